@@ -1,0 +1,123 @@
+#include "app_database/app_database.h"
+
+#include <sqlite3.h>
+
+#include <QUuid>
+
+#include "platform/clock.h"
+#include "platform/host.h"
+
+namespace {
+
+void bindValue(SQLite::Statement& st, int index, const QVariant& v) {
+  if (!v.isValid() || v.isNull()) {
+    st.bind(index);
+    return;
+  }
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      st.bind(index, v.toBool() ? 1 : 0);
+      break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+      st.bind(index, static_cast<int64_t>(v.toLongLong()));
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      st.bind(index, v.toDouble());
+      break;
+    case QMetaType::QByteArray: {
+      const QByteArray b = v.toByteArray();
+      st.bind(index, b.constData(), static_cast<int>(b.size()));
+      break;
+    }
+    default:
+      st.bind(index, v.toString().toStdString());
+      break;
+  }
+}
+
+void bindAll(SQLite::Statement& st, const AppDatabase::Binds& binds) {
+  for (size_t i = 0; i < binds.size(); ++i) bindValue(st, static_cast<int>(i + 1), binds[i]);
+}
+
+QVariant columnValue(const SQLite::Column& c) {
+  switch (c.getType()) {
+    case SQLITE_INTEGER:
+      return QVariant::fromValue<qint64>(c.getInt64());
+    case SQLITE_FLOAT:
+      return QVariant(c.getDouble());
+    case SQLITE_TEXT:
+      return QVariant(QString::fromUtf8(c.getText(), c.getBytes()));
+    case SQLITE_BLOB:
+      return QVariant(QByteArray(static_cast<const char*>(c.getBlob()), c.getBytes()));
+    default:
+      return QVariant();
+  }
+}
+
+}  // namespace
+
+AppDatabase::AppDatabase(QString baseFolder) : baseFolder_(std::move(baseFolder)) {}
+
+AppDatabase::~AppDatabase() = default;
+
+QList<QVariantMap> AppDatabase::_query(const std::string& sql, const Binds& binds) {
+  SQLite::Statement st(db(), sql);
+  bindAll(st, binds);
+  QList<QVariantMap> rows;
+  const int n = st.getColumnCount();
+  while (st.executeStep()) {
+    QVariantMap row;
+    for (int i = 0; i < n; ++i) {
+      row.insert(QString::fromUtf8(st.getColumnName(i)), columnValue(st.getColumn(i)));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::optional<QVariantMap> AppDatabase::_queryOne(const std::string& sql, const Binds& binds) {
+  SQLite::Statement st(db(), sql);
+  bindAll(st, binds);
+  if (!st.executeStep()) return std::nullopt;
+  QVariantMap row;
+  for (int i = 0; i < st.getColumnCount(); ++i) {
+    row.insert(QString::fromUtf8(st.getColumnName(i)), columnValue(st.getColumn(i)));
+  }
+  return row;
+}
+
+QVariant AppDatabase::_scalar(const std::string& sql, const Binds& binds) {
+  SQLite::Statement st(db(), sql);
+  bindAll(st, binds);
+  if (!st.executeStep()) return QVariant();
+  return columnValue(st.getColumn(0));
+}
+
+int AppDatabase::_execute(const std::string& sql, const Binds& binds) {
+  SQLite::Statement st(db(), sql);
+  bindAll(st, binds);
+  return st.exec();
+}
+
+qint64 AppDatabase::_lastInsertId() { return db().getLastInsertRowid(); }
+
+QString AppDatabase::_uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QString AppDatabase::_now() { return QString::fromStdString(platform::nowText()); }
+
+void AppDatabase::_insertAudit(qint64 userId, const QString& action, const QString& entityType,
+                               const QString& entityId, const QString& oldValue,
+                               const QString& newValue) {
+  _execute(
+      "INSERT INTO audit_logs (uuid, user_id, action, entity_type, entity_id, old_value, "
+      "new_value, device_id, created_at, sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "'pending')",
+      {_uuid(), userId, action, entityType, entityId, oldValue, newValue, platform::hostName(),
+       _now()});
+}
