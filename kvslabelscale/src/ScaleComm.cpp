@@ -492,6 +492,10 @@ int TKVScaleComm::ScaleTcpWrite(const uint8_t* vbuf, int Count) {
 }
 
 int TKVScaleComm::ScaleTcpWriteLocked(const uint8_t* vbuf, int Count) {
+  if (AbortRequested()) {
+    Error.store(true);
+    return -1;
+  }
   if (FScaleTcpConnected) DrainTcpInput();
   if (!FScaleTcpConnected && !ConnetScaleTcp()) return -1;
   const std::size_t count = static_cast<std::size_t>(std::clamp(Count, 0, kMaxReply));
@@ -525,8 +529,12 @@ int TKVScaleComm::ScaleTcpWriteLocked(const uint8_t* vbuf, int Count) {
   }
 
   std::size_t total = static_cast<std::size_t>(got);
-  const bool oneByteAnswer = total == 1 && (in[0] == 0x02 || in[0] == 0x55);
-  if (!oneByteAnswer) {
+  // An acknowledgement or refusal is one byte; anything after it in the same read belongs to
+  // nothing we asked (a second answer to a re-sent request) and is dropped.
+  const bool oneByteAnswer = in[0] == 0x02 || in[0] == 0x55;
+  if (oneByteAnswer) {
+    total = 1;
+  } else {
     // A stream: the reply packet may come in several pieces; read it whole.
     const std::size_t expected = std::max<std::size_t>(count, 1);
     const auto deadline = sendDeadline();
