@@ -275,8 +275,7 @@ TEST_F(SchemaTest, SetupCompletedRowIsAddedOnlyWhenMissing) {
   const auto setupRow = [&] { return store._queryOne("SELECT * FROM app_settings WHERE key = 'setup_completed'"); };
   auto row = setupRow();
   ASSERT_TRUE(row);
-  EXPECT_EQ(row->value("value").toString(), "false");
-  EXPECT_EQ(row->value("value_type").toString(), "bool");
+  EXPECT_EQ(row->value("value").toString(), "false");  // the seed's row
 
   store._execute("UPDATE app_settings SET value = 'true' WHERE key = 'setup_completed'");
   AppDatabaseTestAccess::runOpenSteps(store);
@@ -285,6 +284,7 @@ TEST_F(SchemaTest, SetupCompletedRowIsAddedOnlyWhenMissing) {
   store._execute("DELETE FROM app_settings WHERE key = 'setup_completed'");
   AppDatabaseTestAccess::runOpenSteps(store);
   EXPECT_EQ(setupRow()->value("value").toString(), "false");
+  EXPECT_EQ(setupRow()->value("value_type").toString(), "bool");
 }
 
 TEST_F(SchemaTest, TheSchemaStepsOnAnUpToDateFileChangeNothing) {
