@@ -73,6 +73,10 @@ void YearFixture::generate(const YearFixtureOptions& o) {
   FastUuid uuid(o.seed);
   const std::string nowText = platform::nowText();
 
+  // A large page cache while generating keeps the one big transaction from spilling pages;
+  // the program's own setting comes back afterwards so that benchmarks see what it sees.
+  const int cacheSize = db.execAndGet("PRAGMA cache_size").getInt();
+  db.exec("PRAGMA cache_size = -1000000");
   SQLite::Transaction tx(db);
 
   // Categories of the seed, without the reserved first row.
@@ -357,4 +361,6 @@ void YearFixture::generate(const YearFixtureOptions& o) {
       "UPDATE customers SET current_balance = COALESCE((SELECT SUM(amount) FROM customer_debts "
       "WHERE customer_id = customers.id), 0)");
   tx.commit();
+  db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  db.exec("PRAGMA cache_size = " + std::to_string(cacheSize));
 }

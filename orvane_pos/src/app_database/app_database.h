@@ -165,6 +165,9 @@ class AppDatabase {
   void _ensureScaleSchema();
   void _ensureRuntimeRows();
 
+  // Indexes the catalog look-ups need on a year of data (catalog.cpp); IF NOT EXISTS.
+  void _ensureCatalogIndexes();
+
   // ---- Seed and built-in catalog (seed.cpp) -------------------------------------------
   void _seed();
   void _ensurePermissions();

@@ -48,6 +48,17 @@ QString reservedCategoryName() { return QString::fromUtf8(store_texts::kAllCateg
 
 }  // namespace
 
+void AppDatabase::_ensureCatalogIndexes() {
+  // The primary barcode of every listed product is a look-up by product; the product list
+  // reads active products in display order and stops at 500 without sorting the catalog.
+  _execute(
+      "CREATE INDEX IF NOT EXISTS idx_product_barcodes_product "
+      "ON product_barcodes(product_id, is_primary)");
+  _execute(
+      "CREATE INDEX IF NOT EXISTS idx_products_active_sort "
+      "ON products(is_active, sort_order, name)");
+}
+
 QList<Product> AppDatabase::products(std::optional<qint64> categoryId) {
   std::string sql = kProductSelect;
   Binds binds;
@@ -77,7 +88,8 @@ std::optional<Product> AppDatabase::productByBarcode(const QString& code) {
   if (trimmed.isEmpty()) return std::nullopt;
   const auto row = _queryOne(
       std::string(kProductSelect) +
-          "WHERE p.is_active = 1 AND p.id IN (SELECT product_id FROM product_barcodes "
+          // "+" keeps the planner on the few ids instead of walking every active product.
+          "WHERE +p.is_active = 1 AND p.id IN (SELECT product_id FROM product_barcodes "
           "WHERE code = ? AND is_primary = 1 UNION ALL SELECT ?) ORDER BY p.id LIMIT 1",
       {trimmed, orNull(wholeNumber(trimmed))});
   if (!row) return std::nullopt;
@@ -91,12 +103,16 @@ std::optional<Product> AppDatabase::productByScaleCode(const QString& scaleCode)
   while (zeros < scaleCode.size() && scaleCode[zeros] == QLatin1Char('0')) ++zeros;
   const std::optional<qint64> id = wholeNumber(scaleCode.mid(zeros));
   const QString prefix = QStringLiteral("20") + scaleCode;
-  // The prefix is compared with substr, never LIKE: the code is data, not a pattern.
+  // The prefix is compared with substr, never LIKE: the code is data, not a pattern. The
+  // range on code lets the barcode index find the candidates: every text that begins with
+  // the prefix sorts at or after it and before the prefix followed by the last code point.
   const auto row = _queryOne(
       std::string(kProductSelect) +
-          "WHERE p.id IN (SELECT ? UNION ALL SELECT product_id FROM product_barcodes "
-          "WHERE is_primary = 1 AND substr(code, 1, length(?)) = ?) ORDER BY p.id LIMIT 1",
-      {orNull(id), prefix, prefix});
+          "WHERE p.id IN (SELECT ?1 UNION ALL SELECT product_id FROM product_barcodes "
+          "WHERE code >= ?2 AND code < ?2 || char(1114111) "
+          "AND substr(code, 1, length(?2)) = ?2 AND is_primary = 1) "
+          "ORDER BY p.id LIMIT 1",
+      {orNull(id), prefix});
   if (!row) return std::nullopt;
   return Product::fromMap(*row);
 }

@@ -126,6 +126,8 @@ const std::set<std::string> kExpectedIndexes = {
     "idx_products_name",
     "idx_products_category",
     "idx_product_barcodes_code",
+    "idx_product_barcodes_product",  // catalog look-ups on a year of data
+    "idx_products_active_sort",
     "idx_sales_created_at",
     "idx_sale_items_product",
     "idx_customers_phone",
