@@ -219,11 +219,14 @@ void AppDatabase::_ensureLumoCatalog() {
 void AppDatabase::_ensureBundledProductCatalog() {
   if (markerSet(*this, kCatalogMarker)) return;
   const Now now;
+  // Counted under the write lock, so that nothing can sell between the count and the install.
+  WriteTransaction tx(db());
   const qint64 productCount = countRows(*this, "SELECT COUNT(*) FROM products");
   const qint64 withPicture = countRows(
       *this, "SELECT COUNT(*) FROM products WHERE substr(image_token, 1, 6) = 'asset:'");
   if (productCount >= 64 && withPicture >= 50) {
     setMarker(*this, kCatalogMarker, now);
+    tx.commit();
     return;
   }
   // Anything that names a product as part of the shop's history keeps the shop's own
@@ -235,9 +238,8 @@ void AppDatabase::_ensureBundledProductCatalog() {
       "+ (SELECT COUNT(*) FROM stock_movements) + (SELECT COUNT(*) FROM daily_incomings) "
       "+ (SELECT COUNT(*) FROM stock_waste) "
       "+ (SELECT COUNT(*) FROM daily_shortage_items WHERE product_id IS NOT NULL)");
-  if (history != 0) return;
+  if (history != 0) return;  // nothing written; asked again on the next open
 
-  WriteTransaction tx(db());
   for (const char* sql : {"DELETE FROM stock_batches", "DELETE FROM product_discounts",
                           "DELETE FROM product_prices", "DELETE FROM product_barcodes",
                           "DELETE FROM products"}) {
