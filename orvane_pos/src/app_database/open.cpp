@@ -247,6 +247,7 @@ void AppDatabase::_runOpenSteps() {
   _ensureManualCashSchema();
   _ensureShortageSchema();
   _ensureScaleSchema();
+  _ensureCatalogIndexes();
   _ensureLumoCatalog();
   _ensureBundledProductCatalog();
   _ensureDefaultAdminPassword();
