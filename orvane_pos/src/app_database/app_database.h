@@ -185,6 +185,8 @@ class AppDatabase {
   void _ensureShortageSchema();
   void _ensureScaleSchema();
   void _ensureRuntimeRows();
+  // Indexes that today's report needs to stay fast on a year of sales (report.cpp).
+  void _ensureReportIndexes();
 
   // ---- Seed and built-in catalog (seed.cpp) -------------------------------------------
   void _seed();

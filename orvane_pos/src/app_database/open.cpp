@@ -250,4 +250,5 @@ void AppDatabase::_runOpenSteps() {
   _ensureBundledProductCatalog();
   _ensureDefaultAdminPassword();
   _ensureRuntimeRows();
+  _ensureReportIndexes();
 }

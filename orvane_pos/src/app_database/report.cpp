@@ -27,6 +27,13 @@ double number(const QVariant& v) { return v.isValid() ? v.toDouble() : 0.0; }
 
 }  // namespace
 
+void AppDatabase::_ensureReportIndexes() {
+  // The cost of goods sold reads today's sale items by their own time; without this index
+  // that is a scan of every item ever sold (a quarter of a second on a year of sales).
+  db().exec(
+      "CREATE INDEX IF NOT EXISTS idx_sale_items_created_at ON sale_items(created_at)");
+}
+
 DashboardReport AppDatabase::reportToday() {
   const DayWindow day = todayWindow();
   const Binds window = {day.start, day.end};
