@@ -12,6 +12,8 @@
 
 #include "app_database/app_database.h"
 #include "platform/clock.h"
+#include "qt_gtest_printers.h"
+#include "scoped_env.h"
 
 class TempStoreTest : public ::testing::Test {
  protected:
@@ -25,7 +27,7 @@ class TempStoreTest : public ::testing::Test {
     f.write(QByteArray("[install]\ninitialAdminPassword=") + kAdminPin +
             "\nretiredAdminPassword=oldAdmin99\n");
     f.close();
-    qputenv("ORVANE_INSTALL_INI", ini.toLocal8Bit());
+    installIni_.emplace("ORVANE_INSTALL_INI", ini.toLocal8Bit());
     clock_ = std::make_shared<platform::FixedClock>(platform::localTime(2026, 5, 9, 10, 0, 0));
     platform::setClock(clock_);
     store_ = std::make_unique<AppDatabase>(dir_.filePath("base"));
@@ -36,6 +38,7 @@ class TempStoreTest : public ::testing::Test {
   void TearDown() override {
     store_.reset();
     platform::setClock(nullptr);
+    installIni_.reset();
   }
 
   AppDatabase& db() { return *store_; }
@@ -109,6 +112,7 @@ class TempStoreTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  std::optional<ScopedEnv> installIni_;
   std::shared_ptr<platform::FixedClock> clock_;
   std::unique_ptr<AppDatabase> store_;
 };
