@@ -252,4 +252,5 @@ void AppDatabase::_runOpenSteps() {
   _ensureBundledProductCatalog();
   _ensureDefaultAdminPassword();
   _ensureRuntimeRows();
+  _ensureReportIndexes();
 }
