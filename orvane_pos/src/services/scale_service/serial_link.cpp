@@ -1,0 +1,50 @@
+#include "services/scale_service/serial_link.h"
+
+SerialLink::SerialLink(std::unique_ptr<SerialBackend> backend, int waitMs)
+    : backend_(std::move(backend)), waitMs_(waitMs) {}
+
+SerialLink::~SerialLink() {
+  requestStop();
+  join();
+  std::lock_guard<std::mutex> lock(writeMutex_);
+  if (!closed_ && backend_) backend_->close();
+  closed_ = true;
+}
+
+void SerialLink::start(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback onFinished) {
+  reader_ = std::thread(&SerialLink::run, this, std::move(onChunk), std::move(onEnd),
+                        std::move(onFinished));
+}
+
+bool SerialLink::write(const QByteArray& bytes) {
+  std::lock_guard<std::mutex> lock(writeMutex_);
+  if (closed_ || !backend_) return false;
+  return backend_->write(bytes);
+}
+
+void SerialLink::requestStop() { stop_.store(true); }
+
+void SerialLink::join() {
+  if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
+}
+
+void SerialLink::run(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback onFinished) {
+  while (!stop_.load()) {
+    QByteArray chunk;
+    const SerialBackend::ReadStatus status = backend_->read(chunk, waitMs_);
+    if (stop_.load()) break;
+    if (status == SerialBackend::ReadStatus::data) {
+      if (onChunk) onChunk(chunk);
+    } else if (status == SerialBackend::ReadStatus::ended ||
+               status == SerialBackend::ReadStatus::failed) {
+      if (onEnd) onEnd(status == SerialBackend::ReadStatus::failed);
+      break;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    backend_->close();
+    closed_ = true;
+  }
+  if (onFinished) onFinished();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// An open serial port with its background reader. The reader waits up to a given time per
+// round for input and hands every chunk to a callback on its own thread; the callback posts it
+// on to the user-interface thread. Closing never blocks the caller: the reader notices the
+// request within one round, closes the port itself and then reports that it has finished.
+#include "services/scale_service/serial_backend.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class SerialLink {
+ public:
+  using ChunkCallback = std::function<void(const QByteArray&)>;
+  // Called once when the reader stops by itself: true for a read error, false for the end of
+  // the data. Not called when the stop was requested.
+  using EndCallback = std::function<void(bool failed)>;
+  // Called last on the reader thread, after the port is closed, in every case.
+  using FinishedCallback = std::function<void()>;
+
+  SerialLink(std::unique_ptr<SerialBackend> backend, int waitMs);
+  ~SerialLink();  // requests a stop and joins the reader
+  SerialLink(const SerialLink&) = delete;
+  SerialLink& operator=(const SerialLink&) = delete;
+
+  void start(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback onFinished);
+  // Any thread; false when the port is closed or the bytes could not be queued.
+  bool write(const QByteArray& bytes);
+  // Any thread; returns at once.
+  void requestStop();
+  // Waits for the reader thread; call after its finished callback has run, or when shutting down.
+  void join();
+
+ private:
+  void run(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback onFinished);
+
+  std::unique_ptr<SerialBackend> backend_;
+  const int waitMs_;
+  std::mutex writeMutex_;  // guards backend_ writes against the close on the reader thread
+  bool closed_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
