@@ -181,8 +181,13 @@ class TermiosBackend final : public SerialBackend {
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
-      error = errnoText("tcsetattr failed");
-      return false;
+      // A pseudo-terminal carries no parity: the kernel drops the parity bit and may then
+      // refuse the same request on a later open. Such a line still works without it.
+      tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR);
+      if (c.parity == 0 || ::tcsetattr(fd_, TCSANOW, &tio) != 0) {
+        error = errnoText("tcsetattr failed");
+        return false;
+      }
     }
     ::tcflush(fd_, TCIOFLUSH);
     return true;

@@ -1,6 +1,19 @@
 #include "services/scale_service/serial_link.h"
 
-SerialLink::SerialLink(std::unique_ptr<SerialBackend> backend, int waitMs)
+void SerialLink::ClosedLatch::set() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+  cv_.notify_all();
+}
+
+bool SerialLink::ClosedLatch::waitFor(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return cv_.wait_for(lock, limit, [this] { return closed_; });
+}
+
+SerialLink::SerialLink(std::shared_ptr<SerialBackend> backend, int waitMs)
     : backend_(std::move(backend)), waitMs_(waitMs) {}
 
 SerialLink::~SerialLink() {
@@ -9,6 +22,7 @@ SerialLink::~SerialLink() {
   std::lock_guard<std::mutex> lock(writeMutex_);
   if (!closed_ && backend_) backend_->close();
   closed_ = true;
+  closed_latch_->set();
 }
 
 void SerialLink::start(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback onFinished) {
@@ -46,5 +60,6 @@ void SerialLink::run(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback 
     backend_->close();
     closed_ = true;
   }
+  closed_latch_->set();
   if (onFinished) onFinished();
 }
