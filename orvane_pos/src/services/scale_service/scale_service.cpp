@@ -85,11 +85,12 @@ ScaleService::~ScaleService() {
   _workers.clear();
   _serial.reset();
   _closingSerialLinks.clear();
-  for (QProcess* p : {_helperProcess.data(), _helperPollProcess.data()}) {
-    if (p != nullptr) {
-      p->disconnect(this);
-      _dropProcess(p);
-    }
+  // Helper processes, running or on their way out: kill them and their children now.
+  for (QProcess* p : findChildren<QProcess*>()) {
+    p->disconnect(this);
+    platform::killProcessGroup(*p);
+    if (p->state() != QProcess::NotRunning) p->waitForFinished(2000);
+    delete p;
   }
 }
 
