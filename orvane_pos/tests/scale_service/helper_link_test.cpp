@@ -15,8 +15,10 @@ namespace texts = scale_texts;
 bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
 
 ScaleServiceOptions helperOptions(const HelperFolder& folder) {
-  ScaleServiceOptions options = fastOptions(0.05);
+  ScaleServiceOptions options = fastOptions();
   options.helpers = folder.env;
+  // Room for the stand-in program to start on a loaded machine before it counts as hung.
+  options.timings.helperRunLimit = std::chrono::milliseconds(1500);
   return options;
 }
 
@@ -128,8 +130,9 @@ TEST(KalvorHelperPoll, TestProgramIsPolled) {
   EXPECT_EQ(folder.invocations()[0], dir + QStringLiteral("\tstdcall 10.0.0.7"));
   EXPECT_EQ(service.current().rawSample, QStringLiteral("Connect=1 weight=0.480"));
   service.stop();
+  spin(200);  // a run started just before the stop may still log itself
   const qsizetype runs = folder.invocations().size();
-  spin(200);
+  spin(400);
   EXPECT_EQ(folder.invocations().size(), runs);
 }
 
@@ -173,7 +176,7 @@ TEST(KalvorHelper, MissingProgramIsNotRetried) {
   EXPECT_FALSE(rec.last().linkUp);
   EXPECT_EQ(rec.last().activePort, helperSettings().portName);
   const size_t count = rec.readings.size();
-  spin(300);
+  spin(400);
   EXPECT_EQ(rec.readings.size(), count);
 }
 

@@ -133,7 +133,7 @@ TEST(NetworkScale, ConnectFailures) {
     if (c.retried) {
       EXPECT_TRUE(rec.waitFor(failed, 3000, first + 1));
     } else {
-      spin(150);
+      spin(500);
       EXPECT_EQ(rec.indexOf(failed, first + 1), -1);
     }
   }

@@ -54,7 +54,7 @@ std::optional<ScaleProbeResult> runProbe(ScaleService& service,
 
 TEST(ScaleProbe, AnEmptyPanIsARealReading) {
   AnsweringScale scale("0.000kg\r\n");
-  ScaleService service(fastOptions(0.05));
+  ScaleService service(fastOptions(0.1));
   const ScaleConnectionSettings settings = networkSettings(scale.portName());
   const auto result = runProbe(service, settings);
   ASSERT_TRUE(result.has_value());
@@ -88,7 +88,7 @@ TEST(ScaleProbe, Failures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AnsweringScale scale(c.reply);
-    ScaleServiceOptions options = fastOptions(0.05);
+    ScaleServiceOptions options = fastOptions(0.1);
     options.helpers = noHelpers.env;
     ScaleService service(options);
     Recorder rec(service);
@@ -118,7 +118,7 @@ TEST(ScaleProbe, Failures) {
 TEST(ScaleProbe, ALaterStartEndsItWithoutClosingTheNewLink) {
   AnsweringScale silent({});
   AnsweringScale live("ST 1.000kg\r\n");
-  ScaleService service(fastOptions(0.05));
+  ScaleService service(fastOptions(0.1));
   std::optional<ScaleProbeResult> result;
   service.probe(networkSettings(silent.portName()), [&](const ScaleProbeResult& r) { result = r; });
   service.start(true, networkSettings(live.portName()));

@@ -129,7 +129,7 @@ class PtyScale {
 };
 
 // Options with every multi-second wait shrunk and no system serial ports.
-inline ScaleServiceOptions fastOptions(double factor = 0.01) {
+inline ScaleServiceOptions fastOptions(double factor = 0.05) {
   ScaleServiceOptions options;
   options.timings = ScaleTimings{}.scaled(factor);
   options.listSerialPorts = [] { return QStringList(); };

@@ -119,7 +119,7 @@ TEST(SerialScale, NoPortAtAllIsNotRetried) {
   ASSERT_TRUE(rec.waitForStatus(texts::kNoComPort));
   EXPECT_FALSE(rec.last().linkUp);
   const size_t count = rec.readings.size();
-  spin(150);  // several reconnect delays
+  spin(500);  // several reconnect delays
   EXPECT_EQ(rec.readings.size(), count);
 }
 
