@@ -29,8 +29,13 @@ class AppDatabase {
   AppDatabase& operator=(const AppDatabase&) = delete;
 
   // ---- Opening (open.cpp) -------------------------------------------------------------
+  // Opens (creating or upgrading as needed) the database file under the support folder and
+  // runs every on-open step. Runs once per object: a second call throws std::logic_error and
+  // changes nothing. Any failure is thrown unchanged, with the connection closed.
   void open();
+  // The open connection; throws std::logic_error before open has finished.
   SQLite::Database& db();
+  // Full path of the database file; empty before open.
   const QString& dbPath() const;
 
   // ---- Audit rows (users.cpp) ---------------------------------------------------------
@@ -72,9 +77,37 @@ class AppDatabase {
                     const QString& entityId, const QString& oldValue, const QString& newValue);
 
  private:
+  // Tests reach the private steps through this helper (tests/support).
+  friend struct AppDatabaseTestAccess;
+
   // ---- Opening and schema (open.cpp, schema.cpp) --------------------------------------
+  // The support folder for a base folder: the base itself when its last component is
+  // "Orvane Lumo" in any letter case, else base/"Orvane Lumo".
+  static QString _lumoSupportPath(const QString& baseFolder);
+  // Copies a database left by an older installation to databasePath when none exists there.
+  static void _migrateLegacyDatabaseIfNeeded(const QString& baseFolder,
+                                             const QString& databasePath);
+  // Copies a database file with its "-wal" and "-shm" companions; all or nothing.
+  static void _copyDatabaseBundle(const QString& sourcePath, const QString& targetPath);
+  // Connection settings run on every open, before anything else.
+  void _configure();
+  // Brings the file to user version 1 in one exclusive transaction (creating a new file).
+  void _upgradeVersion();
+  // The on-open steps, in their order.
+  void _runOpenSteps();
+  void _createSchema();
+  void _ensureUserPermissionSchema();
+  void _ensureManualCashSchema();
+  void _ensureShortageSchema();
+  void _ensureScaleSchema();
+  void _ensureRuntimeRows();
 
   // ---- Seed and built-in catalog (seed.cpp) -------------------------------------------
+  void _seed();
+  void _ensurePermissions();
+  void _ensureLumoCatalog();
+  void _ensureBundledProductCatalog();
+  void _ensureDefaultAdminPassword();
 
   QString baseFolder_;
   QString dbPath_;

@@ -1,6 +1,108 @@
-#include "app_database/app_database.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Opening the file and its on-open steps are filled in by the foundation work.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "app_database/app_database.h"
+#include "platform/folders.h"
+
+namespace {
+
+const QString kSupportFolderName = QStringLiteral("Orvane Lumo");
+const QString kDatabaseFileName = QStringLiteral("orvane_pos.sqlite");
+const QString kLegacyFolderName = QStringLiteral("ORVANE POS");
+// The main file last: its presence is what tells the next start that a database exists.
+constexpr std::array<const char*, 3> kBundleSuffixes = {"", "-wal", "-shm"};
+constexpr int kSchemaVersion = 1;
+
+std::filesystem::path fsPath(const QString& p) { return std::filesystem::path(p.toStdString()); }
+
+[[noreturn]] void throwOsError(const std::string& what, const QString& path, int err) {
+  throw std::runtime_error(what + ", path = '" + path.toStdString() + "' (OS Error: " +
+                           std::strerror(err) + ", errno = " + std::to_string(err) + ")");
+}
+
+bool fileExists(const QString& path) {
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(fsPath(path), ec);
+  if (ec) {
+    throw std::runtime_error("Cannot check existence of file, path = '" + path.toStdString() +
+                             "' (" + ec.message() + ")");
+  }
+  return exists;
+}
+
+QString normalised(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// Copies source to target byte for byte and flushes it to the disk, so that a rename that
+// follows never exposes a file whose content is still only in the page cache.
+void copyFileDurably(const QString& source, const QString& target) {
+  const QByteArray src = QFile::encodeName(source);
+  const QByteArray dst = QFile::encodeName(target);
+  const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throwOsError("Cannot open file", source, errno);
+  const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    throwOsError("Cannot copy file", target, err);
+  }
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(in);
+      ::close(out);
+      throwOsError("Cannot read file", source, err);
+    }
+    ssize_t done = 0;
+    while (done < n) {
+      const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        ::close(in);
+        ::close(out);
+        throwOsError("Cannot copy file", target, err);
+      }
+      done += w;
+    }
+  }
+  ::close(in);
+  if (::fsync(out) != 0) {
+    const int err = errno;
+    ::close(out);
+    throwOsError("Cannot copy file", target, err);
+  }
+  if (::close(out) != 0) throwOsError("Cannot copy file", target, errno);
+}
+
+void syncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void removeQuietly(const QString& path) {
+  std::error_code ec;
+  std::filesystem::remove(fsPath(path), ec);
+}
+
+}  // namespace
+
 SQLite::Database& AppDatabase::db() {
   if (!db_) throw std::logic_error("AppDatabase: the database is not open");
   return *db_;
@@ -8,4 +110,144 @@ SQLite::Database& AppDatabase::db() {
 
 const QString& AppDatabase::dbPath() const { return dbPath_; }
 
-void AppDatabase::open() { throw std::logic_error("AppDatabase::open is not built yet"); }
+QString AppDatabase::_lumoSupportPath(const QString& baseFolder) {
+  const QString clean = QDir::cleanPath(baseFolder);
+  const QString last = clean.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+  if (last.toLower() == kSupportFolderName.toLower()) return clean;
+  return clean + QLatin1Char('/') + kSupportFolderName;
+}
+
+void AppDatabase::open() {
+  if (!dbPath_.isEmpty() || db_) {
+    throw std::logic_error("AppDatabase: open may run once per object (dbPath is already set)");
+  }
+  // The SQLite library answers before any file is touched.
+  { SQLite::Database probe(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE); }
+
+  const QString base = baseFolder_.isEmpty() ? platform::applicationSupportFolder() : baseFolder_;
+  const QString support = _lumoSupportPath(base);
+  QString folderError;
+  if (!platform::makeFolder(support, &folderError)) {
+    throw std::runtime_error(folderError.toStdString());
+  }
+  dbPath_ = support + QLatin1Char('/') + kDatabaseFileName;
+
+  _migrateLegacyDatabaseIfNeeded(base, dbPath_);
+
+  db_ = std::make_unique<SQLite::Database>(dbPath_.toStdString(),
+                                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  try {
+    _configure();
+    _upgradeVersion();
+    _runOpenSteps();
+  } catch (...) {
+    db_.reset();  // closes the connection
+    throw;
+  }
+}
+
+void AppDatabase::_migrateLegacyDatabaseIfNeeded(const QString& baseFolder,
+                                                 const QString& databasePath) {
+  if (fileExists(databasePath)) return;
+  const QString support = QFileInfo(databasePath).absolutePath();
+  const QString target = normalised(databasePath);
+  const QString candidates[] = {
+      support + QLatin1Char('/') + kSupportFolderName + QLatin1Char('/') + kDatabaseFileName,
+      support + QLatin1Char('/') + kSupportFolderName + QLatin1Char('/') + kSupportFolderName +
+          QLatin1Char('/') + kDatabaseFileName,
+      QDir::cleanPath(baseFolder) + QLatin1Char('/') + kLegacyFolderName + QLatin1Char('/') +
+          kDatabaseFileName,
+  };
+  for (int i = 0; i < 3; ++i) {
+    const QString& candidate = candidates[i];
+    if (i < 2 && normalised(candidate) == target) continue;
+    if (!fileExists(candidate)) continue;
+    _copyDatabaseBundle(candidate, databasePath);
+    return;
+  }
+}
+
+void AppDatabase::_copyDatabaseBundle(const QString& sourcePath, const QString& targetPath) {
+  const QString folder = QFileInfo(targetPath).absolutePath();
+  QString folderError;
+  if (!platform::makeFolder(folder, &folderError)) {
+    throw std::runtime_error(folderError.toStdString());
+  }
+  // Every file is first copied under a temporary name beside its target and renamed into
+  // place only when all copies succeeded, the main file last: a copy that fails part-way
+  // leaves no database at the target, so the next start migrates again.
+  const QString partSuffix = QStringLiteral(".migrating");
+  struct Item {
+    QString target;
+    QString temporary;
+    bool present;
+  };
+  std::vector<Item> items;
+  for (const char* suffix : kBundleSuffixes) {
+    const QString target = targetPath + QLatin1String(suffix);
+    items.push_back({target, target + partSuffix, fileExists(sourcePath + QLatin1String(suffix))});
+  }
+  try {
+    for (size_t k = 0; k < items.size(); ++k) {
+      if (items[k].present) {
+        copyFileDurably(sourcePath + QLatin1String(kBundleSuffixes[k]), items[k].temporary);
+      }
+    }
+  } catch (...) {
+    for (const Item& item : items) removeQuietly(item.temporary);
+    throw;
+  }
+  // Companions first, the main file last. A companion that the source lacks must not be
+  // left over at the target from an earlier database: SQLite would replay a stray log into
+  // the copied file.
+  std::vector<QString> placed;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const Item& item = items[(k + 1) % items.size()];
+    if (!item.present) {
+      removeQuietly(item.target);
+      continue;
+    }
+    if (::rename(QFile::encodeName(item.temporary).constData(),
+                 QFile::encodeName(item.target).constData()) != 0) {
+      const int err = errno;
+      for (const Item& i : items) removeQuietly(i.temporary);
+      for (const QString& p : placed) removeQuietly(p);
+      throwOsError("Cannot rename file", item.target, err);
+    }
+    placed.push_back(item.target);
+  }
+  syncFolder(folder);
+}
+
+void AppDatabase::_configure() {
+  db().exec("PRAGMA foreign_keys = ON");
+  db().exec("PRAGMA busy_timeout = 5000");
+  db().exec("PRAGMA journal_mode = WAL");
+  db().exec("PRAGMA synchronous = NORMAL");
+}
+
+void AppDatabase::_upgradeVersion() {
+  auto userVersion = [this] { return db().execAndGet("PRAGMA user_version").getInt(); };
+  if (userVersion() == kSchemaVersion) return;
+  SQLite::Transaction transaction(db(), SQLite::TransactionBehavior::EXCLUSIVE);
+  // Read again under the lock: another process may have created the file meanwhile.
+  const int version = userVersion();
+  if (version == kSchemaVersion) return;  // rolled back, nothing written
+  if (version == 0) {
+    _createSchema();
+    _seed();
+  }
+  db().exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+  transaction.commit();
+}
+
+void AppDatabase::_runOpenSteps() {
+  _ensureUserPermissionSchema();
+  _ensureManualCashSchema();
+  _ensureShortageSchema();
+  _ensureScaleSchema();
+  _ensureLumoCatalog();
+  _ensureBundledProductCatalog();
+  _ensureDefaultAdminPassword();
+  _ensureRuntimeRows();
+}

@@ -1,0 +1,206 @@
+// Opening the database file: where it lives, how an older installation's file is taken over,
+// the connection settings, and the one-time version gate.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "app_database/app_database.h"
+#include "app_database_test_access.h"
+#include "qt_gtest_printers.h"
+
+namespace {
+
+QString join(const QString& a, const QString& b) { return a + QLatin1Char('/') + b; }
+
+// A small SQLite file (optionally in WAL mode) holding one marker text.
+void makeMarkedDatabase(const QString& path, const std::string& marker) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  SQLite::Database d(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  d.exec("CREATE TABLE marker (name TEXT)");
+  SQLite::Statement insert(d, "INSERT INTO marker VALUES (?)");
+  insert.bind(1, marker);
+  insert.exec();
+}
+
+std::string markerOf(const QString& path) {
+  SQLite::Database d(path.toStdString(), SQLite::OPEN_READONLY);
+  return d.execAndGet("SELECT group_concat(name, ',') FROM marker").getString();
+}
+
+class OpenTest : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp;
+  QString base() const { return join(tmp.path(), "Roaming"); }
+  QString support() const { return join(base(), "Orvane Lumo"); }
+  QString dbFile() const { return join(support(), "orvane_pos.sqlite"); }
+};
+
+}  // namespace
+
+TEST(LumoSupportPath, BaseNamedOrvaneLumoInAnyCaseIsItselfOthersGetTheFolder) {
+  const struct {
+    const char* base;
+    const char* support;
+  } cases[] = {
+      {"/home/a/.local/share/Orvane Lumo", "/home/a/.local/share/Orvane Lumo"},
+      {"/home/a/orvane lumo", "/home/a/orvane lumo"},
+      {"/home/a/ORVANE LUMO/", "/home/a/ORVANE LUMO"},
+      {"/home/a/oRvAnE lUmO", "/home/a/oRvAnE lUmO"},
+      {"/home/a/Roaming", "/home/a/Roaming/Orvane Lumo"},
+      {"/home/a/Orvane Lumo/data", "/home/a/Orvane Lumo/data/Orvane Lumo"},
+      {"/home/a/Orvane Lumo 2", "/home/a/Orvane Lumo 2/Orvane Lumo"},
+      {"/home/a/OrvaneLumo", "/home/a/OrvaneLumo/Orvane Lumo"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AppDatabaseTestAccess::lumoSupportPath(c.base), QString(c.support)) << c.base;
+  }
+}
+
+TEST_F(OpenTest, NewFileIsCreatedUnderTheSupportFolderWithTheConnectionSettings) {
+  AppDatabase store(base());
+  EXPECT_THROW(store.db(), std::logic_error);
+  store.open();
+  EXPECT_EQ(store.dbPath(), dbFile());
+  EXPECT_TRUE(QFileInfo::exists(dbFile()));
+  auto& d = store.db();
+  EXPECT_EQ(d.execAndGet("PRAGMA user_version").getInt(), 1);
+  EXPECT_EQ(d.execAndGet("PRAGMA foreign_keys").getInt(), 1);
+  EXPECT_EQ(d.execAndGet("PRAGMA busy_timeout").getInt(), 5000);
+  EXPECT_EQ(d.execAndGet("PRAGMA journal_mode").getString(), "wal");
+  EXPECT_EQ(d.execAndGet("PRAGMA synchronous").getInt(), 1);  // NORMAL
+  // Folders the program makes are the user's own.
+  EXPECT_EQ(QFileInfo(support()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+TEST_F(OpenTest, OpenRunsOncePerObjectAndChangesNothingTheSecondTime) {
+  AppDatabase store(base());
+  store.open();
+  const QString path = store.dbPath();
+  EXPECT_THROW(store.open(), std::logic_error);
+  EXPECT_EQ(store.dbPath(), path);
+  EXPECT_NO_THROW(store.db().execAndGet("SELECT count(*) FROM app_settings"));
+}
+
+TEST_F(OpenTest, AFileAboveVersionOneIsSetToOneWithoutTheCreateStep) {
+  {
+    AppDatabase store(base());
+    store.open();
+    // A base table is never recreated by later opens; its absence shows that no create step
+    // ran (which would also fail on the tables that do exist).
+    store.db().exec("DROP TABLE backups");
+    store.db().exec("PRAGMA user_version = 2");
+  }
+  AppDatabase again(base());
+  ASSERT_NO_THROW(again.open());
+  EXPECT_EQ(again.db().execAndGet("PRAGMA user_version").getInt(), 1);
+  EXPECT_FALSE(again.db().tableExists("backups"));
+}
+
+TEST_F(OpenTest, AFailedCreateStepLeavesVersionZeroAndNothingCreated) {
+  // A file at version 0 that already holds a table of the same name as a base table: the
+  // create step fails part-way and the whole creation rolls back.
+  QDir().mkpath(support());
+  {
+    SQLite::Database d(dbFile().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    d.exec("CREATE TABLE users (x TEXT)");
+  }
+  AppDatabase store(base());
+  EXPECT_THROW(store.open(), SQLite::Exception);
+  EXPECT_THROW(store.db(), std::logic_error);  // connection closed
+  SQLite::Database d(dbFile().toStdString(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(d.execAndGet("PRAGMA user_version").getInt(), 0);
+  EXPECT_FALSE(d.tableExists("roles"));
+  EXPECT_FALSE(d.tableExists("daily_shortages"));
+}
+
+TEST_F(OpenTest, AnExistingFileIsNeverReplacedByALegacyOne) {
+  makeMarkedDatabase(dbFile(), "current");
+  makeMarkedDatabase(join(base(), "ORVANE POS/orvane_pos.sqlite"), "legacy");
+  makeMarkedDatabase(join(support(), "Orvane Lumo/orvane_pos.sqlite"), "nested");
+  AppDatabaseTestAccess::migrateLegacyDatabaseIfNeeded(base(), dbFile());
+  EXPECT_EQ(markerOf(dbFile()), "current");
+}
+
+TEST_F(OpenTest, LegacyCandidatesAreTakenInOrderAndCopiedNotMoved) {
+  const QString nested = join(support(), "Orvane Lumo/orvane_pos.sqlite");
+  const QString doubleNested = join(support(), "Orvane Lumo/Orvane Lumo/orvane_pos.sqlite");
+  const QString oldest = join(base(), "ORVANE POS/orvane_pos.sqlite");
+  makeMarkedDatabase(doubleNested, "candidate 2");
+  makeMarkedDatabase(oldest, "candidate 3");
+  AppDatabaseTestAccess::migrateLegacyDatabaseIfNeeded(base(), dbFile());
+  EXPECT_EQ(markerOf(dbFile()), "candidate 2");
+
+  QFile::remove(dbFile());
+  makeMarkedDatabase(nested, "candidate 1");
+  AppDatabaseTestAccess::migrateLegacyDatabaseIfNeeded(base(), dbFile());
+  EXPECT_EQ(markerOf(dbFile()), "candidate 1");
+  for (const QString& p : {nested, doubleNested, oldest}) EXPECT_TRUE(QFileInfo::exists(p)) << p;
+
+  QFile::remove(dbFile());
+  QFile::remove(nested);
+  QFile::remove(doubleNested);
+  AppDatabaseTestAccess::migrateLegacyDatabaseIfNeeded(base(), dbFile());
+  EXPECT_EQ(markerOf(dbFile()), "candidate 3");
+}
+
+TEST_F(OpenTest, ALogWithoutItsIndexKeepsItsRowsThroughTheCopy) {
+  const QString legacy = join(base(), "ORVANE POS/orvane_pos.sqlite");
+  {
+    AppDatabase old(join(tmp.path(), "old/Orvane Lumo"));  // a full database of an older install
+    old.open();
+    QDir().mkpath(join(base(), "ORVANE POS"));
+    old.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_TRUE(QFile::copy(old.dbPath(), legacy));
+  }
+  // The older program is still running: its rows sit in the log, not yet in the main file.
+  SQLite::Database writer(legacy.toStdString(), SQLite::OPEN_READWRITE);
+  writer.exec("PRAGMA journal_mode = WAL");
+  writer.exec("PRAGMA wal_autocheckpoint = 0");
+  writer.exec(
+      "INSERT INTO app_settings (key, value, value_type, updated_at) "
+      "VALUES ('market_name', 'Legacy market', 'string', '2024-01-01T00:00:00.000')");
+  ASSERT_TRUE(QFileInfo(legacy + "-wal").size() > 0);
+  ASSERT_TRUE(QFile::remove(legacy + "-shm"));
+
+  AppDatabase store(base());
+  store.open();
+  EXPECT_EQ(store.db().execAndGet("SELECT value FROM app_settings WHERE key = 'market_name'")
+                .getString(),
+            "Legacy market");
+}
+
+TEST_F(OpenTest, ACopyThatFailsPartWayLeavesNoDatabaseAndIsRetriedNextTime) {
+  const QString legacy = join(base(), "ORVANE POS/orvane_pos.sqlite");
+  makeMarkedDatabase(legacy, "legacy");
+  // A log that cannot be read: a folder where the file should be.
+  QDir().mkpath(legacy + "-wal");
+  EXPECT_ANY_THROW(AppDatabaseTestAccess::migrateLegacyDatabaseIfNeeded(base(), dbFile()));
+  EXPECT_FALSE(QFileInfo::exists(dbFile()));
+  const QStringList left = QDir(support()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+  EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+
+  QDir(legacy + "-wal").removeRecursively();
+  AppDatabaseTestAccess::migrateLegacyDatabaseIfNeeded(base(), dbFile());
+  EXPECT_EQ(markerOf(dbFile()), "legacy");
+}
+
+TEST_F(OpenTest, AStrayLogAtTheTargetIsNotReplayedIntoTheCopy) {
+  // A log left beside a database that no longer exists must not be applied to the copy.
+  {
+    AppDatabase other(join(tmp.path(), "other"));
+    other.open();
+    SQLite::Database writer(other.dbPath().toStdString(), SQLite::OPEN_READWRITE);
+    writer.exec("PRAGMA wal_autocheckpoint = 0");
+    writer.exec("CREATE TABLE stray (x)");
+    QDir().mkpath(support());
+    ASSERT_TRUE(QFile::copy(other.dbPath() + "-wal", dbFile() + "-wal"));
+  }
+  const QString legacy = join(base(), "ORVANE POS/orvane_pos.sqlite");
+  makeMarkedDatabase(legacy, "legacy");
+  AppDatabaseTestAccess::migrateLegacyDatabaseIfNeeded(base(), dbFile());
+  EXPECT_FALSE(QFileInfo::exists(dbFile() + "-wal"));
+  EXPECT_EQ(markerOf(dbFile()), "legacy");
+}
