@@ -1,0 +1,47 @@
+// How a product's picture is chosen and drawn on the product boards: the product's own asset
+// picture, else its own picture file, else a picture picked by keywords in its name; a picture that
+// cannot be read shows a pale green box with a leaf.
+//
+// Asset pictures live in the folder "assets" beside the program (drawn there by the build); an
+// asset path such as "assets/products/tomato.jpg" is relative to the program's folder.
+#pragma once
+
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+// The asset path of an "asset:" token with something after the prefix, else empty.
+QString _assetProductImagePath(const QString& imageToken);
+
+// The file path of a "file:" token with something after the prefix that names an existing file
+// at this moment, else empty.
+QString _customProductImagePath(const QString& imageToken);
+
+// The keyword picture for a product name: "assets/products/<picture>.jpg" of the first keyword
+// contained in the name, else "assets/products/vegetables.jpg".
+QString _productImageFor(const QString& productName);
+
+struct ProductImageSource {
+  enum class Kind { Asset, File, Keyword };
+  Kind kind = Kind::Keyword;
+  QString path;      // the asset path or the file path as chosen
+  QString filePath;  // where to read it from
+};
+
+// The first rule that applies.
+ProductImageSource productImageSource(const QString& productName, const QString& imageToken);
+
+// The absolute path of an asset path ("assets/...") in the program's folder.
+QString assetFilePath(const QString& assetPath);
+
+// The folder asset paths are relative to; the program's folder unless set (tests, tools).
+QString productAssetsBaseFolder();
+void setProductAssetsBaseFolder(const QString& folder);
+
+// The product's picture scaled to cover a box of `box` device-independent pixels, cropping what
+// overflows; the leaf placeholder when the chosen picture cannot be loaded. Pictures are cached.
+QPixmap productPicture(const QString& productName, const QString& imageToken, QSize box,
+                       qreal devicePixelRatio = 1.0);
+
+// The placeholder: a pale green box (0xFFE8FFF2) with a green leaf in its centre.
+QPixmap _fallback(QSize box, qreal devicePixelRatio = 1.0);
