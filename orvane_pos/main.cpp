@@ -1,10 +1,13 @@
-#include <QApplication>
-#include <QLabel>
+// Entry of orvane_pos. The program takes no arguments of its own.
+#include "startup/error_handling.h"
+#include "startup/start.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QLabel window(QStringLiteral("Orvane Lumo"));
-  window.setWindowTitle(QStringLiteral("Orvane Lumo"));
-  window.show();
+  startup::installUncaughtErrorHandler();
+  startup::OrvaneApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Orvane Lumo"));
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  startup::Started started = startup::start();
+  started.window->show();
   return app.exec();
 }

@@ -1,5 +1,20 @@
 /* kvslabelscale: the flat C interface of the label-scale communication library.
- * This is the only header a host program needs. */
+ * This is the only header a host program needs.
+ *
+ * Conventions shared by every export:
+ * - Texts are zero-terminated 8-bit strings in the system code page (the library setting
+ *   [Setting] CodePage of SYSTEM.CFG, CP1256 unless set); kvscaleDownLoadIM takes UTF-16.
+ * - "reserved" is a first Integer that the library never reads.
+ * - Results: 0 done; -1 not connected, the transfer failed or was refused, or another transfer
+ *   is running on the link; -2 the JSON input is not an array or a named file is missing;
+ *   -3 an error was raised while connecting (the link was freed); -4 a transfer is running
+ *   (kvscaleConnect); n >= 0 a count for the upload exports that say so. Boolean exports
+ *   return 1 (done) or 0.
+ * - One transfer at a time: a call made while another export drives the link (from another
+ *   thread, or from a callback) is refused. kvscaleSetTransBreak may be called at any time
+ *   from any thread; it stops the running transfer.
+ * - Memory passed in stays the host's; text handed to a callback is valid during the call only.
+ */
 #ifndef KVSLABELSCALE_H
 #define KVSLABELSCALE_H
 
@@ -21,7 +36,173 @@
 extern "C" {
 #endif
 
-/* Exports are declared here by family as they are built. */
+/* A one-byte Boolean: 0 false, anything else true. */
+typedef uint8_t KVS_BOOL;
+
+/* Upload records and font progress; called on the caller's thread. */
+typedef void(KVS_STDCALL* TDataCallBackProc)(const char* text, int32_t index, int32_t total);
+/* Weights broadcast by scales (kg, PLU code); called on the weight listener's own thread. */
+typedef void(KVS_STDCALL* TWeightCallBackProc)(double AWeight, int32_t lfcode);
+/* Firmware upgrade progress; called on the caller's thread. */
+typedef void(KVS_STDCALL* TUpgradeCallBackProc)(const char* text, int32_t state, int32_t position,
+                                                int32_t total);
+
+/* ---- Connection ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleLoadIniFile(const char* path);
+/* mode: 0 UDP, 1 TCP, any other value a serial link at that speed (bit/s). */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleConnect(const char* address, int32_t mode,
+                                              int32_t* connected);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDisConnect(int32_t reserved);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleGetScaleType(int32_t reserved, uint8_t* outText,
+                                                   int32_t maxLen);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleSetTransBreak(int32_t reserved);
+
+/* ---- Raw packets ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadData(int32_t reserved, const uint8_t* buf,
+                                                   int32_t len);
+/* outBuf: at least 261 bytes (protocol 1) or 265 bytes (protocol 2). */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadData(int32_t reserved, const uint8_t* buf,
+                                                 int32_t len, uint8_t* outBuf);
+
+/* ---- PLU ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleClearPLUData(int32_t reserved);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPLU(int32_t reserved, const char* json,
+                                                  int32_t blockNo);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUpDatePrice(int32_t reserved, const char* json);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadPluData(int32_t reserved,
+                                                    TDataCallBackProc callback);
+
+/* ---- Nutrition ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadNutritionTable(int32_t reserved, const char* json);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPluNutrition(int32_t reserved, const char* json);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleClearPluNutritionData(int32_t reserved);
+
+/* ---- Messages ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadMessage(int32_t reserved, int32_t msgNo,
+                                                      const char* text, int32_t reserved2,
+                                                      int32_t* pos);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadMessage(int32_t reserved,
+                                                    TDataCallBackProc callback);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleClearMessage(void);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadMessage_NewSDCard(int32_t reserved, int32_t msgNo,
+                                                                const char* text,
+                                                                int32_t reserved2);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadMessage_NewSDCard(int32_t reserved,
+                                                              TDataCallBackProc callback);
+
+/* ---- Advertisement lines ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAdHead(int32_t reserved, const uint8_t* data,
+                                                     int32_t len);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAdTail(int32_t reserved, const uint8_t* data,
+                                                     int32_t len);
+/* outBuf: 256 bytes. */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadDataAdHead(int32_t reserved, uint8_t* outBuf);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadDataAdTail(int32_t reserved, uint8_t* outBuf);
+
+/* ---- Hot keys ---- */
+/* keys: 84 Integers per page (50 with LfcodeLen 10). */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadHotkey(int32_t reserved, const int32_t* keys,
+                                                     int32_t page);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadCustomHotkey(int32_t reserved,
+                                                         TDataCallBackProc callback);
+
+/* ---- Sale records ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadSaleData(int32_t reserved, KVS_BOOL clearAfter,
+                                                     TDataCallBackProc callback);
+
+/* ---- Tables ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadDisCountSchedule(int32_t reserved,
+                                                               const char* json);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUpLoadDisCountSchedule(int32_t reserved,
+                                                             TDataCallBackProc callback);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadWeightUnit(int32_t reserved, const char* json);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadDepartment(int32_t reserved, const char* json,
+                                                         KVS_BOOL withTax);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUpLoadDepartment(int32_t reserved,
+                                                       TDataCallBackProc callback,
+                                                       KVS_BOOL withTax);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownloadExchangeRate(int32_t reserved, double rate);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadVenderPassWord(int32_t reserved, const char* json);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPackTypeFunSet(int32_t reserved, const char* json);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUpLoadPackTypeFunSet(int32_t reserved,
+                                                           TDataCallBackProc callback);
+
+/* ---- Weight ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleGetPluWeight(int32_t reserved, double* weight);
+KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleStartGetWeightbyNet(TWeightCallBackProc callback);
+KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleStopGetWeightbyNet(void);
+
+/* ---- Custom barcodes ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadCustomBar(int32_t reserved, const char* json);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleGenCustomBarBin(int32_t reserved, const char* json,
+                                                      const char* binPath);
+
+/* ---- Label files ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownloadLabelFile(int32_t reserved, const char* labelPath,
+                                                        int32_t labelNo, int32_t mode);
+
+/* ---- Firmware ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUpgradeFirmware(const char* fwPath, const char* address,
+                                                      int32_t mode, int32_t* connected,
+                                                      TUpgradeCallBackProc callback);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUpgradeFirmwareNotLimit(const char* fwPath,
+                                                              const char* address, int32_t mode,
+                                                              int32_t* connected,
+                                                              TUpgradeCallBackProc callback);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleCheckFirmwareVer(int32_t reserved, int32_t* version);
+
+/* ---- Fonts ---- */
+KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleLoadHZCode(KVS_BOOL isFull);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleCreateFontLib(const char* json, TDataCallBackProc callback);
+KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleGetFontCharset(const char* fontName, int32_t* charset);
+KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleCreateCustomFont(const char* fontName,
+                                                       TDataCallBackProc callback);
+KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleDownloadCustomFontFile(int32_t reserved,
+                                                             TDataCallBackProc callback);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadIM(int32_t reserved, const uint16_t* fileName,
+                                                 TDataCallBackProc callback);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleCreateRarewords(TDataCallBackProc callback);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadRarewords(int32_t reserved,
+                                                        TDataCallBackProc callback);
+
+/* ---- AI additional information ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAIAddInfo(int32_t reserved, int32_t addInfoId,
+                                                        const uint8_t* data, int32_t dataLen);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadAIAddInfo(int32_t reserved,
+                                                      TDataCallBackProc callback);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDeleteAddInfo(int32_t reserved, const char* idList);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleClearAllAddInfo(int32_t reserved);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAIPLUOther(int32_t reserved, const char* json);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAITraceCode(int32_t reserved, const char* json);
+
+/* ---- ZP extension ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadZPPLUExtInfo(int32_t reserved, const char* json,
+                                                           int32_t blockNo);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUpLoadZPPLUExtInfo(int32_t reserved,
+                                                         TDataCallBackProc callback);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleClearZPPLUExtInfo(int32_t reserved);
+
+/* ---- DORNAK remarks ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadDORNAKPLUAddinfo(int32_t reserved, const char* json,
+                                                               int32_t index);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadDORNAKPLUAddinfo(int32_t reserved,
+                                                             TDataCallBackProc callback);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleClearDORNAKPLUAddinfo(int32_t reserved);
+
+/* ---- ZEVO additional information ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoad_ZEVOPLUaddInfo(int32_t reserved, int32_t recordNo,
+                                                              const char* json);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUpload_ZEVOPLUaddInfo(int32_t reserved,
+                                                            TDataCallBackProc callback);
+
+/* ---- Trace codes ---- */
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadTraceCode(int32_t reserved, const char* json,
+                                                        int32_t blockNo, int32_t mode);
+
+/* ---- Device ---- */
+KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleDownLoadDevice(int32_t reserved, const char* text);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleUpload_PrnInfo(int32_t reserved, uint8_t* outBuf);
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadProductKeySN(int32_t reserved, const char* json);
 
 #ifdef __cplusplus
 }

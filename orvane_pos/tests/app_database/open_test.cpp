@@ -204,3 +204,21 @@ TEST_F(OpenTest, AStrayLogAtTheTargetIsNotReplayedIntoTheCopy) {
   EXPECT_FALSE(QFileInfo::exists(dbFile() + "-wal"));
   EXPECT_EQ(markerOf(dbFile()), "legacy");
 }
+
+TEST_F(OpenTest, ALegacyPathThatCannotBeCheckedEndsOpenWithThePath) {
+  // A link that points at itself cannot be resolved: the check fails rather than says "no".
+  QDir().mkpath(base());
+  ASSERT_TRUE(QFile::link("ORVANE POS", join(base(), "ORVANE POS")));
+  AppDatabase store(base());
+  try {
+    store.open();
+    FAIL() << "open succeeded";
+  } catch (const std::runtime_error& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("Cannot check existence of file"), std::string::npos) << what;
+    EXPECT_NE(what.find((base() + "/ORVANE POS/orvane_pos.sqlite").toStdString()),
+              std::string::npos)
+        << what;
+  }
+  EXPECT_FALSE(QFileInfo::exists(dbFile()));
+}

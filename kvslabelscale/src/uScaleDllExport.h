@@ -1,0 +1,83 @@
+// The export frame: the objects that live from load to unload, the one busy guard of the link,
+// and the wrappers that every export runs in (no exception ever leaves an export).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "ScaleComm.h"
+#include "kvslabelscale.h"
+
+namespace kvs {
+
+// ---- ScaleCommObj ----
+// The link object, or none. The variable is cleared before the object is freed, and a caller
+// holding the returned pointer keeps the object alive (kvscaleSetTransBreak from another thread
+// can never reach a freed link).
+std::shared_ptr<TKVScaleComm> CurrentLink();
+void SetLink(std::shared_ptr<TKVScaleComm> link);
+void FreeLink();
+
+// ---- the busy guard ----
+// Held by every export that drives the link, for the whole call (callbacks included), so that
+// a second transfer, a connect, a disconnect or a firmware upgrade can never start while one
+// runs, whatever the transport and whichever thread calls.
+class TransferGuard {
+ public:
+  TransferGuard();
+  ~TransferGuard();
+  TransferGuard(const TransferGuard&) = delete;
+  TransferGuard& operator=(const TransferGuard&) = delete;
+  explicit operator bool() const { return _held; }
+
+ private:
+  bool _held;
+};
+
+// True while an export holds the guard.
+bool TransferRunning();
+
+// Frees everything that lives from load to unload (the link without a disconnect request, the
+// settings). Runs at unload; tests call it to start from a freshly loaded library.
+void UnloadLibrary();
+
+// Runs fn() with every exception turned into `onError`.
+template <class Fn>
+auto Guarded(auto onError, Fn&& fn) noexcept -> decltype(onError) {
+  try {
+    return std::forward<Fn>(fn)();
+  } catch (...) {
+    return onError;
+  }
+}
+
+// The frame of an export that needs the connected scale: -1 when another transfer runs or when
+// there is no link (host buffers untouched), else fn(link). An abort requested before this
+// call was aimed at an earlier transfer and is forgotten.
+template <class Fn>
+int32_t LinkExport(Fn&& fn) noexcept {
+  return Guarded(int32_t{-1}, [&]() -> int32_t {
+    TransferGuard guard;
+    if (!guard) return -1;
+    const auto link = CurrentLink();
+    if (!link) return -1;
+    link->ClearAbort();
+    return static_cast<int32_t>(fn(*link));
+  });
+}
+
+// The same for the exports that return a Boolean (false when busy, not connected or failed).
+template <class Fn>
+KVS_BOOL LinkExportBool(Fn&& fn) noexcept {
+  return Guarded(KVS_BOOL{0}, [&]() -> KVS_BOOL {
+    TransferGuard guard;
+    if (!guard) return 0;
+    const auto link = CurrentLink();
+    if (!link) return 0;
+    link->ClearAbort();
+    return fn(*link) ? 1 : 0;
+  });
+}
+
+}  // namespace kvs

@@ -1,0 +1,29 @@
+#include "startup/start.h"
+
+#include "startup/error_handling.h"
+#include "startup/orvane_app.h"
+#include "startup/single_instance.h"
+#include "startup/startup_error_app.h"
+#include "startup/startup_log.h"
+
+namespace startup {
+
+Started start(const QString& storeFolder) {
+  Started started;
+  try {
+    _acquireSingleInstanceLock();
+    // Qt carries the date-format data of every locale; there is nothing to load here.
+    started.store = std::make_unique<AppDatabase>(storeFolder);
+    started.store->open();
+    started.window = std::make_unique<OrvaneApp>();
+    return started;
+  } catch (...) {
+    const QString error = currentExceptionText();
+    // The stack of the throw is gone once the error is caught; the text names the failure.
+    _writeStartupLog(error, {});
+    started.window = std::make_unique<StartupErrorApp>(error);
+    return started;
+  }
+}
+
+}  // namespace startup

@@ -1,0 +1,63 @@
+#include "startup/startup_error_app.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLocale>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "startup/startup_texts.h"
+
+StartupErrorApp::StartupErrorApp(QString error, QWidget* parent)
+    : QWidget(parent), error_(std::move(error)) {
+  setObjectName(QStringLiteral("startupErrorApp"));
+  setLayoutDirection(Qt::RightToLeft);
+  setLocale(QLocale(QLocale::Arabic));
+  resize(800, 600);
+
+  auto* card = new QFrame(this);
+  card->setObjectName(QStringLiteral("startupErrorCard"));
+  card->setFrameShape(QFrame::StyledPanel);
+  card->setFixedWidth(560);
+
+  auto* icon = new QLabel(card);
+  icon->setObjectName(QStringLiteral("startupErrorIcon"));
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(56, 56));
+  icon->setAlignment(Qt::AlignCenter);
+
+  auto* heading = new QLabel(QString::fromUtf8(startup::kStartupErrorHeading), card);
+  heading->setObjectName(QStringLiteral("startupErrorHeading"));
+  QFont headingFont = heading->font();
+  headingFont.setPixelSize(22);
+  headingFont.setWeight(QFont::Black);
+  heading->setFont(headingFont);
+  heading->setAlignment(Qt::AlignCenter);
+  heading->setWordWrap(true);
+
+  auto* logLine = new QLabel(QString::fromUtf8(startup::kStartupErrorLogLine), card);
+  logLine->setObjectName(QStringLiteral("startupErrorLogLine"));
+  logLine->setAlignment(Qt::AlignCenter);
+  logLine->setWordWrap(true);
+
+  // The error text is usually English or a path: laid out left to right.
+  auto* text = new QLabel(error_, card);
+  text->setObjectName(QStringLiteral("startupErrorText"));
+  text->setTextFormat(Qt::PlainText);
+  text->setLayoutDirection(Qt::LeftToRight);
+  text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  text->setWordWrap(true);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+  auto* cardLayout = new QVBoxLayout(card);
+  cardLayout->setContentsMargins(24, 24, 24, 24);
+  cardLayout->setSpacing(12);
+  cardLayout->addWidget(icon);
+  cardLayout->addWidget(heading);
+  cardLayout->addWidget(logLine);
+  cardLayout->addWidget(text);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->addStretch(1);
+  outer->addWidget(card, 0, Qt::AlignHCenter);
+  outer->addStretch(1);
+}

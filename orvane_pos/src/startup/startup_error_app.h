@@ -1,0 +1,14 @@
+#pragma once
+// The window shown instead of the application when start-up fails: the error, where its
+// details were saved, and the error text itself, selectable so that it can be copied.
+#include <QWidget>
+
+class StartupErrorApp : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StartupErrorApp(QString error, QWidget* parent = nullptr);
+  const QString& error() const { return error_; }
+
+ private:
+  QString error_;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Texts of the start-up screens and errors, as the program shows them.
+
+namespace startup {
+
+// The refusal of a second copy of the program.
+inline constexpr const char* kAlreadyRunningText = "البرنامج مفتوح مسبقًا. أغلق النسخة الحالية ثم أعد المحاولة.";
+// Heading and explanation of the start-up error screen.
+inline constexpr const char* kStartupErrorHeading = "تعذر فتح Orvane Lumo";
+inline constexpr const char* kStartupErrorLogLine = "تم حفظ تفاصيل الخطأ في ملف startup.log داخل مجلد AppData الخاص بالبرنامج.";
+
+}  // namespace startup

@@ -1,0 +1,201 @@
+// Start-up: the log, the single-instance lock, the error screen and the application window.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <thread>
+
+#include "app_database/app_database.h"
+#include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/folders.h"
+#include "qt_gtest_printers.h"
+#include "scoped_env.h"
+#include "startup/error_handling.h"
+#include "startup/orvane_app.h"
+#include "startup/single_instance.h"
+#include "startup/start.h"
+#include "startup/startup_error_app.h"
+#include "startup/startup_log.h"
+#include "startup/startup_texts.h"
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Counts entries by their opening "[time]" line.
+int entryCount(const QByteArray& log) {
+  int n = 0;
+  for (const QByteArray& line : log.split('\n')) {
+    if (line.startsWith('[') && line.endsWith(']')) ++n;
+  }
+  return n;
+}
+
+// Every test gets its own APPDATA (lock and log) and XDG data folder (database).
+class StartupTest : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp;
+  ScopedEnv appData{"APPDATA", (tmp.path() + "/appdata").toUtf8()};
+  ScopedEnv localAppData{"LOCALAPPDATA", std::nullopt};
+  ScopedEnv xdg{"XDG_DATA_HOME", (tmp.path() + "/data").toUtf8()};
+  QString logPath() const { return tmp.path() + "/appdata/Orvane Lumo/logs/startup.log"; }
+  QString lockPath() const { return tmp.path() + "/appdata/Orvane Lumo/orvane_lumo.lock"; }
+};
+
+}  // namespace
+
+TEST(StartupLogEntry, ExactBytesWithAndWithoutAStack) {
+  const struct {
+    const char* message;
+    const char* stack;
+    const char* entry;
+  } cases[] = {
+      {"boom", "", "[2026-03-04T05:06:07.000]\nboom\n\n\n"},
+      {"boom", "#0      main (x)\n", "[2026-03-04T05:06:07.000]\nboom\n#0      main (x)\n\n\n"},
+      {"two\nlines", "#0 a\n#1 b", "[2026-03-04T05:06:07.000]\ntwo\nlines\n#0 a\n#1 b\n\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(startup::startupLogEntry("2026-03-04T05:06:07.000", c.message, c.stack),
+              QByteArray(c.entry))
+        << c.message;
+  }
+}
+
+TEST_F(StartupTest, LockAndLogFollowTheBaseFolder) {
+  EXPECT_EQ(startup::lockFilePath(), lockPath());
+  EXPECT_EQ(startup::startupLogPath(), logPath());
+  {
+    ScopedEnv a("APPDATA", std::nullopt), l("LOCALAPPDATA", "/r/local");
+    EXPECT_EQ(startup::lockFilePath(), QString("/r/local/Orvane Lumo/orvane_lumo.lock"));
+    EXPECT_EQ(startup::startupLogPath(), QString("/r/local/Orvane Lumo/logs/startup.log"));
+  }
+}
+
+TEST_F(StartupTest, LogEntriesAreAppendedOldestFirstInUtf8) {
+  auto clock = std::make_shared<platform::FixedClock>(platform::localTime(2026, 5, 1, 8, 0, 0));
+  platform::setClock(clock);
+  startup::_writeStartupLog(QString::fromUtf8(startup::kAlreadyRunningText));
+  clock->advance(std::chrono::microseconds(1500));
+  startup::_writeStartupLog("second", "#0      f (m+0x1)\n");
+  platform::setClock(nullptr);
+  EXPECT_EQ(readAll(logPath()),
+            QByteArray("[2026-05-01T08:00:00.000]\n") + startup::kAlreadyRunningText +
+                "\n\n\n[2026-05-01T08:00:00.001500]\nsecond\n#0      f (m+0x1)\n\n\n");
+}
+
+TEST_F(StartupTest, ALogThatCannotBeWrittenIsLostSilently) {
+  QFile blocker(tmp.path() + "/blocker");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  ScopedEnv a("APPDATA", (tmp.path() + "/blocker").toUtf8());
+  EXPECT_NO_THROW(startup::_writeStartupLog("lost"));
+}
+
+TEST_F(StartupTest, AStartOpensTheStoreAndShowsTheWindowHoldingTheLock) {
+  startup::Started started = startup::start();
+  auto* window = qobject_cast<OrvaneApp*>(started.window.get());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), QString("Orvane Lumo"));
+  EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(window->locale().language(), QLocale::Arabic);
+  ASSERT_TRUE(started.store);
+  EXPECT_EQ(started.store->dbPath(), tmp.path() + "/data/Orvane Lumo/orvane_pos.sqlite");
+  EXPECT_EQ(started.store->db().execAndGet("PRAGMA user_version").getInt(), 1);
+  EXPECT_EQ(platform::lockFileExclusive(lockPath()), -1);
+  EXPECT_FALSE(QFile::exists(logPath()));
+}
+
+TEST_F(StartupTest, ASecondStartIsRefusedBeforeTheStoreWithOneLogEntry) {
+  const int held = platform::lockFileExclusive((platform::makeFolder(tmp.path() + "/appdata/Orvane Lumo"), lockPath()));
+  ASSERT_GE(held, 0);
+  startup::Started started = startup::start();
+  platform::closeFileLock(held);
+  auto* screen = qobject_cast<StartupErrorApp*>(started.window.get());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->error(), QString::fromUtf8(startup::kAlreadyRunningText));
+  EXPECT_FALSE(started.store);
+  EXPECT_FALSE(QDir(tmp.path() + "/data/Orvane Lumo").exists());  // database never touched
+  const QByteArray log = readAll(logPath());
+  EXPECT_EQ(entryCount(log), 1);
+  EXPECT_TRUE(log.contains(startup::kAlreadyRunningText));
+}
+
+TEST_F(StartupTest, AStoreThatCannotOpenShowsItsErrorAndLogsIt) {
+  QFile blocker(tmp.path() + "/data");  // the data folder is a file
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  startup::Started first = startup::start();
+  auto* screen = qobject_cast<StartupErrorApp*>(first.window.get());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->error().contains(tmp.path() + "/data")) << screen->error();
+  const QByteArray log = readAll(logPath());
+  EXPECT_EQ(entryCount(log), 1);
+  EXPECT_TRUE(log.contains(screen->error().toUtf8()));
+}
+
+TEST(StartupErrorScreen, ShowsHeadingWhereTheLogIsAndTheSelectableError) {
+  StartupErrorApp screen("SQLite error: disk I/O error\n/path/orvane_pos.sqlite");
+  EXPECT_TRUE(screen.windowTitle().isEmpty());
+  EXPECT_EQ(screen.layoutDirection(), Qt::RightToLeft);
+  auto* heading = screen.findChild<QLabel*>("startupErrorHeading");
+  auto* line = screen.findChild<QLabel*>("startupErrorLogLine");
+  auto* text = screen.findChild<QLabel*>("startupErrorText");
+  ASSERT_TRUE(heading && line && text);
+  EXPECT_EQ(heading->text(), QString::fromUtf8(startup::kStartupErrorHeading));
+  EXPECT_EQ(heading->font().pixelSize(), 22);
+  EXPECT_EQ(heading->font().weight(), QFont::Black);
+  EXPECT_EQ(line->text(), QString::fromUtf8(startup::kStartupErrorLogLine));
+  EXPECT_EQ(text->text(), QString("SQLite error: disk I/O error\n/path/orvane_pos.sqlite"));
+  EXPECT_EQ(text->textFormat(), Qt::PlainText);  // an error text is never read as markup
+  EXPECT_EQ(text->layoutDirection(), Qt::LeftToRight);
+  EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_EQ(screen.findChild<QWidget*>("startupErrorCard")->width(), 560);
+}
+
+namespace {
+class Exploding : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("view failed");
+    return QObject::event(e);
+  }
+};
+}  // namespace
+
+TEST_F(StartupTest, AnErrorWhileDeliveringAnEventIsLoggedAndTheLoopGoesOn) {
+  Exploding target;
+  target.setObjectName("priceBoard");
+  QEvent event(QEvent::User);
+  bool handled = true;
+  EXPECT_NO_THROW(handled = startup::deliverGuarded(&target, &event,
+                                                     [&] { return target.event(&event); }));
+  EXPECT_FALSE(handled);
+  QEvent other(QEvent::Timer);
+  EXPECT_NO_THROW(startup::deliverGuarded(&target, &other, [&] { return target.event(&other); }));
+
+  const QByteArray log = readAll(logPath());
+  EXPECT_EQ(entryCount(log), 1);
+  EXPECT_TRUE(log.contains("view failed\nwhile delivering the event User to QObject \"priceBoard\"\n"))
+      << log.toStdString();
+}
+
+TEST_F(StartupTest, AnUncaughtErrorIsLoggedWithTheStackWhereItWasThrown) {
+  // "fast" forks without re-running the test, so the child writes into this test's folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_DEATH(
+      {
+        startup::installUncaughtErrorHandler();
+        std::thread([] { throw std::runtime_error("worker failed"); }).join();
+      },
+      "");
+  const QByteArray log = readAll(logPath());
+  EXPECT_EQ(entryCount(log), 1);
+  EXPECT_TRUE(log.contains("]\nworker failed\n#0 ")) << log.toStdString();
+}
