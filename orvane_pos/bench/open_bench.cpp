@@ -43,4 +43,3 @@ BENCHMARK(BM_OpenExistingFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
