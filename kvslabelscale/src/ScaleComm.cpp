@@ -438,10 +438,7 @@ bool TKVScaleComm::ConnetScaleTcp() {
     sockaddr_storage addr{};
     socklen_t len = 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kTcpConnectTimeoutMs);
-    if (!ResolveHost(SOCK_STREAM, addr, len)) {
-      WaitFd(-1, 0, deadline);  // as long as a connect that fails by its time-out
-      continue;
-    }
+    if (!ResolveHost(SOCK_STREAM, addr, len)) continue;
     _tcpFd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (_tcpFd < 0) continue;
     int one = 1;

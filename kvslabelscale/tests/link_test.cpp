@@ -301,12 +301,12 @@ TEST(Replies, TcpOneByteRefusalIsARefusal) {
   EXPECT_EQ(sim.requestCount(), 1u);
 }
 
-TEST(Replies, TcpScaleClosingTheConnectionNeverKillsTheHost) {
+TEST(Replies, TcpScaleClosingTheConnectionFailsOneExchangeAndTheNextReconnects) {
   kvsim::ScaleSimulator sim;
   int n = 0;
   sim.setResponder([&](const Request&) { return ++n == 1 ? Response::close() : Response::ack(); });
   auto link = OpenLink(sim, TMode::tmTCPIP);
-  // SIGPIPE keeps its default action here: a send on the closed socket would end the process.
+  // SIGPIPE keeps its default action here: a send on a closed socket would end the process.
   std::signal(SIGPIPE, SIG_DFL);
   EXPECT_FALSE(link->DownloadDataEx(kHeadPV1, {}, true));
   // The next exchange reconnects by itself.
