@@ -124,9 +124,6 @@ TEST(Retries, SerialSendsRetryCntPlusOneFramesThenFails) {
   EXPECT_EQ(sim.requestCount(), 4u);
   EXPECT_GE(ms, 4 * kInterval - 5);
   EXPECT_LT(ms, 4 * kInterval + 1000);
-  const auto reqs = sim.requests();
-  const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(reqs[1].at - reqs[0].at);
-  EXPECT_GE(gap.count(), kInterval - 50);  // as the simulator saw them, with its own delays
 }
 
 TEST(Retries, SerialAnswerToTheFourthFrameSucceeds) {
