@@ -354,7 +354,9 @@ int TKVScaleComm::ScaleUdpWriteLocked(const uint8_t* vbuf, int Count) {
     Error.store(true);
     return kWaitError;
   }
+  if (_udpFd >= 0 && _udpFamily != scale.ss_family) CloseUdp();
   if (_udpFd < 0) {
+    _udpFamily = scale.ss_family;
     _udpFd = ::socket(scale.ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (_udpFd < 0) {
       Error.store(true);

@@ -255,7 +255,7 @@ MsgBlock TextToMsgBlock(std::string_view text) {
     }
     block[pos++] = static_cast<uint8_t>(text[i++]);
   }
-  if (text.empty() || text[0] == '\0') block[0] = 0xFF;
+  if (pos == kTextStart) block[0] = 0xFF;  // nothing written: the empty text
   return block;
 }
 

@@ -281,7 +281,7 @@ TEST(Replies, TcpReplyInPiecesIsReadWhole) {
   sim.setResponder([](const Request&) {
     std::vector<uint8_t> data(256, 0x42);
     Response r = Response::packet(kvsim::makePacket(261, {0x0E, 0x03, 0x00}, data, 3));
-    r.tcpSplitAt = 40;
+    r.splitAt = 40;
     return r;
   });
   auto link = OpenLink(sim, TMode::tmTCPIP);
@@ -325,6 +325,25 @@ TEST(Replies, SerialFrameCompleteAt301Bytes) {
   ASSERT_TRUE(link->UploadDataBuffEx(kHeadPV1, {}, true, spoKALVOR_PV2));
   EXPECT_LT(MsSince(t0), 500);
   EXPECT_EQ(link->Buffer[0], 7);
+}
+
+TEST(Replies, SerialChunkBeginningWithAnAnswerByteInsideAFrameIsFrameData) {
+  kvsim::ScaleSimulator sim;
+  // Protocol-2 frames carry packet bytes as they are: byte 40 of this one is 0x02 and the
+  // second chunk of the frame begins with it.
+  std::vector<uint8_t> data(256, 0x11);
+  data[40 - 1 - 7] = 0x02;
+  const auto reply = kvsim::makePacket(265, {0xD2, 0x1A, 0x00}, data, 7);
+  sim.setResponder([&](const Request&) {
+    Response r = Response::packet(reply);
+    r.splitAt = 40;
+    return r;
+  });
+  auto link = OpenLink(sim, TMode::tmCOM);
+  ASSERT_TRUE(link->UploadDataBuffEx(kHeadPV1, {}, true, spoKALVOR_PV2));
+  EXPECT_EQ(sim.requestCount(), 1u);
+  EXPECT_EQ(link->Buffer[32], 0x02);
+  EXPECT_EQ(link->Buffer[33], 0x11);
 }
 
 TEST(Link, OpenCommWhileAWaitRunsChangesNothing) {
