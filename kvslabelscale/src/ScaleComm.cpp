@@ -222,6 +222,10 @@ void TKVScaleComm::spCommWrite(const uint8_t* Data, std::size_t len) {
 }
 
 bool TKVScaleComm::SendSerialPending(Clock::time_point deadline) {
+  if (!Comm1.IsOpen()) {
+    Error.store(true);  // a closed port answers nothing: fail now rather than wait it out
+    return false;
+  }
   while (_sendPos < _sendLen) {
     const auto r = WaitFd(Comm1.Fd(), POLLOUT, deadline);
     if (r == WaitResult::Aborted) {

@@ -358,3 +358,13 @@ TEST(Link, OpenCommWhileAWaitRunsChangesNothing) {
   EXPECT_EQ(link->Host(), sim.host());
   EXPECT_FALSE(done.get());
 }
+
+TEST(Link, ClosedSerialPortFailsAtOnce) {
+  kvsim::ScaleSimulator sim;
+  auto link = OpenLink(sim, TMode::tmCOM);
+  link->OpenComm(false, "", 0);
+  const auto t0 = kvsim::Clock::now();
+  EXPECT_FALSE(link->DownloadDataEx(kHeadPV1, {}, true));
+  EXPECT_LT(MsSince(t0), 100);
+  EXPECT_EQ(sim.requestCount(), 0u);
+}
