@@ -1,5 +1,6 @@
 // PLU transfer and hot keys as a host drives them: PLUs downloaded to a simulated scale that
 // keeps them, read back as JSON, prices updated, the table cleared, hot keys written and read.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -416,3 +417,40 @@ TEST_P(Transfer, SecondNamesTravelBesideProtocolOneRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Protocols, Transfer, ::testing::Values(1, 2),
                          [](const auto& info) { return "Protocol" + std::to_string(info.param); });
+
+// The same records over a serial line: protocol-1 packets travel bit-packed, protocol-2 plain.
+TEST_P(Transfer, PlusRoundTripOverASerialLine) {
+  kvsim::Options o;
+  o.protocol = protocol();
+  o.udp = o.tcp = false;
+  kvsim::ScaleSimulator sim(o);
+  MemoryScale scale(protocol());
+  sim.setResponder(scale.responder());
+  int32_t connected = 0;
+  ASSERT_EQ(kvscaleConnect(sim.serialPath().c_str(), 9600, &connected), 0);
+  ASSERT_EQ(kvscaleDownLoadPLU(0, Array(0, 3).c_str(), 0), 0);
+  ASSERT_EQ(scale.plus().size(), 3u);
+  for (const auto& r : sim.requests()) {
+    EXPECT_TRUE(r.checksumOk);
+    if (!r.isConnect()) {
+      EXPECT_EQ(r.frameProtocol, protocol());
+    }
+  }
+  ASSERT_EQ(kvscaleUploadPluData(0, Collect), 4);
+  ASSERT_EQ(g_received.texts.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(g_received.texts[i]["PluName"], kTable[i]["PluName"]);
+    EXPECT_EQ(g_received.texts[i]["UnitPrice"], kTable[i]["UnitPrice"]);
+  }
+}
+
+TEST(PluExports, HostResolvesThemByName) {
+  void* h = dlopen(KVS_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  for (const char* name : {"kvscaleDownLoadPLU", "kvscaleUploadPluData", "kvscaleUpDatePrice",
+                           "kvscaleClearPLUData", "kvscaleDownLoadHotkey",
+                           "kvscaleUploadCustomHotkey", "kvscaleUploadSaleData"})
+    EXPECT_NE(dlsym(h, name), nullptr) << name;
+  EXPECT_EQ(dlsym(h, "_ZN3kvs9PluToJsonERKNS_10TPluRecordERKNS_7TConfigE"), nullptr);
+  dlclose(h);
+}
