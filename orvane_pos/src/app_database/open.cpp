@@ -247,8 +247,10 @@ void AppDatabase::_runOpenSteps() {
   _ensureManualCashSchema();
   _ensureShortageSchema();
   _ensureScaleSchema();
+  _ensureCatalogIndexes();
   _ensureLumoCatalog();
   _ensureBundledProductCatalog();
   _ensureDefaultAdminPassword();
   _ensureRuntimeRows();
+  _ensureReportIndexes();
 }
