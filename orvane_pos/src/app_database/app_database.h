@@ -9,8 +9,11 @@
 // area's operations in its own group.
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
@@ -19,8 +22,7 @@
 #include <vector>
 
 #include "app_database/store_argument_error.h"
-#include "models/catalog.h"
-#include "models/selling.h"
+#include "models/models.h"
 
 class AppDatabase {
  public:
@@ -41,6 +43,9 @@ class AppDatabase {
   const QString& dbPath() const;
 
   // ---- Audit rows (users.cpp) ---------------------------------------------------------
+  // One audit row written on its own, outside any transaction of the caller's.
+  void audit(qint64 userId, const QString& action, const QString& entityType,
+             const QString& entityId, const QString& newValue, const QString& oldValue = {});
 
   // ---- Catalog, prices and incoming goods (catalog.cpp) -------------------------------
   // Product rows carry category_name and the primary barcode; a product whose category row
@@ -108,14 +113,91 @@ class AppDatabase {
   static QString invoiceNumberFor(qint64 microsecondsSinceEpoch);
 
   // ---- Daily shortages (shortages.cpp) ------------------------------------------------
+  // Records whose shopper name or phone contains the trimmed search text (all when empty),
+  // new first, then preparing, ready, completed and cancelled; each group by required date;
+  // at most 300, each with its items.
+  QList<DailyShortage> dailyShortages(const QString& search = {});
+  QList<DailyShortageItem> dailyShortageItems(qint64 recordId);
+  // Saves a new record (no id) or replaces an existing one with its items; returns its id.
+  // Refuses bad input, or an id that names no record, before anything is written.
+  qint64 saveDailyShortage(std::optional<qint64> recordId, const QString& shopperName,
+                           const QString& phone, const QDateTime& recordDate,
+                           const QDateTime& requiredDate, ShortageStatus status,
+                           const QString& notes, const QList<DailyShortageItem>& items,
+                           qint64 actingUser);
+  // A fresh copy of a record, dated today and due tomorrow, status new; returns its id.
+  qint64 duplicateDailyShortage(qint64 recordId, qint64 actingUser);
+  void changeDailyShortageStatus(qint64 recordId, ShortageStatus status, qint64 actingUser);
+  // A preliminary purchase made from the record's catalog items; marks the record completed.
+  void convertShortageToPurchase(const DailyShortage& record, qint64 actingUser);
+  // The next record number of the day the record is created ("DNS-" date "-" running
+  // number); called inside the saving transaction, so two saves never share a number.
+  QString _nextShortageNumber();
 
   // ---- Users, roles and sign-in (users.cpp) -------------------------------------------
+  QList<ManagedUser> managedUsers();
+  QList<RoleOption> roles();
+  QList<PermissionOption> permissions();
+  // The session of the active user with that user name (trimmed) and password, recording the
+  // sign-in; none when nothing matches (and then nothing is written).
+  std::optional<UserSession> authenticateUser(const QString& username, const QString& password);
+  // The session of a stored user, built as sign-in builds it (records nothing); none when
+  // no user has that id.
+  std::optional<UserSession> sessionForUser(qint64 userId);
+  // True when the password is that of an active manager or super_admin.
+  bool verifyPassword(const QString& password);
+  // Creates (no id) or updates a user with a role and extra permissions. An empty password
+  // keeps the stored one of an existing user. Unknown permission names are ignored.
+  void saveUser(std::optional<qint64> userId, const QString& name, const QString& username,
+                const QString& password, qint64 roleId, bool active,
+                const QStringList& permissionNames, qint64 actingUser);
+  void updateDefaultAdminName(const QString& name);
+  // A session from a row holding the user's id, name and role name (as role_name).
+  UserSession _sessionFromUserRow(const QVariantMap& row);
 
   // ---- Customers, debts, expenses and cash entries (money.cpp) ------------------------
+  // Largest debtor first, then by name; at most 200.
+  QList<Customer> customers();
+  qint64 addCustomer(const QString& name, const QString& phone, const QString& address,
+                     double debtLimit);
+  // Records a cash payment of the amount and lowers the balance, never below 0.
+  void payDebt(qint64 customerId, double amount);
+  void addExpense(const QString& categoryName, double amount, const QString& notes);
+  // entryType: "income" or "expense".
+  void addManualCashEntry(const QString& entryType, double amount, const QString& notes,
+                          qint64 actingUser);
 
   // ---- Today's report and lists (report.cpp) ------------------------------------------
+  DashboardReport reportToday();
+  // Newest 100 audit rows: action, entity_type, new_value, created_at, user_name.
+  QList<QVariantMap> auditRows();
+  // The 40 active products with the least stock: name, stock_kg, stock_boxes, box_weight_kg.
+  QList<QVariantMap> lowStockRows();
+  // Newest 50 sales: invoice_number, grand_total, sale_type, created_at, cashier.
+  QList<QVariantMap> recentSales();
 
   // ---- Settings, flags and scale settings (settings.cpp) ------------------------------
+  // The stored value of the key; the fallback when the key is missing or its value is null.
+  QString setting(const QString& key, const QString& fallback = {});
+  // Inserts or replaces the key; none stores null.
+  void upsertSetting(const QString& key, const std::optional<QString>& value,
+                     const QString& type = QStringLiteral("string"));
+  void updateSettings(const AppSettings& settings);
+  AppSettings loadSettings();
+  QMap<QString, bool> featureFlags();
+  BarcodeScaleSettings loadBarcodeScaleSettings();
+  void saveBarcodeScaleSettings(const BarcodeScaleSettings& settings);
+  // The active scale link that last succeeded (then the newest); none when no link is active.
+  std::optional<ScaleConnectionSettings> activeScaleSettings();
+  // Stores the link as the one active link; returns its id. An id that names no stored link
+  // is refused and nothing changes.
+  qint64 saveScaleSettings(const ScaleConnectionSettings& settings);
+  // Replaces every stored link by this one; returns its new id.
+  qint64 replaceScaleSettings(const ScaleConnectionSettings& settings);
+  void addScaleLog(const QString& level, const QString& message, const QString& portName,
+                   const std::optional<QString>& rawSample = std::nullopt);
+  // The newest 20 scale log rows, newest first.
+  QList<ScaleLogEntry> recentScaleLogs();
 
   // ---- Row helpers shared by every area (app_database.cpp) ----------------------------
   // Values are always bound as parameters, never pasted into SQL text.
@@ -164,6 +246,8 @@ class AppDatabase {
   void _ensureShortageSchema();
   void _ensureScaleSchema();
   void _ensureRuntimeRows();
+  // Indexes that today's report needs to stay fast on a year of sales (report.cpp).
+  void _ensureReportIndexes();
 
   // Indexes the catalog look-ups need on a year of data (catalog.cpp); IF NOT EXISTS.
   void _ensureCatalogIndexes();

@@ -140,6 +140,7 @@ const std::set<std::string> kExpectedIndexes = {
     "idx_daily_shortage_items_shortage",
     "idx_scale_settings_active",
     "idx_scale_logs_created",
+    "idx_sale_items_created_at",  // added on open for today's report
 };
 
 const char* const kWeightPattern = R"(([+-]?\s*\d+(?:[\.,]\d+)?)\s*(KG|KGS|G|GM|LB)?)";

@@ -1,0 +1,107 @@
+// Customers and their debts, debt payments, expenses and manual cash entries.
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "app_database/app_database.h"
+#include "app_database/store_users_texts.h"
+#include "app_database/write_scope.h"
+
+namespace {
+
+// Amounts in audit rows are decimal texts with at least one fractional digit (250 -> "250.0"),
+// the form the rest of the audit trail uses.
+QString amountText(double amount) {
+  return QString::fromStdString(nlohmann::json(amount).dump());
+}
+
+// Customers, payments and expenses are recorded under the first user.
+constexpr qint64 kRecordingUser = 1;
+
+}  // namespace
+
+QList<Customer> AppDatabase::customers() {
+  QList<Customer> out;
+  for (const auto& row : _query(
+           "SELECT * FROM customers ORDER BY current_balance DESC, name ASC LIMIT 200")) {
+    out.push_back(Customer::fromMap(row));
+  }
+  return out;
+}
+
+qint64 AppDatabase::addCustomer(const QString& name, const QString& phone,
+                                const QString& address, double debtLimit) {
+  WriteScope tx(db());
+  const QString now = _now();
+  _execute(
+      "INSERT INTO customers (uuid, name, phone, address, debt_limit, current_balance, "
+      "last_purchase_at, created_at, updated_at, sync_status) "
+      "VALUES (?, ?, ?, ?, ?, 0, NULL, ?, ?, 'pending')",
+      {_uuid(), name, phone, address, debtLimit, now, now});
+  const qint64 id = _lastInsertId();
+  _insertAudit(kRecordingUser, "customer_created", "customer", QString::number(id), QString(),
+               name);
+  tx.commit();
+  return id;
+}
+
+void AppDatabase::payDebt(qint64 customerId, double amount) {
+  // A zero, negative or non-finite payment would raise the debt or store nonsense.
+  if (!(amount > 0) || !std::isfinite(amount)) {
+    throw StoreArgumentError(store_texts::kAmountAboveZero);
+  }
+  WriteScope tx(db());
+  const QString now = _now();
+  _execute(
+      "INSERT INTO debt_payments (uuid, customer_id, amount, payment_method, notes, user_id, "
+      "created_at, sync_status) VALUES (?, ?, ?, 'cash', '', ?, ?, 'pending')",
+      {_uuid(), customerId, amount, kRecordingUser, now});
+  _execute(
+      "UPDATE customers SET current_balance = MAX(0, current_balance - ?), updated_at = ? "
+      "WHERE id = ?",
+      {amount, now, customerId});
+  _insertAudit(kRecordingUser, "debt_payment", "customer", QString::number(customerId),
+               QString(), amountText(amount));
+  tx.commit();
+}
+
+void AppDatabase::addExpense(const QString& categoryName, double amount, const QString& notes) {
+  WriteScope tx(db());
+  const QString now = _now();
+  QVariant categoryId =
+      _scalar("SELECT id FROM expense_categories WHERE name = ?", {categoryName});
+  if (!categoryId.isValid()) {
+    _execute(
+        "INSERT INTO expense_categories (uuid, name, created_at, updated_at, sync_status) "
+        "VALUES (?, ?, ?, ?, 'pending')",
+        {_uuid(), categoryName, now, now});
+    categoryId = _lastInsertId();
+  }
+  _execute(
+      "INSERT INTO expenses (uuid, expense_category_id, amount, expense_date, notes, user_id, "
+      "created_at, updated_at, sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'pending')",
+      {_uuid(), categoryId, amount, now, notes, kRecordingUser, now, now});
+  _insertAudit(kRecordingUser, "expense_created", "expense", categoryName, QString(),
+               amountText(amount));
+  tx.commit();
+}
+
+void AppDatabase::addManualCashEntry(const QString& entryType, double amount,
+                                     const QString& notes, qint64 actingUser) {
+  if (!(amount > 0) || !std::isfinite(amount)) {
+    throw StoreArgumentError(store_texts::kAmountAboveZero);
+  }
+  if (entryType != QLatin1String("income") && entryType != QLatin1String("expense")) {
+    throw StoreArgumentError(store_texts::kBadEntryType);
+  }
+  WriteScope tx(db());
+  const QString now = _now();
+  _execute(
+      "INSERT INTO daily_manual_entries (uuid, entry_type, amount, entry_date, notes, user_id, "
+      "created_at, updated_at, sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'pending')",
+      {_uuid(), entryType, amount, now, notes.trimmed(), actingUser, now, now});
+  _insertAudit(actingUser,
+               entryType == QLatin1String("income") ? "manual_income_created"
+                                                    : "manual_expense_created",
+               "daily_manual_entry", entryType, QString(), amountText(amount));
+  tx.commit();
+}

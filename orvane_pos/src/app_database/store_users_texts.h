@@ -1,0 +1,20 @@
+#pragma once
+// Sentences of the users, money, settings and shortage operations.
+// Copied byte for byte from the business texts; never retype them.
+
+namespace store_texts {
+
+inline constexpr const char kShopperNameRequired[] = "اسم المسوّاق مطلوب";
+inline constexpr const char kAddOneItem[] = "أضف صنفًا واحدًا على الأقل";
+inline constexpr const char kCheckItemNameAndQuantity[] = "تحقق من اسم المادة والكمية";
+inline constexpr const char kBoxesWholeNumbers[] = "الصندوق والكارتون يقبلان أرقامًا صحيحة فقط";
+inline constexpr const char kRecordNotFound[] = "السجل غير موجود";
+inline constexpr const char kConvertedFromShortagesNote[] = "تحويل من سجل النواقص ";
+inline constexpr const char kEnterName[] = "أدخل اسم المستخدم";
+inline constexpr const char kEnterUsername[] = "أدخل اسم الدخول";
+inline constexpr const char kChooseRole[] = "اختر الدور";
+inline constexpr const char kEnterPassword[] = "أدخل كلمة المرور";
+inline constexpr const char kAmountAboveZero[] = "المبلغ يجب أن يكون أكبر من صفر";
+inline constexpr const char kBadEntryType[] = "نوع الحركة غير صحيح";
+
+}  // namespace store_texts

@@ -1,0 +1,201 @@
+// Users, roles and permissions, sign-in, the manager password check and audit rows.
+#include <QCryptographicHash>
+#include <QHash>
+#include <QSet>
+#include <nlohmann/json.hpp>
+
+#include "app_database/app_database.h"
+#include "app_database/store_users_texts.h"
+#include "app_database/write_scope.h"
+
+namespace {
+
+// Passwords are kept only as this digest (no salt: stored databases and the seed use the same
+// form). The digest is always made of the text exactly as typed.
+QString passwordDigest(const QString& password) {
+  return QString::fromLatin1(
+      QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+void AppDatabase::audit(qint64 userId, const QString& action, const QString& entityType,
+                        const QString& entityId, const QString& newValue,
+                        const QString& oldValue) {
+  _insertAudit(userId, action, entityType, entityId, oldValue, newValue);
+}
+
+QList<ManagedUser> AppDatabase::managedUsers() {
+  const auto rows = _query(
+      "SELECT u.id, u.name, u.username, u.role_id, r.display_name AS role_name, u.is_active, "
+      "u.last_login_at FROM users u LEFT JOIN roles r ON r.id = u.role_id "
+      "ORDER BY u.is_active DESC, u.id ASC");
+  QHash<qint64, QSet<QString>> extra;
+  for (const auto& row : _query("SELECT up.user_id, p.name FROM user_permissions up "
+                                "JOIN permissions p ON p.id = up.permission_id")) {
+    extra[row.value("user_id").toLongLong()].insert(row.value("name").toString());
+  }
+  QList<ManagedUser> users;
+  users.reserve(rows.size());
+  for (const auto& row : rows) {
+    users.push_back(ManagedUser::fromMap(row, extra.value(row.value("id").toLongLong())));
+  }
+  return users;
+}
+
+QList<RoleOption> AppDatabase::roles() {
+  QList<RoleOption> out;
+  for (const auto& row : _query("SELECT * FROM roles ORDER BY id")) {
+    out.push_back(RoleOption::fromMap(row));
+  }
+  return out;
+}
+
+QList<PermissionOption> AppDatabase::permissions() {
+  QList<PermissionOption> out;
+  for (const auto& row : _query("SELECT * FROM permissions ORDER BY display_name ASC")) {
+    out.push_back(PermissionOption::fromMap(row));
+  }
+  return out;
+}
+
+UserSession AppDatabase::_sessionFromUserRow(const QVariantMap& row) {
+  const qint64 id = row.value("id").toLongLong();
+  QSet<QString> names;
+  for (const auto& r : _query("SELECT p.name FROM users u "
+                              "JOIN role_permissions rp ON rp.role_id = u.role_id "
+                              "JOIN permissions p ON p.id = rp.permission_id WHERE u.id = ? "
+                              "UNION "
+                              "SELECT p.name FROM user_permissions up "
+                              "JOIN permissions p ON p.id = up.permission_id "
+                              "WHERE up.user_id = ?",
+                              {id, id})) {
+    names.insert(r.value("name").toString());
+  }
+  UserSession session;
+  session.id = id;
+  session.name = row.value("name").toString();
+  session.roleName = UserSession::roleLabel(row.value("role_name").toString());
+  session.permissions = std::move(names);
+  return session;
+}
+
+std::optional<UserSession> AppDatabase::sessionForUser(qint64 userId) {
+  const auto row = _queryOne(
+      "SELECT u.id, u.name, r.name AS role_name FROM users u "
+      "JOIN roles r ON r.id = u.role_id WHERE u.id = ?",
+      {userId});
+  if (!row) return std::nullopt;
+  return _sessionFromUserRow(*row);
+}
+
+std::optional<UserSession> AppDatabase::authenticateUser(const QString& username,
+                                                         const QString& password) {
+  const QString user = username.trimmed();
+  if (user.isEmpty() || password.trimmed().isEmpty()) return std::nullopt;
+  const auto row = _queryOne(
+      "SELECT u.id, u.name, r.name AS role_name FROM users u "
+      "JOIN roles r ON r.id = u.role_id "
+      "WHERE u.username = ? AND u.password_hash = ? AND u.is_active = 1 LIMIT 1",
+      {user, passwordDigest(password)});
+  if (!row) return std::nullopt;
+  // Built before the sign-in is recorded, so a session that cannot be built records nothing.
+  UserSession session = _sessionFromUserRow(*row);
+  const qint64 id = row->value("id").toLongLong();
+  WriteScope tx(db());
+  const QString now = _now();
+  _execute("UPDATE users SET last_login_at = ?, updated_at = ? WHERE id = ?", {now, now, id});
+  _insertAudit(id, "user_login", "user", QString::number(id), QString(), user);
+  tx.commit();
+  return session;
+}
+
+bool AppDatabase::verifyPassword(const QString& password) {
+  return _scalar(
+             "SELECT 1 FROM users u JOIN roles r ON r.id = u.role_id "
+             "WHERE u.is_active = 1 AND r.name IN ('super_admin', 'manager') "
+             "AND u.password_hash = ? LIMIT 1",
+             {passwordDigest(password)})
+      .isValid();
+}
+
+void AppDatabase::saveUser(std::optional<qint64> userId, const QString& name,
+                           const QString& username, const QString& password, qint64 roleId,
+                           bool active, const QStringList& permissionNames,
+                           qint64 actingUser) {
+  const QString cleanName = name.trimmed();
+  const QString cleanUsername = username.trimmed();
+  if (cleanName.isEmpty()) throw StoreArgumentError(store_texts::kEnterName);
+  if (cleanUsername.isEmpty()) throw StoreArgumentError(store_texts::kEnterUsername);
+  if (roleId < 1) throw StoreArgumentError(store_texts::kChooseRole);
+  const bool newPassword = !password.trimmed().isEmpty();
+  if (!userId && !newPassword) throw StoreArgumentError(store_texts::kEnterPassword);
+
+  // The names as given, each once, in the order given; the audit row lists them all.
+  QStringList names;
+  for (const auto& n : permissionNames) {
+    if (!names.contains(n)) names.push_back(n);
+  }
+  QList<qint64> permissionIds;
+  if (!names.isEmpty()) {
+    std::string marks;
+    Binds binds;
+    for (const auto& n : names) {
+      marks += marks.empty() ? "?" : ", ?";
+      binds.emplace_back(n);
+    }
+    for (const auto& row :
+         _query("SELECT id, name FROM permissions WHERE name IN (" + marks + ")", binds)) {
+      permissionIds.push_back(row.value("id").toLongLong());
+    }
+  }
+
+  WriteScope tx(db());
+  const QString now = _now();
+  qint64 id = 0;
+  if (userId) {
+    id = *userId;
+    const int changed =
+        newPassword
+            ? _execute("UPDATE users SET name = ?, username = ?, role_id = ?, is_active = ?, "
+                       "updated_at = ?, sync_status = 'pending', password_hash = ? WHERE id = ?",
+                       {cleanName, cleanUsername, roleId, active ? 1 : 0, now,
+                        passwordDigest(password), id})
+            : _execute("UPDATE users SET name = ?, username = ?, role_id = ?, is_active = ?, "
+                       "updated_at = ?, sync_status = 'pending' WHERE id = ?",
+                       {cleanName, cleanUsername, roleId, active ? 1 : 0, now, id});
+    // A stale id must not read as a successful save.
+    if (changed == 0) throw StoreArgumentError(store_texts::kRecordNotFound);
+  } else {
+    _execute(
+        "INSERT INTO users (uuid, name, username, password_hash, role_id, photo_path, "
+        "is_active, last_login_at, created_at, updated_at, sync_status) "
+        "VALUES (?, ?, ?, ?, ?, '', ?, NULL, ?, ?, 'pending')",
+        {_uuid(), cleanName, cleanUsername, passwordDigest(password), roleId, active ? 1 : 0,
+         now, now});
+    id = _lastInsertId();
+  }
+  _execute("DELETE FROM user_permissions WHERE user_id = ?", {id});
+  for (qint64 pid : permissionIds) {
+    _execute("INSERT INTO user_permissions (user_id, permission_id) VALUES (?, ?)", {id, pid});
+  }
+  nlohmann::ordered_json value;
+  value["name"] = utf8(cleanName);
+  value["username"] = utf8(cleanUsername);
+  value["permissions"] = nlohmann::ordered_json::array();
+  for (const auto& n : names) value["permissions"].push_back(utf8(n));
+  _insertAudit(actingUser, userId ? "user_updated" : "user_created", "user", QString::number(id),
+               QString(), QString::fromStdString(value.dump()));
+  tx.commit();
+}
+
+void AppDatabase::updateDefaultAdminName(const QString& name) {
+  const QString clean = name.trimmed();
+  if (clean.isEmpty()) return;
+  _execute(
+      "UPDATE users SET name = ?, updated_at = ?, sync_status = 'pending' "
+      "WHERE username = 'admin'",
+      {clean, _now()});
+}

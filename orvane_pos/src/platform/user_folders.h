@@ -1,0 +1,22 @@
+#pragma once
+// The per-user folders that documents and downloads are written to. On Windows these are the
+// shell's Documents and Downloads folders; elsewhere the XDG user folders (QStandardPaths).
+#include <QFileDevice>
+#include <QString>
+
+namespace platform {
+
+// The folder below each per-user base that holds everything the program writes.
+inline constexpr const char* kAppFolderName = "Orvane Lumo";
+
+// The user's documents folder; the home folder when the system names none.
+QString userDocumentsFolder();
+// The user's downloads folder, or the documents folder when the system has none.
+QString userDownloadsFolder();
+
+// Creates path with every missing parent and returns its absolute path. When privateToUser is
+// set the last folder is restricted to its owner (files that get run are kept there). Throws
+// std::runtime_error when the folder cannot be made.
+QString createFolderPath(const QString& path, bool privateToUser = false);
+
+}  // namespace platform

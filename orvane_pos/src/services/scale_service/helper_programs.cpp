@@ -1,0 +1,164 @@
+#include "services/scale_service/helper_programs.h"
+
+#include "platform/install_settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace kalvor_helper {
+namespace {
+
+const QString kHelperScheme = QStringLiteral("helper://");
+
+#ifdef Q_OS_WIN
+const QString kExeSuffix = QStringLiteral(".exe");
+const QString kDefaultHelperFolder = QStringLiteral("S:\\POS");
+#else
+const QString kExeSuffix;
+const QString kDefaultHelperFolder = QStringLiteral("/opt/orvane_lumo/pos");
+#endif
+
+std::optional<double> parseNumber(QString text) {
+  text.replace(QLatin1Char(','), QLatin1Char('.'));
+  static const QRegularExpression shape(
+      QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
+  if (!shape.match(text).hasMatch()) return std::nullopt;
+  const std::string ascii = text.toStdString();
+  const char* first = ascii.data();
+  const char* last = first + ascii.size();
+  bool negative = false;
+  if (*first == '+' || *first == '-') {
+    negative = *first == '-';
+    ++first;
+  }
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || ptr != last || !std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
+}
+
+bool inWeightRange(double kg) { return kg >= 0 && kg <= 10000; }
+
+}  // namespace
+
+bool looksLikeIpv4(const QString& text) {
+  const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+  if (parts.size() != 4) return false;
+  for (const QString& part : parts) {
+    if (part.isEmpty() || part.size() > 3) return false;
+    int value = 0;
+    for (QChar c : part) {
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+      value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value > 255) return false;
+  }
+  return true;
+}
+
+QString normalizeKalvorIp(const QString& text) {
+  return looksLikeIpv4(text) ? text.trimmed() : kDefaultKalvorIp;
+}
+
+QString helperPortForKalvorIp(const QString& address) {
+  return kHelperScheme + normalizeKalvorIp(address);
+}
+
+QString helperPayload(const QString& portName) {
+  QString payload = portName.trimmed();
+  if (payload.startsWith(kHelperScheme, Qt::CaseInsensitive)) payload.remove(0, kHelperScheme.size());
+  return payload;
+}
+
+QString kalvorIpFromHelperPort(const QString& portName) {
+  const QStringList parts = helperPayload(portName).split(QLatin1Char('|'));
+  for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+    if (looksLikeIpv4(*it)) return it->trimmed();
+  }
+  return kDefaultKalvorIp;
+}
+
+std::optional<double> parseHelperWeight(const QString& rawText) {
+  const QString text = rawText.trimmed();
+  if (text.isEmpty()) return std::nullopt;
+  if (const auto whole = parseNumber(text)) {
+    if (inWeightRange(*whole)) return whole;
+  }
+  static const QRegularExpression weightField(
+      QStringLiteral("\\bweight\\s*=\\s*([+-]?\\d+(?:[\\.,]\\d+)?)\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = weightField.match(text);
+  if (m.hasMatch()) {
+    const auto value = parseNumber(m.captured(1));
+    if (value && inWeightRange(*value)) return value;
+  }
+  return std::nullopt;
+}
+
+HelperEnvironment HelperEnvironment::system() {
+  HelperEnvironment env;
+  env.programDir = QCoreApplication::applicationDirPath();
+  env.workingDir = QDir::currentPath();
+  const QString configured = platform::installSetting(QStringLiteral("scaleHelperFolder")).trimmed();
+  env.helperFolder = configured.isEmpty() ? kDefaultHelperFolder : configured;
+  return env;
+}
+
+QString bridgeProgramName() { return QStringLiteral("KalvorWeightBridge") + kExeSuffix; }
+QString testProgramName() { return QStringLiteral("KalvorWeightTest") + kExeSuffix; }
+
+QStringList helperCandidates(const QString& customPath, const HelperEnvironment& env) {
+  QStringList candidates;
+  auto add = [&candidates](const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.isEmpty() && !candidates.contains(clean)) candidates.append(clean);
+  };
+  const QString custom = customPath.trimmed();
+  if (!custom.isEmpty() && custom.compare(QLatin1String("kalvor"), Qt::CaseInsensitive) != 0 &&
+      !looksLikeIpv4(custom)) {
+    if (QDir::isAbsolutePath(custom)) {
+      add(custom);
+    } else {
+      add(QDir(env.programDir).filePath(custom));
+      add(QDir(env.workingDir).filePath(custom));
+    }
+  }
+  add(QDir(env.programDir).filePath(QStringLiteral("kalvor_bridge/") + bridgeProgramName()));
+  add(QDir(env.programDir).filePath(bridgeProgramName()));
+  add(QDir(env.workingDir).filePath(QStringLiteral("assets/kalvor_bridge/") + bridgeProgramName()));
+  if (!env.helperFolder.isEmpty()) {
+    add(QDir(env.helperFolder).filePath(bridgeProgramName()));
+    add(QDir(env.helperFolder).filePath(testProgramName()));
+  }
+  return candidates;
+}
+
+QString resolveScaleHelper(const QString& portName, const HelperEnvironment& env) {
+  const QString firstPart = helperPayload(portName).split(QLatin1Char('|')).first().trimmed();
+  const QStringList candidates = helperCandidates(firstPart, env);
+  for (const QString& path : candidates) {
+    if (QFileInfo(path).isFile()) return path;
+  }
+  return candidates.isEmpty() ? QString() : candidates.first();
+}
+
+bool isStreamingBridge(const QString& program) {
+  const QString name = QFileInfo(program).fileName().toLower();
+  return name == QLatin1String("kalvorweightbridge.exe") ||
+         name == bridgeProgramName().toLower();
+}
+
+bool kalvorBridgeAvailable(const HelperEnvironment& env) {
+  for (const QString& path : helperCandidates(QString(), env)) {
+    if (QFileInfo(path).isFile()) return true;
+  }
+  return false;
+}
+
+}  // namespace kalvor_helper

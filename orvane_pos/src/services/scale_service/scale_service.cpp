@@ -1,0 +1,430 @@
+// Lifecycle of the scale service: start and stop, publishing, timers, disconnects, the manual
+// weight and link tests. The links themselves are in scale_service_links.cpp and
+// scale_service_helper.cpp, the data side in scale_service_data.cpp.
+#include "services/scale_service/scale_service.h"
+
+#include "models/row_reader.h"
+#include "platform/process_group.h"
+#include "platform/serial_ports.h"
+#include "services/scale_service/serial_link.h"
+
+#include <QProcess>
+#include <QTcpSocket>
+
+#include <cmath>
+
+using namespace std::chrono;
+
+namespace {
+
+bool isHelperProtocol(const std::optional<ScaleConnectionSettings>& s) {
+  return s && s->protocolType == QLatin1String("helper");
+}
+
+bool isNetworkLink(const std::optional<ScaleConnectionSettings>& s) {
+  if (!s) return false;
+  return s->protocolType == QLatin1String("network") ||
+         s->portName.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+struct ScaleService::ProbeWait {
+  ScaleConnectionSettings settings;
+  QString name;
+  std::function<void(const ScaleProbeResult&)> done;
+  quint64 startSequence = 0;
+  QTimer* timer = nullptr;
+  bool finished = false;
+};
+
+ScaleTimings ScaleTimings::scaled(double factor) const {
+  auto scale = [factor](ms value) {
+    return ms(std::max<long long>(1, std::llround(static_cast<double>(value.count()) * factor)));
+  };
+  ScaleTimings t = *this;
+  t.reconnectDelay = scale(reconnectDelay);
+  t.watchdogInterval = scale(watchdogInterval);
+  t.silenceLimit = scale(silenceLimit);
+  t.silenceCooldown = scale(silenceCooldown);
+  t.disconnectCooldown = scale(disconnectCooldown);
+  t.pollInterval = scale(pollInterval);
+  t.pollQuietAfter = scale(pollQuietAfter);
+  t.probeWait = scale(probeWait);
+  t.helperPollInterval = scale(helperPollInterval);
+  t.helperRunLimit = scale(helperRunLimit);
+  t.tcpConnectTimeout = scale(tcpConnectTimeout);
+  return t;
+}
+
+ScaleService::ScaleService(QObject* parent) : ScaleService(ScaleServiceOptions{}, parent) {}
+
+ScaleService::ScaleService(const ScaleServiceOptions& options, QObject* parent)
+    : QObject(parent),
+      _timings(options.timings),
+      _helpers(options.helpers),
+      _listSerialPorts(options.listSerialPorts ? options.listSerialPorts
+                                               : std::function<QStringList()>(
+                                                     platform::systemSerialPorts)),
+      _weightPattern(weight_frames::compileWeightPattern(QString())) {
+  qRegisterMetaType<ScaleReading>();
+  _reconnectTimer.setSingleShot(true);
+  connect(&_reconnectTimer, &QTimer::timeout, this, &ScaleService::_onReconnectTick);
+  connect(&_watchdogTimer, &QTimer::timeout, this, &ScaleService::_onWatchdogTick);
+  connect(&_pollTimer, &QTimer::timeout, this, &ScaleService::_onPollTick);
+}
+
+ScaleService::~ScaleService() {
+  // Stop every background thread before the object goes: they post events to it.
+  if (_connectCancel) _connectCancel->store(true);
+  if (_serial) _serial->requestStop();
+  for (auto& link : _closingSerialLinks) link->requestStop();
+  for (auto& [id, thread] : _workers) {
+    if (thread.joinable()) thread.join();
+  }
+  _workers.clear();
+  _serial.reset();
+  _closingSerialLinks.clear();
+  // Helper processes, running or on their way out: kill them and their children now.
+  for (QProcess* p : findChildren<QProcess*>()) {
+    p->disconnect(this);
+    platform::killProcessGroup(*p);
+    if (p->state() != QProcess::NotRunning) p->waitForFinished(2000);
+    delete p;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Public operations
+
+void ScaleService::start(bool autoReconnect,
+                         const std::optional<ScaleConnectionSettings>& settings) {
+  _autoReconnect = autoReconnect;
+  _failPendingProbes();
+  ++_startSequence;
+  _stopSerial();
+  // A new link must not inherit the old one's weight on any screen.
+  _emit();
+  if (isHelperProtocol(settings)) {
+    _connectHelper(*settings);
+  } else if (isNetworkLink(settings)) {
+    _connectNetwork(*settings);
+  } else {
+    _connectConfiguredPort(settings ? settings->portName : QString(), settings);
+  }
+}
+
+void ScaleService::stop() {
+  _failPendingProbes();
+  ++_startSequence;
+  _stopSerial();
+  _emit();
+}
+
+void ScaleService::setManualWeight(double kg) {
+  const bool valid = std::isfinite(kg);
+  _manual = ManualWeight{valid && kg > 0 ? kg : 0, valid && kg >= 0, models::nowLocal()};
+  _emit();
+}
+
+ScaleReading ScaleService::current() const {
+  ScaleReading r;
+  if (_manual) {
+    r.weight = _manual->weight;
+    r.stable = _manual->stable;
+    r.connected = true;
+    r.statusText = scale_texts::kManualWeight;
+    r.linkUp = true;
+    r.lastDataAt = _manual->at;
+    r.manual = true;
+    return r;
+  }
+  r.weight = _weight;
+  r.stable = _stable;
+  r.connected = _connected;
+  r.statusText = _statusText;
+  r.linkUp = _linkUp;
+  r.rawSample = _rawSample;
+  r.activePort = _activePort;
+  r.baudRate = _baud;
+  r.lastDataAt = _lastDataAt;
+  return r;
+}
+
+std::optional<ParsedScaleBarcode> ScaleService::parseBarcode(const QString& text,
+                                                             const QStringList& scaleCodes) {
+  return parseScaleBarcode(text, scaleCodes);
+}
+
+std::optional<ParsedWeightFrame> ScaleService::parseWeight(const QString& line,
+                                                           const QString& pattern) {
+  return weight_frames::parseWeight(line, pattern);
+}
+
+std::optional<double> ScaleService::parseHelperWeight(const QString& text) {
+  return kalvor_helper::parseHelperWeight(text);
+}
+
+QString ScaleService::normalizeKalvorIp(const QString& text) {
+  return kalvor_helper::normalizeKalvorIp(text);
+}
+
+QString ScaleService::helperPortForKalvorIp(const QString& address) {
+  return kalvor_helper::helperPortForKalvorIp(address);
+}
+
+QString ScaleService::kalvorIpFromHelperPort(const QString& portName) {
+  return kalvor_helper::kalvorIpFromHelperPort(portName);
+}
+
+bool ScaleService::kalvorBridgeAvailable() {
+  return kalvor_helper::kalvorBridgeAvailable(kalvor_helper::HelperEnvironment::system());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Publishing, closing, disconnects
+
+void ScaleService::_emit() {
+  // Listeners always receive readings through the event loop, in order, never inside the
+  // operation that produced them.
+  QMetaObject::invokeMethod(
+      this, [this, reading = current()] { Q_EMIT readingPublished(reading); },
+      Qt::QueuedConnection);
+}
+
+void ScaleService::_resetLinkReadingState() {
+  _connected = false;
+  _stable = false;
+  _weight = 0;
+  _rawSample.clear();
+  _lastWeights.clear();
+  _lastDataAt.reset();
+  _linkDataAt.reset();
+}
+
+void ScaleService::_stopSerial() {
+  _reconnectTimer.stop();
+  _watchdogTimer.stop();
+  _pollTimer.stop();
+  _pollMode = PollMode::none;
+  _safeClose();
+  _activePort.clear();
+  _activeSettings.reset();
+  _baud = 0;
+  _helperPollRunning = false;
+  _resetLinkReadingState();
+  _manual.reset();
+  _linkUp = false;
+  _textBuffer.clear();
+  _binaryBuffer.clear();
+  _binaryMode = false;
+  _weightPattern = weight_frames::compileWeightPattern(QString());
+  _statusText = scale_texts::kNotConnected;
+}
+
+void ScaleService::_safeClose() {
+  ++_linkGeneration;
+  if (_connectCancel) {
+    _connectCancel->store(true);
+    _connectCancel.reset();
+  }
+  if (_serial) {
+    // The reader closes the port itself within one round; it is joined when it reports back.
+    _serial->requestStop();
+    _closingSerialLinks.push_back(std::move(_serial));
+  }
+  if (_socket) {
+    QTcpSocket* socket = _socket.data();
+    _socket.clear();
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+  }
+  for (QPointer<QProcess>* slot : {&_helperProcess, &_helperPollProcess}) {
+    if (QProcess* process = slot->data()) {
+      slot->clear();
+      process->disconnect(this);
+      _dropProcess(process);
+    }
+  }
+}
+
+void ScaleService::_dropProcess(QProcess* process) {
+  platform::killProcessGroup(*process);
+  if (process->state() == QProcess::NotRunning) {
+    process->deleteLater();
+  } else {
+    // Deleting a running QProcess waits for it; let it be reaped first.
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+  }
+}
+
+void ScaleService::_handleDisconnected(const QString& port, const QString& status,
+                                       std::optional<milliseconds> cooldown) {
+  const std::optional<ScaleConnectionSettings> remembered = _activeSettings;
+  _cooldowns.insert(port, steady_clock::now() + cooldown.value_or(_timings.disconnectCooldown));
+
+  // A weight the cashier typed stays on the screen when the link behind it drops.
+  const std::optional<ManualWeight> manual = _manual;
+  _stopSerial();
+  _manual = manual;
+  _statusText = status;
+  _emit();
+  if (_autoReconnect) _scheduleReconnect(remembered, port);
+}
+
+void ScaleService::_scheduleReconnect(const std::optional<ScaleConnectionSettings>& settings,
+                                      const QString& preferredPort) {
+  _reconnectSettings = settings;
+  _reconnectPreferredPort = preferredPort;
+  _reconnectTimer.start(_timings.reconnectDelay);
+}
+
+void ScaleService::_onReconnectTick() {
+  const std::optional<ScaleConnectionSettings> settings = _reconnectSettings;
+  if (isHelperProtocol(settings)) {
+    _connectHelper(*settings);
+  } else if (isNetworkLink(settings)) {
+    _connectNetwork(*settings);
+  } else {
+    _connectConfiguredPort(_reconnectPreferredPort, settings);
+  }
+}
+
+void ScaleService::_startWatchdog(const QString& port) {
+  _watchdogPort = port;
+  _watchdogTimer.start(_timings.watchdogInterval);
+}
+
+void ScaleService::_onWatchdogTick() {
+  if (_watchdogPort != _activePort || _activePort.isEmpty()) return;
+  if (!_connected || !_linkDataAt) return;
+  if (steady_clock::now() - *_linkDataAt <= _timings.silenceLimit) return;
+  _handleDisconnected(_watchdogPort, scale_texts::kSilent, _timings.silenceCooldown);
+}
+
+void ScaleService::_startPoll(PollMode mode) {
+  _pollMode = mode;
+  _pollTimer.start(mode == PollMode::helper ? _timings.helperPollInterval
+                                            : _timings.pollInterval);
+}
+
+void ScaleService::_onPollTick() {
+  if (_pollMode == PollMode::helper) {
+    _pollScaleHelper();
+    return;
+  }
+  if (!_serial && !_socket) return;
+  if (_linkDataAt && steady_clock::now() - *_linkDataAt < _timings.pollQuietAfter) return;
+  static const QByteArray request("W\r\n");
+  if (_serial) {
+    _serial->write(request);
+  } else if (_socket && _socket->state() == QAbstractSocket::ConnectedState) {
+    _socket->write(request);
+  }
+}
+
+void ScaleService::_markLinkData() {
+  _lastDataAt = models::nowLocal();
+  _linkDataAt = steady_clock::now();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Link tests
+
+void ScaleService::probe(const ScaleConnectionSettings& settings,
+                         std::function<void(const ScaleProbeResult&)> done) {
+  auto wait = std::make_shared<ProbeWait>();
+  wait->settings = settings;
+  wait->name = settings.protocolType == QLatin1String("helper") ? scale_texts::kKalvorName
+                                                                : settings.portName;
+  wait->done = std::move(done);
+
+  start(false, settings);
+  wait->startSequence = _startSequence;
+  wait->timer = new QTimer(this);
+  wait->timer->setSingleShot(true);
+  connect(wait->timer, &QTimer::timeout, this, [this, wait] { _finishProbe(wait, true); });
+  wait->timer->start(_timings.probeWait);
+  _probes.push_back(wait);
+  _checkProbes();
+}
+
+void ScaleService::_checkProbes() {
+  // A reading from the link itself, published or not: an empty pan (0 kg) counts, a weight
+  // typed by hand does not.
+  if (_probes.empty() || !_connected || _weight < 0) return;
+  const auto waiting = _probes;
+  for (const auto& wait : waiting) {
+    if (wait->startSequence == _startSequence) _finishProbe(wait, false);
+  }
+}
+
+void ScaleService::_failPendingProbes() {
+  // A start or stop replaces the link a probe was waiting on: it can no longer succeed, and it
+  // must not close the link that replaces it.
+  const auto waiting = _probes;
+  for (const auto& wait : waiting) _finishProbe(wait, true);
+}
+
+void ScaleService::_finishProbe(const std::shared_ptr<ProbeWait>& wait, bool timedOut) {
+  if (wait->finished) return;
+  wait->finished = true;
+  std::erase(_probes, wait);
+  if (wait->timer != nullptr) {
+    wait->timer->stop();
+    wait->timer->deleteLater();
+    wait->timer = nullptr;
+  }
+
+  ScaleProbeResult result;
+  // The link's own state, not a weight typed over it.
+  const std::optional<ManualWeight> manual = std::exchange(_manual, std::nullopt);
+  const ScaleReading reading = current();
+  _manual = manual;
+  if (!timedOut) {
+    const QString raw = reading.rawSample.trimmed();
+    result.success = true;
+    result.message = scale_texts::kProbeOkPrefix + wait->name + QStringLiteral(" (") +
+                     QString::number(reading.weight, 'f', 3) + scale_texts::kProbeOkSuffix;
+    result.settings = wait->settings.copyWith(
+        {.lastSuccessAt = models::nowLocal(), .lastError = QString(), .rawSample = raw});
+    result.reading = reading;
+    result.rawSample = raw;
+  } else {
+    if (wait->startSequence == _startSequence) {
+      // Still this probe's link: close it and show that it is closed.
+      _stopSerial();
+      _emit();
+    }
+    const bool spoke = reading.linkUp && !reading.rawSample.isEmpty();
+    const QString error = spoke ? reading.statusText : scale_texts::kProbeNoReadingIn6s;
+    result.success = false;
+    result.message = spoke ? reading.statusText : scale_texts::kProbeNoReadingFrom + wait->name;
+    result.settings = wait->settings.copyWith({.lastError = error, .rawSample = reading.rawSample});
+    result.rawSample = reading.rawSample;
+  }
+  QMetaObject::invokeMethod(
+      this, [done = std::move(wait->done), result] { if (done) done(result); },
+      Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Background threads
+
+void ScaleService::_runInBackground(std::function<void()> work) {
+  const quint64 id = ++_nextWorkerId;
+  _workers.emplace(id, std::thread([this, id, work = std::move(work)] {
+                     work();
+                     QMetaObject::invokeMethod(this, [this, id] { _reapWorker(id); },
+                                               Qt::QueuedConnection);
+                   }));
+}
+
+void ScaleService::_reapWorker(quint64 id) {
+  const auto it = _workers.find(id);
+  if (it == _workers.end()) return;
+  // The thread's last act was posting this event, so the join returns at once.
+  if (it->second.joinable()) it->second.join();
+  _workers.erase(it);
+}

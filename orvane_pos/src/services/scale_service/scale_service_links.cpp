@@ -1,0 +1,303 @@
+// Serial and network links of the scale service.
+#include "services/scale_service/scale_service.h"
+
+#include "platform/serial_ports.h"
+#include "services/scale_service/serial_backend.h"
+#include "services/scale_service/serial_link.h"
+
+#include <QTcpSocket>
+
+using namespace std::chrono;
+
+namespace {
+
+const QList<int> kBaudRates{9600, 2400, 4800, 19200, 38400, 115200};
+
+template <typename T>
+void appendUnique(QList<T>& list, const T& value) {
+  if (!list.contains(value)) list.append(value);
+}
+
+}  // namespace
+
+// What a serial connect found, handed from its background thread to the service.
+struct ScaleService::ConnectOutcome {
+  enum class Kind { noCandidate, noneOpened, opened } kind = Kind::noneOpened;
+  quint64 generation = 0;
+  QString preferredPort;
+  std::optional<ScaleConnectionSettings> settings;
+  QString port;
+  int baud = 0;
+  QString parity;
+  std::shared_ptr<SerialBackend> backend;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Serial
+
+void ScaleService::_connectConfiguredPort(const QString& preferredPort,
+                                          const std::optional<ScaleConnectionSettings>& settings) {
+  // One connect per link; a connect left over from a replaced link does not hold this one up.
+  if (_connectingGeneration && *_connectingGeneration == _linkGeneration) return;
+  _connectingGeneration = _linkGeneration;
+  _statusText = scale_texts::kConnecting;
+  _emit();
+
+  const QString configured =
+      platform::canonicalSerialPortName(settings ? settings->portName : preferredPort);
+
+  QList<int> bauds;
+  if (settings) bauds.append(settings->baudRate);
+  for (int b : kBaudRates) appendUnique(bauds, b);
+
+  QStringList parities;
+  if (settings) parities.append(settings->parity.trimmed().toLower());
+  appendUnique(parities, QStringLiteral("none"));
+  appendUnique(parities, QStringLiteral("even"));
+
+  const int dataBits = settings ? settings->dataBits : 8;
+  const int stopBits = settings ? settings->stopBits : 1;
+  const QHash<QString, SteadyTime> cooldowns = _cooldowns;
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  _connectCancel = cancel;
+  std::vector<std::shared_ptr<SerialLink::ClosedLatch>> closing;
+  for (const auto& link : _closingSerialLinks) closing.push_back(link->closedLatch());
+
+  ConnectOutcome base;
+  base.generation = _linkGeneration;
+  base.preferredPort = preferredPort;
+  base.settings = settings;
+
+  // Listing and opening ports can take a while on real hardware: off the UI thread.
+  _runInBackground([this, base, configured, bauds, parities, dataBits, stopBits, cooldowns,
+                    cancel, closing, listPorts = _listSerialPorts]() mutable {
+    // Ports of the link before are closed by their readers within one round.
+    for (const auto& latch : closing) latch->waitFor(seconds(2));
+    ConnectOutcome outcome = std::move(base);
+    QStringList candidates;
+    if (platform::isSerialPortCandidate(configured)) candidates.append(configured);
+    for (const QString& port : listPorts()) {
+      const QString name = platform::canonicalSerialPortName(port);
+      if (platform::isSerialPortCandidate(name)) appendUnique(candidates, name);
+    }
+
+    if (candidates.isEmpty()) {
+      outcome.kind = ConnectOutcome::Kind::noCandidate;
+    } else {
+      outcome.kind = ConnectOutcome::Kind::noneOpened;
+      for (const QString& port : candidates) {
+        const auto until = cooldowns.constFind(port);
+        if (until != cooldowns.constEnd() && *until > steady_clock::now()) continue;
+        const QString device = platform::serialDevicePath(port);
+        for (int baud : bauds) {
+          for (const QString& parity : parities) {
+            if (cancel->load()) break;
+            std::shared_ptr<SerialBackend> backend = makeSerialBackend(device);
+            QString error;
+            if (!backend->open(device, error)) continue;
+            const SerialPortConfig config{baud, dataBits, stopBits, serialParityCode(parity)};
+            if (!backend->configure(config, error)) {
+              backend->close();
+              continue;
+            }
+            outcome.kind = ConnectOutcome::Kind::opened;
+            outcome.port = port;
+            outcome.baud = baud;
+            outcome.parity = parity;
+            outcome.backend = std::move(backend);
+            break;
+          }
+          if (outcome.backend || cancel->load()) break;
+        }
+        if (outcome.backend || cancel->load()) break;
+      }
+    }
+    if (cancel->load() && outcome.backend) {
+      outcome.backend->close();
+      outcome.backend.reset();
+    }
+    QMetaObject::invokeMethod(
+        this, [this, outcome = std::move(outcome)]() mutable {
+          _onSerialConnectFinished(std::move(outcome));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void ScaleService::_onSerialConnectFinished(ConnectOutcome outcome) {
+  if (_connectingGeneration && *_connectingGeneration == outcome.generation) {
+    _connectingGeneration.reset();
+  }
+  if (outcome.generation != _linkGeneration) {
+    // The link was closed or replaced while this connect ran.
+    if (auto backend = outcome.backend) _runInBackground([backend] { backend->close(); });
+    return;
+  }
+  _connectCancel.reset();
+  switch (outcome.kind) {
+    case ConnectOutcome::Kind::noCandidate:
+      _connected = _linkUp = _stable = false;
+      _weight = 0;
+      _statusText = scale_texts::kNoComPort;
+      _emit();
+      break;
+    case ConnectOutcome::Kind::noneOpened:
+      _connected = _linkUp = _stable = false;
+      _weight = 0;
+      _statusText = scale_texts::kConnectFailed;
+      _emit();
+      if (_autoReconnect) _scheduleReconnect(outcome.settings, outcome.preferredPort);
+      break;
+    case ConnectOutcome::Kind::opened:
+      _openSerialLink(outcome.port, outcome.baud, outcome.parity, outcome.settings,
+                      std::move(outcome.backend));
+      break;
+  }
+}
+
+void ScaleService::_openSerialLink(const QString& port, int baud, const QString& parity,
+                                   const std::optional<ScaleConnectionSettings>& settings,
+                                   std::shared_ptr<SerialBackend> backend) {
+  _safeClose();
+  const quint64 generation = _linkGeneration;
+  _activePort = port;
+  _activeSettings.reset();
+  if (settings) {
+    _activeSettings = settings->copyWith({.portName = port, .baudRate = baud, .parity = parity});
+  }
+  _baud = baud;
+  _weightPattern = weight_frames::compileWeightPattern(settings ? settings->weightRegex : QString());
+  _resetLinkReadingState();
+  _linkUp = true;
+  _statusText = scale_texts::kOpenedPrefix + port + QStringLiteral(" / ") + QString::number(baud) +
+                QStringLiteral(" / ") + parity + scale_texts::kOpenedSuffix;
+  _emit();
+  _startWatchdog(port);
+  _startPoll(PollMode::weightRequest);
+
+  _serial = std::make_unique<SerialLink>(std::move(backend),
+                                         static_cast<int>(_timings.readerWait.count()));
+  SerialLink* link = _serial.get();
+  link->start(
+      [this, generation](const QByteArray& chunk) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, chunk] {
+              if (generation == _linkGeneration) _handleSerialBytes(chunk);
+            },
+            Qt::QueuedConnection);
+      },
+      [this, generation, port](bool failed) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, port, failed] {
+              if (generation != _linkGeneration) return;
+              if (failed || port == _activePort) {
+                _handleDisconnected(port, scale_texts::kSerialLost);
+              }
+            },
+            Qt::QueuedConnection);
+      },
+      [this, link] {
+        QMetaObject::invokeMethod(this, [this, link] { _onSerialLinkFinished(link); },
+                                  Qt::QueuedConnection);
+      });
+}
+
+void ScaleService::_onSerialLinkFinished(SerialLink* link) {
+  for (auto it = _closingSerialLinks.begin(); it != _closingSerialLinks.end(); ++it) {
+    if (it->get() == link) {
+      (*it)->join();
+      _closingSerialLinks.erase(it);
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Network
+
+void ScaleService::_connectNetwork(const ScaleConnectionSettings& settings) {
+  QString address = settings.portName.trimmed();
+  if (address.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) address.remove(0, 6);
+  const QStringList parts = address.split(QLatin1Char(':'));
+  if (parts.size() != 2) {
+    _connected = _stable = false;
+    _statusText = scale_texts::kBadNetworkAddress;
+    _emit();
+    return;
+  }
+  bool portOk = false;
+  const uint portNumber = parts[1].trimmed().toUInt(&portOk);
+  if (!portOk || portNumber < 1 || portNumber > 65535) {
+    // Retrying cannot mend a port number that does not read.
+    _failNetworkConnect(settings, QStringLiteral("Invalid port number: ") + parts[1], false);
+    return;
+  }
+
+  const quint64 generation = _linkGeneration;
+  const QString port = settings.portName;
+  auto* socket = new QTcpSocket(this);
+  _socket = socket;
+  auto connectedOnce = std::make_shared<bool>(false);
+
+  connect(socket, &QTcpSocket::connected, this, [this, generation, settings, port, connectedOnce] {
+    if (generation != _linkGeneration) return;
+    *connectedOnce = true;
+    _onNetworkConnected(generation, settings, port);
+  });
+  connect(socket, &QTcpSocket::readyRead, this, [this, generation, socket] {
+    const QByteArray bytes = socket->readAll();
+    if (generation == _linkGeneration) _handleSerialBytes(bytes);
+  });
+  connect(socket, &QTcpSocket::errorOccurred, this,
+          [this, generation, socket, settings, port, connectedOnce](QAbstractSocket::SocketError) {
+            if (generation != _linkGeneration) return;
+            if (*connectedOnce) {
+              _handleDisconnected(port, scale_texts::kNetworkLost);
+            } else {
+              _failNetworkConnect(settings, socket->errorString());
+            }
+          });
+  connect(socket, &QTcpSocket::disconnected, this, [this, generation, port, connectedOnce] {
+    if (generation != _linkGeneration || !*connectedOnce) return;
+    _handleDisconnected(port, scale_texts::kNetworkLost);
+  });
+  // The system's own connect timeout is about two minutes; a scale answers far sooner.
+  QTimer::singleShot(_timings.tcpConnectTimeout, socket, [this, generation, settings,
+                                                          connectedOnce] {
+    if (generation != _linkGeneration || *connectedOnce) return;
+    _failNetworkConnect(settings, QStringLiteral("Connection timed out"));
+  });
+  socket->connectToHost(parts[0].trimmed(), static_cast<quint16>(portNumber));
+}
+
+void ScaleService::_failNetworkConnect(const ScaleConnectionSettings& settings,
+                                       const QString& error, bool retry) {
+  _safeClose();
+  _connected = _stable = false;
+  _weight = 0;
+  _statusText = scale_texts::kNetworkConnectFailedPrefix + error;
+  _emit();
+  // A scale that is switched on after the point of sale is found on a later attempt.
+  if (retry && _autoReconnect) _scheduleReconnect(settings, settings.portName);
+}
+
+void ScaleService::_onNetworkConnected(quint64 generation, const ScaleConnectionSettings& settings,
+                                       const QString& port) {
+  if (generation != _linkGeneration || !_socket) return;
+  _activePort = port;
+  _activeSettings = settings;
+  _baud = 0;
+  _weightPattern = weight_frames::compileWeightPattern(settings.weightRegex);
+  _resetLinkReadingState();
+  _linkUp = true;
+  _textBuffer.clear();
+  _binaryBuffer.clear();
+  _binaryMode = false;
+  _statusText = scale_texts::kNetworkOpened;
+  _emit();
+  _startWatchdog(port);
+  _socket->write(QByteArray("W\r\n"));
+  _startPoll(PollMode::weightRequest);
+}

@@ -1,0 +1,196 @@
+#include "services/scale_service/weight_frames.h"
+
+#include "services/scale_service/scale_texts.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace weight_frames {
+namespace {
+
+constexpr double kMaxWeightKg = 10000.0;
+constexpr double kPoundInKg = 0.45359237;
+
+// A plain decimal number: optional sign, digits, optional point and fraction, optional exponent.
+std::optional<double> parseDecimal(const QString& text) {
+  static const QRegularExpression shape(
+      QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
+  if (!shape.match(text).hasMatch()) return std::nullopt;
+  const std::string ascii = text.toStdString();
+  const char* first = ascii.data();
+  const char* last = first + ascii.size();
+  bool negative = false;
+  if (*first == '+' || *first == '-') {
+    negative = *first == '-';
+    ++first;
+  }
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || ptr != last || !std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
+}
+
+const QRegularExpression& defaultPattern() {
+  static const QRegularExpression re(kDefaultWeightPattern,
+                                     QRegularExpression::CaseInsensitiveOption);
+  return re;
+}
+
+bool hasAsciiDigit(const QString& s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+const QString& markerAsText() {
+  static const QString text = QString::fromLatin1(labelScaleMarker());
+  return text;
+}
+
+}  // namespace
+
+QRegularExpression compileWeightPattern(const QString& pattern) {
+  if (pattern.trimmed().isEmpty()) return defaultPattern();
+  QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+  if (!re.isValid()) return defaultPattern();
+  re.optimize();
+  return re;
+}
+
+std::optional<ParsedWeightFrame> parseWeight(const QString& line, const QString& pattern) {
+  if (pattern.trimmed().isEmpty()) return parseWeight(line, defaultPattern());
+  return parseWeight(line, compileWeightPattern(pattern));
+}
+
+std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
+                                             const QRegularExpression& pattern) {
+  const QString line = rawLine.trimmed();
+  if (line.isEmpty() || !hasAsciiDigit(line) || line.contains(markerAsText())) return std::nullopt;
+  const QString upper = line.toUpper();
+
+  static const QRegularExpression unstableWords(QStringLiteral(
+      "(^|[^A-Z])(US|UNST|UNSTABLE|MOTION|MOT|DYNAMIC|D|ERR|ERROR|OL|OVERLOAD)([^A-Z]|$)"));
+  static const QRegularExpression stableWords(
+      QStringLiteral("(^|[^A-Z])(ST|STABLE|GS|NT|NET|GROSS|S)([^A-Z]|$)"));
+  const bool saysUnstable =
+      unstableWords.match(upper).hasMatch() || line.contains(scale_texts::kWordUnstable);
+  const bool saysStable =
+      stableWords.match(upper).hasMatch() ||
+      (line.contains(scale_texts::kWordStable) && !line.contains(scale_texts::kWordUnstable));
+
+  const bool hasTagWord = upper.contains(QLatin1String("WT")) ||
+                          upper.contains(QLatin1String("ST")) ||
+                          upper.contains(QLatin1String("GS")) ||
+                          upper.contains(QLatin1String("NET"));
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+
+  std::optional<double> number;
+  QString unit;
+  auto it = pattern.globalMatch(upper);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    if (pattern.captureCount() < 1) break;
+    QString numberText = m.captured(1);
+    numberText.remove(blanks);
+    const bool hadDecimalMark = numberText.contains(QLatin1Char('.')) ||
+                                numberText.contains(QLatin1Char(','));
+    numberText.replace(QLatin1Char(','), QLatin1Char('.'));
+    const std::optional<double> value = parseDecimal(numberText);
+    if (!value || *value < 0) continue;
+    const QString unitText = pattern.captureCount() >= 2 ? m.captured(2) : QString();
+    const bool counts =
+        !unitText.isEmpty() || hadDecimalMark || hasTagWord || *value > 100;
+    if (!counts) continue;
+    number = value;
+    unit = unitText.toUpper();
+  }
+  if (!number || !std::isfinite(*number)) return std::nullopt;
+
+  double weight = *number;
+  if (unit == QLatin1String("G") || unit == QLatin1String("GM")) {
+    weight = *number / 1000.0;
+  } else if (unit == QLatin1String("LB")) {
+    weight = *number * kPoundInKg;
+  } else if (unit.isEmpty() && *number > 100) {
+    weight = *number / 1000.0;  // a bare number above 100 is grams
+  }
+  if (!(weight >= 0 && weight <= kMaxWeightKg)) return std::nullopt;
+
+  ParsedWeightFrame frame;
+  frame.weight = weight;
+  if (saysUnstable) {
+    frame.stable = false;
+  } else if (saysStable) {
+    frame.stable = true;
+  }
+  return frame;
+}
+
+const QByteArray& labelScaleMarker() {
+  static const QByteArray marker("\x03\x08\x01\x01\x04\x02", 6);
+  return marker;
+}
+
+bool looksLikeLabelScaleControlPacket(const QByteArray& chunk) {
+  return chunk.size() >= 8 && chunk.contains(labelScaleMarker());
+}
+
+std::optional<double> tryParseLabelScaleBinaryWeight(const QByteArray& buffer) {
+  const qsizetype at = buffer.lastIndexOf(labelScaleMarker());
+  if (at < 0) return std::nullopt;
+  auto byteAt = [&](qsizetype i) { return static_cast<unsigned>(static_cast<unsigned char>(buffer[i])); };
+  if (at >= 3) {
+    const unsigned a = byteAt(at - 3);
+    const unsigned b = byteAt(at - 2);
+    const unsigned c = byteAt(at - 1);
+    const unsigned bigEndian = a * 65536 + b * 256 + c;
+    if (bigEndian <= 999999) return bigEndian / 1000.0;
+    const unsigned littleEndian = c * 65536 + b * 256 + a;
+    if (littleEndian <= 999999) return littleEndian / 1000.0;
+    auto bcd = [](unsigned v) { return (v >> 4) <= 9 && (v & 0x0F) <= 9; };
+    if (bcd(a) && bcd(b) && bcd(c)) {
+      const double kg = ((a >> 4) * 100 + (a & 0x0F) * 10 + (b >> 4)) +
+                        ((b & 0x0F) * 100 + (c >> 4) * 10 + (c & 0x0F)) / 1000.0;
+      if (kg >= 0 && kg <= 999) return kg;
+    }
+  }
+  if (at >= 2) {
+    const unsigned twoBytes = byteAt(at - 2) * 256 + byteAt(at - 1);
+    if (twoBytes <= 65000) return twoBytes / 1000.0;
+  }
+  return std::nullopt;
+}
+
+QString decodeAscii(const QByteArray& bytes) {
+  QString text;
+  text.reserve(bytes.size());
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    text.append(b < 128 ? QChar(b) : QChar(0xFFFD));
+  }
+  return text;
+}
+
+QString appendRawSample(const QString& oldSample, const QByteArray& chunk) {
+  QString text = decodeAscii(chunk);
+  text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+  text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+  QString sample = oldSample;
+  if (!sample.isEmpty()) sample += QLatin1String(" | ");
+  sample += QLatin1String("ASCII:") + text + QLatin1String(" HEX:");
+  sample += QString::fromLatin1(chunk.left(48).toHex(' ').toUpper());
+  if (sample.size() > kRawSampleLimit) sample = sample.right(kRawSampleLimit);
+  return sample;
+}
+
+bool isWeightStable(const std::deque<double>& weights, double current, bool requireSamples) {
+  if (current <= 0) return false;
+  if (weights.size() < 2) return !requireSamples;
+  const auto [lo, hi] = std::minmax_element(weights.begin(), weights.end());
+  const double tolerance = current >= 1.0 ? 0.08 : 0.03;
+  // A small slack keeps spreads that equal the tolerance in decimal from failing in binary.
+  return (*hi - *lo) <= tolerance + 1e-9;
+}
+
+}  // namespace weight_frames

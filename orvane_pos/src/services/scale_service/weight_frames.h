@@ -1,0 +1,50 @@
+#pragma once
+// The data side of a scale link: text weight frames, label-scale binary packets, the raw sample
+// kept for diagnosis and the stability rule. Free of link state, so the service and the tests
+// share one implementation.
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+
+#include <deque>
+#include <optional>
+
+// One frame read from a scale: the weight in kg and what the frame says about stability
+// (nothing when it carries no status word).
+struct ParsedWeightFrame {
+  std::optional<bool> stable;
+  double weight = 0;
+};
+
+namespace weight_frames {
+
+// The pattern used when a link names none: a number and an optional unit.
+inline const QString kDefaultWeightPattern =
+    QStringLiteral("([+-]?\\s*\\d+(?:[\\.,]\\d+)?)\\s*(KG|KGS|G|GM|LB)?");
+
+// The compiled weight pattern of a link. A blank pattern, or one that does not compile, reads
+// as the default pattern: a link whose stored pattern is broken still gives readings.
+QRegularExpression compileWeightPattern(const QString& pattern);
+
+// One text frame. Group 1 of the pattern is the number, group 2 (when present) the unit.
+std::optional<ParsedWeightFrame> parseWeight(const QString& line, const QRegularExpression& pattern);
+std::optional<ParsedWeightFrame> parseWeight(const QString& line, const QString& pattern = {});
+
+// The six bytes that every label-scale packet carries.
+const QByteArray& labelScaleMarker();
+// A chunk of at least 8 bytes that holds the marker anywhere.
+bool looksLikeLabelScaleControlPacket(const QByteArray& chunk);
+// The weight in kg carried just before the last marker of the buffer, if any.
+std::optional<double> tryParseLabelScaleBinaryWeight(const QByteArray& buffer);
+
+// Bytes as ASCII text; every byte of 128 or more becomes U+FFFD.
+QString decodeAscii(const QByteArray& bytes);
+// The raw sample after one more chunk: the old sample, " | ", "ASCII:" with the text (CR and LF
+// written as \r and \n), " HEX:" and the first 48 bytes in hexadecimal; the last 300 characters.
+QString appendRawSample(const QString& oldSample, const QByteArray& chunk);
+constexpr qsizetype kRawSampleLimit = 300;
+
+// Stability over the last weights kept (oldest first, the current one last).
+bool isWeightStable(const std::deque<double>& weights, double current, bool requireSamples);
+
+}  // namespace weight_frames

@@ -1,0 +1,183 @@
+// The label-scale helper programs end to end, with a stand-in program: the streaming bridge
+// beside the program, and the test program polled from the shop's shared folder.
+#include "qt_gtest_printers.h"
+#include "scale_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace {
+
+using namespace scale_test;
+namespace texts = scale_texts;
+
+bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
+
+ScaleServiceOptions helperOptions(const HelperFolder& folder) {
+  ScaleServiceOptions options = fastOptions();
+  options.helpers = folder.env;
+  // Room for the stand-in program to start on a loaded machine before it counts as hung.
+  options.timings.helperRunLimit = std::chrono::milliseconds(1500);
+  return options;
+}
+
+bool processAlive(const QString& pidFile) {
+  QFile f(pidFile);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const pid_t pid = QString::fromLatin1(f.readAll()).trimmed().toInt();
+  return pid > 0 && ::kill(pid, 0) == 0;
+}
+
+QString bridgePath() { return QStringLiteral("app/kalvor_bridge/") + kalvor_helper::bridgeProgramName(); }
+
+TEST(KalvorBridge, StreamsLinesUntilSilentThenRestarts) {
+  HelperFolder folder;
+  // The test program on the shared folder would be polled; the bridge beside the program wins.
+  folder.install(QStringLiteral("shared/") + kalvor_helper::testProgramName());
+  const QString bridgeDir = folder.install(bridgePath());
+  folder.script(QStringLiteral("out Connect=0\nerr diagnostics\nout 1,250\nsleep 30\n"
+                               "out status weight=0.480 ok\nout 12000\nfork-hang\nhang\n"),
+                1);
+  folder.script(QStringLiteral("out 2.000\nhang\n"), 2);
+  folder.script(QStringLiteral("hang\n"));
+
+  ScaleService service(helperOptions(folder));
+  Recorder rec(service);
+  const ScaleConnectionSettings settings = helperSettings(QStringLiteral(" 10.0.0.9 "));
+  service.start(true, settings);
+
+  ASSERT_TRUE(rec.waitForStatus(texts::kHelperReady));
+  ASSERT_TRUE(rec.waitForStatus(texts::kBridgeWaiting));
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 1.25) && r.stable; }));
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 0.48) && r.stable; }));
+  EXPECT_EQ(rec.last().activePort, settings.portName);
+  EXPECT_EQ(rec.last().statusText, texts::kConnectedStable);
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(folder.file("child.pid")); }, 3000));
+  EXPECT_EQ(service.current().rawSample, QStringLiteral("12000"));
+  EXPECT_TRUE(near(service.current().weight, 0.48));
+
+  const QStringList runs = folder.invocations();
+  ASSERT_GE(runs.size(), 1);
+  EXPECT_EQ(runs[0], bridgeDir + QStringLiteral("\tstdcall --ip 10.0.0.9 --stream --interval 120"));
+
+  // Silence after a reading closes the link, which stops the bridge and what it started.
+  ASSERT_TRUE(rec.waitForStatus(texts::kSilent, 5000));
+  ASSERT_TRUE(waitFor([&] { return !processAlive(folder.file("child.pid")); }, 3000));
+  // ... and starts it again.
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 2.0); }, 5000));
+  ASSERT_GE(folder.invocations().size(), 2);
+  EXPECT_EQ(folder.invocations()[1], runs[0]);
+  service.stop();
+}
+
+TEST(KalvorBridge, ExitIsReportedAndRestarted) {
+  for (int code : {0, 3}) {
+    SCOPED_TRACE(code);
+    HelperFolder folder;
+    folder.install(bridgePath());
+    folder.script(QStringLiteral("out 1.000\nexit %1\n").arg(code), 1);
+    folder.script(QStringLiteral("out 1.500\nhang\n"), 2);
+    ScaleService service(helperOptions(folder));
+    Recorder rec(service);
+    service.start(true, helperSettings());
+    const QString ended = code == 0 ? texts::kBridgeEnded : texts::kBridgeFailedExit;
+    ASSERT_TRUE(rec.waitForStatus(ended));
+    const ScaleReading& r = rec.readings[rec.indexOfStatus(ended)];
+    EXPECT_FALSE(r.connected);
+    EXPECT_FALSE(r.linkUp);
+    EXPECT_FALSE(r.stable);
+    ASSERT_TRUE(rec.waitFor([](const ScaleReading& x) { return near(x.weight, 1.5); }, 5000));
+    service.stop();
+  }
+}
+
+TEST(KalvorBridge, NotRestartedWithoutAutoReconnect) {
+  HelperFolder folder;
+  folder.install(bridgePath());
+  folder.script(QStringLiteral("out 1.000\nexit 0\n"));
+  ScaleService service(helperOptions(folder));
+  Recorder rec(service);
+  service.start(false, helperSettings());
+  ASSERT_TRUE(rec.waitForStatus(texts::kBridgeEnded));
+  spin(400);
+  EXPECT_EQ(folder.invocations().size(), 1);
+}
+
+TEST(KalvorBridge, StopKillsTheBridgeAndItsChildren) {
+  HelperFolder folder;
+  folder.install(bridgePath());
+  folder.script(QStringLiteral("fork-hang\nout 1.000\nhang\n"));
+  ScaleService service(helperOptions(folder));
+  Recorder rec(service);
+  service.start(true, helperSettings());
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 1.0); }));
+  ASSERT_TRUE(processAlive(folder.file("child.pid")));
+  service.stop();
+  ASSERT_TRUE(waitFor([&] { return !processAlive(folder.file("child.pid")); }, 3000));
+  EXPECT_EQ(service.current().statusText, texts::kNotConnected);
+}
+
+TEST(KalvorHelperPoll, TestProgramIsPolled) {
+  HelperFolder folder;
+  const QString dir = folder.install(QStringLiteral("shared/") + kalvor_helper::testProgramName());
+  folder.script(QStringLiteral("out Connect=1 weight=0.480\n"));
+  ScaleService service(helperOptions(folder));
+  Recorder rec(service);
+  service.start(true, helperSettings(QStringLiteral("10.0.0.7")));
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 0.48) && r.stable; }));
+  ASSERT_TRUE(waitFor([&] { return folder.invocations().size() >= 3; }, 5000));
+  EXPECT_EQ(folder.invocations()[0], dir + QStringLiteral("\tstdcall 10.0.0.7"));
+  EXPECT_EQ(service.current().rawSample, QStringLiteral("Connect=1 weight=0.480"));
+  service.stop();
+  spin(200);  // a run started just before the stop may still log itself
+  const qsizetype runs = folder.invocations().size();
+  spin(400);
+  EXPECT_EQ(folder.invocations().size(), runs);
+}
+
+TEST(KalvorHelperPoll, HangingHelperIsKilled) {
+  struct Case {
+    QString script;
+    QString status;
+  };
+  const Case cases[] = {
+      {"fork-hang\nraw partial\nhang\n", texts::kHelperNoValidWeight},
+      {"fork-hang\nhang\n", texts::kHelperReadFailed},
+      {"out 1.000\nexit 2\n", texts::kHelperNoValidWeight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script.toStdString());
+    HelperFolder folder;
+    folder.install(QStringLiteral("shared/") + kalvor_helper::testProgramName());
+    folder.script(c.script);
+    ScaleService service(helperOptions(folder));
+    Recorder rec(service);
+    service.start(true, helperSettings());
+    ASSERT_TRUE(rec.waitForStatus(c.status, 5000));
+    const ScaleReading& r = rec.readings[rec.indexOfStatus(c.status)];
+    EXPECT_FALSE(r.connected);
+    EXPECT_TRUE(r.linkUp);
+    EXPECT_FALSE(r.stable);
+    if (c.script.contains(QLatin1String("fork-hang"))) {
+      // Killed with everything it started.
+      EXPECT_TRUE(waitFor([&] { return !processAlive(folder.file("child.pid")); }, 3000));
+    }
+    service.stop();
+  }
+}
+
+TEST(KalvorHelper, MissingProgramIsNotRetried) {
+  HelperFolder folder;
+  ScaleService service(helperOptions(folder));
+  Recorder rec(service);
+  service.start(true, helperSettings());
+  ASSERT_TRUE(rec.waitForStatus(texts::kHelperMissing));
+  EXPECT_FALSE(rec.last().linkUp);
+  EXPECT_EQ(rec.last().activePort, helperSettings().portName);
+  const size_t count = rec.readings.size();
+  spin(400);
+  EXPECT_EQ(rec.readings.size(), count);
+}
+
+}  // namespace

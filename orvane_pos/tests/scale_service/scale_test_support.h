@@ -1,0 +1,203 @@
+#pragma once
+// Shared pieces of the scale service tests: a recorder of published readings, waiting on the
+// event loop, a pseudo-terminal that plays a serial scale and a folder with a helper program.
+#include "services/scale_service/scale_service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
+
+namespace scale_test {
+
+// Runs the event loop until pred holds or the time is up; returns pred's last value.
+inline bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!pred()) {
+    if (timer.elapsed() > timeoutMs) return pred();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(500);
+  }
+  return true;
+}
+
+// Runs the event loop for a while.
+inline void spin(int ms) {
+  waitFor([] { return false; }, ms);
+}
+
+class Recorder {
+ public:
+  explicit Recorder(ScaleService& service) {
+    QObject::connect(&service, &ScaleService::readingPublished, &context_,
+                     [this](const ScaleReading& r) { readings.push_back(r); });
+  }
+  bool waitForStatus(const QString& status, int timeoutMs = 5000, size_t from = 0) {
+    return scale_test::waitFor([&] { return indexOfStatus(status, from) >= 0; }, timeoutMs);
+  }
+  bool waitFor(const std::function<bool(const ScaleReading&)>& pred, int timeoutMs = 5000,
+               size_t from = 0) {
+    return scale_test::waitFor([&] { return indexOf(pred, from) >= 0; }, timeoutMs);
+  }
+  long indexOfStatus(const QString& status, size_t from = 0) const {
+    return indexOf([&](const ScaleReading& r) { return r.statusText == status; }, from);
+  }
+  long indexOf(const std::function<bool(const ScaleReading&)>& pred, size_t from = 0) const {
+    for (size_t i = from; i < readings.size(); ++i) {
+      if (pred(readings[i])) return static_cast<long>(i);
+    }
+    return -1;
+  }
+  const ScaleReading& last() const { return readings.back(); }
+
+  std::vector<ScaleReading> readings;
+
+ private:
+  QObject context_;
+};
+
+// A pseudo-terminal pair: the service opens the slave by its path, the test plays the scale on
+// the master.
+class PtyScale {
+ public:
+  PtyScale() {
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+    path_ = QString::fromLocal8Bit(name);
+    termios tio{};
+    ::tcgetattr(slave_, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave_, TCSANOW, &tio);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~PtyScale() {
+    closeMaster();
+    if (slave_ >= 0) ::close(slave_);
+  }
+  PtyScale(const PtyScale&) = delete;
+  PtyScale& operator=(const PtyScale&) = delete;
+
+  bool valid() const { return master_ >= 0 && !path_.isEmpty(); }
+  const QString& path() const { return path_; }
+  void write(const QByteArray& bytes) {
+    ASSERT_EQ(::write(master_, bytes.constData(), bytes.size()), bytes.size());
+  }
+  // Everything the service has written so far.
+  const QByteArray& received() {
+    char buffer[256];
+    for (;;) {
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      received_.append(buffer, n);
+    }
+    return received_;
+  }
+  void clearReceived() {
+    received();
+    received_.clear();
+  }
+  // The scale goes away: the service's side reads the end of the data.
+  void closeMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+  // Closes the test's own slave descriptor so that the master's close ends the service's reads.
+  void releaseSlave() {
+    if (slave_ >= 0) ::close(slave_);
+    slave_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  QString path_;
+  QByteArray received_;
+};
+
+// Options with every multi-second wait shrunk and no system serial ports.
+inline ScaleServiceOptions fastOptions(double factor = 0.05) {
+  ScaleServiceOptions options;
+  options.timings = ScaleTimings{}.scaled(factor);
+  options.listSerialPorts = [] { return QStringList(); };
+  options.helpers.programDir = QStringLiteral("/nonexistent/app");
+  options.helpers.workingDir = QStringLiteral("/nonexistent/cwd");
+  options.helpers.helperFolder = QStringLiteral("/nonexistent/shared");
+  return options;
+}
+
+inline ScaleConnectionSettings serialSettings(const QString& port) {
+  ScaleConnectionSettings s;
+  s.name = QStringLiteral("test scale");
+  s.portName = port;
+  s.protocolType = QStringLiteral("serial");
+  return s;
+}
+
+// A folder laid out like an installation, with the helper program copied where the service
+// looks for it, and its script.
+class HelperFolder {
+ public:
+  HelperFolder() {
+    env.programDir = dir_.filePath(QStringLiteral("app"));
+    env.workingDir = dir_.filePath(QStringLiteral("cwd"));
+    env.helperFolder = dir_.filePath(QStringLiteral("shared"));
+    QDir().mkpath(env.programDir);
+    QDir().mkpath(env.workingDir);
+    QDir().mkpath(env.helperFolder);
+  }
+  // Installs the stand-in program at path (relative to the temporary root) and returns its
+  // folder.
+  QString install(const QString& relativePath) {
+    const QString target = dir_.filePath(relativePath);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KALVOR_BRIDGE_FIXTURE), target));
+    QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
+    programFolder_ = QFileInfo(target).absolutePath();
+    return programFolder_;
+  }
+  void script(const QString& text, int run = 0) {
+    const QString name = run > 0 ? QStringLiteral("bridge_script.%1.txt").arg(run)
+                                 : QStringLiteral("bridge_script.txt");
+    QFile f(QDir(programFolder_).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+  }
+  QStringList invocations() const {
+    QFile f(QDir(programFolder_).filePath(QStringLiteral("invocations.log")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  QString file(const QString& name) const { return QDir(programFolder_).filePath(name); }
+  QString root(const QString& relative) const { return dir_.filePath(relative); }
+
+  kalvor_helper::HelperEnvironment env;
+
+ private:
+  QTemporaryDir dir_;
+  QString programFolder_;
+};
+
+inline ScaleConnectionSettings helperSettings(const QString& address = QStringLiteral("10.0.0.9")) {
+  ScaleConnectionSettings s;
+  s.name = QStringLiteral("bridge");
+  s.portName = kalvor_helper::helperPortForKalvorIp(address);
+  s.protocolType = QStringLiteral("helper");
+  s.baudRate = 0;
+  return s;
+}
+
+}  // namespace scale_test

@@ -1,0 +1,249 @@
+// Serial scales end to end, on a pseudo-terminal pair: opening, weight requests, frames,
+// silence, disconnects, reconnects, cool-downs, link changes and the manual weight.
+#include "platform/serial_ports.h"
+#include "qt_gtest_printers.h"
+#include "scale_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace scale_test;
+namespace texts = scale_texts;
+
+QString openedStatus(const QString& port, int baud, const QString& parity) {
+  return texts::kOpenedPrefix + port + QStringLiteral(" / ") + QString::number(baud) +
+         QStringLiteral(" / ") + parity + texts::kOpenedSuffix;
+}
+
+bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
+
+TEST(SerialPortNames, CanonicalNamesAndCandidates) {
+  using namespace platform;
+  EXPECT_EQ(canonicalSerialPortName(QStringLiteral(" com3: ")), QStringLiteral("COM3"));
+  EXPECT_EQ(canonicalSerialPortName(QStringLiteral("/dev/ttyUSB0")), QStringLiteral("/dev/ttyUSB0"));
+  EXPECT_EQ(canonicalSerialPortName(QStringLiteral("usb1")), QStringLiteral("USB1"));
+  EXPECT_TRUE(isSerialPortCandidate(QStringLiteral("COM3")));
+  EXPECT_TRUE(isSerialPortCandidate(QStringLiteral("/dev/pts/4")));
+  EXPECT_FALSE(isSerialPortCandidate(QStringLiteral("USB1")));
+  EXPECT_FALSE(isSerialPortCandidate(QStringLiteral("COM")));
+  EXPECT_FALSE(isSerialPortCandidate(QString()));
+  EXPECT_EQ(serialDevicePath(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
+  EXPECT_EQ(serialDevicePath(QStringLiteral("COM12")), QStringLiteral("/dev/ttyS11"));
+  EXPECT_EQ(serialDevicePath(QStringLiteral("/dev/pts/4")), QStringLiteral("/dev/pts/4"));
+}
+
+// A scale that is asked for a weight, sends a frame in two pieces, falls silent, is closed by
+// the watchdog and found again once its cool-down has passed.
+TEST(SerialScale, StreamsThenFallsSilentAndIsReconnected) {
+  PtyScale scale;
+  ASSERT_TRUE(scale.valid());
+  ScaleService service(fastOptions());
+  Recorder rec(service);
+
+  ScaleConnectionSettings settings = serialSettings(scale.path());
+  settings.baudRate = 4800;
+  settings.parity = QStringLiteral("odd");
+  service.start(true, settings);
+
+  ASSERT_TRUE(rec.waitForStatus(texts::kConnecting));
+  const QString opened = openedStatus(scale.path(), 4800, QStringLiteral("odd"));
+  ASSERT_TRUE(rec.waitForStatus(opened));
+  const ScaleReading& open = rec.readings[rec.indexOfStatus(opened)];
+  EXPECT_TRUE(open.linkUp);
+  EXPECT_FALSE(open.connected);
+  EXPECT_EQ(open.activePort, scale.path());
+  EXPECT_EQ(open.baudRate, 4800);
+
+  // A silent scale is asked for a weight.
+  ASSERT_TRUE(waitFor([&] { return scale.received().contains("W\r\n"); }, 3000));
+
+  scale.write("ST,GS,+ 1.2");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.connected && near(r.weight, 1.2); }));
+  scale.write("35kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) {
+    return near(r.weight, 1.235) && r.stable && r.statusText == scale_texts::kConnectedStable;
+  }));
+  EXPECT_TRUE(rec.last().rawSample.contains(QStringLiteral("ASCII:35kg\\r\\n HEX:33 35 6B 67 0D 0A")));
+
+  // Text has arrived: no more weight requests.
+  scale.clearReceived();
+  spin(120);
+  EXPECT_TRUE(scale.received().isEmpty());
+
+  // Silence after a first reading closes the link.
+  const size_t mark = rec.readings.size();
+  ASSERT_TRUE(rec.waitForStatus(texts::kSilent, 3000, mark));
+  const ScaleReading& silent = rec.readings[rec.indexOfStatus(texts::kSilent, mark)];
+  EXPECT_FALSE(silent.connected);
+  EXPECT_FALSE(silent.linkUp);
+  EXPECT_EQ(silent.weight, 0);
+  EXPECT_TRUE(silent.activePort.isEmpty());
+
+  // While the port cools down the reconnect finds nothing; afterwards it opens it again.
+  const size_t afterSilent = rec.indexOfStatus(texts::kSilent, mark);
+  ASSERT_TRUE(rec.waitForStatus(texts::kConnectFailed, 3000, afterSilent));
+  ASSERT_TRUE(rec.waitForStatus(opened, 3000, afterSilent));
+  scale.write("0.500kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 0.5) && r.stable; },
+                          3000, afterSilent));
+}
+
+TEST(SerialScale, EndOfDataDisconnectsAndRetries) {
+  auto scale = std::make_unique<PtyScale>();
+  ASSERT_TRUE(scale->valid());
+  const QString path = scale->path();
+  ScaleService service(fastOptions());
+  Recorder rec(service);
+  service.start(true, serialSettings(path));
+  ASSERT_TRUE(rec.waitForStatus(openedStatus(path, 9600, QStringLiteral("none"))));
+  scale->write("2.000kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable; }));
+
+  scale.reset();  // unplugged
+  ASSERT_TRUE(rec.waitForStatus(texts::kSerialLost));
+  const size_t lost = rec.indexOfStatus(texts::kSerialLost);
+  EXPECT_EQ(rec.readings[lost].weight, 0);
+  EXPECT_FALSE(rec.readings[lost].stable);
+  // The reconnect keeps trying, and keeps failing while the device is gone.
+  ASSERT_TRUE(rec.waitForStatus(texts::kConnectFailed, 3000, lost));
+  const size_t failed = rec.indexOfStatus(texts::kConnectFailed, lost);
+  ASSERT_TRUE(rec.waitForStatus(texts::kConnectFailed, 3000, failed + 1));
+  service.stop();
+}
+
+TEST(SerialScale, NoPortAtAllIsNotRetried) {
+  ScaleService service(fastOptions());
+  Recorder rec(service);
+  service.start(true, serialSettings(QStringLiteral("USB1")));
+  ASSERT_TRUE(rec.waitForStatus(texts::kNoComPort));
+  EXPECT_FALSE(rec.last().linkUp);
+  const size_t count = rec.readings.size();
+  spin(500);  // several reconnect delays
+  EXPECT_EQ(rec.readings.size(), count);
+}
+
+TEST(SerialScale, ListedPortsAreCandidatesWhenTheConfiguredOneIsNot) {
+  PtyScale scale;
+  ASSERT_TRUE(scale.valid());
+  ScaleServiceOptions options = fastOptions();
+  const QString path = scale.path();
+  options.listSerialPorts = [path] { return QStringList{path}; };
+  ScaleService service(options);
+  Recorder rec(service);
+  service.start(true, serialSettings(QStringLiteral("USB1")));
+  ASSERT_TRUE(rec.waitForStatus(openedStatus(path, 9600, QStringLiteral("none"))));
+}
+
+TEST(SerialScale, EventsOfAReplacedLinkAreDropped) {
+  PtyScale first;
+  PtyScale second;
+  ASSERT_TRUE(first.valid() && second.valid());
+  ScaleService service(fastOptions());
+  Recorder rec(service);
+
+  // A start while the first serial connect runs replaces it.
+  service.start(true, serialSettings(first.path()));
+  service.start(true, serialSettings(second.path()));
+  ASSERT_TRUE(rec.waitForStatus(openedStatus(second.path(), 9600, QStringLiteral("none"))));
+  spin(50);
+  EXPECT_EQ(rec.indexOf([&](const ScaleReading& r) { return r.activePort == first.path(); }), -1);
+
+  first.write("1.500kg\r\n");
+  second.write("2.500kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 2.5); }));
+  spin(100);
+  EXPECT_EQ(rec.indexOf([](const ScaleReading& r) { return near(r.weight, 1.5); }), -1);
+  EXPECT_EQ(service.current().activePort, second.path());
+}
+
+TEST(SerialScale, StopAndStartPublishTheResetReading) {
+  PtyScale scale;
+  ASSERT_TRUE(scale.valid());
+  ScaleService service(fastOptions());
+  Recorder rec(service);
+  service.start(true, serialSettings(scale.path()));
+  ASSERT_TRUE(rec.waitForStatus(openedStatus(scale.path(), 9600, QStringLiteral("none"))));
+  scale.write("ST 3.000kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable; }));
+
+  service.stop();
+  ASSERT_TRUE(waitFor([&] { return rec.last().statusText == texts::kNotConnected; }, 2000));
+  const ScaleReading reset = rec.last();
+  EXPECT_EQ(reset.weight, 0);
+  EXPECT_FALSE(reset.stable);
+  EXPECT_FALSE(reset.connected);
+  EXPECT_FALSE(reset.linkUp);
+  EXPECT_TRUE(reset.activePort.isEmpty());
+  EXPECT_EQ(reset.baudRate, 0);
+
+  // A new start publishes the reset reading before it connects.
+  const size_t restart = rec.readings.size();
+  service.start(true, serialSettings(scale.path()));
+  ASSERT_TRUE(rec.waitForStatus(openedStatus(scale.path(), 9600, QStringLiteral("none")), 5000,
+                                restart));
+  scale.write("ST 3.000kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable; }, 5000, restart));
+  const size_t before = rec.readings.size();
+  service.start(true, serialSettings(QStringLiteral("USB1")));
+  ASSERT_TRUE(waitFor([&] { return rec.readings.size() > before; }, 2000));
+  EXPECT_EQ(rec.readings[before].statusText, texts::kNotConnected);
+  EXPECT_EQ(rec.readings[before].weight, 0);
+}
+
+TEST(ManualWeight, TypedWeights) {
+  ScaleService service(fastOptions());
+  Recorder rec(service);
+  const struct {
+    double kg;
+    double weight;
+    bool stable;
+  } cases[] = {{-1, 0, false}, {0, 0, true}, {2.5, 2.5, true}, {NAN, 0, false}};
+  for (const auto& c : cases) {
+    service.setManualWeight(c.kg);
+    const ScaleReading r = service.current();
+    EXPECT_EQ(r.weight, c.weight) << c.kg;
+    EXPECT_EQ(r.stable, c.stable) << c.kg;
+    EXPECT_TRUE(r.connected);
+    EXPECT_TRUE(r.linkUp);
+    EXPECT_TRUE(r.manual);
+    EXPECT_EQ(r.statusText, texts::kManualWeight);
+    EXPECT_TRUE(r.activePort.isEmpty());
+    EXPECT_TRUE(r.lastDataAt.has_value());
+  }
+  ASSERT_TRUE(waitFor([&] { return rec.readings.size() == 4; }, 2000));
+}
+
+// The link behind a typed weight goes on: its next reading replaces the typed one, and a scale
+// that falls silent is still closed and reconnected.
+TEST(ManualWeight, TheLinkBehindItIsStillWatched) {
+  PtyScale scale;
+  ASSERT_TRUE(scale.valid());
+  ScaleService service(fastOptions());
+  Recorder rec(service);
+  service.start(true, serialSettings(scale.path()));
+  const QString opened = openedStatus(scale.path(), 9600, QStringLiteral("none"));
+  ASSERT_TRUE(rec.waitForStatus(opened));
+  scale.write("1.000kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 1.0); }));
+
+  service.setManualWeight(4);
+  EXPECT_TRUE(service.current().manual);
+  scale.write("1.500kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 1.5) && !r.manual; }));
+  EXPECT_EQ(service.current().activePort, scale.path());
+
+  service.setManualWeight(4);
+  const size_t mark = rec.readings.size();
+  scale.clearReceived();
+  // The scale falls silent: the watchdog closes the link and reopens it, and the reopened link
+  // asks for a weight again; the typed weight stays on the screen meanwhile.
+  ASSERT_TRUE(waitFor([&] { return scale.received().contains("W\r\n"); }, 3000));
+  EXPECT_TRUE(service.current().manual);
+  EXPECT_EQ(service.current().weight, 4);
+  scale.write("2.000kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 2.0) && !r.manual; },
+                          3000, mark));
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Text weight frames, label-scale packets, the raw sample and the stability rule.
+#include "services/scale_service/weight_frames.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace weight_frames;
+
+struct FrameCase {
+  QString line;
+  bool parses;
+  double weight;
+  std::optional<bool> stable;
+  QString pattern;
+};
+
+TEST(WeightFrames, TextFrames) {
+  const QString unstableWord = QStringLiteral("غير مستقر");
+  const QString stableWord = QStringLiteral("مستقر");
+  const FrameCase cases[] = {
+      {"ST,GS,+ 1.235kg", true, 1.235, true, {}},
+      {"ST,GS,+ 1.2", true, 1.2, true, {}},
+      {"US,GS,+ 0.500kg", true, 0.5, false, {}},
+      {"1500", true, 1.5, std::nullopt, {}},
+      {"15", false, 0, std::nullopt, {}},
+      {"WT 15", true, 15, std::nullopt, {}},
+      {"NET 15", true, 15, true, {}},
+      {"2.5 LB", true, 2.5 * 0.45359237, std::nullopt, {}},
+      {"2.5lb", true, 1.133980925, std::nullopt, {}},
+      {"250 g", true, 0.25, std::nullopt, {}},
+      {"250GM", true, 0.25, std::nullopt, {}},
+      {"3 KGS", true, 3, std::nullopt, {}},
+      {"1,25 kg", true, 1.25, std::nullopt, {}},
+      {"12000 KG", false, 0, std::nullopt, {}},
+      {"10000 KG", true, 10000, std::nullopt, {}},
+      {"-3.0 kg", false, 0, std::nullopt, {}},
+      {"OL", false, 0, std::nullopt, {}},
+      {"OL 12.5kg", true, 12.5, false, {}},
+      {"MOTION 1.000 kg", true, 1.0, false, {}},
+      {"STABLE 1.000 kg", true, 1.0, true, {}},
+      {"GROSS 0.100kg", true, 0.1, true, {}},
+      {"ST,GS,+ 0.000kg", true, 0, true, {}},
+      {"   ", false, 0, std::nullopt, {}},
+      {"no digits kg", false, 0, std::nullopt, {}},
+      // The last counting match wins: a tare before the weight.
+      {"T 0.100kg N 1.400kg", true, 1.4, std::nullopt, {}},
+      // Words are whole words only: "DST" is not "ST".
+      {"DST 1.000kg", true, 1.0, std::nullopt, {}},
+      {unstableWord + QStringLiteral(" 1.5kg"), true, 1.5, false, {}},
+      {stableWord + QStringLiteral(" 1.5kg"), true, 1.5, true, {}},
+      // Marker bytes in a text line are never a text frame.
+      {QStringLiteral("1.5kg") + QString::fromLatin1(labelScaleMarker()), false, 0, std::nullopt,
+       {}},
+      // A link's own pattern: group 1 the number, group 2 the unit.
+      {"W=001.250", true, 1.25, std::nullopt, "W=(\\d+\\.\\d+)"},
+      {"w=001.250", true, 1.25, std::nullopt, "W=(\\d+\\.\\d+)"},
+      {"weight 800 g", true, 0.8, std::nullopt, "(\\d+)\\s*(G)"},
+      // A pattern that does not compile falls back to the default pattern.
+      {"1.5kg", true, 1.5, std::nullopt, "(unclosed"},
+      // A pattern without groups never yields a number.
+      {"1.5kg", false, 0, std::nullopt, "\\d"},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.line.toStdString() + " / " + c.pattern.toStdString());
+    const auto frame = parseWeight(c.line, c.pattern);
+    ASSERT_EQ(frame.has_value(), c.parses);
+    if (!frame) continue;
+    EXPECT_NEAR(frame->weight, c.weight, 1e-12);
+    EXPECT_EQ(frame->stable, c.stable);
+  }
+}
+
+TEST(WeightFrames, LabelScalePacketsNeedEightBytesAndTheMarker) {
+  const QByteArray marker = labelScaleMarker();
+  EXPECT_FALSE(looksLikeLabelScaleControlPacket(QByteArray("\x00", 1) + marker));  // 7 bytes
+  EXPECT_TRUE(looksLikeLabelScaleControlPacket(QByteArray("\x00\x00", 2) + marker));
+  EXPECT_TRUE(looksLikeLabelScaleControlPacket(marker + QByteArray("\x10\x20", 2)));
+  EXPECT_FALSE(looksLikeLabelScaleControlPacket(QByteArray("12345678")));
+}
+
+TEST(WeightFrames, LabelScaleWeights) {
+  const QByteArray m = labelScaleMarker();
+  struct Case {
+    const char* name;
+    QByteArray buffer;
+    std::optional<double> kg;
+  };
+  const Case cases[] = {
+      {"big-endian grams", QByteArray("\xAA\x00\x04\xD2", 4) + m, 1.234},
+      {"two bytes only", QByteArray("\x01\xF4", 2) + m, 0.5},
+      {"little-endian grams", QByteArray("\xD2\x04\x00", 3) + m + QByteArray("\x00", 1),
+       // a=D2 -> big-endian too large; c=00 makes little-endian 0x0004D2.
+       1.234},
+      {"packed BCD", QByteArray("\x12\x34\x56", 3) + m, 123.456},
+      {"last marker counts", QByteArray("\x00\x00\x01", 3) + m + QByteArray("\x00\x00\x02", 3) + m,
+       0.002},
+      {"one byte before the marker", QByteArray("\x05", 1) + m, std::nullopt},
+      {"no marker", QByteArray("\x00\x04\xD2\x00\x00\x00", 6), std::nullopt},
+      // Neither order fits and 0xFA is not BCD; the last two bytes are above 65000.
+      {"nothing fits", QByteArray("\xFA\xFF\xFF", 3) + m, std::nullopt},
+      // Three bytes fail, the two-byte reading still fits.
+      {"falls back to two bytes", QByteArray("\xFA\x01\xFA", 3) + m, 0.506},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto kg = tryParseLabelScaleBinaryWeight(c.buffer);
+    ASSERT_EQ(kg.has_value(), c.kg.has_value());
+    if (kg) {
+      EXPECT_NEAR(*kg, *c.kg, 1e-12);
+    }
+  }
+}
+
+TEST(WeightFrames, RawSample) {
+  EXPECT_EQ(appendRawSample(QString(), QByteArray("1.2kg\r\n")),
+            QStringLiteral("ASCII:1.2kg\\r\\n HEX:31 2E 32 6B 67 0D 0A"));
+  EXPECT_EQ(appendRawSample(QStringLiteral("old"), QByteArray("\xFF", 1)),
+            QStringLiteral("old | ASCII:") + QChar(0xFFFD) + QStringLiteral(" HEX:FF"));
+  // Only the first 48 bytes are written in hexadecimal; the sample keeps its last 300 chars.
+  const QByteArray big(100, 'A');
+  const QString sample = appendRawSample(QString(), big);
+  EXPECT_TRUE(sample.endsWith(QStringLiteral(" HEX:") + QString::fromLatin1(QByteArray(48, 'A').toHex(' ').toUpper())));
+  QString longSample;
+  for (int i = 0; i < 20; ++i) longSample = appendRawSample(longSample, QByteArray("0.500kg\r\n"));
+  EXPECT_EQ(longSample.size(), kRawSampleLimit);
+  EXPECT_TRUE(longSample.endsWith(QStringLiteral("0D 0A")));
+}
+
+TEST(WeightFrames, Stability) {
+  struct Case {
+    std::deque<double> weights;
+    bool requireSamples;
+    bool stable;
+  };
+  const Case cases[] = {
+      {{0.90, 0.92}, false, true},  {{0.90, 0.94}, false, false}, {{2.00, 2.05}, false, true},
+      {{2.00, 2.10}, false, false}, {{0.5}, false, true},         {{0.5}, true, false},
+      {{0.500, 0.510}, true, true}, {{0.0}, false, false},        {{0.97, 1.05}, false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isWeightStable(c.weights, c.weights.back(), c.requireSamples), c.stable)
+        << c.weights.front() << " .. " << c.weights.back();
+  }
+}
+
+}  // namespace

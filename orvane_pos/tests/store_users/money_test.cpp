@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app_database/store_users_texts.h"
+#include "models/models.h"
+#include "temp_store.h"
+
+namespace {
+
+class MoneyTest : public TempStoreTest {
+ protected:
+  qint64 customer(const QString& name, double balance) {
+    const qint64 id = db().addCustomer(name, "0770", "", 0);
+    db()._execute("UPDATE customers SET current_balance = ? WHERE id = ?", {balance, id});
+    return id;
+  }
+  double balance(qint64 id) {
+    return db()._scalar("SELECT current_balance FROM customers WHERE id = ?", {id}).toDouble();
+  }
+  // Makes every insert into the table fail, to show that the operation leaves nothing.
+  void refuseInserts(const std::string& table) {
+    db()._execute("CREATE TRIGGER refuse_" + table + " BEFORE INSERT ON " + table +
+                  " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  }
+};
+
+TEST_F(MoneyTest, CustomersListLargestDebtorFirstThenByNameUpTo200) {
+  customer("Zaid", 500);
+  customer("Ali", 500);
+  customer("Huda", 9000);
+  customer("Bassim", 0);
+  auto list = db().customers();
+  ASSERT_EQ(list.size(), 4);
+  EXPECT_EQ(list[0].name, "Huda");
+  EXPECT_EQ(list[1].name, "Ali");
+  EXPECT_EQ(list[2].name, "Zaid");
+  EXPECT_EQ(list[3].name, "Bassim");
+  for (int i = 0; i < 200; ++i) customer(QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), 1);
+  list = db().customers();
+  EXPECT_EQ(list.size(), 200);
+  EXPECT_EQ(list.last().name, "C196");  // the lowest balances come last and fall off the end
+}
+
+TEST_F(MoneyTest, AddCustomerStoresAsPassedAndAudits) {
+  const qint64 id = db().addCustomer("Umm Ahmad", "0771", "Karrada", 50000);
+  const auto row = db()._queryOne("SELECT * FROM customers WHERE id = ?", {id});
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->value("phone").toString(), "0771");
+  EXPECT_EQ(row->value("debt_limit").toDouble(), 50000);
+  EXPECT_EQ(row->value("current_balance").toDouble(), 0);
+  EXPECT_EQ(row->value("sync_status").toString(), "pending");
+  EXPECT_EQ(count("audit_logs", "action = 'customer_created' AND entity_id = '" +
+                                    std::to_string(id) + "' AND new_value = 'Umm Ahmad' "
+                                    "AND user_id = 1"),
+            1);
+}
+
+TEST_F(MoneyTest, PaymentAboveTheBalanceIsRecordedInFullAndTheBalanceStopsAtZero) {
+  const qint64 id = customer("Ali", 2000);
+  db().payDebt(id, 3000);
+  EXPECT_EQ(balance(id), 0);
+  const auto pays = db()._query("SELECT amount, payment_method, user_id FROM debt_payments");
+  ASSERT_EQ(pays.size(), 1);
+  EXPECT_EQ(pays[0].value("amount").toDouble(), 3000);
+  EXPECT_EQ(pays[0].value("payment_method").toString(), "cash");
+  EXPECT_EQ(pays[0].value("user_id").toLongLong(), 1);
+  const auto audit = db()._queryOne(
+      "SELECT entity_id, new_value FROM audit_logs WHERE action = 'debt_payment'");
+  ASSERT_TRUE(audit);
+  EXPECT_EQ(audit->value("entity_id").toString(), QString::number(id));
+  EXPECT_EQ(audit->value("new_value").toString(), "3000.0");
+
+  const qint64 other = customer("Huda", 5000);
+  db().payDebt(other, 1250.5);
+  EXPECT_EQ(balance(other), 3749.5);
+}
+
+TEST_F(MoneyTest, FailedPaymentsLeaveNothing) {
+  const qint64 id = customer("Ali", 2000);
+  const qint64 audits = count("audit_logs");
+  // An unknown customer fails on the payment row.
+  EXPECT_ANY_THROW(db().payDebt(id + 99, 100));
+  // Amounts that would raise the debt or are not numbers are refused before writing.
+  for (double bad : {0.0, -500.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    try {
+      db().payDebt(id, bad);
+      ADD_FAILURE() << bad;
+    } catch (const StoreArgumentError& e) {
+      EXPECT_EQ(e.sentence(), store_texts::kAmountAboveZero);
+    }
+  }
+  // A failing audit row takes the payment and the balance change back with it, so a retry
+  // cannot pay twice.
+  refuseInserts("audit_logs");
+  EXPECT_ANY_THROW(db().payDebt(id, 500));
+  EXPECT_EQ(count("debt_payments"), 0);
+  EXPECT_EQ(balance(id), 2000);
+  EXPECT_EQ(count("audit_logs"), audits);
+}
+
+TEST_F(MoneyTest, ExpenseCategoriesAreMatchedByExactName) {
+  db().addExpense("Transport", 250, "van");
+  db().addExpense("Transport", 100, "");
+  db().addExpense("Transport ", 50, "");
+  EXPECT_EQ(count("expense_categories"), 2);
+  EXPECT_EQ(count("expenses"), 3);
+  const auto e = db()._queryOne(
+      "SELECT e.amount, e.expense_date, e.notes, e.user_id, c.name FROM expenses e "
+      "JOIN expense_categories c ON c.id = e.expense_category_id ORDER BY e.id LIMIT 1");
+  EXPECT_EQ(e->value("expense_date").toString(), "2026-05-09T10:00:00.000");
+  EXPECT_EQ(e->value("notes").toString(), "van");
+  EXPECT_EQ(e->value("user_id").toLongLong(), 1);
+  EXPECT_EQ(count("audit_logs", "action = 'expense_created' AND entity_type = 'expense' AND "
+                                "entity_id = 'Transport' AND new_value = '250.0'"),
+            1);
+}
+
+TEST_F(MoneyTest, FailedExpenseLeavesNoStrayCategory) {
+  refuseInserts("expenses");
+  EXPECT_ANY_THROW(db().addExpense("Rent", 100, ""));
+  EXPECT_EQ(count("expense_categories"), 0);
+}
+
+TEST_F(MoneyTest, ManualCashEntriesAreCheckedAndStoredUnderTheActingUser) {
+  const qint64 user = insertUser("till", "pw", "cashier");
+  struct Bad {
+    const char* type;
+    double amount;
+    const char* sentence;
+  } bad[] = {
+      {"income", 0, store_texts::kAmountAboveZero},
+      {"expense", -1, store_texts::kAmountAboveZero},
+      {"income", std::nan(""), store_texts::kAmountAboveZero},
+      {"deposit", 100, store_texts::kBadEntryType},
+      {"Income", 100, store_texts::kBadEntryType},
+      {"", 0, store_texts::kAmountAboveZero},  // the amount is checked first
+  };
+  for (const auto& b : bad) {
+    try {
+      db().addManualCashEntry(b.type, b.amount, "", user);
+      ADD_FAILURE() << b.type << " " << b.amount;
+    } catch (const StoreArgumentError& e) {
+      EXPECT_EQ(e.sentence(), b.sentence) << b.type << " " << b.amount;
+    }
+  }
+  EXPECT_EQ(count("daily_manual_entries"), 0);
+
+  db().addManualCashEntry("income", 1000, "  float  ", user);
+  db().addManualCashEntry("expense", 200, "", user);
+  const auto rows = db()._query(
+      "SELECT entry_type, amount, entry_date, notes, user_id FROM daily_manual_entries ORDER BY id");
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].value("notes").toString(), "float");
+  EXPECT_EQ(rows[0].value("user_id").toLongLong(), user);
+  EXPECT_EQ(rows[0].value("entry_date").toString(), "2026-05-09T10:00:00.000");
+  EXPECT_EQ(count("audit_logs", "action = 'manual_income_created' AND entity_id = 'income' AND "
+                                "new_value = '1000.0' AND user_id = " + std::to_string(user)),
+            1);
+  EXPECT_EQ(count("audit_logs", "action = 'manual_expense_created' AND entity_type = "
+                                "'daily_manual_entry' AND new_value = '200.0'"),
+            1);
+}
+
+}  // namespace
