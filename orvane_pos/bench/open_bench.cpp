@@ -42,4 +42,3 @@ void BM_OpenExistingFile(benchmark::State& state) {
 BENCHMARK(BM_OpenExistingFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
