@@ -135,6 +135,7 @@ void TKVScaleComm::OpenComm(bool Enable, const std::string& Ahost, int Aport) {
   switch (FMode) {
     case TMode::tmUdpIp:
       if (Enable) {
+        _resolved.ok = false;  // a new connect looks the name up again
         FHost = Ahost;
         FPort = Aport;
       } else {
@@ -143,6 +144,7 @@ void TKVScaleComm::OpenComm(bool Enable, const std::string& Ahost, int Aport) {
       break;
     case TMode::tmTCPIP:
       if (Enable) {
+        _resolved.ok = false;
         FHost = Ahost;
         FPort = Aport;
         ConnetScaleTcp();
@@ -302,6 +304,13 @@ int TKVScaleComm::WaitReply(int interval) {
 // ---- UDP -----------------------------------------------------------------------------------
 
 bool TKVScaleComm::ResolveHost(int socktype, sockaddr_storage& addr, socklen_t& len) {
+  // Name lookups can take long; an exchange resolves only when the address has changed.
+  if (_resolved.ok && _resolved.host == FHost && _resolved.port == FPort &&
+      _resolved.socktype == socktype) {
+    addr = _resolved.addr;
+    len = _resolved.len;
+    return true;
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = socktype;
@@ -318,6 +327,7 @@ bool TKVScaleComm::ResolveHost(int socktype, sockaddr_storage& addr, socklen_t& 
   std::memcpy(&addr, pick->ai_addr, pick->ai_addrlen);
   len = pick->ai_addrlen;
   freeaddrinfo(res);
+  _resolved = {true, FHost, FPort, socktype, addr, len};
   return true;
 }
 

@@ -189,6 +189,15 @@ class TKVScaleComm {
   bool FScaleTcpConnected = false;
   std::atomic<bool> isRun{false};
 
+  struct Resolved {
+    bool ok = false;
+    std::string host;
+    int port = 0;
+    int socktype = 0;
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+  } _resolved;
+
   std::array<uint8_t, kDataSize> _sendBuf{};
   std::size_t _sendLen = 0;
   std::size_t _sendPos = 0;

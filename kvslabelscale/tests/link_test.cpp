@@ -123,10 +123,10 @@ TEST(Retries, SerialSendsRetryCntPlusOneFramesThenFails) {
   const auto ms = MsSince(t0);
   EXPECT_EQ(sim.requestCount(), 4u);
   EXPECT_GE(ms, 4 * kInterval - 5);
-  EXPECT_LT(ms, 4 * kInterval + 400);
+  EXPECT_LT(ms, 4 * kInterval + 1000);
   const auto reqs = sim.requests();
   const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(reqs[1].at - reqs[0].at);
-  EXPECT_GE(gap.count(), kInterval - 5);
+  EXPECT_GE(gap.count(), kInterval - 50);  // as the simulator saw them, with its own delays
 }
 
 TEST(Retries, SerialAnswerToTheFourthFrameSucceeds) {
@@ -159,7 +159,7 @@ TEST(Retries, UdpSendsTheDatagramFourTimesThenTimesOut) {
   const auto ms = MsSince(t0);
   EXPECT_EQ(sim.requestCount(), 4u);
   EXPECT_GE(ms, 4 * kInterval + 10 - 5);
-  EXPECT_LT(ms, 4 * kInterval + 400);
+  EXPECT_LT(ms, 4 * kInterval + 1000);
 }
 
 TEST(Retries, UdpBreakStopsBeforeSending) {

@@ -48,8 +48,69 @@ class AppDatabase {
              const QString& entityId, const QString& newValue, const QString& oldValue = {});
 
   // ---- Catalog, prices and incoming goods (catalog.cpp) -------------------------------
+  // Product rows carry category_name and the primary barcode; a product whose category row
+  // is gone is not found.
+  // Active products, of one category when categoryId is above 0; by sort order, then name;
+  // at most 500.
+  QList<Product> products(std::optional<qint64> categoryId = std::nullopt);
+  // Active categories except the reserved "all" row, by sort order, then name.
+  QList<ProductCategory> categories();
+  // The first active product whose primary barcode is the trimmed code, or whose id is the
+  // code read as a whole number; none for an empty code.
+  std::optional<Product> productByBarcode(const QString& code);
+  // The first product, active or not, whose id is the scale code without its leading zeros,
+  // or whose primary barcode begins with "20" and the scale code as given.
+  std::optional<Product> productByScaleCode(const QString& scaleCode);
+  // Active discount rules of a product valid now, largest minimum quantity first.
+  QList<DiscountRule> discountsForProduct(qint64 productId);
+
+  struct SaveProductArgs {
+    qint64 categoryId = 0;
+    QString imageToken;
+    QString name;
+    std::optional<qint64> productId;  // none for a new product
+    SaleType saleType = SaleType::weight;
+    double boxWeightKg = 0;
+    double purchasePrice = 0;
+    double price = 0;
+    double stockBoxes = 0;
+    double stockKg = 0;
+    int shelfLifeDays = 3;
+    qint64 actingUser = 1;
+  };
+  // Creates a product (with its scale barcode) or updates one; an unknown id writes nothing.
+  // Refusals: StoreArgumentError.
+  void saveProduct(const SaveProductArgs& args);
+  // Purchase and sale price of a product, with a price-history row; unknown id: nothing.
+  void updateProductPrices(qint64 productId, const QString& reason, qint64 actingUser,
+                           double purchasePrice, double salePrice);
+  // Soft delete: is_active 0; unknown id: nothing.
+  void deleteProduct(qint64 productId, qint64 actingUser);
+  // Creates (no id) or updates a category; unknown id: nothing. The reserved row is refused.
+  void saveProductCategory(std::optional<qint64> categoryId, const QString& color,
+                           const QString& name, qint64 actingUser);
+  // Soft delete of a category without active products; unknown id: nothing.
+  void deleteProductCategory(qint64 categoryId, qint64 actingUser);
+  // A delivery of boxes: supplier (by exact name, made when new), incoming row, stock batch
+  // expiring in three days, stock raised and a movement; recorded under user 1.
+  void addIncoming(qint64 productId, const QString& supplierName, double boxWeightKg,
+                   double boxes, double purchasePrice);
+  // "20" + the id as at least five digits + "00000": the scale barcode of a product.
+  static QString scaleBarcode(qint64 productId);
 
   // ---- Sales (sales.cpp) --------------------------------------------------------------
+  // Stores a completed sale in one transaction: invoice, sale, items, stock taken out,
+  // movements, payment, debt and balance for a "debt" sale with a customer, queue entry and
+  // audit row; on any failure nothing of it remains. The caller has refused an empty cart
+  // and a debt sale without a customer. Returns the invoice number.
+  QString createSale(qint64 cashierId, std::optional<qint64> customerId,
+                     const QList<CartLine>& lines, const QString& paymentType,
+                     double discountTotal, double grandTotal);
+  // Records a price changed on a cart line: a "manual_sale" price row and its audit row.
+  void changeLinePriceAudit(qint64 productId, const QString& reason, qint64 actingUser,
+                            double newPrice, double oldPrice);
+  // "ORV-" + local date (yyyyMMdd) + "-" + the microseconds since 1970 from the 9th digit on.
+  static QString invoiceNumberFor(qint64 microsecondsSinceEpoch);
 
   // ---- Daily shortages (shortages.cpp) ------------------------------------------------
   // Records whose shopper name or phone contains the trimmed search text (all when empty),
@@ -187,6 +248,9 @@ class AppDatabase {
   void _ensureRuntimeRows();
   // Indexes that today's report needs to stay fast on a year of sales (report.cpp).
   void _ensureReportIndexes();
+
+  // Indexes the catalog look-ups need on a year of data (catalog.cpp); IF NOT EXISTS.
+  void _ensureCatalogIndexes();
 
   // ---- Seed and built-in catalog (seed.cpp) -------------------------------------------
   void _seed();

@@ -20,7 +20,8 @@ namespace {
 const QString kSupportFolderName = QStringLiteral("Orvane Lumo");
 const QString kDatabaseFileName = QStringLiteral("orvane_pos.sqlite");
 const QString kLegacyFolderName = QStringLiteral("ORVANE POS");
-// The main file last: its presence is what tells the next start that a database exists.
+// The files of one database, in the order they are copied. They are renamed into place with
+// the main file last: its presence is what tells the next start that a database exists.
 constexpr std::array<const char*, 3> kBundleSuffixes = {"", "-wal", "-shm"};
 constexpr int kSchemaVersion = 1;
 
@@ -246,6 +247,7 @@ void AppDatabase::_runOpenSteps() {
   _ensureManualCashSchema();
   _ensureShortageSchema();
   _ensureScaleSchema();
+  _ensureCatalogIndexes();
   _ensureLumoCatalog();
   _ensureBundledProductCatalog();
   _ensureDefaultAdminPassword();

@@ -7,7 +7,7 @@
 
 #include "app_database/app_database.h"
 #include "app_database/store_users_texts.h"
-#include "app_database/write_scope.h"
+#include "app_database/store_write.h"
 #include "platform/clock.h"
 
 namespace {
@@ -124,7 +124,7 @@ qint64 AppDatabase::saveDailyShortage(std::optional<qint64> recordId,
   const QString requiredDay = dayText(requiredDate);
   const QString statusText = toDb(status);
 
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   const QString now = _now();
   qint64 id = 0;
   if (recordId) {
@@ -186,7 +186,7 @@ qint64 AppDatabase::duplicateDailyShortage(qint64 recordId, qint64 actingUser) {
 
 void AppDatabase::changeDailyShortageStatus(qint64 recordId, ShortageStatus status,
                                             qint64 actingUser) {
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   const auto old = _queryOne("SELECT status FROM daily_shortages WHERE id = ?", {recordId});
   // A missing record must not read as a successful change.
   if (!old) throw StoreArgumentError(store_texts::kRecordNotFound);
@@ -201,7 +201,7 @@ void AppDatabase::changeDailyShortageStatus(qint64 recordId, ShortageStatus stat
 }
 
 void AppDatabase::convertShortageToPurchase(const DailyShortage& record, qint64 actingUser) {
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   if (!_scalar("SELECT 1 FROM daily_shortages WHERE id = ?", {record.id}).isValid()) {
     throw StoreArgumentError(store_texts::kRecordNotFound);
   }

@@ -161,13 +161,13 @@ TEST_F(OpenTest, ALogWithoutItsIndexKeepsItsRowsThroughTheCopy) {
   writer.exec("PRAGMA wal_autocheckpoint = 0");
   writer.exec(
       "INSERT INTO app_settings (key, value, value_type, updated_at) "
-      "VALUES ('market_name', 'Legacy market', 'string', '2024-01-01T00:00:00.000')");
+      "VALUES ('legacy_probe', 'Legacy market', 'string', '2024-01-01T00:00:00.000')");
   ASSERT_TRUE(QFileInfo(legacy + "-wal").size() > 0);
   ASSERT_TRUE(QFile::remove(legacy + "-shm"));
 
   AppDatabase store(base());
   store.open();
-  EXPECT_EQ(store.db().execAndGet("SELECT value FROM app_settings WHERE key = 'market_name'")
+  EXPECT_EQ(store.db().execAndGet("SELECT value FROM app_settings WHERE key = 'legacy_probe'")
                 .getString(),
             "Legacy market");
 }
