@@ -63,16 +63,16 @@ QList<DailyShortageItem> AppDatabase::dailyShortageItems(qint64 recordId) {
 
 QList<DailyShortage> AppDatabase::dailyShortages(const QString& search) {
   const QString text = search.trimmed();
-  std::string sql =
-      "SELECT s.*, COUNT(i.id) AS items_count FROM daily_shortages s "
-      "LEFT JOIN daily_shortage_items i ON i.shortage_id = s.id ";
+  // The item count of each record is the number of its items loaded below, so it is not
+  // counted here (counting every record's items before the limit would double the cost).
+  std::string sql = "SELECT s.* FROM daily_shortages s ";
   Binds binds;
   if (!text.isEmpty()) {
     sql += "WHERE s.shopper_name LIKE ? ESCAPE '\\' OR s.phone LIKE ? ESCAPE '\\' ";
     binds = {likeContains(text), likeContains(text)};
   }
   sql +=
-      "GROUP BY s.id ORDER BY CASE s.status WHEN 'new' THEN 0 WHEN 'preparing' THEN 1 "
+      "ORDER BY CASE s.status WHEN 'new' THEN 0 WHEN 'preparing' THEN 1 "
       "WHEN 'ready' THEN 2 WHEN 'completed' THEN 3 ELSE 4 END, "
       "s.required_date ASC, s.created_at DESC LIMIT 300";
   const auto rows = _query(sql, binds);
