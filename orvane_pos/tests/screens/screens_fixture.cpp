@@ -1,6 +1,7 @@
 #include "screens_fixture.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -193,4 +194,16 @@ void ScreensTest::wait(int ms) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+qint64 ScreensTest::insertUser(const QString& username, const QString& password, const QString& role) {
+  const qint64 roleId = db()._scalar("SELECT id FROM roles WHERE name = ?", {role}).toLongLong();
+  const QString digest = QString::fromLatin1(
+      QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
+  db()._execute(
+      "INSERT INTO users (uuid, name, username, password_hash, role_id, photo_path, is_active, "
+      "created_at, updated_at) VALUES (?, ?, ?, ?, ?, '', 1, ?, ?)",
+      {AppDatabase::_uuid(), username + QStringLiteral(" name"), username, digest, roleId,
+       AppDatabase::_now(), AppDatabase::_now()});
+  return db()._lastInsertId();
 }

@@ -39,6 +39,8 @@ class ScreensTest : public ::testing::Test {
   // A product stored directly, sold per piece or per kg, with a primary barcode "77" + id.
   Product insertProduct(const QString& name, SaleType type, double price);
   qint64 insertCustomer(const QString& name);
+  // A user stored directly, with the grants of the role.
+  qint64 insertUser(const QString& username, const QString& password, const QString& role);
   // A reading as the scale service publishes it.
   void publishReading(const ScaleReading& reading);
 
