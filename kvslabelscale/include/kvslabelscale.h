@@ -64,7 +64,15 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadData(int32_t reserved, const uint8
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadData(int32_t reserved, const uint8_t* buf,
                                                  int32_t len, uint8_t* outBuf);
 
-/* ---- PLU ---- */
+/* ---- PLU ----
+ * kvscaleDownLoadPLU: json is an array of PLU objects; the first four become block blockNo.
+ *   -2 for a text that is not an array, a value that cannot be used (a weight unit outside
+ *   0..12 or without a positive ratio, a number of the wrong kind) or a blockNo outside
+ *   0..65535; nothing is sent then.
+ * kvscaleUploadPluData: one JSON text per PLU to the callback (index: running slot number,
+ *   total 0); returns the running number of the last block read, -1 when a read failed.
+ * kvscaleUpDatePrice: json is an array of {"LFCode", "UnitPrice"}; 36 items per call (28 with
+ *   10-digit PLU codes), the rest ignored. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleClearPLUData(int32_t reserved);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPLU(int32_t reserved, const char* json,
                                                   int32_t blockNo);
@@ -100,13 +108,17 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadDataAdHead(int32_t reserved, uint8_t
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadDataAdTail(int32_t reserved, uint8_t* outBuf);
 
 /* ---- Hot keys ---- */
-/* keys: 84 Integers per page (50 with LfcodeLen 10). */
+/* keys: 84 Integers per page (50 with LfcodeLen 10). kvscaleUploadCustomHotkey hands the custom
+ * keys to the callback once as a JSON array; -1 when the table could not be read whole. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadHotkey(int32_t reserved, const int32_t* keys,
                                                      int32_t page);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadCustomHotkey(int32_t reserved,
                                                          TDataCallBackProc callback);
 
-/* ---- Sale records ---- */
+/* ---- Sale records ----
+ * One JSON text per record to the callback (index from 1, total the records in the log).
+ * With clearAfter the log is cleared only when a fresh count shows that every record in it
+ * reached the host; records sold meanwhile are read first. Returns the records read, or -1. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadSaleData(int32_t reserved, KVS_BOOL clearAfter,
                                                      TDataCallBackProc callback);
 

@@ -222,6 +222,10 @@ void TKVScaleComm::spCommWrite(const uint8_t* Data, std::size_t len) {
 }
 
 bool TKVScaleComm::SendSerialPending(Clock::time_point deadline) {
+  if (!Comm1.IsOpen()) {
+    Error.store(true);  // a closed port answers nothing: fail now rather than wait it out
+    return false;
+  }
   while (_sendPos < _sendLen) {
     const auto r = WaitFd(Comm1.Fd(), POLLOUT, deadline);
     if (r == WaitResult::Aborted) {
@@ -354,7 +358,9 @@ int TKVScaleComm::ScaleUdpWriteLocked(const uint8_t* vbuf, int Count) {
     Error.store(true);
     return kWaitError;
   }
+  if (_udpFd >= 0 && _udpFamily != scale.ss_family) CloseUdp();
   if (_udpFd < 0) {
+    _udpFamily = scale.ss_family;
     _udpFd = ::socket(scale.ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (_udpFd < 0) {
       Error.store(true);
@@ -438,10 +444,7 @@ bool TKVScaleComm::ConnetScaleTcp() {
     sockaddr_storage addr{};
     socklen_t len = 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kTcpConnectTimeoutMs);
-    if (!ResolveHost(SOCK_STREAM, addr, len)) {
-      WaitFd(-1, 0, deadline);  // as long as a connect that fails by its time-out
-      continue;
-    }
+    if (!ResolveHost(SOCK_STREAM, addr, len)) continue;
     _tcpFd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (_tcpFd < 0) continue;
     int one = 1;

@@ -170,6 +170,7 @@ class TKVScaleComm {
   platform::SerialPort Comm1;
   platform::WakeEvent _wake;
   int _udpFd = -1;
+  sa_family_t _udpFamily = AF_UNSPEC;
   int _tcpFd = -1;
   std::string FHost;
   int FPort = 0;

@@ -255,7 +255,7 @@ MsgBlock TextToMsgBlock(std::string_view text) {
     }
     block[pos++] = static_cast<uint8_t>(text[i++]);
   }
-  if (text.empty() || text[0] == '\0') block[0] = 0xFF;
+  if (pos == kTextStart) block[0] = 0xFF;  // nothing written: the empty text
   return block;
 }
 
@@ -540,6 +540,51 @@ std::string Utf8ToSystem(std::string_view text) {
 
 std::string JsonToHostText(const nlohmann::ordered_json& value) {
   return Utf8ToSystem(value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+nlohmann::ordered_json ParseHostJson(const char* text) {
+  if (!text) return nlohmann::ordered_json::value_t::discarded;
+  return nlohmann::ordered_json::parse(SystemToUtf8(text), nullptr, false);
+}
+
+namespace {
+
+const nlohmann::ordered_json* Member(const nlohmann::ordered_json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+int64_t JsonInt(const nlohmann::ordered_json& object, const char* key) {
+  const auto* v = Member(object, key);
+  if (!v) return 0;
+  if (v->is_number_integer()) return v->get<int64_t>();
+  if (v->is_number_unsigned()) return static_cast<int64_t>(v->get<uint64_t>());
+  if (v->is_number_float()) return ClampToInt64(std::trunc(v->get<double>()));
+  if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
+  return 0;
+}
+
+double JsonDouble(const nlohmann::ordered_json& object, const char* key) {
+  const auto* v = Member(object, key);
+  if (!v || !v->is_number()) return 0.0;
+  return v->get<double>();
+}
+
+bool JsonBool(const nlohmann::ordered_json& object, const char* key) {
+  const auto* v = Member(object, key);
+  if (!v) return false;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number()) return v->get<double>() != 0.0;
+  return false;
+}
+
+std::string JsonText(const nlohmann::ordered_json& object, const char* key) {
+  const auto* v = Member(object, key);
+  if (!v || !v->is_string()) return {};
+  return Utf8ToSystem(v->get_ref<const std::string&>());
 }
 
 }  // namespace kvs

@@ -144,4 +144,15 @@ std::string Utf8ToSystem(std::string_view text, const std::string& codePage);
 // JSON handed back to hosts: indented, non-ASCII left unescaped, in the system code page.
 std::string JsonToHostText(const nlohmann::ordered_json& value);
 
+// JSON from a host: 8-bit text in the system code page. A null pointer or text that does not
+// parse gives a discarded value (value.is_discarded()); callers check is_array()/is_object().
+nlohmann::ordered_json ParseHostJson(const char* text);
+// Members of a host object: a missing key (or a value of another type) reads as 0, false or
+// empty text; numbers with a fraction are cut to their integer part for JsonInt; JsonText
+// hands the text back in the system code page.
+int64_t JsonInt(const nlohmann::ordered_json& object, const char* key);
+double JsonDouble(const nlohmann::ordered_json& object, const char* key);
+bool JsonBool(const nlohmann::ordered_json& object, const char* key);
+std::string JsonText(const nlohmann::ordered_json& object, const char* key);
+
 }  // namespace kvs

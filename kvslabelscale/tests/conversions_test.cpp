@@ -197,3 +197,28 @@ TEST(LabelField, ExtentByKindAndFont) {
   EXPECT_EQ(LabelFieldExtent(header, 7), 32 * 3);
   EXPECT_EQ(CharWidthOf(40), 8);
 }
+
+TEST(HostJson, MissingKeysReadAsZeroFalseOrEmpty) {
+  const std::string arabicCp = Utf8ToSystem("\xD8\xAA\xD9\x81\xD8\xA7\xD8\xAD", "CP1256");
+  const std::string text = "[{\"LFCode\": 9876543210, \"Price\": 12.75, \"Name\": \"" +
+                           arabicCp + "\", \"Lock\": true}]";
+  const auto j = ParseHostJson(text.c_str());
+  ASSERT_TRUE(j.is_array());
+  const auto& o = j[0];
+  EXPECT_EQ(JsonInt(o, "LFCode"), 9876543210LL);
+  EXPECT_EQ(JsonInt(o, "Price"), 12);
+  EXPECT_DOUBLE_EQ(JsonDouble(o, "Price"), 12.75);
+  EXPECT_EQ(JsonText(o, "Name"), arabicCp);
+  EXPECT_TRUE(JsonBool(o, "Lock"));
+  EXPECT_EQ(JsonInt(o, "Missing"), 0);
+  EXPECT_EQ(JsonText(o, "Missing"), "");
+  EXPECT_FALSE(JsonBool(o, "Missing"));
+  EXPECT_TRUE(ParseHostJson("{").is_discarded());
+  EXPECT_TRUE(ParseHostJson(nullptr).is_discarded());
+  EXPECT_TRUE(ParseHostJson("{}").is_object());
+
+  nlohmann::ordered_json out;
+  out["MsgText"] = SystemToUtf8(arabicCp);
+  out["MsgId"] = 3;
+  EXPECT_EQ(JsonToHostText(out), "{\n  \"MsgText\": \"" + arabicCp + "\",\n  \"MsgId\": 3\n}");
+}

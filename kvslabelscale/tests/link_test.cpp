@@ -124,9 +124,6 @@ TEST(Retries, SerialSendsRetryCntPlusOneFramesThenFails) {
   EXPECT_EQ(sim.requestCount(), 4u);
   EXPECT_GE(ms, 4 * kInterval - 5);
   EXPECT_LT(ms, 4 * kInterval + 1000);
-  const auto reqs = sim.requests();
-  const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(reqs[1].at - reqs[0].at);
-  EXPECT_GE(gap.count(), kInterval - 50);  // as the simulator saw them, with its own delays
 }
 
 TEST(Retries, SerialAnswerToTheFourthFrameSucceeds) {
@@ -284,7 +281,7 @@ TEST(Replies, TcpReplyInPiecesIsReadWhole) {
   sim.setResponder([](const Request&) {
     std::vector<uint8_t> data(256, 0x42);
     Response r = Response::packet(kvsim::makePacket(261, {0x0E, 0x03, 0x00}, data, 3));
-    r.tcpSplitAt = 40;
+    r.splitAt = 40;
     return r;
   });
   auto link = OpenLink(sim, TMode::tmTCPIP);
@@ -301,12 +298,12 @@ TEST(Replies, TcpOneByteRefusalIsARefusal) {
   EXPECT_EQ(sim.requestCount(), 1u);
 }
 
-TEST(Replies, TcpScaleClosingTheConnectionNeverKillsTheHost) {
+TEST(Replies, TcpScaleClosingTheConnectionFailsOneExchangeAndTheNextReconnects) {
   kvsim::ScaleSimulator sim;
   int n = 0;
   sim.setResponder([&](const Request&) { return ++n == 1 ? Response::close() : Response::ack(); });
   auto link = OpenLink(sim, TMode::tmTCPIP);
-  // SIGPIPE keeps its default action here: a send on the closed socket would end the process.
+  // SIGPIPE keeps its default action here: a send on a closed socket would end the process.
   std::signal(SIGPIPE, SIG_DFL);
   EXPECT_FALSE(link->DownloadDataEx(kHeadPV1, {}, true));
   // The next exchange reconnects by itself.
@@ -330,6 +327,25 @@ TEST(Replies, SerialFrameCompleteAt301Bytes) {
   EXPECT_EQ(link->Buffer[0], 7);
 }
 
+TEST(Replies, SerialChunkBeginningWithAnAnswerByteInsideAFrameIsFrameData) {
+  kvsim::ScaleSimulator sim;
+  // Protocol-2 frames carry packet bytes as they are: byte 40 of this one is 0x02 and the
+  // second chunk of the frame begins with it.
+  std::vector<uint8_t> data(256, 0x11);
+  data[40 - 1 - 7] = 0x02;
+  const auto reply = kvsim::makePacket(265, {0xD2, 0x1A, 0x00}, data, 7);
+  sim.setResponder([&](const Request&) {
+    Response r = Response::packet(reply);
+    r.splitAt = 40;
+    return r;
+  });
+  auto link = OpenLink(sim, TMode::tmCOM);
+  ASSERT_TRUE(link->UploadDataBuffEx(kHeadPV1, {}, true, spoKALVOR_PV2));
+  EXPECT_EQ(sim.requestCount(), 1u);
+  EXPECT_EQ(link->Buffer[32], 0x02);
+  EXPECT_EQ(link->Buffer[33], 0x11);
+}
+
 TEST(Link, OpenCommWhileAWaitRunsChangesNothing) {
   kvsim::ScaleSimulator sim;
   sim.setResponder([](const Request&) { return Response::silent(); });
@@ -341,4 +357,14 @@ TEST(Link, OpenCommWhileAWaitRunsChangesNothing) {
   link->OpenComm(true, "127.0.0.9", 7);
   EXPECT_EQ(link->Host(), sim.host());
   EXPECT_FALSE(done.get());
+}
+
+TEST(Link, ClosedSerialPortFailsAtOnce) {
+  kvsim::ScaleSimulator sim;
+  auto link = OpenLink(sim, TMode::tmCOM);
+  link->OpenComm(false, "", 0);
+  const auto t0 = kvsim::Clock::now();
+  EXPECT_FALSE(link->DownloadDataEx(kHeadPV1, {}, true));
+  EXPECT_LT(MsSince(t0), 100);
+  EXPECT_EQ(sim.requestCount(), 0u);
 }

@@ -1,5 +1,6 @@
-// The one main of orvane_bench: an application object for the code that needs one, then every
-// registered benchmark.
+// The one main of orvane_bench (bench files only register, none defines main): an application
+// object, so that the program folder and its orvane_pos.ini are found as in the program, then
+// every registered benchmark.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -42,5 +42,3 @@ void BM_OpenExistingFile(benchmark::State& state) {
 BENCHMARK(BM_OpenExistingFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -14,24 +15,35 @@
 
 namespace {
 
+// Wall time of each call, and the thread's CPU time, which a busy machine disturbs less.
 class Medians {
  public:
   template <typename F>
   void time(F&& f) {
+    const double cpu0 = threadCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     f();
-    samples_.push_back(
+    wall_.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpu_.push_back(threadCpuMs() - cpu0);
   }
   void report(benchmark::State& state) {
-    if (samples_.empty()) return;
-    std::sort(samples_.begin(), samples_.end());
-    state.counters["median_ms"] = samples_[samples_.size() / 2];
-    state.counters["p95_ms"] = samples_[samples_.size() * 95 / 100];
+    if (wall_.empty()) return;
+    std::sort(wall_.begin(), wall_.end());
+    std::sort(cpu_.begin(), cpu_.end());
+    state.counters["median_ms"] = wall_[wall_.size() / 2];
+    state.counters["p95_ms"] = wall_[wall_.size() * 95 / 100];
+    state.counters["median_cpu_ms"] = cpu_[cpu_.size() / 2];
   }
 
  private:
-  std::vector<double> samples_;
+  static double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  }
+  std::vector<double> wall_;
+  std::vector<double> cpu_;
 };
 
 YearFixture& year(benchmark::State& state) {

@@ -390,10 +390,10 @@ void ScaleSimulator::sendReply(const Request& req, const Response& resp, int rep
       ::sendto(_strangerFd, resp.strangerFirst->data(), resp.strangerFirst->size(), 0,
                static_cast<const sockaddr*>(udpPeer), udpPeerLen);
     ::sendto(_udpFd, out.data(), out.size(), 0, static_cast<const sockaddr*>(udpPeer), udpPeerLen);
-  } else if (req.via == Via::Tcp && resp.tcpSplitAt > 0 && resp.tcpSplitAt < out.size()) {
-    writeAll(replyFd, out.data(), resp.tcpSplitAt);
+  } else if (resp.splitAt > 0 && resp.splitAt < out.size()) {
+    writeAll(replyFd, out.data(), resp.splitAt);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    writeAll(replyFd, out.data() + resp.tcpSplitAt, out.size() - resp.tcpSplitAt);
+    writeAll(replyFd, out.data() + resp.splitAt, out.size() - resp.splitAt);
   } else {
     writeAll(replyFd, out.data(), out.size());
   }

@@ -44,7 +44,7 @@ struct Response {
   Bytes bytes;  // Packet / BadChecksum: the whole packet, checksum set by the simulator; Raw: as is
   std::chrono::milliseconds delay{0};
   std::optional<Bytes> strangerFirst;  // UDP: these bytes come first from another address
-  std::size_t tcpSplitAt = 0;          // TCP: send the first n bytes, pause, then the rest
+  std::size_t splitAt = 0;  // TCP and serial: send the first n bytes, pause, then the rest
 
   static Response ack() { return {}; }
   static Response refuse() { return {Kind::Refuse, {}, {}, {}, 0}; }

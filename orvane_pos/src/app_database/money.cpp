@@ -4,7 +4,7 @@
 
 #include "app_database/app_database.h"
 #include "app_database/store_users_texts.h"
-#include "app_database/write_scope.h"
+#include "app_database/store_write.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ QList<Customer> AppDatabase::customers() {
 
 qint64 AppDatabase::addCustomer(const QString& name, const QString& phone,
                                 const QString& address, double debtLimit) {
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   const QString now = _now();
   _execute(
       "INSERT INTO customers (uuid, name, phone, address, debt_limit, current_balance, "
@@ -49,7 +49,7 @@ void AppDatabase::payDebt(qint64 customerId, double amount) {
   if (!(amount > 0) || !std::isfinite(amount)) {
     throw StoreArgumentError(store_texts::kAmountAboveZero);
   }
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   const QString now = _now();
   _execute(
       "INSERT INTO debt_payments (uuid, customer_id, amount, payment_method, notes, user_id, "
@@ -65,7 +65,7 @@ void AppDatabase::payDebt(qint64 customerId, double amount) {
 }
 
 void AppDatabase::addExpense(const QString& categoryName, double amount, const QString& notes) {
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   const QString now = _now();
   QVariant categoryId =
       _scalar("SELECT id FROM expense_categories WHERE name = ?", {categoryName});
@@ -93,7 +93,7 @@ void AppDatabase::addManualCashEntry(const QString& entryType, double amount,
   if (entryType != QLatin1String("income") && entryType != QLatin1String("expense")) {
     throw StoreArgumentError(store_texts::kBadEntryType);
   }
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   const QString now = _now();
   _execute(
       "INSERT INTO daily_manual_entries (uuid, entry_type, amount, entry_date, notes, user_id, "

@@ -1,7 +1,7 @@
 // Key/value settings, feature flags, the label-scale settings, the scale links and their log.
 #include "app_database/app_database.h"
 #include "app_database/store_users_texts.h"
-#include "app_database/write_scope.h"
+#include "app_database/store_write.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void AppDatabase::upsertSetting(const QString& key, const std::optional<QString>
 
 void AppDatabase::updateSettings(const AppSettings& s) {
   // One unit: a failure half-way must not leave a mix of old and new settings.
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   upsertSetting("market_name", s.marketName);
   upsertSetting("owner_name", s.ownerName);
   upsertSetting("phone", s.phone);
@@ -97,7 +97,7 @@ BarcodeScaleSettings AppDatabase::loadBarcodeScaleSettings() {
 
 void AppDatabase::saveBarcodeScaleSettings(const BarcodeScaleSettings& s) {
   const QString values[5] = {s.defaultScaleCode, s.ip, s.networkPort, s.type, s.comPort};
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   for (int i = 0; i < 5; ++i) upsertSetting(kBarcodeKeys[i].key, values[i]);
   tx.commit();
 }
@@ -130,7 +130,7 @@ constexpr const char* kInsertLink =
 }  // namespace
 
 qint64 AppDatabase::saveScaleSettings(const ScaleConnectionSettings& s) {
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   // An unknown id must neither read as saved nor switch every link off.
   if (s.id && !_scalar("SELECT 1 FROM scale_settings WHERE id = ?", {*s.id}).isValid()) {
     throw StoreArgumentError(store_texts::kRecordNotFound);
@@ -157,7 +157,7 @@ qint64 AppDatabase::saveScaleSettings(const ScaleConnectionSettings& s) {
 }
 
 qint64 AppDatabase::replaceScaleSettings(const ScaleConnectionSettings& s) {
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   _execute("DELETE FROM scale_settings");
   _execute(kInsertLink, linkValues(s, _now()));
   const qint64 id = _lastInsertId();

@@ -7,7 +7,7 @@
 
 #include "app_database/app_database.h"
 #include "app_database/store_users_texts.h"
-#include "app_database/write_scope.h"
+#include "app_database/store_write.h"
 #include "platform/clock.h"
 
 namespace {
@@ -63,16 +63,16 @@ QList<DailyShortageItem> AppDatabase::dailyShortageItems(qint64 recordId) {
 
 QList<DailyShortage> AppDatabase::dailyShortages(const QString& search) {
   const QString text = search.trimmed();
-  std::string sql =
-      "SELECT s.*, COUNT(i.id) AS items_count FROM daily_shortages s "
-      "LEFT JOIN daily_shortage_items i ON i.shortage_id = s.id ";
+  // The item count of each record is the number of its items loaded below, so it is not
+  // counted here (counting every record's items before the limit would double the cost).
+  std::string sql = "SELECT s.* FROM daily_shortages s ";
   Binds binds;
   if (!text.isEmpty()) {
     sql += "WHERE s.shopper_name LIKE ? ESCAPE '\\' OR s.phone LIKE ? ESCAPE '\\' ";
     binds = {likeContains(text), likeContains(text)};
   }
   sql +=
-      "GROUP BY s.id ORDER BY CASE s.status WHEN 'new' THEN 0 WHEN 'preparing' THEN 1 "
+      "ORDER BY CASE s.status WHEN 'new' THEN 0 WHEN 'preparing' THEN 1 "
       "WHEN 'ready' THEN 2 WHEN 'completed' THEN 3 ELSE 4 END, "
       "s.required_date ASC, s.created_at DESC LIMIT 300";
   const auto rows = _query(sql, binds);
@@ -124,7 +124,7 @@ qint64 AppDatabase::saveDailyShortage(std::optional<qint64> recordId,
   const QString requiredDay = dayText(requiredDate);
   const QString statusText = toDb(status);
 
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   const QString now = _now();
   qint64 id = 0;
   if (recordId) {
@@ -186,7 +186,7 @@ qint64 AppDatabase::duplicateDailyShortage(qint64 recordId, qint64 actingUser) {
 
 void AppDatabase::changeDailyShortageStatus(qint64 recordId, ShortageStatus status,
                                             qint64 actingUser) {
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   const auto old = _queryOne("SELECT status FROM daily_shortages WHERE id = ?", {recordId});
   // A missing record must not read as a successful change.
   if (!old) throw StoreArgumentError(store_texts::kRecordNotFound);
@@ -201,7 +201,7 @@ void AppDatabase::changeDailyShortageStatus(qint64 recordId, ShortageStatus stat
 }
 
 void AppDatabase::convertShortageToPurchase(const DailyShortage& record, qint64 actingUser) {
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   if (!_scalar("SELECT 1 FROM daily_shortages WHERE id = ?", {record.id}).isValid()) {
     throw StoreArgumentError(store_texts::kRecordNotFound);
   }

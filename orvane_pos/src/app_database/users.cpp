@@ -6,7 +6,7 @@
 
 #include "app_database/app_database.h"
 #include "app_database/store_users_texts.h"
-#include "app_database/write_scope.h"
+#include "app_database/store_write.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ std::optional<UserSession> AppDatabase::authenticateUser(const QString& username
   // Built before the sign-in is recorded, so a session that cannot be built records nothing.
   UserSession session = _sessionFromUserRow(*row);
   const qint64 id = row->value("id").toLongLong();
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   const QString now = _now();
   _execute("UPDATE users SET last_login_at = ?, updated_at = ? WHERE id = ?", {now, now, id});
   _insertAudit(id, "user_login", "user", QString::number(id), QString(), user);
@@ -152,7 +152,7 @@ void AppDatabase::saveUser(std::optional<qint64> userId, const QString& name,
     }
   }
 
-  WriteScope tx(db());
+  store_write::WriteTransaction tx(db());
   const QString now = _now();
   qint64 id = 0;
   if (userId) {

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -68,4 +69,54 @@ QString skeleton(const QString& text) {
 
 int countOf(const QString& haystack, const QString& needle) {
   return skeleton(haystack).count(skeleton(needle));
+}
+
+QMap<QString, QString> xlsxCells(const QString& path) {
+  QStringList shared;
+  {
+    QXmlStreamReader xml(zipEntry(path, QStringLiteral("xl/sharedStrings.xml")));
+    QString current;
+    bool inItem = false;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+        inItem = true;
+        current.clear();
+      } else if (xml.isStartElement() && xml.name() == QLatin1String("t") && inItem) {
+        current += xml.readElementText();
+      } else if (xml.isEndElement() && xml.name() == QLatin1String("si")) {
+        shared << current;
+        inItem = false;
+      }
+    }
+  }
+  QMap<QString, QString> cells;
+  QXmlStreamReader xml(zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+  QString ref;
+  QString type;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement() && xml.name() == QLatin1String("c")) {
+      ref = xml.attributes().value(QLatin1String("r")).toString();
+      type = xml.attributes().value(QLatin1String("t")).toString();
+    } else if (xml.isStartElement() && xml.name() == QLatin1String("v")) {
+      const QString v = xml.readElementText();
+      cells[ref] = type == QLatin1String("s") ? shared.value(v.toInt()) : v;
+    } else if (xml.isStartElement() && xml.name() == QLatin1String("t") && !ref.isEmpty()) {
+      cells[ref] = xml.readElementText();  // an inline string
+    }
+  }
+  return cells;
+}
+
+QStringList xlsxSheetNames(const QString& path) {
+  QStringList names;
+  QXmlStreamReader xml(zipEntry(path, QStringLiteral("xl/workbook.xml")));
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement() && xml.name() == QLatin1String("sheet")) {
+      names << xml.attributes().value(QLatin1String("name")).toString();
+    }
+  }
+  return names;
 }

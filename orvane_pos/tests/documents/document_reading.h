@@ -1,6 +1,7 @@
 #pragma once
 // Reading written documents back the way a user's tools see them: pdftotext, pdffonts and
 // pdfinfo for the PDF sheet, unzip for the workbook.
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,11 @@ int pdfPages(const QString& path);
 // One entry of a zip file (an XLSX part), or an empty text when it is missing.
 QString zipEntry(const QString& path, const QString& entry);
 QStringList zipEntries(const QString& path);
+// The cells of the first worksheet of an XLSX file, as cell reference ("B2") to its text;
+// shared strings are resolved.
+QMap<QString, QString> xlsxCells(const QString& path);
+// The sheet names of an XLSX workbook in order.
+QStringList xlsxSheetNames(const QString& path);
 
 // Text reduced for comparing: no white space, no Arabic vowel marks.
 QString skeleton(const QString& text);

@@ -4,9 +4,15 @@
 #include "scale_test_support.h"
 
 #include <QTcpServer>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -226,6 +232,55 @@ TEST(NetworkScale, RealTimersSmoke) {
   EXPECT_GE(clock.elapsed(), 1200);
   EXPECT_LE(clock.elapsed(), 2500);
   service.stop();
+}
+
+}  // namespace
+
+namespace {
+
+// A listening socket whose accept queue is full: further connects get no answer at all.
+class UnansweringPort {
+ public:
+  UnansweringPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 0) != 0) return;
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      fillers_.push_back(c);
+    }
+  }
+  ~UnansweringPort() {
+    for (int c : fillers_) ::close(c);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  quint16 port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  quint16 port_ = 0;
+  std::vector<int> fillers_;
+};
+
+TEST(NetworkScale, AConnectThatHangsGivesUp) {
+  UnansweringPort port;
+  ASSERT_NE(port.port(), 0);
+  ScaleService service(fastOptions());  // 8 s become 400 ms
+  Recorder rec(service);
+  QElapsedTimer clock;
+  clock.start();
+  service.start(true, networkSettings(QStringLiteral("tcp://127.0.0.1:%1").arg(port.port())));
+  const QString timedOut = texts::kNetworkConnectFailedPrefix + QStringLiteral("Connection timed out");
+  ASSERT_TRUE(rec.waitForStatus(timedOut, 5000));
+  EXPECT_GE(clock.elapsed(), 350);
+  // ... and tries again.
+  EXPECT_TRUE(rec.waitForStatus(timedOut, 5000, rec.indexOfStatus(timedOut) + 1));
 }
 
 }  // namespace

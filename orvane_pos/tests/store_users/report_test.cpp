@@ -100,10 +100,13 @@ TEST_F(ReportTest, QuietDayShowsOnlyAllTimeDebtsAndQueue) {
   customerOwing(1500);
   customerOwing(250);
   pendingQueueEntry();
-  pendingQueueEntry("sent");
+  pendingQueueEntry();
+  for (const char* other : {"sent", "failed", "Pending", "", "pending ", "zzz"}) {
+    pendingQueueEntry(other);
+  }
   DashboardReport expected;
   expected.totalDebts = 1750;
-  expected.pendingSync = 1;
+  expected.pendingSync = 2;
   EXPECT_EQ(db().reportToday(), expected);
 }
 

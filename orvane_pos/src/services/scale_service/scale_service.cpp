@@ -75,15 +75,12 @@ ScaleService::ScaleService(const ScaleServiceOptions& options, QObject* parent)
 }
 
 ScaleService::~ScaleService() {
-  // Stop every background thread before the object goes: they post events to it.
+  // Background threads post events to this object: let every one of them finish first.
   if (_connectCancel) _connectCancel->store(true);
-  if (_serial) _serial->requestStop();
-  for (auto& link : _closingSerialLinks) link->requestStop();
-  for (auto& [id, thread] : _workers) {
-    if (thread.joinable()) thread.join();
-  }
-  _workers.clear();
-  _serial.reset();
+  if (_serial) _closingSerialLinks.push_back(std::move(_serial));
+  for (const auto& link : _closingSerialLinks) link->requestStop();
+  for (const auto& link : _closingSerialLinks) link->finished()->waitFor(seconds(5));
+  _jobs.waitAll();
   _closingSerialLinks.clear();
   // Helper processes, running or on their way out: kill them and their children now.
   for (QProcess* p : findChildren<QProcess*>()) {
@@ -412,19 +409,4 @@ void ScaleService::_finishProbe(const std::shared_ptr<ProbeWait>& wait, bool tim
 // ---------------------------------------------------------------------------------------------
 // Background threads
 
-void ScaleService::_runInBackground(std::function<void()> work) {
-  const quint64 id = ++_nextWorkerId;
-  _workers.emplace(id, std::thread([this, id, work = std::move(work)] {
-                     work();
-                     QMetaObject::invokeMethod(this, [this, id] { _reapWorker(id); },
-                                               Qt::QueuedConnection);
-                   }));
-}
-
-void ScaleService::_reapWorker(quint64 id) {
-  const auto it = _workers.find(id);
-  if (it == _workers.end()) return;
-  // The thread's last act was posting this event, so the join returns at once.
-  if (it->second.joinable()) it->second.join();
-  _workers.erase(it);
-}
+void ScaleService::_runInBackground(std::function<void()> work) { _jobs.run(std::move(work)); }

@@ -27,16 +27,14 @@
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
+
+#include "services/scale_service/serial_link.h"
 
 class QProcess;
 class QTcpSocket;
-class SerialBackend;
-class SerialLink;
 
 // A snapshot of the scale as the screens show it.
 struct ScaleReading {
@@ -196,7 +194,6 @@ class ScaleService : public QObject {
 
   // Background work (serial connects, closing ports that arrived too late).
   void _runInBackground(std::function<void()> work);
-  void _reapWorker(quint64 id);
 
   ScaleTimings _timings;
   kalvor_helper::HelperEnvironment _helpers;
@@ -216,8 +213,8 @@ class ScaleService : public QObject {
 
   // The link. _linkGeneration changes whenever link resources are dropped.
   quint64 _linkGeneration = 0;
-  std::unique_ptr<SerialLink> _serial;
-  std::vector<std::unique_ptr<SerialLink>> _closingSerialLinks;
+  std::shared_ptr<SerialLink> _serial;
+  std::vector<std::shared_ptr<SerialLink>> _closingSerialLinks;
   QPointer<QTcpSocket> _socket;
   QPointer<QProcess> _helperProcess;      // the streaming bridge
   QPointer<QProcess> _helperPollProcess;  // a polled helper's current run
@@ -262,6 +259,5 @@ class ScaleService : public QObject {
   quint64 _startSequence = 0;
   std::vector<std::shared_ptr<ProbeWait>> _probes;
 
-  std::map<quint64, std::thread> _workers;
-  quint64 _nextWorkerId = 0;
+  BackgroundJobs _jobs;
 };

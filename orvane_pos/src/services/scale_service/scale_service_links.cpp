@@ -60,8 +60,8 @@ void ScaleService::_connectConfiguredPort(const QString& preferredPort,
   const QHash<QString, SteadyTime> cooldowns = _cooldowns;
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   _connectCancel = cancel;
-  std::vector<std::shared_ptr<SerialLink::ClosedLatch>> closing;
-  for (const auto& link : _closingSerialLinks) closing.push_back(link->closedLatch());
+  std::vector<std::shared_ptr<Latch>> closing;
+  for (const auto& link : _closingSerialLinks) closing.push_back(link->closed());
 
   ConnectOutcome base;
   base.generation = _linkGeneration;
@@ -175,8 +175,7 @@ void ScaleService::_openSerialLink(const QString& port, int baud, const QString&
   _startWatchdog(port);
   _startPoll(PollMode::weightRequest);
 
-  _serial = std::make_unique<SerialLink>(std::move(backend),
-                                         static_cast<int>(_timings.readerWait.count()));
+  _serial = SerialLink::create(std::move(backend), static_cast<int>(_timings.readerWait.count()));
   SerialLink* link = _serial.get();
   link->start(
       [this, generation](const QByteArray& chunk) {
@@ -205,13 +204,8 @@ void ScaleService::_openSerialLink(const QString& port, int baud, const QString&
 }
 
 void ScaleService::_onSerialLinkFinished(SerialLink* link) {
-  for (auto it = _closingSerialLinks.begin(); it != _closingSerialLinks.end(); ++it) {
-    if (it->get() == link) {
-      (*it)->join();
-      _closingSerialLinks.erase(it);
-      return;
-    }
-  }
+  // The reader has closed the port and lets go of the link by itself.
+  std::erase_if(_closingSerialLinks, [link](const auto& l) { return l.get() == link; });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,45 +1,55 @@
 #include "services/scale_service/serial_link.h"
 
-void SerialLink::ClosedLatch::set() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-  }
+#include <thread>
+
+void Latch::set() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  set_ = true;
   cv_.notify_all();
 }
 
-bool SerialLink::ClosedLatch::waitFor(std::chrono::milliseconds limit) {
+bool Latch::waitFor(std::chrono::milliseconds limit) {
   std::unique_lock<std::mutex> lock(mutex_);
-  return cv_.wait_for(lock, limit, [this] { return closed_; });
+  return cv_.wait_for(lock, limit, [this] { return set_; });
+}
+
+std::shared_ptr<SerialLink> SerialLink::create(std::shared_ptr<SerialBackend> backend,
+                                               int waitMs) {
+  return std::shared_ptr<SerialLink>(new SerialLink(std::move(backend), waitMs));
 }
 
 SerialLink::SerialLink(std::shared_ptr<SerialBackend> backend, int waitMs)
     : backend_(std::move(backend)), waitMs_(waitMs) {}
 
 SerialLink::~SerialLink() {
-  requestStop();
-  join();
-  std::lock_guard<std::mutex> lock(writeMutex_);
-  if (!closed_ && backend_) backend_->close();
-  closed_ = true;
-  closed_latch_->set();
+  // Only reached once the reader (if it ran) has let go of the link.
+  closePort();
+  if (!started_) finished_->set();
 }
 
 void SerialLink::start(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback onFinished) {
-  reader_ = std::thread(&SerialLink::run, this, std::move(onChunk), std::move(onEnd),
-                        std::move(onFinished));
+  started_ = true;
+  std::thread([self = shared_from_this(), onChunk = std::move(onChunk), onEnd = std::move(onEnd),
+               onFinished = std::move(onFinished)]() mutable {
+    self->run(std::move(onChunk), std::move(onEnd), std::move(onFinished));
+  }).detach();
 }
 
 bool SerialLink::write(const QByteArray& bytes) {
-  std::lock_guard<std::mutex> lock(writeMutex_);
-  if (closed_ || !backend_) return false;
+  std::lock_guard<std::mutex> lock(portMutex_);
+  if (portClosed_ || !backend_) return false;
   return backend_->write(bytes);
 }
 
 void SerialLink::requestStop() { stop_.store(true); }
 
-void SerialLink::join() {
-  if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
+void SerialLink::closePort() {
+  {
+    std::lock_guard<std::mutex> lock(portMutex_);
+    if (!portClosed_ && backend_) backend_->close();
+    portClosed_ = true;
+  }
+  closed_->set();
 }
 
 void SerialLink::run(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback onFinished) {
@@ -55,11 +65,30 @@ void SerialLink::run(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback 
       break;
     }
   }
-  {
-    std::lock_guard<std::mutex> lock(writeMutex_);
-    backend_->close();
-    closed_ = true;
-  }
-  closed_latch_->set();
+  closePort();
   if (onFinished) onFinished();
+  // The callbacks hold no more than pointers; drop them before saying that they are done.
+  onChunk = nullptr;
+  onEnd = nullptr;
+  onFinished = nullptr;
+  finished_->set();
+}
+
+void BackgroundJobs::run(std::function<void()> work) {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    ++state_->running;
+  }
+  std::thread([state = state_, work = std::move(work)]() mutable {
+    work();
+    work = nullptr;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    --state->running;
+    state->cv.notify_all();
+  }).detach();
+}
+
+void BackgroundJobs::waitAll() {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  state_->cv.wait(lock, [this] { return state_->running == 0; });
 }

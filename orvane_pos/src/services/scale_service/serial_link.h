@@ -1,8 +1,9 @@
 #pragma once
 // An open serial port with its background reader. The reader waits up to a given time per
 // round for input and hands every chunk to a callback on its own thread; the callback posts it
-// on to the user-interface thread. Closing never blocks the caller: the reader notices the
-// request within one round, closes the port itself and then reports that it has finished.
+// on to the user-interface thread. Nothing here ever makes the caller wait for the reader:
+// closing is a request that the reader carries out within one round, and the reader keeps the
+// link alive for as long as it runs.
 #include "services/scale_service/serial_backend.h"
 
 #include <atomic>
@@ -11,32 +12,30 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
-class SerialLink {
+// A one-shot event that other threads can wait for.
+class Latch {
  public:
-  // Set once the port is closed; a new connect waits for it before it opens ports again, so
-  // that a reader on its way out cannot take the first bytes meant for the new one.
-  class ClosedLatch {
-   public:
-    void set();
-    bool waitFor(std::chrono::milliseconds limit);
+  void set();
+  bool waitFor(std::chrono::milliseconds limit);
 
-   private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool closed_ = false;
-  };
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool set_ = false;
+};
 
+class SerialLink : public std::enable_shared_from_this<SerialLink> {
+ public:
   using ChunkCallback = std::function<void(const QByteArray&)>;
   // Called once when the reader stops by itself: true for a read error, false for the end of
   // the data. Not called when the stop was requested.
   using EndCallback = std::function<void(bool failed)>;
-  // Called last on the reader thread, after the port is closed, in every case.
+  // Called on the reader thread after the port is closed, in every case.
   using FinishedCallback = std::function<void()>;
 
-  SerialLink(std::shared_ptr<SerialBackend> backend, int waitMs);
-  ~SerialLink();  // requests a stop and joins the reader
+  static std::shared_ptr<SerialLink> create(std::shared_ptr<SerialBackend> backend, int waitMs);
+  ~SerialLink();
   SerialLink(const SerialLink&) = delete;
   SerialLink& operator=(const SerialLink&) = delete;
 
@@ -45,18 +44,44 @@ class SerialLink {
   bool write(const QByteArray& bytes);
   // Any thread; returns at once.
   void requestStop();
-  // Waits for the reader thread; call after its finished callback has run, or when shutting down.
-  void join();
-  std::shared_ptr<ClosedLatch> closedLatch() const { return closed_latch_; }
+
+  // Set once the port is closed. A new connect waits for it before it opens ports again, so
+  // that a reader on its way out cannot take the first bytes meant for the next one.
+  const std::shared_ptr<Latch>& closed() const { return closed_; }
+  // Set after the last callback has returned; the callbacks' owner waits for it before it goes.
+  const std::shared_ptr<Latch>& finished() const { return finished_; }
 
  private:
+  SerialLink(std::shared_ptr<SerialBackend> backend, int waitMs);
   void run(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback onFinished);
+  void closePort();
 
   std::shared_ptr<SerialBackend> backend_;
   const int waitMs_;
-  std::mutex writeMutex_;  // guards backend_ writes against the close on the reader thread
-  bool closed_ = false;
+  std::mutex portMutex_;  // guards writes against the close on the reader thread
+  bool portClosed_ = false;
+  bool started_ = false;
   std::atomic<bool> stop_{false};
-  std::shared_ptr<ClosedLatch> closed_latch_ = std::make_shared<ClosedLatch>();
-  std::thread reader_;
+  std::shared_ptr<Latch> closed_ = std::make_shared<Latch>();
+  std::shared_ptr<Latch> finished_ = std::make_shared<Latch>();
+};
+
+// Background jobs that report back through queued events. Threads run detached; their owner
+// waits for all of them before it goes, so none can post to it afterwards.
+class BackgroundJobs {
+ public:
+  BackgroundJobs() = default;
+  BackgroundJobs(const BackgroundJobs&) = delete;
+  BackgroundJobs& operator=(const BackgroundJobs&) = delete;
+
+  void run(std::function<void()> work);
+  void waitAll();
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int running = 0;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };

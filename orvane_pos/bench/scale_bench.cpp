@@ -1,0 +1,196 @@
+// The scale service's hot paths: parsing one text frame, the way from bytes written on a
+// pseudo-terminal to the published reading, and how long the user-interface thread is held
+// while links are opened, read and closed.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "services/scale_service/scale_service.h"
+#include "services/scale_service/weight_frames.h"
+
+namespace {
+
+// The benchmarks share one executable with others; the first that needs an event loop makes
+// the application object (a widget application, so that benchmarks of screens can share it).
+void ensureApplication() {
+  if (QCoreApplication::instance() != nullptr) return;
+  static int argc = 1;
+  static char name[] = "orvane_bench";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  new QApplication(argc, argv);  // lives for the whole run
+}
+
+class Pty {
+ public:
+  Pty() {
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+    path_ = QString::fromLocal8Bit(name);
+    termios tio{};
+    ::tcgetattr(slave_, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave_, TCSANOW, &tio);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pty() {
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+  bool valid() const { return master_ >= 0; }
+  const QString& path() const { return path_; }
+  void write(const QByteArray& b) {
+    if (::write(master_, b.constData(), static_cast<size_t>(b.size())) < 0) std::abort();
+  }
+  void drain() {
+    char buf[256];
+    while (::read(master_, buf, sizeof buf) > 0) {
+    }
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  QString path_;
+};
+
+ScaleServiceOptions benchOptions() {
+  ScaleServiceOptions options;
+  options.listSerialPorts = [] { return QStringList(); };
+  options.helpers.programDir = QStringLiteral("/nonexistent");
+  options.helpers.workingDir = QStringLiteral("/nonexistent");
+  options.helpers.helperFolder = QStringLiteral("/nonexistent");
+  return options;
+}
+
+ScaleConnectionSettings ptySettings(const QString& path) {
+  ScaleConnectionSettings s;
+  s.portName = path;
+  s.protocolType = QStringLiteral("serial");
+  return s;
+}
+
+bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  }
+  return true;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
+  return v[i];
+}
+
+void BM_ParseTextFrame(benchmark::State& state) {
+  const QRegularExpression pattern = weight_frames::compileWeightPattern(QString());
+  const QString line = QStringLiteral("ST,GS,+ 1.235kg");
+  for (auto _ : state) {
+    auto frame = weight_frames::parseWeight(line, pattern);
+    benchmark::DoNotOptimize(frame);
+  }
+}
+BENCHMARK(BM_ParseTextFrame)->Unit(benchmark::kMicrosecond);
+
+// Bytes written on the scale's side of a pseudo-terminal until the reading is published on
+// the user-interface thread.
+void BM_PtyBytesToPublishedReading(benchmark::State& state) {
+  ensureApplication();
+  Pty pty;
+  if (!pty.valid()) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  ScaleService service(benchOptions());
+  int published = 0;
+  QObject::connect(&service, &ScaleService::readingPublished, &service,
+                   [&](const ScaleReading&) { ++published; });
+  service.start(false, ptySettings(pty.path()));
+  if (!runUntil([&] { return service.current().linkUp; }, 5000)) {
+    state.SkipWithError("the pseudo-terminal did not open");
+    return;
+  }
+  std::vector<double> latencies;
+  int grams = 1000;
+  for (auto _ : state) {
+    grams = grams == 1000 ? 1500 : 1000;  // every frame changes the weight
+    const QByteArray frame = "ST " + QByteArray::number(grams / 1000.0, 'f', 3) + "kg\r\n";
+    const int before = published;
+    QElapsedTimer t;
+    t.start();
+    pty.write(frame);
+    if (!runUntil([&] { return published > before; }, 2000)) {
+      state.SkipWithError("no reading published");
+      return;
+    }
+    latencies.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+  }
+  state.counters["median_ms"] = percentile(latencies, 0.5);
+  state.counters["p99_ms"] = percentile(latencies, 0.99);
+  service.stop();
+  pty.drain();
+}
+BENCHMARK(BM_PtyBytesToPublishedReading)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The longest stretch during which the user-interface thread did not get back to its event
+// loop while a serial link is started, read and stopped again and again. A 1 ms timer marks
+// every return to the loop.
+void BM_UiThreadLongestBlock(benchmark::State& state) {
+  ensureApplication();
+  Pty pty;
+  if (!pty.valid()) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  ScaleService service(benchOptions());
+  QElapsedTimer sinceTick;
+  double longestGapMs = 0;
+  double longestCallMs = 0;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    longestGapMs = std::max(longestGapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+    sinceTick.restart();
+  });
+  auto timed = [&](const std::function<void()>& call) {
+    QElapsedTimer t;
+    t.start();
+    call();
+    longestCallMs = std::max(longestCallMs, static_cast<double>(t.nsecsElapsed()) / 1e6);
+  };
+  for (auto _ : state) {
+    sinceTick.start();
+    ticker.start(1);
+    timed([&] { service.start(true, ptySettings(pty.path())); });
+    runUntil([&] { return service.current().linkUp; }, 5000);
+    for (int i = 0; i < 5; ++i) {
+      pty.write("ST 2.000kg\r\n");
+      runUntil([&] { return service.current().connected; }, 2000);
+    }
+    timed([&] { service.setManualWeight(1.0); });
+    timed([&] { service.stop(); });
+    runUntil([] { return false; }, 20);
+    ticker.stop();
+    pty.drain();
+  }
+  state.counters["longest_gap_ms"] = longestGapMs;
+  state.counters["longest_call_ms"] = longestCallMs;
+}
+BENCHMARK(BM_UiThreadLongestBlock)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
