@@ -1,4 +1,5 @@
 #include "services/money_formatter.h"
+#include "platform/numbers.h"
 
 #include <QRegularExpression>
 
@@ -64,20 +65,5 @@ std::optional<double> MoneyFormatter::parseInput(const QString& text) {
   cleaned.remove(kSign);
   cleaned.remove(kDinar);
 
-  static const QRegularExpression number(
-      QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
-  if (!number.match(cleaned).hasMatch()) return std::nullopt;
-
-  std::string ascii = cleaned.toStdString();
-  const char* first = ascii.data();
-  const char* last = ascii.data() + ascii.size();
-  bool negative = false;
-  if (*first == '+' || *first == '-') {
-    negative = *first == '-';
-    ++first;
-  }
-  double value = 0;
-  const auto [ptr, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || ptr != last || !std::isfinite(value)) return std::nullopt;
-  return negative ? -value : value;
+  return platform::parseDecimalNumber(cleaned);
 }

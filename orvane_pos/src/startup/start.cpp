@@ -15,6 +15,10 @@ Started start(const QString& storeFolder) {
     // Qt carries the date-format data of every locale; there is nothing to load here.
     started.store = std::make_unique<AppDatabase>(storeFolder);
     started.store->open();
+    // The window never shows a controller that is still loading.
+    started.controller = std::make_unique<AppController>(*started.store);
+    started.controller->setErrorHook([](const QString& message) { _writeStartupLog(message, {}); });
+    started.controller->initialize();
     started.window = std::make_unique<OrvaneApp>();
     return started;
   } catch (...) {

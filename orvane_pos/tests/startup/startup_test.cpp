@@ -108,6 +108,9 @@ TEST_F(StartupTest, AStartOpensTheStoreAndShowsTheWindowHoldingTheLock) {
   ASSERT_TRUE(started.store);
   EXPECT_EQ(started.store->dbPath(), tmp.path() + "/data/Orvane Lumo/orvane_pos.sqlite");
   EXPECT_EQ(started.store->db().execAndGet("PRAGMA user_version").getInt(), 1);
+  ASSERT_TRUE(started.controller);
+  EXPECT_FALSE(started.controller->loading());
+  EXPECT_FALSE(started.controller->setupCompleted());
   EXPECT_EQ(platform::lockFileExclusive(lockPath()), -1);
   EXPECT_FALSE(QFile::exists(logPath()));
 }

@@ -1,6 +1,7 @@
 #include "services/scale_service/helper_programs.h"
 
 #include "platform/install_settings.h"
+#include "platform/numbers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,21 +27,7 @@ const QString kDefaultHelperFolder = QStringLiteral("/opt/orvane_lumo/pos");
 
 std::optional<double> parseNumber(QString text) {
   text.replace(QLatin1Char(','), QLatin1Char('.'));
-  static const QRegularExpression shape(
-      QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
-  if (!shape.match(text).hasMatch()) return std::nullopt;
-  const std::string ascii = text.toStdString();
-  const char* first = ascii.data();
-  const char* last = first + ascii.size();
-  bool negative = false;
-  if (*first == '+' || *first == '-') {
-    negative = *first == '-';
-    ++first;
-  }
-  double value = 0;
-  const auto [ptr, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || ptr != last || !std::isfinite(value)) return std::nullopt;
-  return negative ? -value : value;
+  return platform::parseDecimalNumber(text);
 }
 
 bool inWeightRange(double kg) { return kg >= 0 && kg <= 10000; }

@@ -1,6 +1,7 @@
 #include "services/scale_service/weight_frames.h"
 
 #include "services/scale_service/scale_texts.h"
+#include "platform/numbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,24 +14,6 @@ namespace {
 constexpr double kMaxWeightKg = 10000.0;
 constexpr double kPoundInKg = 0.45359237;
 
-// A plain decimal number: optional sign, digits, optional point and fraction, optional exponent.
-std::optional<double> parseDecimal(const QString& text) {
-  static const QRegularExpression shape(
-      QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
-  if (!shape.match(text).hasMatch()) return std::nullopt;
-  const std::string ascii = text.toStdString();
-  const char* first = ascii.data();
-  const char* last = first + ascii.size();
-  bool negative = false;
-  if (*first == '+' || *first == '-') {
-    negative = *first == '-';
-    ++first;
-  }
-  double value = 0;
-  const auto [ptr, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || ptr != last || !std::isfinite(value)) return std::nullopt;
-  return negative ? -value : value;
-}
 
 const QRegularExpression& defaultPattern() {
   static const QRegularExpression re(kDefaultWeightPattern,
@@ -96,7 +79,7 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
     const bool hadDecimalMark = numberText.contains(QLatin1Char('.')) ||
                                 numberText.contains(QLatin1Char(','));
     numberText.replace(QLatin1Char(','), QLatin1Char('.'));
-    const std::optional<double> value = parseDecimal(numberText);
+    const std::optional<double> value = platform::parseDecimalNumber(numberText);
     if (!value || *value < 0) continue;
     const QString unitText = pattern.captureCount() >= 2 ? m.captured(2) : QString();
     const bool counts =

@@ -1,0 +1,344 @@
+// AppController: construction, initialisation, reloads, navigation, rights and the fixed
+// rules for the scale links that start-up derives.
+#include "app_controller/app_controller.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QScopeGuard>
+#include <chrono>
+#include <exception>
+
+#include "app_controller/controller_texts.h"
+#include "platform/clock.h"
+
+namespace texts = controller_texts;
+
+namespace {
+
+const QString kInvalidArgumentPrefix = QStringLiteral("Invalid argument(s): ");
+
+QDateTime nowLocal() {
+  const auto now = platform::clock().now();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+}  // namespace
+
+QString ActionResult::sentence() const {
+  return errorText.startsWith(kInvalidArgumentPrefix)
+             ? errorText.mid(kInvalidArgumentPrefix.size())
+             : errorText;
+}
+
+AppController::AppController(AppDatabase& database, Services services, QObject* parent)
+    : QObject(parent),
+      database_(database),
+      scaleService_(std::move(services.scale)),
+      receiptService_(std::move(services.receipt)),
+      exportService_(std::move(services.exporter)),
+      updateService_(std::move(services.update)) {
+  if (!scaleService_) scaleService_ = std::make_unique<ScaleService>();
+  if (!receiptService_) receiptService_ = std::make_unique<ReceiptService>();
+  if (!exportService_) exportService_ = std::make_unique<ExportService>(database_);
+  if (!updateService_) updateService_ = std::make_unique<UpdateService>();
+  scaleReading_.statusText = texts::kScaleNotConnected;
+}
+
+AppController::~AppController() = default;
+
+void AppController::setErrorHook(std::function<void(const QString&)> hook) {
+  errorHook_ = std::move(hook);
+}
+
+// ---- Notifications and results ----------------------------------------------------------
+
+void AppController::notifyListeners() {
+  if (notifyPending_) return;
+  notifyPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        notifyPending_ = false;
+        Q_EMIT changed();
+      },
+      Qt::QueuedConnection);
+}
+
+void AppController::_message(const QString& text) {
+  statusMessage_ = text;
+  notifyListeners();
+}
+
+void AppController::_reportError(const QString& message) {
+  if (errorHook_) {
+    errorHook_(message);
+  } else {
+    qWarning().noquote() << "AppController:" << message;
+  }
+}
+
+ActionResult AppController::_failure(const QString& errorText, bool refused) {
+  ActionResult r;
+  r.ok = false;
+  r.refused = refused;
+  r.errorText = errorText;
+  return r;
+}
+
+ActionResult AppController::_guard(const std::function<void()>& body) {
+  try {
+    body();
+    return {};
+  } catch (const StoreArgumentError& e) {
+    // A refusal of the input: nothing was written; the calling dialog decides what to show.
+    return _failure(QString::fromStdString(e.what()), true);
+  } catch (const std::exception& e) {
+    const QString text = QString::fromUtf8(e.what());
+    _reportError(text);
+    notifyListeners();
+    return _failure(text, false);
+  } catch (...) {
+    const QString text = QStringLiteral("Unknown error");
+    _reportError(text);
+    notifyListeners();
+    return _failure(text, false);
+  }
+}
+
+// ---- Rights -----------------------------------------------------------------------------
+
+qint64 AppController::_actingUser() const { return session_ ? session_->id : 1; }
+
+bool AppController::can(const QString& permission) const {
+  if (session_) return session_->can(permission);
+  // Before the first-run setup nobody can sign in yet: the wizard acts as the administrator.
+  if (!setupCompleted_) return setupRights_.contains(permission);
+  return false;
+}
+
+std::optional<ActionResult> AppController::_require(const QString& permission) {
+  if (can(permission)) return std::nullopt;
+  _message(texts::kNoRight);
+  return _failure(texts::kNoRight, true);
+}
+
+std::optional<ActionResult> AppController::_requireAll(std::initializer_list<QString> permissions) {
+  for (const QString& p : permissions) {
+    if (auto refusal = _require(p)) return refusal;
+  }
+  return std::nullopt;
+}
+
+bool AppController::isDark() const { return settings_.themeMode == QStringLiteral("dark"); }
+
+bool AppController::featureEnabled(const QString& key) const {
+  return featureFlags_.value(key, false);
+}
+
+bool AppController::canSell() const {
+  return session_ && session_->can(QStringLiteral("sell"));
+}
+
+bool AppController::canEditPrices() const {
+  const auto flag = featureFlags_.constFind(QStringLiteral("price_editing"));
+  const bool enabled = flag == featureFlags_.cend() || flag.value();
+  return enabled && session_ && session_->can(QStringLiteral("edit_price"));
+}
+
+void AppController::_reloadSetupRights() {
+  const auto admin = database_.sessionForUser(1);
+  setupRights_ = admin ? admin->permissions : QSet<QString>{};
+}
+
+// ---- Initialisation ---------------------------------------------------------------------
+
+void AppController::initialize() {
+  settings_ = database_.loadSettings();
+  setupCompleted_ =
+      database_.setting(QStringLiteral("setup_completed"), QStringLiteral("false")) ==
+      QStringLiteral("true");
+  if (setupCompleted_) {
+    const QString owner = settings_.ownerName.trimmed();
+    database_.updateDefaultAdminName(owner.isEmpty() ? settings_.marketName : owner);
+  }
+  _reloadSetupRights();
+  featureFlags_ = database_.featureFlags();
+  barcodeScaleSettings_ = database_.loadBarcodeScaleSettings();
+  _ensureKalvorDllScaleSettings();
+  activeScaleSettings_ = database_.activeScaleSettings();
+  categories_ = database_.categories();
+  _reloadProducts();
+  _refreshSideData(false, false);
+
+  if (!subscribed_) {
+    subscribed_ = true;
+    connect(scaleService_.get(), &ScaleService::readingPublished, this,
+            [this](const ScaleReading& reading) { _onScaleReading(reading); });
+  }
+  _startScale(activeScaleSettings_ ? activeScaleSettings_
+                                   : std::optional(_scaleConnectionFromBarcode(
+                                         barcodeScaleSettings_)));
+
+  showHelp_ = !setupCompleted_;
+  loading_ = false;
+  notifyListeners();
+
+  // The silent check runs once the event loop turns, so the window is not held back by it.
+  QMetaObject::invokeMethod(
+      this, [this] { checkForUpdates(false); }, Qt::QueuedConnection);
+}
+
+void AppController::_onScaleReading(const ScaleReading& reading) {
+  scaleReading_ = reading;
+  Q_EMIT scaleReadingChanged();
+}
+
+void AppController::_startScale(const std::optional<ScaleConnectionSettings>& link) {
+  // The service reports its own failures as readings; nothing of it may stop the caller.
+  try {
+    scaleService_->start(true, link);
+  } catch (const std::exception& e) {
+    _reportError(QString::fromUtf8(e.what()));
+  }
+}
+
+void AppController::_ensureKalvorDllScaleSettings() {
+  if (!ScaleService::kalvorBridgeAvailable()) return;
+  const QString ip = ScaleService::normalizeKalvorIp(barcodeScaleSettings_.ip);
+  ScaleConnectionSettings link = _bridgeLink(ip);
+  const qint64 id = database_.replaceScaleSettings(link);
+  link.id = id;
+  activeScaleSettings_ = link;
+  barcodeScaleSettings_ = barcodeScaleSettings_.copyWith(ip, QStringLiteral("4001"),
+                                                         QStringLiteral("KALVOR_DLL"));
+  database_.saveBarcodeScaleSettings(barcodeScaleSettings_);
+  database_.addScaleLog(QStringLiteral("info"), texts::kBridgeAdopted, link.portName);
+}
+
+ScaleConnectionSettings AppController::_bridgeLink(const QString& normalizedIp) {
+  ScaleConnectionSettings link;
+  link.name = texts::kBridgeLinkName;
+  link.portName = ScaleService::helperPortForKalvorIp(normalizedIp);
+  link.baudRate = 0;
+  link.dataBits = 8;
+  link.parity = QStringLiteral("none");
+  link.stopBits = 1;
+  link.protocolType = QStringLiteral("helper");
+  link.weightRegex = defaultWeightPattern();
+  link.unit = QStringLiteral("kg");
+  link.lastSuccessAt = nowLocal();
+  return link;
+}
+
+ScaleConnectionSettings AppController::_scaleConnectionFromBarcode(const BarcodeScaleSettings& s) {
+  const QString ip = s.ip.trimmed();
+  const QString address = ScaleService::normalizeKalvorIp(ip);
+  QString comPort = s.comPort.trimmed();
+  if (comPort.isEmpty()) comPort = QStringLiteral("COM4");
+  if (s.type == QStringLiteral("KALVOR_DLL")) return _bridgeLink(address);
+
+  ScaleConnectionSettings link;
+  link.name = texts::kScaleNamePrefix + s.type;
+  if (!ip.isEmpty()) {
+    link.portName = QStringLiteral("tcp://") + ip + QStringLiteral(":") +
+                    QString::number(_networkPort(s.networkPort));
+    link.protocolType = QStringLiteral("network");
+  } else {
+    link.portName = comPort;
+    link.protocolType = QStringLiteral("serial");
+  }
+  link.baudRate = 9600;
+  link.dataBits = 8;
+  link.parity = QStringLiteral("none");
+  link.stopBits = 1;
+  link.weightRegex = defaultWeightPattern();
+  link.unit = QStringLiteral("kg");
+  link.lastSuccessAt = nowLocal();
+  return link;
+}
+
+int AppController::_networkPort(const QString& text) {
+  bool ok = false;
+  const qlonglong port = text.trimmed().toLongLong(&ok);
+  return ok && port >= 1 && port <= 65535 ? static_cast<int>(port) : 4001;
+}
+
+// ---- Reloads ------------------------------------------------------------------------------
+
+void AppController::_reloadProducts() {
+  products_ = database_.products(selectedCategoryId_ == 0 ? std::nullopt
+                                                           : std::optional(selectedCategoryId_));
+  notifyListeners();
+}
+
+void AppController::_reloadCategories() { categories_ = database_.categories(); }
+
+void AppController::_refreshSideData(bool includeAdmin, bool includeShortages) {
+  customers_ = database_.customers();
+  todayReport_ = database_.reportToday();
+  recentSales_ = database_.recentSales();
+  lowStockRows_ = database_.lowStockRows();
+  if (includeAdmin) {
+    auditRows_ = database_.auditRows();
+    roles_ = database_.roles();
+    permissions_ = database_.permissions();
+    managedUsers_ = database_.managedUsers();
+  }
+  if (includeShortages) dailyShortages_ = database_.dailyShortages(shortageSearch_);
+  notifyListeners();
+}
+
+ActionResult AppController::refreshSideData(bool includeAdmin, bool includeShortages) {
+  return _guard([&] { _refreshSideData(includeAdmin, includeShortages); });
+}
+
+ActionResult AppController::reloadProducts() {
+  return _guard([&] { _reloadProducts(); });
+}
+
+// ---- Navigation and small operations ------------------------------------------------------
+
+void AppController::selectModule(const QString& moduleKey) {
+  activeModule_ = moduleKey;
+  notifyListeners();
+  const bool admin =
+      moduleKey == QStringLiteral("settings") || moduleKey == QStringLiteral("reports");
+  refreshSideData(admin, moduleKey == QStringLiteral("purchases"));
+}
+
+ActionResult AppController::setCategory(qint64 categoryId) {
+  selectedCategoryId_ = categoryId;
+  return reloadProducts();
+}
+
+ActionResult AppController::setShortageSearch(const QString& text) {
+  shortageSearch_ = text;
+  return _guard([&] {
+    dailyShortages_ = database_.dailyShortages(text);
+    notifyListeners();
+  });
+}
+
+void AppController::dismissHelp() {
+  showHelp_ = false;
+  notifyListeners();
+}
+
+ActionResult AppController::completeSetup(const AppSettings& settings, bool demoProducts) {
+  if (setupCompleted_) {
+    if (auto refusal = _require(QStringLiteral("manage_settings"))) return *refusal;
+  }
+  return _guard([&] {
+    database_.updateSettings(settings);
+    settings_ = settings;
+    const QString owner = settings.ownerName.trimmed();
+    database_.updateDefaultAdminName(owner.isEmpty() ? settings.marketName : owner);
+    database_.upsertSetting(QStringLiteral("setup_completed"), QStringLiteral("true"),
+                            QStringLiteral("bool"));
+    setupCompleted_ = true;
+    showHelp_ = true;
+    _message(demoProducts ? texts::kSetupDoneWithDemo : texts::kSetupDone);
+  });
+}

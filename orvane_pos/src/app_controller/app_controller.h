@@ -1,0 +1,315 @@
+#pragma once
+// AppController: the one state holder of the program. Start-up builds it on the opened store
+// and runs initialize() before the window is shown; from then on every screen reads its state
+// and calls its operations.
+//
+// How the screens use it:
+// - State is read through the const getters below. Lists are replaced whole by reloads, so a
+//   screen must not keep a reference to one across a change notification.
+// - changed() is emitted after operations, at most once per event-loop turn (several changes
+//   in one turn give one signal). scaleReadingChanged() is emitted for every new scale reading
+//   and nothing else, so a reading repaints only the scale card.
+// - Operations never throw. Each one catches what the store or a service throws: a store
+//   refusal (StoreArgumentError) and a missing right come back as a refused ActionResult, any
+//   other error as a failed one, which is also handed to the error hook (start-up points it at
+//   startup.log). Dialogs that show errors use ActionResult::errorText or sentence().
+// - Rights: every operation that names a right checks it first (can()); a refusal writes
+//   nothing, sets the status message and is returned as refused. Before the first-run setup is
+//   complete, with nobody signed in, the rights are those of the first user (the administrator).
+//
+// The implementation is split by area: app_controller.cpp (state, initialisation, reloads,
+// rights), app_controller_cart.cpp (cart, held invoices, session, sale) and
+// app_controller_operations.cpp (catalog, people, money, shortages, users, settings,
+// documents, updates, the point of sale's scale link).
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app_database/app_database.h"
+#include "models/models.h"
+#include "services/export_service.h"
+#include "services/receipt_service.h"
+#include "services/scale_service/scale_service.h"
+#include "services/update_service.h"
+
+// The outcome of an operation, for the screens that react to a failure.
+struct ActionResult {
+  bool ok = true;
+  // Nothing was written: the user lacks the right, or the store refused the input.
+  bool refused = false;
+  // The error's full text; for a store refusal "Invalid argument(s): " followed by the
+  // sentence, for a missing right the refusal text.
+  QString errorText;
+  // A file written by the operation (the PDF sheet, the workbook).
+  QString path;
+
+  // errorText without the "Invalid argument(s): " prefix: the Arabic sentence of a refusal.
+  QString sentence() const;
+  explicit operator bool() const { return ok; }
+};
+
+// The result of a scale-link test as the scale-link panel sees it.
+struct BarcodeScaleSyncResult {
+  bool success = false;
+  QString message;
+};
+
+class AppController : public QObject {
+  Q_OBJECT
+
+ public:
+  // The services the controller owns. Any left empty is created with its defaults; tests hand
+  // in services set up for a temporary folder or a local endpoint.
+  struct Services {
+    std::unique_ptr<ScaleService> scale;
+    std::unique_ptr<ReceiptService> receipt;
+    std::unique_ptr<ExportService> exporter;
+    std::unique_ptr<UpdateService> update;
+  };
+
+  // The store is shared with start-up, which opened it, and must outlive the controller.
+  // Creates the services; starts nothing.
+  explicit AppController(AppDatabase& database, Services services = {},
+                         QObject* parent = nullptr);
+  ~AppController() override;
+  AppController(const AppController&) = delete;
+  AppController& operator=(const AppController&) = delete;
+
+  // Where errors that no screen shows go (start-up: startup.log). Default: the console.
+  void setErrorHook(std::function<void(const QString& message)> hook);
+
+  // ---- State (read only for the screens) ----------------------------------------------
+  AppDatabase& database() const { return database_; }
+  ScaleService& scaleService() const { return *scaleService_; }
+  ReceiptService& receiptService() const { return *receiptService_; }
+  ExportService& exportService() const { return *exportService_; }
+  UpdateService& updateService() const { return *updateService_; }
+
+  bool loading() const { return loading_; }
+  bool setupCompleted() const { return setupCompleted_; }
+  bool loggedIn() const { return loggedIn_; }
+  bool showHelp() const { return showHelp_; }
+  const QString& activeModule() const { return activeModule_; }
+  const QString& shortageSearch() const { return shortageSearch_; }
+  qint64 selectedCategoryId() const { return selectedCategoryId_; }
+  const QString& statusMessage() const { return statusMessage_; }
+  const AppSettings& settings() const { return settings_; }
+  const std::optional<UserSession>& session() const { return session_; }
+  const ScaleReading& scaleReading() const { return scaleReading_; }
+  const std::optional<ScaleConnectionSettings>& activeScaleSettings() const {
+    return activeScaleSettings_;
+  }
+  const BarcodeScaleSettings& barcodeScaleSettings() const { return barcodeScaleSettings_; }
+  const DashboardReport& todayReport() const { return todayReport_; }
+  const QList<ProductCategory>& categories() const { return categories_; }
+  const QList<Product>& products() const { return products_; }
+  const QList<Customer>& customers() const { return customers_; }
+  const QList<CartLine>& cart() const { return cart_; }
+  const QList<HeldInvoice>& heldInvoices() const { return heldInvoices_; }
+  const QMap<QString, bool>& featureFlags() const { return featureFlags_; }
+  const QList<QVariantMap>& recentSales() const { return recentSales_; }
+  const QList<QVariantMap>& lowStockRows() const { return lowStockRows_; }
+  const QList<QVariantMap>& auditRows() const { return auditRows_; }
+  const QList<DailyShortage>& dailyShortages() const { return dailyShortages_; }
+  const QList<ManagedUser>& managedUsers() const { return managedUsers_; }
+  const QList<RoleOption>& roles() const { return roles_; }
+  const QList<PermissionOption>& permissions() const { return permissions_; }
+  const std::optional<UpdateCheckResult>& lastUpdateResult() const { return lastUpdateResult_; }
+  bool checkingUpdates() const { return checkingUpdates_; }
+  int nextHeldInvoiceNumber() const { return nextHeldInvoiceNumber_; }
+  // A sale is being stored (the complete button stays disabled meanwhile).
+  bool completingSale() const { return completingSale_; }
+
+  // ---- Initialisation, reloads, navigation (app_controller.cpp) ------------------------
+  // Loads everything, adopts the bridge program's scale, starts the scale service and the
+  // silent update check. Throws what the store throws: start-up shows its error screen.
+  void initialize();
+  ActionResult refreshSideData(bool includeAdmin = false, bool includeShortages = false);
+  ActionResult reloadProducts();
+  void selectModule(const QString& moduleKey);
+  ActionResult setCategory(qint64 categoryId);
+  ActionResult setShortageSearch(const QString& text);
+  void dismissHelp();
+  // The setup wizard's last step; demoProducts only changes the message.
+  ActionResult completeSetup(const AppSettings& settings, bool demoProducts);
+
+  bool isDark() const;
+  bool featureEnabled(const QString& key) const;
+  bool canSell() const;
+  bool canEditPrices() const;
+  // Whether the session (or, before setup with nobody signed in, the administrator) holds the
+  // permission; the screens disable what this says no to.
+  bool can(const QString& permission) const;
+
+  // ---- Cart, held invoices, session and sale (app_controller_cart.cpp) -----------------
+  ActionResult addProduct(const Product& product, std::optional<double> forcedQuantity = {},
+                          std::optional<double> forcedPrice = {});
+  ActionResult addBarcode(const QString& text);
+  void removeLine(const CartLine& line);
+  // approved: a manager password was verified for this edit (verifyManagerPassword).
+  ActionResult updateLinePrice(const CartLine& line, const QString& reason, bool approved,
+                               double newPrice);
+  bool updateProductPrices(bool approved, const Product& product, double purchasePrice,
+                           double salePrice, const QString& reason = defaultPriceReason());
+  double subtotal() const;
+  double discountTotal() const;
+  double total() const;
+  // paymentType "cash" or "debt". One sale per call: a call while a sale is being stored
+  // records nothing.
+  ActionResult completeSale(std::optional<qint64> customerId, const QString& paymentType);
+  void cancelInvoice();
+  void suspendInvoice();
+  void restoreHeldInvoice(const HeldInvoice& invoice);
+  void removeHeldInvoice(const HeldInvoice& invoice);
+  bool login(const QString& username, const QString& password);
+  void logout();
+  // True when an active manager or super_admin has the password. A success also approves
+  // price edits until the next sign-in or sign-out.
+  bool verifyManagerPassword(const QString& password);
+  void setManualWeight(double kg);
+
+  static QString defaultPriceReason();
+
+  // ---- Business operations (app_controller_operations.cpp) -----------------------------
+  ActionResult saveCatalogProduct(qint64 categoryId, const QString& imageToken,
+                                  const QString& name, const std::optional<Product>& existing,
+                                  SaleType saleType, double boxWeightKg, double purchasePrice,
+                                  double salePrice, double stockBoxes, double stockKg,
+                                  int shelfLifeDays);
+  ActionResult deleteCatalogProduct(const Product& product);
+  ActionResult saveProductCategory(const std::optional<ProductCategory>& existing,
+                                   const QString& colorHex, const QString& name);
+  ActionResult deleteProductCategory(const ProductCategory& category);
+  ActionResult addIncoming(const Product& product, const QString& supplierName,
+                           double boxWeightKg, double boxes, double purchasePrice);
+
+  ActionResult addCustomer(const QString& address, const QString& name, const QString& phone,
+                           double debtLimit);
+  ActionResult payDebt(const Customer& customer, double amount);
+  ActionResult addExpense(const QString& categoryName, const QString& notes, double amount);
+  ActionResult addManualCashTotals(const QString& notes, double expenseAmount,
+                                   double incomeAmount);
+
+  ActionResult saveDailyShortage(const QList<DailyShortageItem>& items, const QString& notes,
+                                 const QString& phone, const QDateTime& recordDate,
+                                 const QDateTime& requiredDate, const QString& shopperName,
+                                 ShortageStatus status, std::optional<qint64> id = std::nullopt);
+  ActionResult changeDailyShortageStatus(const DailyShortage& record, ShortageStatus status);
+  ActionResult duplicateDailyShortage(const DailyShortage& record);
+  ActionResult convertShortageToPurchase(const DailyShortage& record);
+  // path: the written PDF.
+  ActionResult printDailyShortage(const DailyShortage& record);
+
+  ActionResult saveUser(const std::optional<ManagedUser>& existing, bool active,
+                        const QString& name, const QString& password,
+                        const QSet<QString>& permissionNames, qint64 roleId,
+                        const QString& username);
+  ActionResult saveMainSettings(const QString& marketName, const QString& phone,
+                                const QString& printerName, const QStringList& printers);
+
+  // path: the written workbook.
+  ActionResult exportExcel();
+
+  UpdateCheckResult checkForUpdates(bool manual = true);
+  bool installDownloadedUpdate();
+
+  ActionResult savePosScaleSettings(const ScaleConnectionSettings& link,
+                                    const BarcodeScaleSettings& barcodeSettings);
+  // Tests the link on the running scale service (up to 6 s) and calls done once, later, on
+  // this thread, with the outcome (also when the right is missing). The scale-link panel keeps
+  // its buttons disabled until then.
+  void testPosScaleConnection(const ScaleConnectionSettings& link,
+                              std::function<void(const BarcodeScaleSyncResult&)> done);
+
+  // ---- Helpers with fixed rules (public for their tests) -------------------------------
+  // The link start-up uses when no link is stored, derived from the label-scale settings.
+  static ScaleConnectionSettings _scaleConnectionFromBarcode(const BarcodeScaleSettings& s);
+  // The link through the bridge program for a label scale at the address.
+  static ScaleConnectionSettings _bridgeLink(const QString& normalizedIp);
+  // A network port typed as text: 1 to 65535, anything else 4001.
+  static int _networkPort(const QString& text);
+  // A link as the scale-link panel saves and tests it.
+  static ScaleConnectionSettings _normalizeScaleConnection(const ScaleConnectionSettings& s);
+
+ Q_SIGNALS:
+  void changed();
+  void scaleReadingChanged();
+
+ private:
+  // Sets the status message and notifies.
+  void _message(const QString& text);
+  // Schedules one changed() for this event-loop turn.
+  void notifyListeners();
+
+  qint64 _actingUser() const;
+  // A refusal for a missing permission (status message set), or none when it is held.
+  std::optional<ActionResult> _require(const QString& permission);
+  std::optional<ActionResult> _requireAll(std::initializer_list<QString> permissions);
+  // Runs body; turns what it throws into a result and reports unexpected errors.
+  ActionResult _guard(const std::function<void()>& body);
+  ActionResult _failure(const QString& errorText, bool refused);
+  void _reportError(const QString& message);
+
+  void _reloadProducts();
+  void _refreshSideData(bool includeAdmin, bool includeShortages);
+  void _reloadCategories();
+  void _reloadSetupRights();
+  void _ensureKalvorDllScaleSettings();
+  void _startScale(const std::optional<ScaleConnectionSettings>& link);
+  void _holdCurrentInvoice();
+  static QList<CartLine> _copyLines(const QList<CartLine>& lines);
+  double _storedPurchasePrice(const Product& product);
+  void _onScaleReading(const ScaleReading& reading);
+
+  AppDatabase& database_;
+  std::unique_ptr<ScaleService> scaleService_;
+  std::unique_ptr<ReceiptService> receiptService_;
+  std::unique_ptr<ExportService> exportService_;
+  std::unique_ptr<UpdateService> updateService_;
+  std::function<void(const QString&)> errorHook_;
+
+  bool loading_ = true;
+  bool setupCompleted_ = false;
+  bool loggedIn_ = false;
+  bool showHelp_ = false;
+  QString activeModule_ = QStringLiteral("home");
+  QString shortageSearch_;
+  qint64 selectedCategoryId_ = 0;
+  QString statusMessage_;
+  AppSettings settings_;
+  std::optional<UserSession> session_;
+  ScaleReading scaleReading_;
+  std::optional<ScaleConnectionSettings> activeScaleSettings_;
+  BarcodeScaleSettings barcodeScaleSettings_;
+  DashboardReport todayReport_;
+  QList<ProductCategory> categories_;
+  QList<Product> products_;
+  QList<Customer> customers_;
+  QList<CartLine> cart_;
+  QList<HeldInvoice> heldInvoices_;
+  QMap<QString, bool> featureFlags_;
+  QList<QVariantMap> recentSales_;
+  QList<QVariantMap> lowStockRows_;
+  QList<QVariantMap> auditRows_;
+  QList<DailyShortage> dailyShortages_;
+  QList<ManagedUser> managedUsers_;
+  QList<RoleOption> roles_;
+  QList<PermissionOption> permissions_;
+  std::optional<UpdateCheckResult> lastUpdateResult_;
+  bool checkingUpdates_ = false;
+  int nextHeldInvoiceNumber_ = 1;
+
+  bool completingSale_ = false;
+  bool notifyPending_ = false;
+  bool subscribed_ = false;
+  // A manager password was verified since the last sign-in or sign-out.
+  bool priceEditApproved_ = false;
+  // The administrator's permissions, used before setup while nobody is signed in.
+  QSet<QString> setupRights_;
+};

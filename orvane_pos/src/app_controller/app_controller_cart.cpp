@@ -1,0 +1,344 @@
+// AppController: the current invoice, held invoices, sign-in and sale completion.
+#include <QScopeGuard>
+#include <QUuid>
+#include <chrono>
+#include <cmath>
+
+#include "app_controller/app_controller.h"
+#include "app_controller/controller_texts.h"
+#include "platform/clock.h"
+
+namespace texts = controller_texts;
+
+namespace {
+
+bool isWeighed(const Product& product) {
+  return product.saleType == SaleType::weight || product.saleType == SaleType::kilo;
+}
+
+// Whole numbers in reasons and labels round halves away from zero.
+QString wholeNumber(double value) { return QString::number(std::llround(value)); }
+
+QDateTime nowLocal() {
+  const auto now = platform::clock().now();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+}  // namespace
+
+QString AppController::defaultPriceReason() { return texts::kQuickPriceReason; }
+
+// ---- Adding lines -------------------------------------------------------------------------
+
+ActionResult AppController::addProduct(const Product& product,
+                                       std::optional<double> forcedQuantity,
+                                       std::optional<double> forcedPrice) {
+  if (!canSell()) {
+    _message(texts::kNoSellRight);
+    return _failure(texts::kNoSellRight, true);
+  }
+  const bool weighed = isWeighed(product);
+  if (weighed && !forcedQuantity) {
+    const ScaleReading& r = scaleReading_;
+    if (!r.connected) {
+      _message(r.linkUp ? texts::kNetworkNoReading : texts::kScaleDisconnected);
+      return _failure(statusMessage_, true);
+    }
+    if (!r.stable) {
+      _message(texts::kWeightUnstable);
+      return _failure(statusMessage_, true);
+    }
+  }
+  const double quantity = forcedQuantity ? *forcedQuantity
+                          : weighed      ? scaleReading_.weight
+                                         : 1.0;
+  if (!(quantity > 0) || !std::isfinite(quantity)) {
+    _message(texts::kZeroQuantity);
+    return _failure(statusMessage_, true);
+  }
+  double unitPrice = forcedPrice ? *forcedPrice : weighed ? product.pricePerKg : product.unitPrice;
+
+  return _guard([&] {
+    double discount = 0;
+    std::optional<QString> reason;
+    if (featureEnabled(QStringLiteral("discounts"))) {
+      // Rules come largest minimum first: the first one the quantity reaches applies.
+      for (const DiscountRule& rule : database_.discountsForProduct(product.id)) {
+        if (rule.minQuantity > quantity) continue;
+        if (rule.discountType == QStringLiteral("fixed_price")) {
+          unitPrice = rule.value;
+          reason = texts::kFixedPricePrefix + wholeNumber(rule.minQuantity) + texts::kKgSuffix;
+        } else if (rule.discountType == QStringLiteral("percentage")) {
+          discount = quantity * unitPrice * rule.value / 100.0;
+          reason = texts::kPercentPrefix + wholeNumber(rule.value) + QStringLiteral("%");
+        } else {
+          discount = rule.value;
+          reason = texts::kAutoDiscount;
+        }
+        break;
+      }
+    }
+    cart_.append(CartLine::create(product, quantity, unitPrice, discount, reason));
+    notifyListeners();
+  });
+}
+
+ActionResult AppController::addBarcode(const QString& text) {
+  if (auto refusal = _require(QStringLiteral("scan_barcode"))) return *refusal;
+  return _guard([&] {
+    const auto parsed = ScaleService::parseBarcode(
+        text, QStringList{barcodeScaleSettings_.defaultScaleCode});
+    if (!parsed) {
+      const auto product = database_.productByBarcode(text);
+      if (!product) {
+        _message(texts::kUnknownBarcode);
+        return;
+      }
+      addProduct(*product, 1.0);
+      return;
+    }
+    const auto product = database_.productByScaleCode(parsed->scaleCode);
+    if (!product) {
+      _message(texts::kNoProductForScaleCode + parsed->scaleCode);
+      return;
+    }
+    std::optional<double> price;
+    if (parsed->price) price = *parsed->price / std::max(parsed->weightKg, 0.001);
+    addProduct(*product, parsed->weightKg, price);
+  });
+}
+
+void AppController::removeLine(const CartLine& line) {
+  cart_.removeIf([&](const CartLine& l) { return l.id == line.id; });
+  notifyListeners();
+}
+
+// ---- Prices -------------------------------------------------------------------------------
+
+double AppController::_storedPurchasePrice(const Product& product) {
+  // The cart line keeps the product as it was when the line was added; a price change must
+  // not write that old copy's purchase price back over a newer one.
+  const QVariant stored = database_._scalar("SELECT purchase_price FROM products WHERE id = ?",
+                                            {QVariant(product.id)});
+  return stored.isValid() ? stored.toDouble() : product.purchasePrice;
+}
+
+ActionResult AppController::updateLinePrice(const CartLine& line, const QString& reason,
+                                            bool approved, double newPrice) {
+  const bool approvedNow = approved && priceEditApproved_;
+  if (!approvedNow && !canEditPrices()) {
+    _message(texts::kPriceEditRefused);
+    return _failure(texts::kPriceEditRefused, true);
+  }
+  const QString trimmedReason = reason.trimmed();
+  if (!(newPrice > 0) || !std::isfinite(newPrice) || trimmedReason.isEmpty()) {
+    _message(texts::kEnterPriceAndReason);
+    return _failure(texts::kEnterPriceAndReason, true);
+  }
+  // The line as the cart holds it now (the screen may hand in an older copy).
+  auto current = std::find_if(cart_.begin(), cart_.end(),
+                              [&](const CartLine& l) { return l.id == line.id; });
+  const CartLine before = current != cart_.end() ? *current : line;
+  const double oldPrice = before.unitPrice;
+
+  double purchasePrice = before.product.purchasePrice;
+  ActionResult read = _guard([&] { purchasePrice = _storedPurchasePrice(before.product); });
+  if (!read) return read;
+
+  if (!updateProductPrices(approved, before.product, purchasePrice, newPrice, trimmedReason)) {
+    return _failure(statusMessage_, true);
+  }
+  return _guard([&] {
+    for (CartLine& l : cart_) {
+      if (l.id == line.id) {
+        l.unitPrice = newPrice;
+        l.manualPriceReason = trimmedReason;
+      }
+    }
+    database_.changeLinePriceAudit(before.product.id, trimmedReason, _actingUser(), newPrice,
+                                   oldPrice);
+    _message(texts::kLinePriceChanged);
+  });
+}
+
+bool AppController::updateProductPrices(bool approved, const Product& product,
+                                        double purchasePrice, double salePrice,
+                                        const QString& reason) {
+  // "approved" counts only after a manager password was verified in this controller.
+  if (!(approved && priceEditApproved_) && !canEditPrices()) {
+    _message(texts::kPriceEditRefused);
+    return false;
+  }
+  const ActionResult r = _guard([&] {
+    database_.updateProductPrices(product.id, reason, _actingUser(), purchasePrice, salePrice);
+    for (CartLine& l : cart_) {
+      if (l.product.id == product.id) l.unitPrice = salePrice;
+    }
+    _reloadProducts();
+    _refreshSideData(false, false);
+    _message(texts::kPriceSavedPrefix + product.name);
+  });
+  if (!r) _message(r.sentence());
+  return r.ok;
+}
+
+// ---- Totals -------------------------------------------------------------------------------
+
+double AppController::subtotal() const {
+  double sum = 0;
+  for (const CartLine& l : cart_) sum += l.quantity * l.unitPrice;
+  return sum;
+}
+
+double AppController::discountTotal() const {
+  double sum = 0;
+  for (const CartLine& l : cart_) sum += l.discount;
+  return sum;
+}
+
+double AppController::total() const {
+  double sum = 0;
+  for (const CartLine& l : cart_) sum += l.total();
+  return sum;
+}
+
+// ---- Completing the sale ------------------------------------------------------------------
+
+ActionResult AppController::completeSale(std::optional<qint64> customerId,
+                                         const QString& paymentType) {
+  // One sale per press: a second call while one is being stored records nothing.
+  if (completingSale_) return _failure(QString(), true);
+  if (auto refusal = _require(QStringLiteral("sell"))) return *refusal;
+  if (cart_.isEmpty()) {
+    _message(texts::kCartEmpty);
+    return _failure(texts::kCartEmpty, true);
+  }
+  const bool debt = paymentType == QStringLiteral("debt");
+  if (debt && !customerId) {
+    _message(texts::kChooseCustomerForDebt);
+    return _failure(texts::kChooseCustomerForDebt, true);
+  }
+  completingSale_ = true;
+  const auto busy = qScopeGuard([this] { completingSale_ = false; });
+
+  const QList<CartLine> sold = cart_;
+  QSet<QString> soldIds;
+  for (const CartLine& l : sold) soldIds.insert(l.id);
+  bool stored = false;
+  ActionResult r = _guard([&] {
+    double discounts = 0;
+    double grand = 0;
+    for (const CartLine& l : sold) {
+      discounts += l.discount;
+      grand += l.total();
+    }
+    database_.createSale(_actingUser(), customerId, sold, paymentType, discounts, grand);
+    stored = true;
+    // Only the lines that were stored leave the cart.
+    cart_.removeIf([&](const CartLine& l) { return soldIds.contains(l.id); });
+    _reloadProducts();
+    _refreshSideData(false, false);
+    _message(debt ? texts::kDebtSaleDone : texts::kSaleDone);
+  });
+  if (!r && stored) {
+    // The sale is stored; only a reload failed. The screen must not offer to store it again.
+    r.ok = true;
+  }
+  return r;
+}
+
+// ---- Held invoices ------------------------------------------------------------------------
+
+QList<CartLine> AppController::_copyLines(const QList<CartLine>& lines) {
+  QList<CartLine> copies;
+  copies.reserve(lines.size());
+  for (const CartLine& l : lines) copies.append(l.copy());
+  return copies;
+}
+
+void AppController::_holdCurrentInvoice() {
+  const int number = nextHeldInvoiceNumber_++;
+  HeldInvoice invoice;
+  invoice.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  invoice.label = HeldInvoice::labelFor(number);
+  invoice.heldAt = nowLocal();
+  invoice.lines = _copyLines(cart_);
+  heldInvoices_.prepend(invoice);
+  cart_.clear();
+}
+
+void AppController::suspendInvoice() {
+  if (auto refusal = _require(QStringLiteral("hold_invoice"))) return;
+  if (cart_.isEmpty()) {
+    _message(texts::kNothingToHold);
+    return;
+  }
+  _holdCurrentInvoice();
+  _message(texts::kInvoiceHeld);
+}
+
+void AppController::restoreHeldInvoice(const HeldInvoice& invoice) {
+  const auto found = std::find_if(heldInvoices_.cbegin(), heldInvoices_.cend(),
+                                  [&](const HeldInvoice& h) { return h.id == invoice.id; });
+  if (found == heldInvoices_.cend()) return;
+  if (auto refusal = _require(QStringLiteral("sell"))) return;
+  const HeldInvoice restored = *found;
+  heldInvoices_.erase(found);
+  if (!cart_.isEmpty()) _holdCurrentInvoice();
+  cart_ = _copyLines(restored.lines);
+  _message(texts::kHeldRestored);
+}
+
+void AppController::removeHeldInvoice(const HeldInvoice& invoice) {
+  heldInvoices_.removeIf([&](const HeldInvoice& h) { return h.id == invoice.id; });
+  _message(texts::kHeldRemoved);
+}
+
+void AppController::cancelInvoice() {
+  cart_.clear();
+  _message(texts::kInvoiceCancelled);
+}
+
+// ---- Session ------------------------------------------------------------------------------
+
+bool AppController::login(const QString& username, const QString& password) {
+  std::optional<UserSession> user;
+  const ActionResult r = _guard([&] { user = database_.authenticateUser(username, password); });
+  if (!r) return false;
+  if (!user) {
+    _message(texts::kLoginFailed);
+    return false;
+  }
+  session_ = user;
+  loggedIn_ = true;
+  priceEditApproved_ = false;
+  if (activeModule_ == QStringLiteral("settings")) refreshSideData(true, false);
+  notifyListeners();
+  return true;
+}
+
+void AppController::logout() {
+  session_.reset();
+  loggedIn_ = false;
+  priceEditApproved_ = false;
+  cart_.clear();
+  activeModule_ = QStringLiteral("home");
+  _message(texts::kLoggedOut);
+}
+
+bool AppController::verifyManagerPassword(const QString& password) {
+  bool ok = false;
+  _guard([&] { ok = database_.verifyPassword(password); });
+  if (ok) priceEditApproved_ = true;
+  return ok;
+}
+
+void AppController::setManualWeight(double kg) {
+  try {
+    scaleService_->setManualWeight(kg);
+  } catch (const std::exception& e) {
+    _reportError(QString::fromUtf8(e.what()));
+  }
+}

@@ -1,0 +1,29 @@
+#include "platform/numbers.h"
+
+#include <QRegularExpression>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace platform {
+
+std::optional<double> parseDecimalNumber(const QString& text) {
+  static const QRegularExpression shape(
+      QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
+  if (!shape.match(text).hasMatch()) return std::nullopt;
+  // from_chars takes no leading '+', so the sign is handled here.
+  const std::string ascii = text.toStdString();
+  const char* first = ascii.data();
+  const char* last = first + ascii.size();
+  bool negative = false;
+  if (*first == '+' || *first == '-') {
+    negative = *first == '-';
+    ++first;
+  }
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || ptr != last || !std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
+}
+
+}  // namespace platform
