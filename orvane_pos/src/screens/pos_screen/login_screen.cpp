@@ -1,0 +1,279 @@
+#include "screens/pos_screen/login_screen.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app_controller/app_controller.h"
+#include "screens/pos_screen/pos_texts.h"
+#include "screens/pos_screen/pos_widgets.h"
+#include "screens/pos_screen/product_image.h"
+
+namespace {
+
+QColor rgb(QRgb v) { return QColor::fromRgba(v); }
+
+QLabel* fieldMessage(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setStyleSheet(QStringLiteral("color: #B84A4A; font-size: 12px;"));
+  label->hide();
+  return label;
+}
+
+QWidget* badge(PosIcon icon, const QString& word, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("loginBadge"));
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QStringLiteral(
+      "#loginBadge { background: rgba(255, 255, 255, 26); border: 1px solid rgba(255, 255, 255, 40);"
+      " border-radius: 14px; }"));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(10, 6, 12, 6);
+  row->setSpacing(6);
+  auto* picture = new QLabel(box);
+  picture->setPixmap(posIconPixmap(icon, rgb(meaning_colors::good), 18, parent->devicePixelRatioF()));
+  auto* text = new QLabel(word, box);
+  text->setStyleSheet(QStringLiteral("color: white; font-size: 13px; font-weight: 700; background: transparent;"));
+  row->addWidget(picture);
+  row->addWidget(text);
+  return box;
+}
+
+}  // namespace
+
+LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+  setObjectName(QStringLiteral("loginScreen"));
+  setLayoutDirection(Qt::RightToLeft);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* page = new QWidget(scroll);
+  page->setObjectName(QStringLiteral("loginPage"));
+  page->setAutoFillBackground(false);
+  page->setStyleSheet(QStringLiteral("#loginPage { background: transparent; }"));
+  auto* centre = new QHBoxLayout(page);
+  centre->setContentsMargins(24, 24, 24, 24);
+
+  // The row, at most 980 wide, laid out from left to right: brand block, then the card.
+  auto* content = new QWidget(page);
+  content->setMaximumWidth(980);
+  content->setLayoutDirection(Qt::LeftToRight);
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(48);
+
+  auto* brand = new QWidget(content);
+  brand->setLayoutDirection(Qt::RightToLeft);
+  auto* brandColumn = new QVBoxLayout(brand);
+  brandColumn->setSpacing(10);
+  brandColumn->addStretch(1);
+  auto* logo = new QLabel(brand);
+  logo->setFixedSize(98, 98);
+  QPixmap icon(assetFilePath(QStringLiteral("assets/brand/orvane_icon.png")));
+  if (!icon.isNull()) {
+    const qreal dpr = devicePixelRatioF();
+    icon = icon.scaled(QSize(98, 98) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    icon.setDevicePixelRatio(dpr);
+    logo->setPixmap(icon);
+  }
+  brandColumn->addWidget(logo);
+  auto* caption = new QLabel(QStringLiteral("Orvane Lumo"), brand);
+  caption->setStyleSheet(QStringLiteral("color: white; font-size: 40px; font-weight: 800; background: transparent;"));
+  brandColumn->addWidget(caption);
+  auto* market = new QLabel(controller.settings().marketName, brand);
+  market->setObjectName(QStringLiteral("loginMarketName"));
+  market->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 210); font-size: 18px; font-weight: 600; background: transparent;"));
+  brandColumn->addWidget(market);
+  auto* badges = new QHBoxLayout;
+  badges->setSpacing(8);
+  badges->addWidget(badge(PosIcon::Scale, pos_texts::badgeWeight, brand));
+  badges->addWidget(badge(PosIcon::Box, pos_texts::badgeStock, brand));
+  badges->addWidget(badge(PosIcon::Receipt, pos_texts::badgeInvoices, brand));
+  badges->addWidget(badge(PosIcon::BarChart, pos_texts::badgeReports, brand));
+  badges->addStretch(1);
+  brandColumn->addLayout(badges);
+  brandColumn->addStretch(1);
+  row->addWidget(brand, 1);
+
+  // The card.
+  auto* card = new QWidget(content);
+  card->setObjectName(QStringLiteral("loginCard"));
+  card->setLayoutDirection(Qt::RightToLeft);
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setMaximumWidth(430);
+  card->setMinimumWidth(340);
+  card->setStyleSheet(QStringLiteral(
+      "#loginCard { background: rgba(255, 255, 255, 245); border-radius: 24px; }"));
+  auto* form = new QVBoxLayout(card);
+  form->setContentsMargins(30, 28, 30, 28);
+  form->setSpacing(8);
+  auto* shop = new QLabel(card);
+  shop->setFixedSize(64, 64);
+  shop->setAlignment(Qt::AlignCenter);
+  shop->setStyleSheet(QStringLiteral("background: #42D884; border-radius: 32px;"));
+  shop->setPixmap(posIconPixmap(PosIcon::ShopFront, Qt::white, 34, devicePixelRatioF()));
+  form->addWidget(shop, 0, Qt::AlignHCenter);
+  auto* title = new QLabel(pos_texts::loginTitle, card);
+  title->setAlignment(Qt::AlignCenter);
+  title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: #003B56;"));
+  form->addWidget(title);
+  auto* subtitle = new QLabel(pos_texts::loginSubtitle, card);
+  subtitle->setAlignment(Qt::AlignCenter);
+  subtitle->setStyleSheet(QStringLiteral("font-size: 13px; color: #667A78;"));
+  form->addWidget(subtitle);
+  form->addSpacing(10);
+
+  auto* userLabel = new QLabel(pos_texts::userNameLabel, card);
+  userLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: #003B56;"));
+  form->addWidget(userLabel);
+  user_ = new QLineEdit(QStringLiteral("admin"), card);
+  user_->setObjectName(QStringLiteral("loginUserName"));
+  user_->setLayoutDirection(Qt::RightToLeft);
+  user_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  user_->addAction(posIcon(PosIcon::Person, rgb(meaning_colors::neutral), 18), QLineEdit::LeadingPosition);
+  userLabel->setBuddy(user_);
+  form->addWidget(user_);
+  userMessage_ = fieldMessage(card);
+  form->addWidget(userMessage_);
+
+  auto* passwordLabel = new QLabel(pos_texts::passwordLabel, card);
+  passwordLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: #003B56;"));
+  form->addWidget(passwordLabel);
+  password_ = new QLineEdit(card);
+  password_->setObjectName(QStringLiteral("loginPassword"));
+  password_->setEchoMode(QLineEdit::Password);
+  password_->addAction(posIcon(PosIcon::Lock, rgb(meaning_colors::neutral), 18), QLineEdit::LeadingPosition);
+  eye_ = password_->addAction(posIcon(PosIcon::Eye, rgb(meaning_colors::secondaryText), 18),
+                              QLineEdit::TrailingPosition);
+  eye_->setObjectName(QStringLiteral("loginEye"));
+  passwordLabel->setBuddy(password_);
+  form->addWidget(password_);
+  passwordMessage_ = fieldMessage(card);
+  form->addWidget(passwordMessage_);
+
+  errorBox_ = new QLabel(card);
+  errorBox_->setObjectName(QStringLiteral("loginError"));
+  errorBox_->setWordWrap(true);
+  errorBox_->setStyleSheet(QStringLiteral(
+      "background: #FFF1F1; color: #B84A4A; border-radius: 10px; padding: 8px 12px; font-size: 13px;"
+      " font-weight: 600;"));
+  errorBox_->hide();
+  form->addSpacing(4);
+  form->addWidget(errorBox_);
+  form->addSpacing(6);
+  button_ = new QPushButton(pos_texts::loginButton, card);
+  button_->setObjectName(QStringLiteral("loginButton"));
+  button_->setCursor(Qt::PointingHandCursor);
+  button_->setMinimumHeight(48);
+  button_->setIconSize(QSize(20, 20));
+  button_->setIcon(posIcon(PosIcon::Login, Qt::white, 20));
+  button_->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; border-radius: 12px; }"));
+  form->addWidget(button_);
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  row->addWidget(card, 1, Qt::AlignVCenter);
+
+  centre->addStretch(1);
+  centre->addWidget(content, 100);
+  centre->addStretch(1);
+  scroll->setWidget(page);
+  outer->addWidget(scroll);
+
+  connect(user_, &QLineEdit::returnPressed, this, [this] { password_->setFocus(); });
+  connect(password_, &QLineEdit::returnPressed, this, &LoginScreen::_submit);
+  connect(button_, &QPushButton::clicked, this, &LoginScreen::_submit);
+  connect(eye_, &QAction::triggered, this, &LoginScreen::togglePassword);
+}
+
+QString LoginScreen::userMessage() const {
+  return userMessage_->isVisibleTo(this) ? userMessage_->text() : QString();
+}
+
+QString LoginScreen::passwordMessage() const {
+  return passwordMessage_->isVisibleTo(this) ? passwordMessage_->text() : QString();
+}
+
+void LoginScreen::togglePassword() {
+  hidden_ = !hidden_;
+  password_->setEchoMode(hidden_ ? QLineEdit::Password : QLineEdit::Normal);
+  eye_->setIcon(posIcon(hidden_ ? PosIcon::Eye : PosIcon::EyeOff, rgb(meaning_colors::secondaryText), 18));
+}
+
+void LoginScreen::setBusy(bool busy) {
+  busy_ = busy;
+  button_->setEnabled(!busy);
+  button_->setIcon(busy ? QIcon(spinnerPixmap(Qt::white, 20, 0, devicePixelRatioF()))
+                        : posIcon(PosIcon::Login, Qt::white, 20));
+}
+
+void LoginScreen::showError() {
+  errorBox_->setText(error_);
+  errorBox_->setVisible(!error_.isEmpty());
+}
+
+void LoginScreen::_submit() {
+  // One attempt at a time; Enter in the password field is turned away like the button.
+  if (busy_) return;
+  const QString userName = user_->text();
+  const QString password = password_->text();
+  const bool userOk = !userName.trimmed().isEmpty();
+  const bool passwordOk = !password.isEmpty();
+  userMessage_->setText(pos_texts::enterUserName);
+  userMessage_->setVisible(!userOk);
+  passwordMessage_->setText(pos_texts::enterPassword);
+  passwordMessage_->setVisible(!passwordOk);
+  if (!userOk || !passwordOk) return;
+
+  setBusy(true);
+  error_.clear();
+  showError();
+  QPointer<LoginScreen> self(this);
+  bool ok = false;
+  try {
+    ok = controller_.login(userName, password);
+  } catch (...) {
+    ok = false;
+  }
+  if (!self) return;
+  if (ok) {
+    // Signed in: the frame replaces this screen at the controller's notification; until then
+    // the button stays busy so that a second press does not sign in again.
+    return;
+  }
+  setBusy(false);
+  error_ = pos_texts::loginFailed;
+  showError();
+}
+
+void LoginScreen::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.fillRect(rect(), rgb(meaning_colors::neutral));
+  const QPixmap background = productPicture(QString(), QStringLiteral("asset:assets/products/vegetables.jpg"),
+                                            size(), devicePixelRatioF());
+  p.drawPixmap(0, 0, background);
+  p.fillRect(rect(), withAlpha(meaning_colors::neutral, 0.72));
+  // Two soft circles of green light off the top right and bottom left corners.
+  const auto glow = [&](QPointF centre, double radius) {
+    QRadialGradient g(centre, radius);
+    g.setColorAt(0.0, withAlpha(meaning_colors::good, 0.34));
+    g.setColorAt(1.0, withAlpha(meaning_colors::good, 0.0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(centre, radius, radius);
+  };
+  glow(QPointF(width() + 40, -60), 360);
+  glow(QPointF(-60, height() + 40), 320);
+}

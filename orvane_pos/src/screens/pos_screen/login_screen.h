@@ -1,0 +1,49 @@
+#pragma once
+// The sign-in face of the window: the brand block and the login card over a veiled picture.
+// Created afresh each time it is shown, so it starts with "admin" and an empty password.
+#include <QWidget>
+
+class AppController;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QAction;
+
+class LoginScreen : public QWidget {
+  Q_OBJECT
+ public:
+  LoginScreen(AppController& controller, QWidget* parent = nullptr);
+
+  // Validates both fields together, then asks the controller; one attempt at a time.
+  void _submit();
+
+  QLineEdit* userField() const { return user_; }
+  QLineEdit* passwordField() const { return password_; }
+  QPushButton* loginButton() const { return button_; }
+  QAction* eyeAction() const { return eye_; }
+  bool busy() const { return busy_; }
+  QString errorText() const { return error_; }
+  QString userMessage() const;
+  QString passwordMessage() const;
+  bool passwordHidden() const { return hidden_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void setBusy(bool busy);
+  void showError();
+  void togglePassword();
+
+  AppController& controller_;
+  QLineEdit* user_;
+  QLineEdit* password_;
+  QLabel* userMessage_;
+  QLabel* passwordMessage_;
+  QLabel* errorBox_;
+  QPushButton* button_;
+  QAction* eye_;
+  QString error_;
+  bool busy_ = false;
+  bool hidden_ = true;
+};

@@ -1,0 +1,170 @@
+#pragma once
+// The selling screen, home view of the application window. On every notification of the
+// controller it chooses one of three faces: a waiting indicator, the login screen, or the
+// working frame (header, sale column, product area or back-office panel, navigation rail) with
+// the setup wizard or the first-run help laid over it when due. The quick-sale page opens over
+// the whole window from the header.
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+class AppController;
+class LoginScreen;
+class ProductStudio;
+class QStackedWidget;
+class QuickProductBoard;
+class SaleConsole;
+class TopBar;
+
+struct _NavItem {
+  QString key;
+  int icon;  // PosIcon
+  QString label;
+};
+// The ten entries of the rail, in order.
+const QList<_NavItem>& navItems();
+
+class NavButton : public QPushButton {
+  Q_OBJECT
+ public:
+  NavButton(const _NavItem& item, QWidget* parent = nullptr);
+  const QString& key() const { return key_; }
+  void setSelectedButton(bool selected);
+  bool selectedButton() const { return selected_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString key_;
+  int icon_;
+  QString label_;
+  bool selected_ = false;
+};
+
+class NavigationRail : public QWidget {
+  Q_OBJECT
+ public:
+  NavigationRail(AppController& controller, QWidget* parent = nullptr);
+  void refresh();
+  QList<NavButton*> buttons() const { return buttons_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  AppController& controller_;
+  QList<NavButton*> buttons_;
+};
+
+class HelpOverlay : public QWidget {
+  Q_OBJECT
+ public:
+  HelpOverlay(AppController& controller, QWidget* parent = nullptr);
+  QPushButton* closeButton() const { return close_; }
+  QPushButton* startButton() const { return start_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPushButton* close_;
+  QPushButton* start_;
+};
+
+// The full-window quick-sale page: its own header, sale column and dense product board.
+class QuickSalePage : public QWidget {
+  Q_OBJECT
+ public:
+  QuickSalePage(AppController& controller, QWidget* parent = nullptr);
+  ~QuickSalePage() override;
+
+  void refresh();
+  void refreshReading();
+  void close();
+
+  TopBar* topBar() const { return topBar_; }
+  SaleConsole* saleConsole() const { return console_; }
+  QuickProductBoard* productBoard() const { return board_; }
+  QDateTime now() const { return now_; }
+
+ Q_SIGNALS:
+  void closed();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void tick();
+  AppController& controller_;
+  TopBar* topBar_;
+  SaleConsole* console_;
+  QuickProductBoard* board_;
+  QDateTime now_;
+  QTimer clockTimer_;
+};
+
+class PosScreen : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Face { loading, login, frame };
+
+  explicit PosScreen(AppController& controller, QWidget* parent = nullptr);
+
+  // Opens the quick-sale page over the window.
+  QuickSalePage* _openQuickSale();
+
+  Face face() const { return face_; }
+  LoginScreen* loginScreen() const;
+  TopBar* topBar() const { return topBar_; }
+  SaleConsole* saleConsole() const { return console_; }
+  ProductStudio* productStudio() const { return studio_; }
+  NavigationRail* navigationRail() const { return rail_; }
+  // The product area's current view: the studio or a module panel.
+  QWidget* productArea() const;
+  HelpOverlay* helpOverlay() const { return help_; }
+  QWidget* setupOverlay() const { return setup_; }
+  QuickSalePage* quickSalePage() const { return quickSale_; }
+  QDateTime now() const { return now_; }
+
+  // The controller's notification.
+  void refresh();
+  // A scale reading: only the scale cards repaint.
+  void refreshReading();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void showFrame();
+  void updateOverlays();
+  void updateProductArea();
+  void tick();
+  void placeOverlays();
+
+  AppController& controller_;
+  Face face_ = Face::loading;
+  QStackedWidget* faces_;
+  QWidget* loading_;
+  QWidget* frame_;
+  QPointer<LoginScreen> login_;
+  TopBar* topBar_;
+  SaleConsole* console_;
+  QStackedWidget* productStack_;
+  ProductStudio* studio_;
+  QWidget* panel_ = nullptr;
+  QString panelKey_;
+  NavigationRail* rail_;
+  QPointer<HelpOverlay> help_;
+  QPointer<QWidget> setup_;
+  QPointer<QuickSalePage> quickSale_;
+  QDateTime now_;
+  QTimer clockTimer_;
+};

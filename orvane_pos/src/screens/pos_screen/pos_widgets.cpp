@@ -1,0 +1,379 @@
+#include "screens/pos_screen/pos_widgets.h"
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+PanelDecoration _panelDecoration(double radius) {
+  PanelDecoration d;
+  d.background = Qt::white;
+  d.border = QColor::fromRgba(pos_colors::cardBorder);
+  d.borderWidth = 1.0;
+  d.radius = radius;
+  d.shadowColor = QColor(0, 59, 86, 16);
+  d.shadowOffset = QPointF(0, 3);
+  d.shadowBlur = 8.0;
+  return d;
+}
+
+PanelCard::PanelCard(double radius, int padding, QWidget* parent)
+    : QWidget(parent), decoration_(_panelDecoration(radius)) {
+  setContentsMargins(decoration_.shadowMargins() + QMargins(padding, padding, padding, padding));
+}
+
+void PanelCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  decoration_.paint(painter,
+                    QRectF(rect()).marginsRemoved(QMarginsF(decoration_.shadowMargins())));
+}
+
+// ---- Icons ---------------------------------------------------------------------------------
+
+namespace {
+
+// The emoji whose outline gives the picture; empty for pictures drawn with lines.
+QString emojiOf(PosIcon icon) {
+  switch (icon) {
+    case PosIcon::House: return QStringLiteral(u"\U0001F3E0");
+    case PosIcon::Leaf: return QStringLiteral(u"\U0001F33F");
+    case PosIcon::Receipt: return QStringLiteral(u"\U0001F9FE");
+    case PosIcon::Truck: return QStringLiteral(u"\U0001F69A");
+    case PosIcon::PriceQuote: return QStringLiteral(u"\U0001F4B8");
+    case PosIcon::Box: return QStringLiteral(u"\U0001F4E6");
+    case PosIcon::People: return QStringLiteral(u"\U0001F465");
+    case PosIcon::Chart: return QStringLiteral(u"\U0001F4CA");
+    case PosIcon::Gear: return QStringLiteral(u"\u2699\uFE0F");
+    case PosIcon::GradCap: return QStringLiteral(u"\U0001F393");
+    case PosIcon::PointOfSale: return QStringLiteral(u"\U0001F6D2");
+    case PosIcon::Scale: return QStringLiteral(u"\u2696\uFE0F");
+    case PosIcon::Person: return QStringLiteral(u"\U0001F464");
+    case PosIcon::Lock: return QStringLiteral(u"\U0001F512");
+    case PosIcon::Eye: return QStringLiteral(u"\U0001F441\uFE0F");
+    case PosIcon::EyeOff: return QStringLiteral(u"\U0001F441\uFE0F");
+    case PosIcon::ShopFront: return QStringLiteral(u"\U0001F3EA");
+    case PosIcon::BarChart: return QStringLiteral(u"\U0001F4C8");
+    case PosIcon::Lightning: return QStringLiteral(u"\u26A1");
+    case PosIcon::PriceTag: return QStringLiteral(u"\U0001F3F7\uFE0F");
+    case PosIcon::PersonPlus: return QStringLiteral(u"\U0001F464");
+    case PosIcon::CartArrow: return QStringLiteral(u"\U0001F6D2");
+    case PosIcon::CardPlus: return QStringLiteral(u"\U0001F4B3");
+    case PosIcon::ListPlus: return QStringLiteral(u"\U0001F4CB");
+    case PosIcon::TickedSheet: return QStringLiteral(u"\U0001F4DD");
+    case PosIcon::Pencil: return QStringLiteral(u"\u270F\uFE0F");
+    case PosIcon::Hourglass: return QStringLiteral(u"\u23F3");
+    case PosIcon::Bin: return QStringLiteral(u"\U0001F5D1\uFE0F");
+    case PosIcon::Banknotes: return QStringLiteral(u"\U0001F4B5");
+    case PosIcon::Clock: return QStringLiteral(u"\U0001F552");
+    default: return {};
+  }
+}
+
+// The emoji at a generous size, cropped to what it paints.
+QImage emojiImage(const QString& text) {
+  static QHash<QString, QImage> cache;
+  if (auto it = cache.constFind(text); it != cache.constEnd()) return *it;
+  QImage image(160, 160, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    QFont font(QStringLiteral("Noto Color Emoji"));
+    font.setPixelSize(109);
+    p.setFont(font);
+    p.drawText(image.rect(), Qt::AlignCenter, text);
+  }
+  int left = image.width(), top = image.height(), right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(line[x]) > 8) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  QImage cropped = right < 0 ? QImage() : image.copy(left, top, right - left + 1, bottom - top + 1);
+  cache.insert(text, cropped);
+  return cropped;
+}
+
+// One colour over the emoji's shape; its light inner parts stay lighter so that its drawing
+// remains readable.
+QImage tintedEmoji(const QString& text, const QColor& color) {
+  QImage image = emojiImage(text).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb px = line[x];
+      const int a = qAlpha(px);
+      if (a == 0) continue;
+      const double lum = (0.299 * qRed(px) + 0.587 * qGreen(px) + 0.114 * qBlue(px)) / 255.0;
+      const double keep = 1.0 - 0.62 * std::pow(lum, 1.6);
+      line[x] = qRgba(color.red(), color.green(), color.blue(),
+                      static_cast<int>(std::lround(a * keep * color.alphaF())));
+    }
+  }
+  return image;
+}
+
+void drawLines(QPainter& p, PosIcon icon, const QColor& color, double s) {
+  QPen pen(color, std::max(1.5, s * 0.11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  switch (icon) {
+    case PosIcon::Close:
+      p.drawLine(QPointF(s * 0.25, s * 0.25), QPointF(s * 0.75, s * 0.75));
+      p.drawLine(QPointF(s * 0.75, s * 0.25), QPointF(s * 0.25, s * 0.75));
+      break;
+    case PosIcon::Check:
+      p.drawPolyline(QPolygonF({QPointF(s * 0.2, s * 0.52), QPointF(s * 0.42, s * 0.74),
+                                QPointF(s * 0.8, s * 0.3)}));
+      break;
+    case PosIcon::Plus:
+      p.drawLine(QPointF(s * 0.5, s * 0.2), QPointF(s * 0.5, s * 0.8));
+      p.drawLine(QPointF(s * 0.2, s * 0.5), QPointF(s * 0.8, s * 0.5));
+      break;
+    case PosIcon::Scanner: {
+      pen.setCapStyle(Qt::FlatCap);
+      const double xs[] = {0.16, 0.26, 0.34, 0.46, 0.54, 0.62, 0.74, 0.84};
+      const double ws[] = {0.06, 0.03, 0.06, 0.03, 0.06, 0.03, 0.06, 0.03};
+      for (int i = 0; i < 8; ++i) {
+        pen.setWidthF(s * ws[i]);
+        p.setPen(pen);
+        p.drawLine(QPointF(s * xs[i], s * 0.22), QPointF(s * xs[i], s * 0.78));
+      }
+      break;
+    }
+    case PosIcon::Grid: {
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      for (double gx : {0.16, 0.56})
+        for (double gy : {0.16, 0.56}) p.drawRoundedRect(QRectF(s * gx, s * gy, s * 0.3, s * 0.3), s * 0.06, s * 0.06);
+      break;
+    }
+    case PosIcon::Logout:
+      p.drawPolyline(QPolygonF({QPointF(s * 0.45, s * 0.18), QPointF(s * 0.2, s * 0.18),
+                                QPointF(s * 0.2, s * 0.82), QPointF(s * 0.45, s * 0.82)}));
+      p.drawLine(QPointF(s * 0.42, s * 0.5), QPointF(s * 0.86, s * 0.5));
+      p.drawPolyline(QPolygonF({QPointF(s * 0.7, s * 0.34), QPointF(s * 0.86, s * 0.5),
+                                QPointF(s * 0.7, s * 0.66)}));
+      break;
+    case PosIcon::Login:
+      p.drawPolyline(QPolygonF({QPointF(s * 0.55, s * 0.18), QPointF(s * 0.8, s * 0.18),
+                                QPointF(s * 0.8, s * 0.82), QPointF(s * 0.55, s * 0.82)}));
+      p.drawLine(QPointF(s * 0.14, s * 0.5), QPointF(s * 0.6, s * 0.5));
+      p.drawPolyline(QPolygonF({QPointF(s * 0.44, s * 0.34), QPointF(s * 0.6, s * 0.5),
+                                QPointF(s * 0.44, s * 0.66)}));
+      break;
+    case PosIcon::Collapse:
+      p.drawPolyline(QPolygonF({QPointF(s * 0.3, s * 0.2), QPointF(s * 0.3, s * 0.44),
+                                QPointF(s * 0.06, s * 0.44)}));
+      p.drawLine(QPointF(s * 0.3, s * 0.44), QPointF(s * 0.08, s * 0.2));
+      p.drawPolyline(QPolygonF({QPointF(s * 0.7, s * 0.8), QPointF(s * 0.7, s * 0.56),
+                                QPointF(s * 0.94, s * 0.56)}));
+      p.drawLine(QPointF(s * 0.7, s * 0.56), QPointF(s * 0.92, s * 0.8));
+      break;
+    default:
+      break;
+  }
+}
+
+bool hasPlusBadge(PosIcon icon) {
+  return icon == PosIcon::PersonPlus || icon == PosIcon::CardPlus || icon == PosIcon::ListPlus;
+}
+
+}  // namespace
+
+QPixmap posIconPixmap(PosIcon icon, const QColor& color, int size, qreal dpr) {
+  const QString key = QStringLiteral("pos-icon:%1:%2:%3@%4")
+                          .arg(static_cast<int>(icon))
+                          .arg(color.rgba())
+                          .arg(size)
+                          .arg(dpr);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  const int px = static_cast<int>(std::lround(size * dpr));
+  QImage canvas(px, px, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double s = px;
+    const QString emoji = emojiOf(icon);
+    if (!emoji.isEmpty()) {
+      const QImage shape = tintedEmoji(emoji, color);
+      if (!shape.isNull()) {
+        const double box = hasPlusBadge(icon) ? s * 0.8 : s;
+        QSizeF fit = QSizeF(shape.size()).scaled(box, box, Qt::KeepAspectRatio);
+        const QRectF target((box - fit.width()) / 2, (s - fit.height()) / 2, fit.width(), fit.height());
+        p.drawImage(target, shape);
+      }
+      if (icon == PosIcon::EyeOff) {
+        p.setPen(QPen(color, std::max(1.5, s * 0.1), Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(s * 0.12, s * 0.12), QPointF(s * 0.88, s * 0.88));
+      }
+      if (hasPlusBadge(icon)) {
+        p.save();
+        p.translate(s * 0.5, s * 0.42);
+        drawLines(p, PosIcon::Plus, color, s * 0.58);
+        p.restore();
+      }
+    } else {
+      drawLines(p, icon, color, s);
+    }
+  }
+  pixmap = QPixmap::fromImage(canvas);
+  pixmap.setDevicePixelRatio(dpr);
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
+QIcon posIcon(PosIcon icon, const QColor& color, int size) {
+  QIcon result;
+  result.addPixmap(posIconPixmap(icon, color, size, 1.0));
+  result.addPixmap(posIconPixmap(icon, color, size, 2.0));
+  return result;
+}
+
+QPixmap spinnerPixmap(const QColor& color, int size, int angle, qreal dpr) {
+  QPixmap pixmap(static_cast<int>(std::lround(size * dpr)), static_cast<int>(std::lround(size * dpr)));
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(color, std::max(2.0, size * 0.12), Qt::SolidLine, Qt::RoundCap));
+  const double m = size * 0.14;
+  p.drawArc(QRectF(m, m, size - 2 * m, size - 2 * m), -angle * 16, 270 * 16);
+  return pixmap;
+}
+
+// ---- Command buttons -----------------------------------------------------------------------
+
+CommandButton::CommandButton(const QString& label, CommandTone tone, QWidget* parent)
+    : QPushButton(label, parent), tone_(tone) {
+  applyTone();
+}
+
+CommandButton::CommandButton(PosIcon icon, CommandTone tone, const QString& tooltip, QWidget* parent)
+    : QPushButton(parent), tone_(tone), icon_(icon) {
+  setToolTip(tooltip);
+  setAccessibleName(tooltip);
+  applyTone();
+}
+
+void CommandButton::setActionEnabled(bool enabled) { setEnabled(enabled); }
+
+void CommandButton::applyTone() {
+  setCursor(Qt::PointingHandCursor);
+  QColor fill, text, border;
+  int height = 40;
+  double fontSize = 13;
+  switch (tone_) {
+    case CommandTone::primary:
+      fill = QColor::fromRgba(meaning_colors::good);
+      text = Qt::white;
+      border = Qt::transparent;
+      break;
+    case CommandTone::soft:
+      fill = QColor::fromRgba(pos_colors::paleGreen);
+      text = QColor::fromRgba(meaning_colors::good);
+      border = withAlpha(meaning_colors::good, 0.22);
+      height = 34;
+      fontSize = 11.5;
+      break;
+    case CommandTone::danger:
+      fill = QColor::fromRgba(pos_colors::paleRed);
+      text = QColor::fromRgba(meaning_colors::bad);
+      border = withAlpha(meaning_colors::bad, 0.22);
+      break;
+  }
+  QColor dimmed = fill;
+  dimmed.setAlphaF(0.62f);
+  QColor dimmedText = text;
+  dimmedText.setAlphaF(0.62f);
+  setFixedHeight(height);
+  if (icon_) {
+    setFixedWidth(height);
+    setIcon(posIcon(*icon_, text, 20));
+    setIconSize(QSize(20, 20));
+  }
+  setStyleSheet(QStringLiteral(
+                    "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                    " padding: 0px 8px; font-size: %4px; font-weight: 700; }"
+                    "QPushButton:pressed { background: %5; }"
+                    "QPushButton:disabled { background: %6; color: %7; border: 1px solid %3; }")
+                    .arg(cssColor(fill), cssColor(text), cssColor(border))
+                    .arg(fontSize)
+                    .arg(cssColor(fill.darker(108)), cssColor(dimmed), cssColor(dimmedText)));
+}
+
+// ---- Numbers -------------------------------------------------------------------------------
+
+std::optional<double> parsePlainNumber(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return std::nullopt;
+  for (const QChar c : trimmed) {
+    // Only ASCII: Arabic-Indic digits, separators and words are not numbers here.
+    if (c.unicode() > 0x7F) return std::nullopt;
+  }
+  std::string s = trimmed.toStdString();
+  if (s.front() == '+') s.erase(0, 1);
+  if (s.empty()) return std::nullopt;
+  // Only digits, one point, a sign and an exponent; from_chars would also take "inf" and "nan".
+  for (const char c : s) {
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')) {
+      return std::nullopt;
+    }
+  }
+  double value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+QString fixedDecimals(double value, int decimals) {
+  if (!std::isfinite(value)) value = 0;
+  const double scale = std::pow(10.0, decimals);
+  const long long scaled = std::llround(value * scale);
+  const bool negative = scaled < 0;
+  const unsigned long long mag = negative ? static_cast<unsigned long long>(-scaled)
+                                          : static_cast<unsigned long long>(scaled);
+  const unsigned long long whole = mag / static_cast<unsigned long long>(scale);
+  const unsigned long long frac = mag % static_cast<unsigned long long>(scale);
+  QString text = QString::number(whole);
+  if (decimals > 0) text += QLatin1Char('.') + QStringLiteral("%1").arg(frac, decimals, 10, QLatin1Char('0'));
+  return negative ? QLatin1Char('-') + text : text;
+}
+
+QColor withAlpha(QRgb rgb, double opacity) {
+  QColor c = QColor::fromRgba(rgb);
+  c.setAlphaF(static_cast<float>(opacity));
+  return c;
+}
+
+QString thinScrollBars() {
+  return QStringLiteral(
+      "QScrollBar:vertical { width: 6px; background: transparent; margin: 0px; }"
+      "QScrollBar:horizontal { height: 5px; background: transparent; margin: 0px; }"
+      "QScrollBar::handle { background: #C9E6D8; border-radius: 3px; min-height: 28px; min-width: 28px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+}
+
+QString cssColor(const QColor& c) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)")
+      .arg(c.red())
+      .arg(c.green())
+      .arg(c.blue())
+      .arg(c.alpha());
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Small pieces shared by every area of the selling screen: the one card style, the pictures
+// behind the icons, the command buttons of the sale column and the reading of typed numbers.
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "app_theme.h"
+
+namespace pos_colors {
+inline constexpr QRgb cardBorder = 0xFFD7EDE3;
+inline constexpr QRgb paleGreen = 0xFFE8FFF2;
+inline constexpr QRgb selectedBorder = 0xFFA8F0C6;
+inline constexpr QRgb paleBorder = 0xFFE9EEF0;
+inline constexpr QRgb lightAmber = 0xFFFFD58A;
+inline constexpr QRgb paleRed = 0xFFFFF1F1;
+inline constexpr QRgb dotGreen = 0xFF41C66E;
+inline constexpr QRgb darkText = 0xFF17313B;
+}  // namespace pos_colors
+
+// The card style of the selling screen: white, a thin pale-green border, a soft shadow.
+PanelDecoration _panelDecoration(double radius);
+
+// A container that paints _panelDecoration behind its children. Its contents margins are the
+// shadow's room plus the inner padding.
+class PanelCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PanelCard(double radius = 18, int padding = 10, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  PanelDecoration decoration_;
+};
+
+// The pictures behind the icons of the selling screen, each drawn in one colour.
+enum class PosIcon {
+  House, Leaf, Receipt, Truck, PriceQuote, Box, People, Chart, Gear, Logout,
+  GradCap, PointOfSale, Scale, Close, Check,
+  Person, Lock, Eye, EyeOff, ShopFront, Login, BarChart,
+  Lightning, PriceTag, PersonPlus, CartArrow, CardPlus, ListPlus, TickedSheet, Collapse,
+  Pencil, Scanner, Plus, Hourglass, Bin, Banknotes, Clock, Grid,
+};
+
+// The icon in the colour at size x size device-independent pixels; cached.
+QPixmap posIconPixmap(PosIcon icon, const QColor& color, int size, qreal devicePixelRatio = 1.0);
+QIcon posIcon(PosIcon icon, const QColor& color, int size = 24);
+
+// A small spinning arc (busy buttons); angle in degrees.
+QPixmap spinnerPixmap(const QColor& color, int size, int angle, qreal devicePixelRatio = 1.0);
+
+// The tones of the sale column's command buttons.
+enum class CommandTone { primary, soft, danger };
+
+// A command button in its tone; a button without an action is dimmed and does nothing.
+class CommandButton : public QPushButton {
+  Q_OBJECT
+ public:
+  CommandButton(const QString& label, CommandTone tone, QWidget* parent = nullptr);
+  // An icon-only square button (the bin).
+  CommandButton(PosIcon icon, CommandTone tone, const QString& tooltip, QWidget* parent = nullptr);
+
+  // Whether the action is available; dims the fill to 62 % when it is not.
+  void setActionEnabled(bool enabled);
+  bool actionEnabled() const { return isEnabled(); }
+
+ private:
+  void applyTone();
+  CommandTone tone_;
+  std::optional<PosIcon> icon_;
+};
+
+// A number typed by a person: a plain decimal number (blanks around it ignored, ASCII digits,
+// a point as the decimal mark, an optional sign and exponent), read the same in every locale.
+// Anything else, including values too large to be finite, reads as nothing.
+std::optional<double> parsePlainNumber(const QString& text);
+
+// Text with exactly `decimals` decimals, halves rounded away from zero, ASCII digits.
+QString fixedDecimals(double value, int decimals);
+
+// A colour with an opacity (0..1).
+QColor withAlpha(QRgb rgb, double opacity);
+QString cssColor(const QColor& color);
+
+// Style sheet rules for thin, arrow-less scroll bars (scrolling lists of the selling screen).
+QString thinScrollBars();

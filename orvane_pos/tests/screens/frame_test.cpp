@@ -1,0 +1,196 @@
+// The faces of the selling screen, the navigation rail, the help overlay and the quick-sale
+// page, on a real controller and store.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QScrollBar>
+
+#include "screens/pos_screen/login_screen.h"
+#include "screens/pos_screen/pos_texts.h"
+#include "screens/pos_screen/product_boards.h"
+#include "screens/pos_screen/sale_console.h"
+#include "screens/pos_screen/top_bar.h"
+#include "screens_fixture.h"
+
+namespace {
+
+NavButton* railButton(PosScreen& s, const QString& key) {
+  for (NavButton* b : s.navigationRail()->buttons()) {
+    if (b->key() == key) return b;
+  }
+  return nullptr;
+}
+
+QStringList selectedKeys(PosScreen& s) {
+  QStringList keys;
+  for (NavButton* b : s.navigationRail()->buttons()) {
+    if (b->selectedButton()) keys << b->key();
+  }
+  return keys;
+}
+
+}  // namespace
+
+TEST_F(ScreensTest, FacesFollowSetupSignInAndHelp) {
+  makeController(false, false);
+  PosScreen& s = showScreen();
+  // Setup not complete: the frame with the setup overlay, no login, no help although due.
+  ASSERT_TRUE(controller().showHelp());
+  EXPECT_EQ(s.face(), PosScreen::Face::frame);
+  ASSERT_NE(s.setupOverlay(), nullptr);
+  EXPECT_TRUE(s.setupOverlay()->isVisible());
+  EXPECT_EQ(s.helpOverlay(), nullptr);
+  EXPECT_EQ(s.loginScreen(), nullptr);
+  // Nobody signed in under the wizard: the user pill shows the defaults.
+  EXPECT_EQ(s.topBar()->userPill()->initial(), QStringLiteral("M"));
+  EXPECT_EQ(s.topBar()->userPill()->name(), pos_texts::noUser);
+  EXPECT_EQ(s.topBar()->userPill()->role(), pos_texts::cashierRole);
+
+  // The wizard finishes: the login screen fills the window.
+  ASSERT_TRUE(controller().completeSetup(controller().settings(), false).ok);
+  settle();
+  EXPECT_EQ(s.face(), PosScreen::Face::login);
+  ASSERT_NE(s.loginScreen(), nullptr);
+  EXPECT_TRUE(s.loginScreen()->isVisible());
+  EXPECT_EQ(s.setupOverlay(), nullptr);
+
+  // Signing in shows the frame with the help over it until "ابدأ العمل".
+  s.loginScreen()->passwordField()->setText(QString::fromLatin1(kAdminPin));
+  s.loginScreen()->loginButton()->click();
+  settle();
+  EXPECT_EQ(s.face(), PosScreen::Face::frame);
+  EXPECT_EQ(s.loginScreen(), nullptr);
+  ASSERT_NE(s.helpOverlay(), nullptr);
+  EXPECT_TRUE(s.helpOverlay()->isVisible());
+  s.helpOverlay()->startButton()->click();
+  settle();
+  EXPECT_EQ(s.helpOverlay(), nullptr);
+  EXPECT_FALSE(controller().showHelp());
+}
+
+TEST_F(ScreensTest, HelpCrossDismissesAndLoadingShowsTheWaitingFace) {
+  makeController(false, false);
+  AppSettings settings = controller().settings();
+  ASSERT_TRUE(controller().completeSetup(settings, false).ok);
+  ASSERT_TRUE(controller().login(QStringLiteral("admin"), QString::fromLatin1(kAdminPin)));
+  PosScreen& s = showScreen();
+  ASSERT_NE(s.helpOverlay(), nullptr);
+  s.helpOverlay()->closeButton()->click();
+  settle();
+  EXPECT_EQ(s.helpOverlay(), nullptr);
+
+  // A controller that has not finished loading shows only the waiting indicator.
+  AppController::Services services;
+  ScaleServiceOptions scale;
+  scale.listSerialPorts = [] { return QStringList(); };
+  services.scale = std::make_unique<ScaleService>(scale);
+  AppController loading(db(), std::move(services));
+  PosScreen waiting(loading);
+  EXPECT_EQ(waiting.face(), PosScreen::Face::loading);
+  EXPECT_EQ(waiting.loginScreen(), nullptr);
+}
+
+TEST_F(ScreensTest, RailSwitchesModulesAndExitReturnsToLoginWithAnEmptyCart) {
+  makeController();
+  PosScreen& s = showScreen();
+  EXPECT_EQ(s.productArea(), s.productStudio());
+  EXPECT_EQ(selectedKeys(s), QStringList{QStringLiteral("home")});
+
+  railButton(s, QStringLiteral("sales"))->click();
+  settle();
+  EXPECT_EQ(controller().activeModule(), QStringLiteral("sales"));
+  EXPECT_NE(s.productArea(), s.productStudio());
+  EXPECT_EQ(s.productArea()->objectName(), QStringLiteral("modulePanel"));
+  EXPECT_EQ(selectedKeys(s), QStringList{QStringLiteral("sales")});
+
+  // An unknown key still shows a module panel, and no rail button is marked.
+  controller().selectModule(QStringLiteral("no-such-module"));
+  settle();
+  EXPECT_EQ(s.productArea()->objectName(), QStringLiteral("modulePanel"));
+  EXPECT_TRUE(selectedKeys(s).isEmpty());
+
+  controller().addProduct(insertProduct(QStringLiteral("صندوق تجربة"), SaleType::box, 500));
+  controller().suspendInvoice();
+  controller().addProduct(product(QStringLiteral("صندوق تجربة")));
+  settle();
+  ASSERT_EQ(controller().cart().size(), 1);
+  railButton(s, QStringLiteral("exit"))->click();
+  settle();
+  EXPECT_EQ(s.face(), PosScreen::Face::login);
+  EXPECT_FALSE(railButton(s, QStringLiteral("exit"))->selectedButton());
+  // A fresh login screen: "admin" and an empty password.
+  EXPECT_EQ(s.loginScreen()->userField()->text(), QStringLiteral("admin"));
+  EXPECT_TRUE(s.loginScreen()->passwordField()->text().isEmpty());
+
+  ASSERT_TRUE(controller().login(QStringLiteral("admin"), QString::fromLatin1(kAdminPin)));
+  settle();
+  EXPECT_EQ(s.face(), PosScreen::Face::frame);
+  EXPECT_EQ(s.productArea(), s.productStudio());
+  EXPECT_EQ(s.saleConsole()->cartTable()->rowCount(), 0);
+  EXPECT_EQ(controller().heldInvoices().size(), 1);  // held invoices survive the log-out
+}
+
+TEST_F(ScreensTest, QuickSalePageSharesTheCartAndClosesBackToHome) {
+  makeController();
+  PosScreen& s = showScreen();
+  QuickSalePage* page = s._openQuickSale();
+  settle();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->isVisible());
+  // Its header has the back button and five quick buttons, the last reading "وارد يومي".
+  const QList<QPushButton*> quick = page->topBar()->quickButtons();
+  ASSERT_EQ(quick.size(), 6);
+  EXPECT_EQ(quick.first(), page->topBar()->backButton());
+  EXPECT_EQ(quick.last()->text(), pos_texts::dailyIncome);
+  EXPECT_EQ(s.topBar()->quickButtons().size(), 7);
+  EXPECT_EQ(s.topBar()->quickButtons().at(5)->text(), pos_texts::manualIncome);
+
+  ProductGrid* grid = page->productBoard()->grid();
+  ASSERT_GT(grid->productCount(), 0);
+  const Product boxed = insertProduct(QStringLiteral("علبة فطر"), SaleType::unit, 750);
+  settle();
+  int index = -1;
+  for (int i = 0; i < grid->productCount(); ++i) {
+    if (grid->productAt(i).id == boxed.id) index = i;
+  }
+  ASSERT_GE(index, 0);
+  grid->verticalScrollBar()->setValue(grid->tileRect(index).top());
+  click(grid->viewport(), grid->tileRect(index).center());
+  settle();
+  ASSERT_EQ(controller().cart().size(), 1);
+  EXPECT_EQ(page->saleConsole()->cartTable()->rowCount(), 1);
+
+  page->topBar()->backButton()->click();
+  settle();
+  EXPECT_EQ(s.quickSalePage(), nullptr);
+  EXPECT_EQ(s.saleConsole()->cartTable()->rowCount(), 1);
+  EXPECT_EQ(s.saleConsole()->cartTable()->cellText(0, 0), QStringLiteral("علبة فطر"));
+}
+
+TEST_F(ScreensTest, HeaderClockShowsMinutesAndTheLinkWord) {
+  makeController();
+  PosScreen& s = showScreen();
+  TopBar* bar = s.topBar();
+  bar->setNow(QDateTime(QDate(2026, 5, 9), QTime(7, 5, 59)));
+  EXPECT_EQ(bar->statusStrip()->timeText(), QStringLiteral("07:05"));
+  EXPECT_EQ(bar->statusStrip()->dateText(), QStringLiteral("09 May"));
+  ScaleReading r;
+  r.linkUp = true;  // the link is open but no reading came yet
+  publishReading(r);
+  bar->setNow(QDateTime(QDate(2026, 5, 9), QTime(7, 6, 0)));
+  EXPECT_EQ(bar->statusStrip()->timeText(), QStringLiteral("07:06"));
+  EXPECT_EQ(bar->statusStrip()->linkText(), pos_texts::linkConnected);
+  EXPECT_EQ(s.saleConsole()->scaleCard()->stateWord(), pos_texts::scaleLinkUp);
+  r.linkUp = false;
+  publishReading(r);
+  bar->setNow(QDateTime(QDate(2026, 5, 9), QTime(7, 6, 1)));
+  EXPECT_EQ(bar->statusStrip()->linkText(), pos_texts::linkDisconnected);
+}
+
+TEST(TopBarRules, InitialOfTheUserName) {
+  EXPECT_EQ(TopBar::_initialFor(QStringLiteral("  sara")), QStringLiteral("S"));
+  EXPECT_EQ(TopBar::_initialFor(QStringLiteral("")), QStringLiteral("M"));
+  EXPECT_EQ(TopBar::_initialFor(QStringLiteral("   ")), QStringLiteral("M"));
+  EXPECT_EQ(TopBar::_initialFor(QStringLiteral(u" علي")), QStringLiteral(u"ع"));
+}

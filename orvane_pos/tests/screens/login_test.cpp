@@ -1,0 +1,97 @@
+// The login screen: validation, the controller's answer, the busy button and the eye.
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "screens/pos_screen/login_screen.h"
+#include "screens/pos_screen/pos_texts.h"
+#include "screens_fixture.h"
+
+class LoginTest : public ScreensTest {
+ protected:
+  LoginScreen& login() {
+    makeController(true, false);
+    PosScreen& s = showScreen();
+    EXPECT_EQ(s.face(), PosScreen::Face::login);
+    return *s.loginScreen();
+  }
+  qint64 signIns() { return count("audit_logs", "action = 'user_login'"); }
+};
+
+TEST_F(LoginTest, ValidationVectors) {
+  LoginScreen& l = login();
+  const qint64 before = signIns();
+  struct Case {
+    QString user, password, userMessage, passwordMessage;
+  };
+  const Case cases[] = {
+      {QStringLiteral("   "), QStringLiteral("x"), pos_texts::enterUserName, QString()},
+      {QStringLiteral("admin"), QString(), QString(), pos_texts::enterPassword},
+      {QString(), QString(), pos_texts::enterUserName, pos_texts::enterPassword},
+  };
+  for (const Case& c : cases) {
+    l.userField()->setText(c.user);
+    l.passwordField()->setText(c.password);
+    l.loginButton()->click();
+    settle();
+    EXPECT_EQ(l.userMessage(), c.userMessage) << c.user.toStdString();
+    EXPECT_EQ(l.passwordMessage(), c.passwordMessage) << c.user.toStdString();
+    EXPECT_FALSE(controller().loggedIn());
+  }
+  EXPECT_EQ(signIns(), before);  // the controller was never asked
+}
+
+TEST_F(LoginTest, WrongPasswordShowsTheErrorAndLeavesTheButtonUsable) {
+  LoginScreen& l = login();
+  l.userField()->setText(QStringLiteral("admin"));
+  // A password of blanks passes validation and is sent as typed.
+  l.passwordField()->setText(QStringLiteral("   "));
+  pressKey(l.passwordField(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(l.userMessage(), QString());
+  EXPECT_EQ(l.passwordMessage(), QString());
+  EXPECT_EQ(l.errorText(), pos_texts::loginFailed);
+  EXPECT_EQ(l.passwordField()->text(), QStringLiteral("   "));
+  EXPECT_EQ(l.userField()->text(), QStringLiteral("admin"));
+  EXPECT_TRUE(l.loginButton()->isEnabled());
+  EXPECT_FALSE(l.busy());
+  EXPECT_FALSE(controller().loggedIn());
+}
+
+TEST_F(LoginTest, NameWithBlanksSignsInLikeTheTrimmedName) {
+  LoginScreen& l = login();
+  l.userField()->setText(QStringLiteral("  admin  "));
+  l.passwordField()->setText(QString::fromLatin1(kAdminPin));
+  l.loginButton()->click();
+  settle();
+  EXPECT_TRUE(controller().loggedIn());
+  EXPECT_EQ(screen().face(), PosScreen::Face::frame);
+}
+
+TEST_F(LoginTest, EyeTogglesOnlyThePasswordVisibility) {
+  LoginScreen& l = login();
+  l.passwordField()->setText(QStringLiteral("secret"));
+  ASSERT_EQ(l.passwordField()->echoMode(), QLineEdit::Password);
+  l.eyeAction()->trigger();
+  EXPECT_EQ(l.passwordField()->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(l.userField()->echoMode(), QLineEdit::Normal);
+  l.eyeAction()->trigger();
+  EXPECT_EQ(l.passwordField()->echoMode(), QLineEdit::Password);
+  settle();
+  EXPECT_FALSE(controller().loggedIn());
+  EXPECT_TRUE(l.errorText().isEmpty());
+}
+
+TEST_F(LoginTest, ASecondPressAfterASuccessfulSignInIsTurnedAway) {
+  LoginScreen& l = login();
+  l.passwordField()->setText(QString::fromLatin1(kAdminPin));
+  const qint64 before = signIns();
+  l.loginButton()->click();
+  // The screen stays until the controller's notification; meanwhile it takes no second press.
+  EXPECT_FALSE(l.loginButton()->isEnabled());
+  l._submit();
+  pressKey(l.passwordField(), Qt::Key_Return);
+  settle();
+  EXPECT_TRUE(controller().loggedIn());
+  EXPECT_EQ(signIns(), before + 1);
+}

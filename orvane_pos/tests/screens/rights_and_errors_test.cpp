@@ -1,0 +1,77 @@
+// What the session may not do is disabled, and a store failure never leaves a control stuck.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "screens/pos_screen/product_boards.h"
+#include "screens/pos_screen/sale_actions.h"
+#include "screens/pos_screen/sale_console.h"
+#include "screens/pos_screen/top_bar.h"
+#include "screens_fixture.h"
+
+TEST_F(ScreensTest, ControlsFollowTheSessionsRights) {
+  makeController();
+  insertUser(QStringLiteral("viewer"), QStringLiteral("1111"), QStringLiteral("reports"));
+  PosScreen& s = showScreen();
+  controller().logout();
+  ASSERT_TRUE(controller().login(QStringLiteral("viewer"), QStringLiteral("1111")));
+  settle();
+  ASSERT_FALSE(controller().can(QStringLiteral("sell")));
+  ASSERT_FALSE(controller().can(QStringLiteral("scan_barcode")));
+  CartBarcodeSearch* search = s.saleConsole()->barcodeSearch();
+  EXPECT_FALSE(search->addButton()->isEnabled());
+  EXPECT_TRUE(search->field()->isReadOnly());
+  // The quick customer button needs "manage_customers".
+  EXPECT_FALSE(s.topBar()->quickButtons().at(2)->isEnabled());
+  // A tap on a tile adds nothing.
+  ProductGrid* grid = s.productStudio()->grid();
+  controller().setManualWeight(1.0);
+  settle();
+  click(grid->viewport(), grid->tileRect(0).center());
+  settle();
+  EXPECT_TRUE(controller().cart().isEmpty());
+
+  // The administrator gets them back.
+  controller().logout();
+  ASSERT_TRUE(controller().login(QStringLiteral("admin"), QString::fromLatin1(kAdminPin)));
+  settle();
+  EXPECT_TRUE(search->addButton()->isEnabled());
+  EXPECT_FALSE(search->field()->isReadOnly());
+}
+
+TEST_F(ScreensTest, StoreFailureDuringAScanLeavesTheFieldUsable) {
+  makeController();
+  PosScreen& s = showScreen();
+  db()._execute("ALTER TABLE product_barcodes RENAME TO product_barcodes_gone");
+  CartBarcodeSearch* search = s.saleConsole()->barcodeSearch();
+  search->field()->setText(QStringLiteral("1234567"));
+  pressKey(search->field(), Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(search->busy());
+  EXPECT_TRUE(search->addButton()->isEnabled());
+  EXPECT_TRUE(search->field()->text().isEmpty());
+  EXPECT_TRUE(controller().cart().isEmpty());
+  EXPECT_FALSE(reportedErrors_.isEmpty());
+  db()._execute("ALTER TABLE product_barcodes_gone RENAME TO product_barcodes");
+}
+
+TEST_F(ScreensTest, StoreFailureDuringCompletionKeepsTheDialogAndTheCart) {
+  makeController();
+  PosScreen& s = showScreen();
+  controller().addProduct(product(QStringLiteral(u"بصل")), 1.0);
+  settle();
+  CompleteSaleDialog* d = _showCompleteDialog(s.window(), controller());
+  db()._execute("ALTER TABLE sale_items RENAME TO sale_items_gone");
+  d->confirmButton()->click();
+  settle();
+  EXPECT_EQ(s.window()->findChild<CompleteSaleDialog*>(), d);
+  EXPECT_TRUE(d->confirmButton()->isEnabled());
+  EXPECT_EQ(controller().cart().size(), 1);
+  EXPECT_EQ(count("sales"), 0);
+  // Once the store works again the same dialog completes the sale.
+  db()._execute("ALTER TABLE sale_items_gone RENAME TO sale_items");
+  d->confirmButton()->click();
+  settle();
+  EXPECT_EQ(count("sales"), 1);
+  EXPECT_TRUE(controller().cart().isEmpty());
+}

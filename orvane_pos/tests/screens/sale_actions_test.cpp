@@ -1,0 +1,170 @@
+// Sale actions: completion in cash and on debt, refusals, one sale per confirmation, cancel,
+// hold and the held-invoices dialog.
+#include <QComboBox>
+#include <algorithm>
+#include <QLabel>
+#include <QPushButton>
+
+#include "screens/pos_screen/pos_texts.h"
+#include "screens/pos_screen/pos_widgets.h"
+#include "screens/pos_screen/sale_actions.h"
+#include "screens/pos_screen/sale_console.h"
+#include "screens_fixture.h"
+#include "services/money_formatter.h"
+
+class SaleActionsTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    makeController();
+    showScreen();
+    onion_ = product(QStringLiteral(u"بصل"));
+  }
+  SaleActionsPanel* actions() { return screen().saleConsole()->actions(); }
+  void addLine(double kg = 1.0) {
+    controller().addProduct(onion_, kg);
+    settle();
+  }
+  CompleteSaleDialog* openComplete() {
+    actions()->completeButton()->click();
+    settle();
+    return screen().window()->findChild<CompleteSaleDialog*>();
+  }
+  HeldInvoicesDialog* openHeld() {
+    actions()->heldButton()->click();
+    settle();
+    return screen().window()->findChild<HeldInvoicesDialog*>();
+  }
+  qint64 sales() { return count("sales"); }
+  Product onion_;
+};
+
+TEST_F(SaleActionsTest, EmptyCartDimsTheCartButtons) {
+  EXPECT_FALSE(actions()->completeButton()->isEnabled());
+  EXPECT_FALSE(actions()->cancelButton()->isEnabled());
+  EXPECT_FALSE(actions()->holdButton()->isEnabled());
+  EXPECT_FALSE(actions()->heldButton()->isEnabled());
+  addLine();
+  EXPECT_TRUE(actions()->completeButton()->isEnabled());
+  EXPECT_TRUE(actions()->cancelButton()->isEnabled());
+  EXPECT_TRUE(actions()->holdButton()->isEnabled());
+  EXPECT_FALSE(actions()->heldButton()->isEnabled());
+  actions()->cancelButton()->click();
+  settle();
+  EXPECT_TRUE(controller().cart().isEmpty());
+  EXPECT_EQ(screen().saleConsole()->cartTable()->rowCount(), 0);
+}
+
+TEST_F(SaleActionsTest, CashSaleWritesOneSaleAndEmptiesTheCart) {
+  addLine(2.0);
+  const qint64 before = sales();
+  CompleteSaleDialog* d = openComplete();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->paymentType(), QStringLiteral("cash"));
+  EXPECT_FALSE(d->customerBox()->isVisibleTo(d));
+  EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("completeTotal"))->text(),
+            MoneyFormatter::money(controller().total()));
+  // Two presses of "تأكيد" record one sale.
+  d->confirmButton()->click();
+  d->confirm();
+  settle();
+  EXPECT_EQ(sales(), before + 1);
+  EXPECT_TRUE(controller().cart().isEmpty());
+  EXPECT_EQ(screen().window()->findChild<CompleteSaleDialog*>(), nullptr);
+  EXPECT_EQ(screen().saleConsole()->cartTable()->rowCount(), 0);
+  EXPECT_EQ(db()._scalar("SELECT sale_type FROM sales ORDER BY id DESC LIMIT 1").toString(),
+            QStringLiteral("cash"));
+}
+
+TEST_F(SaleActionsTest, DebtSaleGoesToTheChosenCustomer) {
+  insertCustomer(QStringLiteral("أبو علي"));
+  const qint64 second = insertCustomer(QStringLiteral("أم محمد"));
+  addLine(1.5);
+  CompleteSaleDialog* d = openComplete();
+  d->debtButton()->click();
+  EXPECT_TRUE(d->customerBox()->isVisibleTo(d));
+  ASSERT_EQ(d->customerBox()->count(), controller().customers().size());
+  EXPECT_TRUE(d->customerBox()->itemText(0).contains(QStringLiteral(" - ")));
+  d->customerBox()->setCurrentIndex(controller().customers().indexOf(
+      *std::find_if(controller().customers().begin(), controller().customers().end(),
+                    [&](const Customer& c) { return c.id == second; })));
+  d->confirmButton()->click();
+  settle();
+  EXPECT_EQ(count("sales", "sale_type = 'credit'"), 1);
+  EXPECT_EQ(db()._scalar("SELECT customer_id FROM sales ORDER BY id DESC LIMIT 1").toLongLong(), second);
+  EXPECT_TRUE(controller().cart().isEmpty());
+}
+
+TEST_F(SaleActionsTest, BackToCashRecordsNoCustomer) {
+  insertCustomer(QStringLiteral("أبو علي"));
+  addLine();
+  CompleteSaleDialog* d = openComplete();
+  d->debtButton()->click();
+  d->cashButton()->click();
+  EXPECT_FALSE(d->customerBox()->isVisibleTo(d));
+  d->confirmButton()->click();
+  settle();
+  EXPECT_EQ(count("sales", "sale_type = 'cash' AND customer_id IS NULL"), 1);
+}
+
+TEST_F(SaleActionsTest, DebtWithoutCustomersIsRefusedAndKeepsTheCart) {
+  ASSERT_TRUE(controller().customers().isEmpty());
+  addLine();
+  const qint64 before = sales();
+  CompleteSaleDialog* d = openComplete();
+  d->debtButton()->click();
+  EXPECT_EQ(d->customerBox()->count(), 0);
+  d->confirmButton()->click();
+  settle();
+  EXPECT_EQ(sales(), before);
+  EXPECT_EQ(controller().cart().size(), 1);
+  EXPECT_EQ(screen().window()->findChild<CompleteSaleDialog*>(), nullptr);
+  EXPECT_EQ(controller().statusMessage(), QStringLiteral(u"اختر عميلًا قبل البيع بالدين"));
+}
+
+TEST_F(SaleActionsTest, HeldInvoiceVectors) {
+  addLine(1.0);
+  actions()->holdButton()->click();
+  addLine(2.0);
+  addLine(3.0);
+  actions()->holdButton()->click();
+  settle();
+  ASSERT_EQ(controller().heldInvoices().size(), 2);
+  EXPECT_EQ(controller().heldInvoices().at(0).label, HeldInvoice::labelFor(2));
+  EXPECT_TRUE(actions()->heldButton()->isEnabled());
+
+  HeldInvoicesDialog* d = openHeld();
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->tileCount(), 2);
+  const QList<QWidget*> tiles = d->tiles();
+  EXPECT_EQ(tiles.at(0)->findChild<QLabel*>(QStringLiteral("heldLabel"))->text(), HeldInvoice::labelFor(2));
+  EXPECT_EQ(tiles.at(0)->findChild<QLabel*>(QStringLiteral("heldSummary"))->text(),
+            QStringLiteral("2") + pos_texts::heldLinesSuffix +
+                MoneyFormatter::money(controller().heldInvoices().at(0).total()));
+  EXPECT_EQ(tiles.at(0)->findChild<QLabel*>(QStringLiteral("heldTime"))->text(),
+            controller().heldInvoices().at(0).heldAt.toString(QStringLiteral("HH:mm")));
+
+  // Restoring number 1 while the cart holds a line holds that cart first, as number 3.
+  d->reject();
+  settle();
+  addLine(4.0);
+  d = openHeld();
+  click(d->tiles().at(1), QPoint(40, 20));
+  settle();
+  EXPECT_EQ(screen().window()->findChild<HeldInvoicesDialog*>(), nullptr);
+  ASSERT_EQ(controller().cart().size(), 1);
+  EXPECT_DOUBLE_EQ(controller().cart().at(0).quantity, 1.0);
+  ASSERT_EQ(controller().heldInvoices().size(), 2);
+  EXPECT_EQ(controller().heldInvoices().at(0).label, HeldInvoice::labelFor(3));
+
+  // Deleting tiles in the open dialog; the last one leaves the empty text.
+  d = openHeld();
+  d->tiles().at(0)->findChild<QPushButton*>(QStringLiteral("heldRemove"))->click();
+  settle();
+  EXPECT_EQ(d->tileCount(), 1);
+  d->tiles().at(0)->findChild<QPushButton*>(QStringLiteral("heldRemove"))->click();
+  settle();
+  EXPECT_EQ(d->tileCount(), 0);
+  EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("noHeldInvoices"))->isVisibleTo(d));
+  EXPECT_FALSE(actions()->heldButton()->isEnabled());
+}

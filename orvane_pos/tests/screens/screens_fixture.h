@@ -1,0 +1,62 @@
+#pragma once
+// The selling screen on a real controller and store in a temporary folder, shown offscreen in
+// the application window. The scale and update endpoints are closed ports on this computer, so
+// nothing leaves it; readings are published through the scale service's own signal.
+#include <gtest/gtest.h>
+
+#include <QPoint>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app_controller/app_controller.h"
+#include "app_database/app_database.h"
+#include "platform/clock.h"
+#include "qt_gtest_printers.h"
+#include "screens/pos_screen/pos_screen.h"
+#include "startup/orvane_app.h"
+
+class ScreensTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kAdminPin = "2468";
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // A controller on the store, initialised; with setupDone the first-run setup is completed
+  // (and its help dismissed); with signIn the administrator is signed in.
+  AppController& makeController(bool setupDone = true, bool signIn = true);
+  // The selling screen in the application window, shown at 1366 x 768.
+  PosScreen& showScreen();
+  AppController& controller() { return *controller_; }
+  PosScreen& screen() { return *screen_; }
+  AppDatabase& db() { return *store_; }
+
+  // Lets queued work (coalesced notifications, deferred deletes) run.
+  static void settle();
+  qint64 count(const std::string& table, const std::string& where = "1");
+  // An active product of the built-in catalog by name.
+  Product product(const QString& name);
+  // A product stored directly, sold per piece or per kg, with a primary barcode "77" + id.
+  Product insertProduct(const QString& name, SaleType type, double price);
+  qint64 insertCustomer(const QString& name);
+  // A user stored directly, with the grants of the role.
+  qint64 insertUser(const QString& username, const QString& password, const QString& role);
+  // A reading as the scale service publishes it.
+  void publishReading(const ScaleReading& reading);
+
+  // Mouse actions on a widget at a point of it.
+  static void click(QWidget* widget, QPoint at);
+  static void doubleClick(QWidget* widget, QPoint at);
+  // Keys as a keyboard or a scanner sends them.
+  static void typeText(QWidget* widget, const QString& text);
+  static void pressKey(QWidget* widget, Qt::Key key);
+  // Runs the event loop for a while.
+  static void wait(int ms);
+
+  QTemporaryDir dir_;
+  std::unique_ptr<AppDatabase> store_;
+  std::unique_ptr<AppController> controller_;
+  std::unique_ptr<OrvaneApp> window_;
+  PosScreen* screen_ = nullptr;
+  QStringList reportedErrors_;
+};
