@@ -1,5 +1,11 @@
 #include "startup/start.h"
 
+#include <QApplication>
+
+#include "app_fonts.h"
+#include "app_theme.h"
+#include "screens/pos_screen/pos_screen.h"
+
 #include "startup/error_handling.h"
 #include "startup/orvane_app.h"
 #include "startup/single_instance.h"
@@ -19,7 +25,14 @@ Started start(const QString& storeFolder) {
     started.controller = std::make_unique<AppController>(*started.store);
     started.controller->setErrorHook([](const QString& message) { _writeStartupLog(message, {}); });
     started.controller->initialize();
-    started.window = std::make_unique<OrvaneApp>();
+    // The Cairo font and the theme the stored setting theme_mode asks for.
+    loadAppFonts();
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      applyTheme(*app, started.controller->isDark());
+    }
+    auto window = std::make_unique<OrvaneApp>();
+    window->setHomeView(new PosScreen(*started.controller));
+    started.window = std::move(window);
     return started;
   } catch (...) {
     const QString error = currentExceptionText();
