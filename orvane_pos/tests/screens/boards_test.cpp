@@ -156,6 +156,7 @@ TEST_F(ScreensTest, GridPaintsOnlyTheTilesInView) {
 }
 
 TEST_F(ScreensTest, TilesShowTheirPictureRules) {
+  makeController();
   // A picture token that names a missing asset shows the leaf placeholder; a missing file
   // falls back to the keyword picture.
   const QSize box(120, 90);

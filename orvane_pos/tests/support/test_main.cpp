@@ -3,11 +3,40 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QThread>
+#include <QThreadPool>
+#include <chrono>
+
+namespace {
+
+// Serial readers and background jobs of the scale service run on detached threads that end
+// shortly after their link closes. LeakSanitizer's exit-time check crashes when it meets a
+// thread in the middle of exiting, so the process waits (briefly) until those threads are gone.
+void waitForOtherThreadsToEnd() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int threads =
+        static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
+                             .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                             .size());
+    if (threads <= 1) return;
+    QThread::msleep(10);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                   : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    result = RUN_ALL_TESTS();
+    QThreadPool::globalInstance()->waitForDone(2000);
+  }
+  waitForOtherThreadsToEnd();
+  return result;
 }
