@@ -8,6 +8,21 @@
 // steps, which every open runs again.
 namespace {
 
+// The scale_settings table as the first release made it (a base table that the scale
+// ensure-step also creates when missing); later columns are added in place.
+const char* const kScaleSettingsTable = R"(CREATE TABLE IF NOT EXISTS scale_settings (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  port_name TEXT NOT NULL,
+  baud_rate INTEGER NOT NULL DEFAULT 9600,
+  data_bits INTEGER NOT NULL DEFAULT 8,
+  stop_bits INTEGER NOT NULL DEFAULT 1,
+  parity TEXT NOT NULL DEFAULT 'none',
+  calibration_factor REAL NOT NULL DEFAULT 1,
+  is_active INTEGER NOT NULL DEFAULT 1,
+  updated_at TEXT NOT NULL
+))";
+
 // Base tables, in creation order.
 const char* const kBaseTables[] = {
     R"(CREATE TABLE roles (
@@ -368,18 +383,7 @@ const char* const kBaseTables[] = {
   FOREIGN KEY (invoice_id) REFERENCES invoices(id),
   FOREIGN KEY (user_id) REFERENCES users(id)
 ))",
-    R"(CREATE TABLE scale_settings (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  name TEXT NOT NULL,
-  port_name TEXT NOT NULL,
-  baud_rate INTEGER NOT NULL DEFAULT 9600,
-  data_bits INTEGER NOT NULL DEFAULT 8,
-  stop_bits INTEGER NOT NULL DEFAULT 1,
-  parity TEXT NOT NULL DEFAULT 'none',
-  calibration_factor REAL NOT NULL DEFAULT 1,
-  is_active INTEGER NOT NULL DEFAULT 1,
-  updated_at TEXT NOT NULL
-))",
+    kScaleSettingsTable,
     R"(CREATE TABLE printer_settings (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   name TEXT NOT NULL,
@@ -465,19 +469,6 @@ const char* const kBaseIndexes[] = {
     "CREATE INDEX idx_audit_logs_created ON audit_logs(created_at)",
 };
 
-// The scale_settings table as the first release made it; later columns are added in place.
-const char* const kScaleSettingsTable = R"(CREATE TABLE IF NOT EXISTS scale_settings (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  name TEXT NOT NULL,
-  port_name TEXT NOT NULL,
-  baud_rate INTEGER NOT NULL DEFAULT 9600,
-  data_bits INTEGER NOT NULL DEFAULT 8,
-  stop_bits INTEGER NOT NULL DEFAULT 1,
-  parity TEXT NOT NULL DEFAULT 'none',
-  calibration_factor REAL NOT NULL DEFAULT 1,
-  is_active INTEGER NOT NULL DEFAULT 1,
-  updated_at TEXT NOT NULL
-))";
 
 struct AddedColumn {
   const char* name;
