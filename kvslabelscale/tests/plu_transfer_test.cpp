@@ -10,6 +10,7 @@
 
 #include "kvslabelscale.h"
 #include "memory_scale.h"
+#include "received_records.h"
 #include "uScaleDllExport.h"
 
 using namespace std::chrono_literals;
@@ -22,25 +23,11 @@ using kvsim::SimPlu;
 
 namespace {
 
-// What the host's callback received, in order.
-struct Received {
-  std::vector<json> texts;
-  std::vector<int> indexes;
-  std::vector<int> totals;
-};
-Received g_received;
-
-void KVS_STDCALL Collect(const char* text, int32_t index, int32_t total) {
-  g_received.texts.push_back(json::parse(text));
-  g_received.indexes.push_back(index);
-  g_received.totals.push_back(total);
-}
-
 class Transfer : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     kvs::UnloadLibrary();
-    g_received = {};
+    kvsim::g_received = {};
   }
   void TearDown() override {
     kvscaleDisConnect(0);
@@ -138,12 +125,12 @@ TEST_P(Transfer, TableOfPlusRoundTripsThroughTheScale) {
   EXPECT_EQ(apple.dept, 3);
 
   // And the host gets them back, one JSON text each.
-  const int32_t last = kvscaleUploadPluData(0, Collect);
+  const int32_t last = kvscaleUploadPluData(0, kvsim::CollectRecord);
   EXPECT_EQ(last, protocol() == 2 ? 6 : 8);
-  ASSERT_EQ(g_received.texts.size(), 6u);
-  EXPECT_EQ(g_received.indexes, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  ASSERT_EQ(kvsim::g_received.texts.size(), 6u);
+  EXPECT_EQ(kvsim::g_received.indexes, (std::vector<int>{1, 2, 3, 4, 5, 6}));
   for (std::size_t i = 0; i < 6; ++i) {
-    const json& got = g_received.texts[i];
+    const json& got = kvsim::g_received.texts[i];
     const json& want = kTable[i];
     EXPECT_EQ(got["PluName"], want["PluName"]);
     EXPECT_EQ(got["LFCode"], want["LFCode"]);
@@ -198,7 +185,7 @@ TEST_P(Transfer, DownloadSendsAtMostFourPlusPerCall) {
 TEST_P(Transfer, BadInputIsRefusedAndNothingIsSent) {
   EXPECT_EQ(kvscaleDownLoadPLU(0, "[]", 0), -1);  // no link comes first
   EXPECT_EQ(kvscaleUpDatePrice(0, "[]"), -1);
-  EXPECT_EQ(kvscaleUploadPluData(0, Collect), -1);
+  EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), -1);
   EXPECT_EQ(kvscaleClearPLUData(0), -1);
   Connect(protocol());
   for (const char* bad : {"{}", "", "not json", "[{\"WeightUnit\": 13}]", "[5]",
@@ -225,11 +212,11 @@ TEST_P(Transfer, PricesAreUpdated) {
   ASSERT_EQ(kvscaleUpDatePrice(0, R"([{"LFCode": 124, "UnitPrice": 725},
                                       {"LFCode": 201, "UnitPrice": 3999}])"),
             0);
-  ASSERT_EQ(kvscaleUploadPluData(0, Collect), protocol() == 2 ? 4 : 4);
-  ASSERT_EQ(g_received.texts.size(), 4u);
-  EXPECT_EQ(g_received.texts[0]["UnitPrice"], 1250);
-  EXPECT_EQ(g_received.texts[1]["UnitPrice"], 725);
-  EXPECT_EQ(g_received.texts[3]["UnitPrice"], 3999);
+  ASSERT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), protocol() == 2 ? 4 : 4);
+  ASSERT_EQ(kvsim::g_received.texts.size(), 4u);
+  EXPECT_EQ(kvsim::g_received.texts[0]["UnitPrice"], 1250);
+  EXPECT_EQ(kvsim::g_received.texts[1]["UnitPrice"], 725);
+  EXPECT_EQ(kvsim::g_received.texts[3]["UnitPrice"], 3999);
 
   ASSERT_EQ(kvscaleClearPLUData(0), 0);
   EXPECT_TRUE(_scale->plus().empty());
@@ -269,8 +256,8 @@ TEST_P(Transfer, PriceItemsPerPacket) {
 
 TEST_P(Transfer, EmptyScaleAndEndMarks) {
   Connect(protocol());
-  EXPECT_EQ(kvscaleUploadPluData(0, Collect), protocol() == 2 ? -1 : 0);
-  EXPECT_TRUE(g_received.texts.empty());
+  EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), protocol() == 2 ? -1 : 0);
+  EXPECT_TRUE(kvsim::g_received.texts.empty());
 
   // Block 0 holds no PLU (an end mark), block 1 does: it is read, and the next end mark ends.
   const int per = protocol() == 2 ? 2 : 4;
@@ -280,10 +267,10 @@ TEST_P(Transfer, EmptyScaleAndEndMarks) {
   p.unitPrice = 5;
   _scale->putPlu(per, protocol() == 2 ? kvsim::encodePluV2(p) : kvsim::encodePluV1(p));
   _sim->clearRequests();
-  EXPECT_EQ(kvscaleUploadPluData(0, Collect), 2 * per);
-  ASSERT_EQ(g_received.texts.size(), 1u);
-  EXPECT_EQ(g_received.texts[0]["PluName"], "LIME");
-  EXPECT_EQ(g_received.indexes[0], per + 1);
+  EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), 2 * per);
+  ASSERT_EQ(kvsim::g_received.texts.size(), 1u);
+  EXPECT_EQ(kvsim::g_received.texts[0]["PluName"], "LIME");
+  EXPECT_EQ(kvsim::g_received.indexes[0], per + 1);
   int blockReads = 0;
   for (const auto& r : Sent())
     if ((r.byte(0) == 0x0E && r.byte(5) == 0x80) || (r.byte(0) == 0xD2 && r.byte(1) == 0x1A))
@@ -296,10 +283,10 @@ TEST_P(Transfer, BreakWithNothingRunningStopsOnlyTheNextUpload) {
   ASSERT_EQ(kvscaleDownLoadPLU(0, Array(0, 2).c_str(), 0), 0);
   ASSERT_EQ(kvscaleSetTransBreak(0), 0);
   _sim->clearRequests();
-  EXPECT_EQ(kvscaleUploadPluData(0, Collect), protocol() == 2 ? -1 : 0);
+  EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), protocol() == 2 ? -1 : 0);
   EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(kvscaleUploadPluData(0, Collect), protocol() == 2 ? 2 : 4);
-  EXPECT_EQ(g_received.texts.size(), 2u);
+  EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), protocol() == 2 ? 2 : 4);
+  EXPECT_EQ(kvsim::g_received.texts.size(), 2u);
 }
 
 TEST_P(Transfer, BreakDuringAnUploadEndsIt) {
@@ -313,14 +300,14 @@ TEST_P(Transfer, BreakDuringAnUploadEndsIt) {
       kvscaleSetTransBreak(0);  // the host's stop button, pressed while block 1 travels
     }
   });
-  EXPECT_EQ(kvscaleUploadPluData(0, Collect), -1);
+  EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), -1);
   const std::size_t firstBlock = protocol() == 2 ? 2u : 4u;
-  EXPECT_EQ(g_received.texts.size(), firstBlock);  // what was passed stays passed
-  g_received = {};
-  EXPECT_EQ(kvscaleUploadPluData(0, Collect), protocol() == 2 ? -1 : 0);  // the flag, left set
-  EXPECT_TRUE(g_received.texts.empty());
-  EXPECT_EQ(kvscaleUploadPluData(0, Collect), protocol() == 2 ? 6 : 8);
-  EXPECT_EQ(g_received.texts.size(), 6u);
+  EXPECT_EQ(kvsim::g_received.texts.size(), firstBlock);  // what was passed stays passed
+  kvsim::g_received = {};
+  EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), protocol() == 2 ? -1 : 0);  // the flag, left set
+  EXPECT_TRUE(kvsim::g_received.texts.empty());
+  EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), protocol() == 2 ? 6 : 8);
+  EXPECT_EQ(kvsim::g_received.texts.size(), 6u);
 }
 
 TEST_P(Transfer, FailedHotkeyReadIsAFailureNotAnEmptyScale) {
@@ -332,11 +319,11 @@ TEST_P(Transfer, FailedHotkeyReadIsAFailureNotAnEmptyScale) {
                          (r.byte(0) == 0xD2 && r.byte(1) == 0x1B);
     return hotkeys ? Response::refuse() : responder(r);
   });
-  EXPECT_EQ(kvscaleUploadPluData(0, Collect), -1);
-  EXPECT_TRUE(g_received.texts.empty());
-  EXPECT_EQ(kvscaleUploadCustomHotkey(0, Collect), -1);
-  ASSERT_EQ(g_received.texts.size(), 1u);  // what was read is still reported
-  EXPECT_EQ(g_received.texts[0], json::array());
+  EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), -1);
+  EXPECT_TRUE(kvsim::g_received.texts.empty());
+  EXPECT_EQ(kvscaleUploadCustomHotkey(0, kvsim::CollectRecord), -1);
+  ASSERT_EQ(kvsim::g_received.texts.size(), 1u);  // what was read is still reported
+  EXPECT_EQ(kvsim::g_received.texts[0], json::array());
 }
 
 TEST_P(Transfer, HotkeysWrittenAndRead) {
@@ -367,17 +354,17 @@ TEST_P(Transfer, HotkeysWrittenAndRead) {
 
   // The PLU upload carries each PLU's first key.
   ASSERT_EQ(kvscaleDownLoadPLU(0, Array(0, 2).c_str(), 0), 0);
-  ASSERT_GE(kvscaleUploadPluData(0, Collect), 0);
-  ASSERT_EQ(g_received.texts.size(), 2u);
-  EXPECT_EQ(g_received.texts[0]["HotKey"], 3);
-  EXPECT_EQ(g_received.texts[1]["HotKey"], 8);
+  ASSERT_GE(kvscaleUploadPluData(0, kvsim::CollectRecord), 0);
+  ASSERT_EQ(kvsim::g_received.texts.size(), 2u);
+  EXPECT_EQ(kvsim::g_received.texts[0]["HotKey"], 3);
+  EXPECT_EQ(kvsim::g_received.texts[1]["HotKey"], 8);
 
-  g_received = {};
-  ASSERT_EQ(kvscaleUploadCustomHotkey(0, Collect), 0);
-  ASSERT_EQ(g_received.texts.size(), 1u);
-  EXPECT_EQ(g_received.indexes[0], 1);
-  EXPECT_EQ(g_received.totals[0], 1);
-  EXPECT_EQ(g_received.texts[0], json::parse(R"([{"HotKey": 7, "KeyValue": 11184645}])"));
+  kvsim::g_received = {};
+  ASSERT_EQ(kvscaleUploadCustomHotkey(0, kvsim::CollectRecord), 0);
+  ASSERT_EQ(kvsim::g_received.texts.size(), 1u);
+  EXPECT_EQ(kvsim::g_received.indexes[0], 1);
+  EXPECT_EQ(kvsim::g_received.totals[0], 1);
+  EXPECT_EQ(kvsim::g_received.texts[0], json::parse(R"([{"HotKey": 7, "KeyValue": 11184645}])"));
   EXPECT_EQ(kvscaleUploadCustomHotkey(0, nullptr), 0);
 }
 
@@ -390,10 +377,10 @@ TEST_P(Transfer, TenDigitCodesReadMorePagesOnProtocolTwo) {
   ASSERT_EQ(kvscaleDownLoadHotkey(0, keys.data(), 3), 0);
   const Bytes page = _scale->hotkeyPage(1019);
   EXPECT_EQ(Bytes(page.begin() + 5, page.begin() + 10), (Bytes{0x00, 0x01, 0x23, 0x45, 0x67}));
-  ASSERT_EQ(kvscaleUploadCustomHotkey(0, Collect), 0);
+  ASSERT_EQ(kvscaleUploadCustomHotkey(0, kvsim::CollectRecord), 0);
   const json want = protocol() == 2 ? json::parse(R"([{"HotKey": 151, "KeyValue": 11184641}])")
                                     : json::array();  // protocol 1 reads keys 1..150 only
-  EXPECT_EQ(g_received.texts.at(0), want);
+  EXPECT_EQ(kvsim::g_received.texts.at(0), want);
 }
 
 TEST_P(Transfer, SecondNamesTravelBesideProtocolOneRecords) {
@@ -409,10 +396,10 @@ TEST_P(Transfer, SecondNamesTravelBesideProtocolOneRecords) {
   Bytes line(name.begin() + 36, name.end());
   line.resize(16, ' ');
   EXPECT_EQ(Bytes(sent[1].packet.begin() + 6, sent[1].packet.begin() + 22), line);
-  ASSERT_EQ(kvscaleUploadPluData(0, Collect), 4);
-  ASSERT_EQ(g_received.texts.size(), 2u);
-  EXPECT_EQ(g_received.texts[0]["PluName"], name);
-  EXPECT_EQ(g_received.texts[1]["PluName"], "SHORT");
+  ASSERT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), 4);
+  ASSERT_EQ(kvsim::g_received.texts.size(), 2u);
+  EXPECT_EQ(kvsim::g_received.texts[0]["PluName"], name);
+  EXPECT_EQ(kvsim::g_received.texts[1]["PluName"], "SHORT");
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, Transfer, ::testing::Values(1, 2),
@@ -436,11 +423,11 @@ TEST_P(Transfer, PlusRoundTripOverASerialLine) {
       EXPECT_EQ(r.frameProtocol, protocol());
     }
   }
-  ASSERT_EQ(kvscaleUploadPluData(0, Collect), 4);
-  ASSERT_EQ(g_received.texts.size(), 3u);
+  ASSERT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), 4);
+  ASSERT_EQ(kvsim::g_received.texts.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(g_received.texts[i]["PluName"], kTable[i]["PluName"]);
-    EXPECT_EQ(g_received.texts[i]["UnitPrice"], kTable[i]["UnitPrice"]);
+    EXPECT_EQ(kvsim::g_received.texts[i]["PluName"], kTable[i]["PluName"]);
+    EXPECT_EQ(kvsim::g_received.texts[i]["UnitPrice"], kTable[i]["UnitPrice"]);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "kvslabelscale.h"
 #include "memory_scale.h"
+#include "received_records.h"
 #include "uScaleDllExport.h"
 
 using json = nlohmann::json;
@@ -17,19 +18,6 @@ using kvsim::Request;
 using kvsim::Response;
 
 namespace {
-
-struct Received {
-  std::vector<json> texts;
-  std::vector<int> indexes;
-  std::vector<int> totals;
-};
-Received g_sales;
-
-void KVS_STDCALL CollectSale(const char* text, int32_t index, int32_t total) {
-  g_sales.texts.push_back(json::parse(text));
-  g_sales.indexes.push_back(index);
-  g_sales.totals.push_back(total);
-}
 
 void Put(Bytes& r, std::size_t at, const Bytes& b) {
   std::copy(b.begin(), b.end(), r.begin() + static_cast<long>(at));
@@ -64,7 +52,7 @@ class SaleLog : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     kvs::UnloadLibrary();
-    g_sales = {};
+    kvsim::g_received = {};
   }
   void TearDown() override {
     kvscaleDisConnect(0);
@@ -200,9 +188,9 @@ TEST_P(SaleLog, ThreeLayoutsAsJson) {
     Settings(c.settings);
     Connect();
     for (const Bytes& r : c.records) _scale->addSale(r);
-    g_sales = {};
-    EXPECT_EQ(kvscaleUploadSaleData(0, 0, CollectSale), static_cast<int>(c.records.size()));
-    EXPECT_EQ(g_sales.texts, c.want) << c.settings;
+    kvsim::g_received = {};
+    EXPECT_EQ(kvscaleUploadSaleData(0, 0, kvsim::CollectRecord), static_cast<int>(c.records.size()));
+    EXPECT_EQ(kvsim::g_received.texts, c.want) << c.settings;
     EXPECT_EQ(ClearRequests(), 0);
     kvscaleDisConnect(0);
   }
@@ -221,10 +209,10 @@ TEST_P(SaleLog, WeightsByUnit) {
                                    {13, 1250, 1.25, 4}, {10, 1234, 1.234, 10}};
   for (const Case& c : cases)
     _scale->addSale(DefaultSale(1, 1, 1, c.unit, c.raw, "W"));
-  ASSERT_EQ(kvscaleUploadSaleData(0, 0, CollectSale), static_cast<int>(cases.size()));
+  ASSERT_EQ(kvscaleUploadSaleData(0, 0, kvsim::CollectRecord), static_cast<int>(cases.size()));
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_DOUBLE_EQ(g_sales.texts[i]["Weight"].get<double>(), cases[i].weight) << i;
-    EXPECT_EQ(g_sales.texts[i]["WeightUnit"], cases[i].reportedUnit) << i;
+    EXPECT_DOUBLE_EQ(kvsim::g_received.texts[i]["Weight"].get<double>(), cases[i].weight) << i;
+    EXPECT_EQ(kvsim::g_received.texts[i]["WeightUnit"], cases[i].reportedUnit) << i;
   }
 }
 
@@ -235,20 +223,20 @@ TEST_P(SaleLog, TicketNumberInPlaceOfTheOnlineDate) {
   r[25] = 0x01;
   r[26] = 0x00;
   _scale->addSale(r);
-  ASSERT_EQ(kvscaleUploadSaleData(0, 0, CollectSale), 1);
-  EXPECT_EQ(g_sales.texts[0]["SerialNum"], 256);
-  EXPECT_EQ(g_sales.texts[0]["OnlineTime"], "");
+  ASSERT_EQ(kvscaleUploadSaleData(0, 0, kvsim::CollectRecord), 1);
+  EXPECT_EQ(kvsim::g_received.texts[0]["SerialNum"], 256);
+  EXPECT_EQ(kvsim::g_received.texts[0]["OnlineTime"], "");
 }
 
 TEST_P(SaleLog, ThreeRecordsInTwoBlocksThenCleared) {
   Connect();
   for (int i = 1; i <= 3; ++i) _scale->addSale(DefaultSale(i, 100, 100, 4, 1000, "S" + std::to_string(i)));
-  EXPECT_EQ(kvscaleUploadSaleData(0, 1, CollectSale), 3);
+  EXPECT_EQ(kvscaleUploadSaleData(0, 1, kvsim::CollectRecord), 3);
   EXPECT_EQ(BlockRequests(), (std::vector<uint32_t>{0, 1}));
-  EXPECT_EQ(g_sales.indexes, (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(g_sales.totals, (std::vector<int>{3, 3, 3}));
-  ASSERT_EQ(g_sales.texts.size(), 3u);
-  EXPECT_EQ(g_sales.texts[2]["PluName"], "S3");
+  EXPECT_EQ(kvsim::g_received.indexes, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(kvsim::g_received.totals, (std::vector<int>{3, 3, 3}));
+  ASSERT_EQ(kvsim::g_received.texts.size(), 3u);
+  EXPECT_EQ(kvsim::g_received.texts[2]["PluName"], "S3");
   EXPECT_EQ(ClearRequests(), 1);
   EXPECT_TRUE(_scale->sales().empty());
   for (const auto& r : _sim->requests()) EXPECT_TRUE(r.checksumOk);
@@ -276,11 +264,11 @@ TEST_P(SaleLog, SaleArrivingDuringTheUploadIsReadBeforeTheClear) {
       _scale->addSale(DefaultSale(4, 100, 100, 4, 1000, "NEW"));  // sold at the counter now
     }
   });
-  EXPECT_EQ(kvscaleUploadSaleData(0, 1, CollectSale), 4);
-  ASSERT_EQ(g_sales.texts.size(), 4u);
-  EXPECT_EQ(g_sales.texts[3]["PluName"], "NEW");
-  EXPECT_EQ(g_sales.indexes, (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_EQ(g_sales.totals.back(), 4);
+  EXPECT_EQ(kvscaleUploadSaleData(0, 1, kvsim::CollectRecord), 4);
+  ASSERT_EQ(kvsim::g_received.texts.size(), 4u);
+  EXPECT_EQ(kvsim::g_received.texts[3]["PluName"], "NEW");
+  EXPECT_EQ(kvsim::g_received.indexes, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(kvsim::g_received.totals.back(), 4);
   EXPECT_EQ(BlockRequests(), (std::vector<uint32_t>{0, 1, 1}));
   EXPECT_EQ(_scale->saleClears(), 1);
   EXPECT_TRUE(_scale->sales().empty());
@@ -290,13 +278,13 @@ TEST_P(SaleLog, LogThatKeepsGrowingIsNotCleared) {
   Connect();
   _scale->addSale(DefaultSale(1, 100, 100, 4, 1000, "S"));
   _scale->onSaleBlock([&](int) { _scale->addSale(DefaultSale(2, 100, 100, 4, 1000, "MORE")); });
-  EXPECT_EQ(kvscaleUploadSaleData(0, 1, CollectSale), -1);
+  EXPECT_EQ(kvscaleUploadSaleData(0, 1, kvsim::CollectRecord), -1);
   EXPECT_EQ(_scale->saleClears(), 0);
-  EXPECT_GT(_scale->sales().size(), g_sales.texts.size());
+  EXPECT_GT(_scale->sales().size(), kvsim::g_received.texts.size());
 }
 
 TEST_P(SaleLog, FailuresGiveMinusOne) {
-  EXPECT_EQ(kvscaleUploadSaleData(0, 1, CollectSale), -1);  // no link
+  EXPECT_EQ(kvscaleUploadSaleData(0, 1, kvsim::CollectRecord), -1);  // no link
   Connect();
   for (int i = 1; i <= 3; ++i) _scale->addSale(DefaultSale(i, 100, 100, 4, 1000, "S"));
   auto memory = _scale->responder();
@@ -304,18 +292,18 @@ TEST_P(SaleLog, FailuresGiveMinusOne) {
     const bool clear = r.byte(0) == 0x84 || (r.byte(0) == 0xD2 && r.byte(1) == 0x31);
     return clear ? Response::refuse() : memory(r);
   });
-  EXPECT_EQ(kvscaleUploadSaleData(0, 1, CollectSale), -1);
-  EXPECT_EQ(g_sales.texts.size(), 3u);  // delivered before the clear failed
+  EXPECT_EQ(kvscaleUploadSaleData(0, 1, kvsim::CollectRecord), -1);
+  EXPECT_EQ(kvsim::g_received.texts.size(), 3u);  // delivered before the clear failed
   EXPECT_EQ(_scale->sales().size(), 3u);
 
-  g_sales = {};
+  kvsim::g_received = {};
   _sim->setResponder([memory](const Request& r) {
     const bool second = (r.byte(0) == 0x88 && r.byte(1) == 1) ||
                         (r.byte(0) == 0xD2 && r.byte(1) == 0x27 && r.byte(3) == 1);
     return second ? Response::refuse() : memory(r);
   });
-  EXPECT_EQ(kvscaleUploadSaleData(0, 1, CollectSale), -1);
-  EXPECT_EQ(g_sales.texts.size(), 2u);
+  EXPECT_EQ(kvscaleUploadSaleData(0, 1, kvsim::CollectRecord), -1);
+  EXPECT_EQ(kvsim::g_received.texts.size(), 2u);
   EXPECT_EQ(_scale->sales().size(), 3u);
 }
 
