@@ -1,15 +1,12 @@
 // orvane_screenshots <outdir>: starts the real selling screen offscreen on a temporary seeded
-// shop and writes a PNG of each face: login, the selling screen with a cart, the complete
-// dialog, the held invoices and the quick-sale page. Nothing reaches the network or a serial
-// port: the scale and update endpoints point at closed ports on this computer.
+// shop and writes a PNG of each screen, dialog and panel (one file of shots per area, see
+// shots.h). Nothing reaches the network or a serial port: the scale and update endpoints point
+// at closed ports on this computer.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -17,10 +14,9 @@
 #include "app_database/app_database.h"
 #include "app_fonts.h"
 #include "app_theme.h"
-#include "screens/pos_screen/login_screen.h"
 #include "screens/pos_screen/pos_screen.h"
-#include "screens/pos_screen/sale_actions.h"
-#include "screens/pos_screen/sale_console.h"
+#include "screens/register_screens.h"
+#include "shots.h"
 #include "startup/orvane_app.h"
 
 namespace {
@@ -31,21 +27,6 @@ quint16 closedPort() {
   const quint16 port = probe.serverPort();
   probe.close();
   return port;
-}
-
-void settle(int rounds = 6) {
-  for (int i = 0; i < rounds; ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents();
-  }
-}
-
-bool save(QWidget* widget, const QString& folder, const QString& name) {
-  settle();
-  const QString path = QDir(folder).filePath(name);
-  const bool ok = widget->grab().save(path);
-  std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-  return ok;
 }
 
 }  // namespace
@@ -104,49 +85,16 @@ int main(int argc, char** argv) {
   controller.completeSetup(settings, true);
   controller.dismissHelp();
 
+  registerScreens();
   OrvaneApp window;
   auto* screen = new PosScreen(controller);
   window.setHomeView(screen);
   window.resize(1366, 768);
   window.show();
-  settle();
+  ShotContext::settle();
 
-  int failures = 0;
-  failures += !save(&window, out, QStringLiteral("01_login.png"));
-
-  if (!controller.login(QStringLiteral("admin"), pin)) {
-    std::fprintf(stderr, "could not sign in with the installation PIN\n");
-    return 1;
-  }
-  settle();
-  controller.setManualWeight(1.25);
-  settle();
-  const QList<Product> products = controller.products();
-  for (int i = 0; i < std::min<int>(4, products.size()); ++i) {
-    controller.addProduct(products[i * 3 % products.size()]);
-  }
-  settle();
-  failures += !save(&window, out, QStringLiteral("02_selling_screen.png"));
-
-  CompleteSaleDialog* complete = _showCompleteDialog(&window, controller);
-  complete->choosePayment(QStringLiteral("cash"));
-  settle();
-  failures += !save(complete, out, QStringLiteral("03_complete_dialog.png"));
-  complete->reject();
-
-  controller.suspendInvoice();
-  controller.addProduct(products.value(1));
-  controller.suspendInvoice();
-  settle();
-  HeldInvoicesDialog* held = _showHeldInvoicesDialog(&window, controller);
-  settle();
-  failures += !save(held, out, QStringLiteral("04_held_invoices.png"));
-  held->reject();
-
-  controller.addProduct(products.value(2));
-  screen->_openQuickSale();
-  settle();
-  failures += !save(&window, out, QStringLiteral("05_quick_sale.png"));
-
-  return failures == 0 ? 0 : 1;
+  ShotContext ctx{out, pin, dir.path(), store, controller, window, *screen};
+  shootSellingScreen(ctx);
+  // Each area's shots follow here, one call per file of shots.
+  return ctx.failures == 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "app_fonts.h"
 #include "app_theme.h"
 #include "screens/pos_screen/pos_screen.h"
+#include "screens/register_screens.h"
 
 #include "startup/error_handling.h"
 #include "startup/orvane_app.h"
@@ -30,6 +31,7 @@ Started start(const QString& storeFolder) {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
       applyTheme(*app, started.controller->isDark());
     }
+    registerScreens();
     auto window = std::make_unique<OrvaneApp>();
     window->setHomeView(new PosScreen(*started.controller));
     started.window = std::move(window);

@@ -1,0 +1,49 @@
+// The selling screen: login, the screen with a cart, the complete dialog, held invoices and the
+// quick-sale page.
+#include <QPushButton>
+#include <cstdio>
+
+#include "app_controller/app_controller.h"
+#include "screens/pos_screen/pos_screen.h"
+#include "screens/pos_screen/sale_actions.h"
+#include "shots.h"
+#include "startup/orvane_app.h"
+
+void shootSellingScreen(ShotContext& ctx) {
+  ctx.save(&ctx.window, QStringLiteral("01_login.png"));
+
+  if (!ctx.controller.login(QStringLiteral("admin"), ctx.pin)) {
+    std::fprintf(stderr, "could not sign in with the installation PIN\n");
+    ++ctx.failures;
+    return;
+  }
+  ctx.settle();
+  ctx.controller.setManualWeight(1.25);
+  ctx.settle();
+  const QList<Product> products = ctx.controller.products();
+  for (int i = 0; i < std::min<int>(4, products.size()); ++i) {
+    ctx.controller.addProduct(products[i * 3 % products.size()]);
+  }
+  ctx.settle();
+  ctx.save(&ctx.window, QStringLiteral("02_selling_screen.png"));
+
+  CompleteSaleDialog* complete = _showCompleteDialog(&ctx.window, ctx.controller);
+  complete->choosePayment(QStringLiteral("cash"));
+  ctx.settle();
+  ctx.save(complete, QStringLiteral("03_complete_dialog.png"));
+  complete->reject();
+
+  ctx.controller.suspendInvoice();
+  ctx.controller.addProduct(products.value(1));
+  ctx.controller.suspendInvoice();
+  ctx.settle();
+  HeldInvoicesDialog* held = _showHeldInvoicesDialog(&ctx.window, ctx.controller);
+  ctx.settle();
+  ctx.save(held, QStringLiteral("04_held_invoices.png"));
+  held->reject();
+
+  ctx.controller.addProduct(products.value(2));
+  ctx.screen._openQuickSale();
+  ctx.settle();
+  ctx.save(&ctx.window, QStringLiteral("05_quick_sale.png"));
+}

@@ -1,0 +1,30 @@
+#pragma once
+// What every page of the screenshot tool shares: the running window on a temporary seeded shop
+// (signed in as the administrator after the login shot), and the writer of one PNG. Each area of
+// the screens has its own file of shots with one function, called in order from main().
+#include <QString>
+#include <QWidget>
+
+class AppController;
+class AppDatabase;
+class OrvaneApp;
+class PosScreen;
+
+struct ShotContext {
+  QString out;   // the folder the PNGs go to
+  QString pin;   // the administrator's PIN of the temporary shop
+  QString tempFolder;
+  AppDatabase& store;
+  AppController& controller;
+  OrvaneApp& window;
+  PosScreen& screen;
+  int failures = 0;
+
+  // Lets pending events, repaints and deferred layouts run.
+  static void settle(int rounds = 6);
+  // Writes `widget` as `name` (e.g. "06_price_dialog.png") into `out`; counts a failure.
+  bool save(QWidget* widget, const QString& name);
+};
+
+// The selling screen: login, the screen with a cart, the complete dialog, held invoices, quick sale.
+void shootSellingScreen(ShotContext& ctx);

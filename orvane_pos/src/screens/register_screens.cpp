@@ -1,0 +1,7 @@
+#include "screens/register_screens.h"
+
+#include "screens/pos_screen/pos_hooks.h"
+
+// Each screen module offers one register function of its own and is called from here, so the
+// selling screen never depends on the modules that it opens.
+void registerScreens() {}
