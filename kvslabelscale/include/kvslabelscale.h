@@ -12,7 +12,13 @@
  *   return 1 (done) or 0.
  * - One transfer at a time: a call made while another export drives the link (from another
  *   thread, or from a callback) is refused. kvscaleSetTransBreak may be called at any time
- *   from any thread; it stops the running transfer.
+ *   from any thread; it stops the running transfer. Once that export has returned, the next
+ *   export runs normally, on every transport. A break asked for while no export runs stops
+ *   the next transfer before it sends anything (an upload then returns at once), and is then
+ *   forgotten. A new connect forgets it too.
+ * - PLU codes (LFCode in JSON, in and out) are 64-bit numbers: up to ten digits with
+ *   LfcodeLen=10. A code that its record cannot carry is refused with -2, never sent as
+ *   another code.
  * - Memory passed in stays the host's; text handed to a callback is valid during the call only.
  */
 #ifndef KVSLABELSCALE_H

@@ -294,19 +294,29 @@ TEST_P(Transfer, BreakDuringAnUploadEndsIt) {
   Connect(protocol());
   ASSERT_EQ(kvscaleDownLoadPLU(0, Array(0, 4).c_str(), 0), 0);
   ASSERT_EQ(kvscaleDownLoadPLU(0, Array(4, 6).c_str(), 1), 0);
+  // The host's stop button, pressed while block 1 is asked for: the scale holds that reply until
+  // the break is set, and never sends it (a late reply would only race the next exchange).
   bool once = true;
-  _scale->onPluBlock([&](int block) {
-    if (block == 1 && once) {
+  auto responder = _scale->responder();
+  _sim->setResponder([&once, responder](const Request& r) {
+    const bool block1 = (r.byte(0) == 0x0E && r.byte(1) == 0x03 && r.byte(5) == 0x80 &&
+                         r.byte(3) == 1) ||
+                        (r.byte(0) == 0xD2 && r.byte(1) == 0x1A && r.byte(3) == 1);
+    if (block1 && once) {
       once = false;
-      kvscaleSetTransBreak(0);  // the host's stop button, pressed while block 1 travels
+      EXPECT_EQ(kvscaleSetTransBreak(0), 0);
+      return Response::silent();
     }
+    return responder(r);
   });
+  const auto t0 = kvsim::Clock::now();
   EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), -1);
+  // Ended by the break, not by waiting out the link's retries.
+  EXPECT_LT(kvsim::Clock::now() - t0, 1500ms);
   const std::size_t firstBlock = protocol() == 2 ? 2u : 4u;
   EXPECT_EQ(kvsim::g_received.texts.size(), firstBlock);  // what was passed stays passed
+  // The break belonged to that upload: the next one reads the whole table.
   kvsim::g_received = {};
-  EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), protocol() == 2 ? -1 : 0);  // the flag, left set
-  EXPECT_TRUE(kvsim::g_received.texts.empty());
   EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), protocol() == 2 ? 6 : 8);
   EXPECT_EQ(kvsim::g_received.texts.size(), 6u);
 }
