@@ -5,8 +5,11 @@
 
 #include <QApplication>
 
+#include "platform/install_settings.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  platform::honourInstallSettingsOverride();  // each fixture names its own settings file
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -14,6 +14,7 @@
 #include "app_database/app_database.h"
 #include "app_fonts.h"
 #include "app_theme.h"
+#include "platform/install_settings.h"
 #include "screens/pos_screen/pos_screen.h"
 #include "screens/register_screens.h"
 #include "shots.h"
@@ -32,6 +33,7 @@ quint16 closedPort() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::honourInstallSettingsOverride();  // the temporary shop has its own settings file
   QApplication app(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr, "usage: orvane_screenshots <outdir>\n");

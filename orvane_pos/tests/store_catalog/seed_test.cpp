@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QFileInfo>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "app_database/builtin_catalog.h"
 #include "store_fixture.h"
@@ -236,9 +238,26 @@ TEST_F(SeedTest, RetiredAdministratorPasswordMovesToTheInitialOne) {
 }
 
 TEST_F(SeedTest, NewDatabaseWithoutAnInitialPinIsRefused) {
-  writeInstallSettings(QStringLiteral("retiredAdminPassword=x\n"));
-  store_ = std::make_unique<AppDatabase>(baseFolder());
-  EXPECT_THROW(store_->open(), std::exception);
+  for (const QString& settings :
+       {QStringLiteral("retiredAdminPassword=x\n"), QStringLiteral("initialAdminPassword=\n")}) {
+    writeInstallSettings(settings);
+    store_ = std::make_unique<AppDatabase>(baseFolder());
+    try {
+      store_->open();
+      ADD_FAILURE() << "a new database opened without its administrator PIN";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(),
+                   "installation setting initialAdminPassword is missing; a new database cannot "
+                   "get its administrator");
+    }
+    store_.reset();
+    // Nothing of the creation stays: the file is still a new one, at version 0, without tables.
+    const QString file = QDir(baseFolder()).filePath(QStringLiteral("Orvane Lumo/orvane_pos.sqlite"));
+    ASSERT_TRUE(QFileInfo::exists(file));
+    SQLite::Database d(file.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(d.execAndGet("PRAGMA user_version").getInt(), 0);
+    EXPECT_FALSE(d.tableExists("users"));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QThreadPool>
 #include <chrono>
 
+#include "platform/install_settings.h"
+
 namespace {
 
 // Serial readers and background jobs of the scale service run on detached threads that end
@@ -30,6 +32,8 @@ void waitForOtherThreadsToEnd() {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                   : qgetenv("QT_QPA_PLATFORM"));
+  // Tests give each store an installation settings file of its own.
+  platform::honourInstallSettingsOverride();
   int result = 0;
   {
     QApplication app(argc, argv);
