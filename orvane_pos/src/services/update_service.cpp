@@ -283,19 +283,40 @@ QString UpdateService::_downloadFileName(const QUrl& url) {
   return name;
 }
 
-bool UpdateService::verifySignature(const QString& file, const QByteArray& signature,
-                                    const QByteArray& publicKey) {
+namespace {
+
+bool verifyBytes(const unsigned char* data, size_t size, const QByteArray& signature,
+                 const QByteArray& publicKey) {
   const auto key = loadPublicKey(publicKey);
   const QByteArray sig = rawSignature(signature);
   if (!key || sig.isEmpty()) return false;
+  static const unsigned char kEmpty = 0;
+  std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
+  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
+    return false;
+  }
+  return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.constData()),
+                          static_cast<size_t>(sig.size()), size == 0 ? &kEmpty : data,
+                          size) == 1;
+}
+
+}  // namespace
+
+bool UpdateService::verifySignature(const QByteArray& data, const QByteArray& signature,
+                                    const QByteArray& publicKey) {
+  return verifyBytes(reinterpret_cast<const unsigned char*>(data.constData()),
+                     static_cast<size_t>(data.size()), signature, publicKey);
+}
+
+bool UpdateService::verifySignature(const QString& file, const QByteArray& signature,
+                                    const QByteArray& publicKey) {
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly)) return false;
   QByteArray copy;
   const unsigned char* data = nullptr;
   const qint64 size = f.size();
-  static const unsigned char kEmpty = 0;
   if (size == 0) {
-    data = &kEmpty;
+    data = nullptr;
   } else if (uchar* mapped = f.map(0, size)) {
     data = mapped;
   } else {
@@ -303,13 +324,7 @@ bool UpdateService::verifySignature(const QString& file, const QByteArray& signa
     if (copy.size() != size) return false;
     data = reinterpret_cast<const unsigned char*>(copy.constData());
   }
-  std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
-    return false;
-  }
-  return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.constData()),
-                          static_cast<size_t>(sig.size()), data,
-                          static_cast<size_t>(size)) == 1;
+  return verifyBytes(data, static_cast<size_t>(size), signature, publicKey);
 }
 
 QNetworkReply* UpdateService::_get(const QUrl& url, int timeoutMs, bool json) {
@@ -366,8 +381,22 @@ UpdateCheckResult UpdateService::checkAndDownload() {
     if (!isSuccessStatus(status)) return failedResult(kCheckFailed);
     if (reply->error() != QNetworkReply::NoError || tooLarge) return failedResult(kNoConnection);
 
+    // Nothing in the manifest is believed before its publisher signature ("latest.json.sig",
+    // over the bytes as received) checks out: otherwise whoever answers for the endpoint could
+    // offer an older signed build as newer and roll the shop back. Without a key nothing can.
+    const QByteArray body = reply->readAll();
+    QByteArray manifestSignature;
+    try {
+      manifestSignature = _fetchSignature(manifestUrl);
+    } catch (...) {
+      return failedResult(kBadManifest);
+    }
+    if (!verifySignature(body, manifestSignature, options_.publicKey)) {
+      return failedResult(kBadManifest);
+    }
+
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
       return failedResult(kNoConnection);
     }

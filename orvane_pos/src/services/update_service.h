@@ -1,9 +1,10 @@
 #pragma once
 // UpdateService keeps orvane_pos current: it reads the manifest "latest.json" of the update
-// endpoint over HTTPS, compares its version with the built-in one, downloads a newer
-// installer or patch archive (with its detached Ed25519 signature, the same address plus
-// ".sig") into the updates folder, and installs it once the signature checks out against the
-// publisher key of the installation settings.
+// endpoint over HTTPS and believes it only when its detached Ed25519 signature
+// ("latest.json.sig") checks out against the publisher key of the installation settings; it
+// compares the version there with the built-in one, downloads a newer installer or patch
+// archive (with its own detached signature, the same address plus ".sig") into the updates
+// folder, and installs it once that signature checks out too.
 //
 // The network calls wait in a local event loop, so the screens stay live while a check runs;
 // callers keep one check at a time (the controller's checkingUpdates flag).
@@ -96,8 +97,10 @@ class UpdateService : public QObject {
   // plain name, else defaultFileName. Never a path.
   static QString _downloadFileName(const QUrl& url);
   // True when signature (raw 64 bytes, or their base64) is the publisher's signature of the
-  // file's bytes under publicKey.
+  // file's bytes (or of data) under publicKey.
   static bool verifySignature(const QString& file, const QByteArray& signature,
+                              const QByteArray& publicKey);
+  static bool verifySignature(const QByteArray& data, const QByteArray& signature,
                               const QByteArray& publicKey);
 
  Q_SIGNALS:

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
+#include <optional>
 
 #include "https_test_server.h"
 #include "signing_key.h"
@@ -81,8 +83,10 @@ class UpdateServiceTest : public ::testing::Test {
   QString updatesFolder() const { return dir_.filePath(QStringLiteral("updates")); }
   QString url(const QByteArray& path) const { return server_.baseUrl() + QString::fromUtf8(path); }
 
+  // The manifest with the publisher's signature of its text.
   void serveManifest(const QByteArray& body, int status = 200) {
     server_.route("/latest.json", {status, body, "application/json", false});
+    server_.route("/latest.json.sig", {200, key_.sign(body), "application/octet-stream", false});
   }
   // A download and its publisher signature.
   void serveSigned(const QByteArray& path, const QByteArray& bytes) {
@@ -204,6 +208,51 @@ TEST_F(UpdateServiceTest, ManifestOutcomes) {
   ASSERT_FALSE(server_.requests().isEmpty());
   EXPECT_EQ(server_.requests().first().headers.value("accept"), "application/json");
   EXPECT_EQ(server_.requests().first().path, "/latest.json");
+}
+
+TEST_F(UpdateServiceTest, AManifestIsBelievedOnlyWithThePublishersSignatureOfItsText) {
+  // An older build, genuinely signed, stored where a newer one would be.
+  const QByteArray older = "installer of 1.0.30";
+  serveSigned("/files/setup.exe", older);
+  const QByteArray genuine = manifest("\"version\":\"1.0.30\",\"url\":\"" +
+                                      url("/files/setup.exe").toUtf8() + "\"");
+  const QByteArray raised = manifest("\"version\":\"9.0.0\",\"url\":\"" +
+                                     url("/files/setup.exe").toUtf8() + "\"");
+  struct Case {
+    const char* why;
+    QByteArray body;
+    std::optional<QByteArray> signature;  // none: no signature file at all
+  } cases[] = {
+      {"version raised after signing", raised, key_.sign(genuine)},
+      {"signed by someone else", raised, SigningKey().sign(raised)},
+      {"signature cut short", raised, key_.sign(raised).left(40)},
+      {"no signature", raised, std::nullopt},
+      {"signature of nothing", raised, QByteArray()},
+  };
+  for (const auto& c : cases) {
+    server_.route("/latest.json", {200, c.body, "application/json", false});
+    if (c.signature) {
+      server_.route("/latest.json.sig", {200, *c.signature, "application/octet-stream", false});
+    } else {
+      server_.route("/latest.json.sig", {404, {}, "text/plain", false});
+    }
+    UpdateService service(options());
+    const UpdateCheckResult r = service.checkAndDownload();
+    EXPECT_FALSE(r.success) << c.why;
+    EXPECT_FALSE(r.updateAvailable) << c.why;
+    EXPECT_EQ(r.latestVersion, QStringLiteral("1.0.40")) << c.why;
+    EXPECT_EQ(r.message, kBadManifest) << c.why;
+    EXPECT_FALSE(r.downloadedFile.has_value()) << c.why;
+  }
+  EXPECT_EQ(server_.hits("/files/setup.exe"), 0);
+  EXPECT_EQ(filesBelow(updatesFolder()), QStringList());
+
+  // The genuine manifest of the older build is believed, and offers nothing.
+  serveManifest(genuine);
+  const UpdateCheckResult r = UpdateService(options()).checkAndDownload();
+  EXPECT_TRUE(r.success);
+  EXPECT_FALSE(r.updateAvailable);
+  EXPECT_EQ(r.message, kUpToDate);
 }
 
 TEST_F(UpdateServiceTest, UnreachableOrSilentEndpointMeansNoConnection) {
@@ -339,19 +388,23 @@ TEST_F(UpdateServiceTest, InstallRefusesMissingUnsignedAndTamperedFiles) {
       EXPECT_EQ(QString::fromUtf8(e.what()), kFileMissing);
     }
   }
-  {  // no publisher key configured: refused, the file stays for a configured install
+  {  // no publisher key configured: the manifest is not believed, nothing is installed
     UpdateService::Options o = options();
     o.publicKey.clear();
     UpdateService service(o);
     const UpdateCheckResult r = service.checkAndDownload();
-    ASSERT_TRUE(r.downloadedFile.has_value()) << r.message.toStdString();
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, kBadManifest);
+    EXPECT_EQ(server_.hits("/files/setup.sh"), 0);
+    const QString file = dir_.filePath(QStringLiteral("setup.sh"));
+    writeFile(file, installer);
     try {
-      service.installDownloadedUpdate(*r.downloadedFile);
+      service.installDownloadedUpdate(file);
       ADD_FAILURE() << "installed without a publisher key";
     } catch (const UpdateInstallError& e) {
       EXPECT_EQ(e.reason(), UpdateInstallError::Reason::NoPublisherKey);
     }
-    EXPECT_TRUE(QFileInfo::exists(*r.downloadedFile));
+    EXPECT_TRUE(QFileInfo::exists(file));
   }
   struct Case {
     const char* why;
