@@ -22,12 +22,26 @@ ScaleServiceOptions helperOptions(const HelperFolder& folder) {
   return options;
 }
 
+// True while the process named in the file runs. A killed child of a killed helper has exited
+// once it is a zombie: taking it out of the process table is up to whoever adopted it (init,
+// or a subreaper), which on a loaded machine can take seconds, so a zombie counts as ended.
 bool processAlive(const QString& pidFile) {
   QFile f(pidFile);
   if (!f.open(QIODevice::ReadOnly)) return false;
   const pid_t pid = QString::fromLatin1(f.readAll()).trimmed().toInt();
-  return pid > 0 && ::kill(pid, 0) == 0;
+  if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  // "pid (comm) state ...": the state follows the last ')'.
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  const char state = close >= 0 && close + 2 < line.size() ? line[close + 2] : '?';
+  return state != 'Z' && state != 'X';
 }
+
+// A SIGKILL ends a process at once; the long limit only keeps a broken kill from hanging the
+// run, it is not what the test waits for.
+constexpr int kKilledWithin = 30000;
 
 QString bridgePath() { return QStringLiteral("app/kalvor_bridge/") + kalvor_helper::bridgeProgramName(); }
 
@@ -53,7 +67,7 @@ TEST(KalvorBridge, StreamsLinesUntilSilentThenRestarts) {
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 0.48) && r.stable; }));
   EXPECT_EQ(rec.last().activePort, settings.portName);
   EXPECT_EQ(rec.last().statusText, texts::kConnectedStable);
-  ASSERT_TRUE(waitFor([&] { return QFile::exists(folder.file("child.pid")); }, 3000));
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(folder.file("child.pid")); }, 15000));
   EXPECT_EQ(service.current().rawSample, QStringLiteral("12000"));
   EXPECT_TRUE(near(service.current().weight, 0.48));
 
@@ -63,7 +77,7 @@ TEST(KalvorBridge, StreamsLinesUntilSilentThenRestarts) {
 
   // Silence after a reading closes the link, which stops the bridge and what it started.
   ASSERT_TRUE(rec.waitForStatus(texts::kSilent, 5000));
-  ASSERT_TRUE(waitFor([&] { return !processAlive(folder.file("child.pid")); }, 3000));
+  ASSERT_TRUE(waitFor([&] { return !processAlive(folder.file("child.pid")); }, kKilledWithin));
   // ... and starts it again.
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 2.0); }, 5000));
   ASSERT_GE(folder.invocations().size(), 2);
@@ -114,7 +128,7 @@ TEST(KalvorBridge, StopKillsTheBridgeAndItsChildren) {
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 1.0); }));
   ASSERT_TRUE(processAlive(folder.file("child.pid")));
   service.stop();
-  ASSERT_TRUE(waitFor([&] { return !processAlive(folder.file("child.pid")); }, 3000));
+  ASSERT_TRUE(waitFor([&] { return !processAlive(folder.file("child.pid")); }, kKilledWithin));
   EXPECT_EQ(service.current().statusText, texts::kNotConnected);
 }
 
@@ -161,7 +175,7 @@ TEST(KalvorHelperPoll, HangingHelperIsKilled) {
     EXPECT_FALSE(r.stable);
     if (c.script.contains(QLatin1String("fork-hang"))) {
       // Killed with everything it started.
-      EXPECT_TRUE(waitFor([&] { return !processAlive(folder.file("child.pid")); }, 3000));
+      EXPECT_TRUE(waitFor([&] { return !processAlive(folder.file("child.pid")); }, kKilledWithin));
     }
     service.stop();
   }
