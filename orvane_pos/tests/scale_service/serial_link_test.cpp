@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 namespace {
 
 using namespace scale_test;
@@ -121,6 +123,32 @@ TEST(SerialScale, NoPortAtAllIsNotRetried) {
   const size_t count = rec.readings.size();
   spin(500);  // several reconnect delays
   EXPECT_EQ(rec.readings.size(), count);
+}
+
+TEST(SerialScale, ExitDoesNotWaitForAConnectThatHangs) {
+  // The port search of a connect blocks (a driver that never answers) until the test lets go.
+  PtyScale scale;
+  ASSERT_TRUE(scale.valid());
+  auto release = std::make_shared<Latch>();
+  auto searching = std::make_shared<Latch>();
+  ScaleServiceOptions options = fastOptions();
+  options.listSerialPorts = [release, searching, path = scale.path()] {
+    searching->set();
+    release->waitFor(std::chrono::seconds(60));
+    return QStringList{path};
+  };
+  QElapsedTimer timer;
+  {
+    ScaleService service(options);
+    service.start(true, serialSettings(QStringLiteral("USB1")));
+    ASSERT_TRUE(searching->waitFor(std::chrono::seconds(10)));
+    timer.start();
+  }
+  EXPECT_LT(timer.elapsed(), 5000);
+  // The abandoned connect ends later: it opens the port for a service that has gone, and its
+  // outcome is dropped (and the port closed) instead of reaching a destroyed object.
+  release->set();
+  spin(300);
 }
 
 TEST(SerialScale, ListedPortsAreCandidatesWhenTheConfiguredOneIsNot) {

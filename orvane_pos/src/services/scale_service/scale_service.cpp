@@ -27,6 +27,9 @@ bool isNetworkLink(const std::optional<ScaleConnectionSettings>& s) {
          s->portName.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
 }
 
+// How long the service, when it goes, waits for its background threads to close their ports.
+constexpr milliseconds kExitWait{1500};
+
 }  // namespace
 
 struct ScaleService::ProbeWait {
@@ -75,12 +78,20 @@ ScaleService::ScaleService(const ScaleServiceOptions& options, QObject* parent)
 }
 
 ScaleService::~ScaleService() {
-  // Background threads post events to this object: let every one of them finish first.
+  // From here on nothing a background thread posts reaches this object, so exit never depends
+  // on a thread ending: a connect whose port open blocks (a driver that hangs) is abandoned
+  // after a short wait and finishes, or not, on its own. Readers and jobs are still given that
+  // wait to close their ports properly.
+  _postBox->close();
   if (_connectCancel) _connectCancel->store(true);
   if (_serial) _closingSerialLinks.push_back(std::move(_serial));
   for (const auto& link : _closingSerialLinks) link->requestStop();
-  for (const auto& link : _closingSerialLinks) link->finished()->waitFor(seconds(5));
-  _jobs.waitAll();
+  const auto deadline = steady_clock::now() + kExitWait;
+  const auto left = [deadline] {
+    return std::max(milliseconds(0), duration_cast<milliseconds>(deadline - steady_clock::now()));
+  };
+  for (const auto& link : _closingSerialLinks) link->finished()->waitFor(left());
+  _jobs.waitAll(left());
   _closingSerialLinks.clear();
   // Helper processes, running or on their way out: kill them and their children now.
   for (QProcess* p : findChildren<QProcess*>()) {

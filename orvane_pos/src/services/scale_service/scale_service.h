@@ -260,4 +260,6 @@ class ScaleService : public QObject {
   std::vector<std::shared_ptr<ProbeWait>> _probes;
 
   BackgroundJobs _jobs;
+  // Background threads post their results through this box; closed before the service goes.
+  std::shared_ptr<PostBox> _postBox = std::make_shared<PostBox>(this);
 };

@@ -69,8 +69,9 @@ void ScaleService::_connectConfiguredPort(const QString& preferredPort,
   base.settings = settings;
 
   // Listing and opening ports can take a while on real hardware: off the UI thread.
-  _runInBackground([this, base, configured, bauds, parities, dataBits, stopBits, cooldowns,
-                    cancel, closing, listPorts = _listSerialPorts]() mutable {
+  _runInBackground([this, box = _postBox, base, configured, bauds, parities, dataBits,
+                    stopBits, cooldowns, cancel, closing,
+                    listPorts = _listSerialPorts]() mutable {
     // Ports of the link before are closed by their readers within one round.
     for (const auto& latch : closing) latch->waitFor(seconds(2));
     ConnectOutcome outcome = std::move(base);
@@ -116,11 +117,9 @@ void ScaleService::_connectConfiguredPort(const QString& preferredPort,
       outcome.backend->close();
       outcome.backend.reset();
     }
-    QMetaObject::invokeMethod(
-        this, [this, outcome = std::move(outcome)]() mutable {
-          _onSerialConnectFinished(std::move(outcome));
-        },
-        Qt::QueuedConnection);
+    // A port opened for a service that has gone is closed again by the outcome's last owner.
+    auto shared = std::make_shared<ConnectOutcome>(std::move(outcome));
+    box->post([this, shared] { _onSerialConnectFinished(std::move(*shared)); });
   });
 }
 
@@ -178,29 +177,18 @@ void ScaleService::_openSerialLink(const QString& port, int baud, const QString&
   _serial = SerialLink::create(std::move(backend), static_cast<int>(_timings.readerWait.count()));
   SerialLink* link = _serial.get();
   link->start(
-      [this, generation](const QByteArray& chunk) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, chunk] {
-              if (generation == _linkGeneration) _handleSerialBytes(chunk);
-            },
-            Qt::QueuedConnection);
+      [this, box = _postBox, generation](const QByteArray& chunk) {
+        box->post([this, generation, chunk] {
+          if (generation == _linkGeneration) _handleSerialBytes(chunk);
+        });
       },
-      [this, generation, port](bool failed) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, port, failed] {
-              if (generation != _linkGeneration) return;
-              if (failed || port == _activePort) {
-                _handleDisconnected(port, scale_texts::kSerialLost);
-              }
-            },
-            Qt::QueuedConnection);
+      [this, box = _postBox, generation, port](bool failed) {
+        box->post([this, generation, port, failed] {
+          if (generation != _linkGeneration) return;
+          if (failed || port == _activePort) _handleDisconnected(port, scale_texts::kSerialLost);
+        });
       },
-      [this, link] {
-        QMetaObject::invokeMethod(this, [this, link] { _onSerialLinkFinished(link); },
-                                  Qt::QueuedConnection);
-      });
+      [this, box = _postBox, link] { box->post([this, link] { _onSerialLinkFinished(link); }); });
 }
 
 void ScaleService::_onSerialLinkFinished(SerialLink* link) {

@@ -88,7 +88,18 @@ void BackgroundJobs::run(std::function<void()> work) {
   }).detach();
 }
 
-void BackgroundJobs::waitAll() {
+bool BackgroundJobs::waitAll(std::chrono::milliseconds limit) {
   std::unique_lock<std::mutex> lock(state_->mutex);
-  state_->cv.wait(lock, [this] { return state_->running == 0; });
+  return state_->cv.wait_for(lock, limit, [this] { return state_->running == 0; });
+}
+
+void PostBox::post(std::function<void()> fn) {
+  // Held while posting: close() cannot return, and the owner cannot go, in between.
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (owner_ != nullptr) QMetaObject::invokeMethod(owner_, std::move(fn), Qt::QueuedConnection);
+}
+
+void PostBox::close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  owner_ = nullptr;
 }

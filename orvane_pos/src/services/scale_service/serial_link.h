@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 
+#include <QObject>
+
 // A one-shot event that other threads can wait for.
 class Latch {
  public:
@@ -66,8 +68,28 @@ class SerialLink : public std::enable_shared_from_this<SerialLink> {
   std::shared_ptr<Latch> finished_ = std::make_shared<Latch>();
 };
 
-// Background jobs that report back through queued events. Threads run detached; their owner
-// waits for all of them before it goes, so none can post to it afterwards.
+// Where background threads hand their results to an object of the user-interface thread: a
+// posted call runs there, in order, for as long as the object lives. Once the owner closes the
+// box, posts are dropped, so a thread that its owner stopped waiting for (a port open that
+// hangs at exit) can never reach a destroyed object.
+class PostBox {
+ public:
+  explicit PostBox(QObject* owner) : owner_(owner) {}
+  PostBox(const PostBox&) = delete;
+  PostBox& operator=(const PostBox&) = delete;
+
+  // Any thread: fn runs later on the owner's thread, unless the box is closed by then.
+  void post(std::function<void()> fn);
+  // The owner's thread, before it goes: no post reaches it afterwards.
+  void close();
+
+ private:
+  std::mutex mutex_;
+  QObject* owner_;
+};
+
+// Background jobs that report back through a PostBox. Threads run detached; their owner waits
+// for them before it goes, for a bounded time only.
 class BackgroundJobs {
  public:
   BackgroundJobs() = default;
@@ -75,7 +97,8 @@ class BackgroundJobs {
   BackgroundJobs& operator=(const BackgroundJobs&) = delete;
 
   void run(std::function<void()> work);
-  void waitAll();
+  // True when every job has ended within the limit.
+  bool waitAll(std::chrono::milliseconds limit);
 
  private:
   struct State {
