@@ -105,6 +105,55 @@ int AppDatabase::_execute(const std::string& sql, const Binds& binds) {
   return st.exec();
 }
 
+SQLite::Statement& AppDatabase::_cachedStatement(const char* sql) {
+  auto& slot = statements_[sql];
+  if (!slot) slot = std::make_unique<SQLite::Statement>(db(), sql);
+  return *slot;
+}
+
+namespace {
+
+// Resets a kept statement when its caller is done with it, also when a step throws.
+class ResetAfterUse {
+ public:
+  explicit ResetAfterUse(SQLite::Statement& st) : st_(st) {}
+  ~ResetAfterUse() {
+    try {
+      st_.reset();
+      st_.clearBindings();
+    } catch (...) {
+      // reset reports the last step's error again; that error has already been thrown.
+    }
+  }
+  ResetAfterUse(const ResetAfterUse&) = delete;
+  ResetAfterUse& operator=(const ResetAfterUse&) = delete;
+
+ private:
+  SQLite::Statement& st_;
+};
+
+}  // namespace
+
+std::optional<QVariantMap> AppDatabase::_cachedQueryOne(const char* sql, const Binds& binds) {
+  SQLite::Statement& st = _cachedStatement(sql);
+  ResetAfterUse reset(st);
+  bindAll(st, binds);
+  if (!st.executeStep()) return std::nullopt;
+  QVariantMap row;
+  for (int i = 0; i < st.getColumnCount(); ++i) {
+    row.insert(QString::fromUtf8(st.getColumnName(i)), columnValue(st.getColumn(i)));
+  }
+  return row;
+}
+
+QVariant AppDatabase::_cachedScalar(const char* sql, const Binds& binds) {
+  SQLite::Statement& st = _cachedStatement(sql);
+  ResetAfterUse reset(st);
+  bindAll(st, binds);
+  if (!st.executeStep()) return QVariant();
+  return columnValue(st.getColumn(0));
+}
+
 qint64 AppDatabase::_lastInsertId() { return db().getLastInsertRowid(); }
 
 QString AppDatabase::_uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }

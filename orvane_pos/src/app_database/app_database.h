@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app_database/store_argument_error.h"
@@ -248,6 +249,10 @@ class AppDatabase {
   void _ensureRuntimeRows();
   // Indexes that today's report needs to stay fast on a year of sales (report.cpp).
   void _ensureReportIndexes();
+  // The pending count of the synchronisation queue, kept in the one row of
+  // sync_queue_pending by triggers on the queue (report.cpp). Nothing drains the queue, so
+  // counting it at each report would grow without bound.
+  void _ensureSyncPendingCounter();
 
   // Indexes the catalog look-ups need on a year of data (catalog.cpp); IF NOT EXISTS.
   void _ensureCatalogIndexes();
@@ -259,7 +264,16 @@ class AppDatabase {
   void _ensureBundledProductCatalog();
   void _ensureDefaultAdminPassword();
 
+  // ---- Prepared statements kept for the connection (app_database.cpp) -----------------
+  // For the reads that run after every sale (today's report): preparing them again each time
+  // costs more than running them. Each is reset after use, so none holds a read open.
+  std::optional<QVariantMap> _cachedQueryOne(const char* sql, const Binds& binds = {});
+  QVariant _cachedScalar(const char* sql, const Binds& binds = {});
+  SQLite::Statement& _cachedStatement(const char* sql);
+
   QString baseFolder_;
   QString dbPath_;
   std::unique_ptr<SQLite::Database> db_;
+  // After db_: the statements go before the connection they belong to.
+  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
 };

@@ -142,6 +142,7 @@ void AppDatabase::open() {
     _upgradeVersion();
     _runOpenSteps();
   } catch (...) {
+    statements_.clear();
     db_.reset();  // closes the connection
     throw;
   }
@@ -253,4 +254,5 @@ void AppDatabase::_runOpenSteps() {
   _ensureDefaultAdminPassword();
   _ensureRuntimeRows();
   _ensureReportIndexes();
+  _ensureSyncPendingCounter();
 }

@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "app_database/app_database.h"
+#include "app_database/store_write.h"
 #include "platform/clock.h"
 
 namespace {
@@ -34,13 +35,48 @@ void AppDatabase::_ensureReportIndexes() {
       "CREATE INDEX IF NOT EXISTS idx_sale_items_created_at ON sale_items(created_at)");
 }
 
+void AppDatabase::_ensureSyncPendingCounter() {
+  // The triggers keep the count whatever writes to the queue (an older release included, since
+  // they live in the file). When the row or a trigger is missing, the count is taken afresh in
+  // the same transaction that makes them, so no entry can fall between the two.
+  const qint64 present = _scalar(
+      "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
+      "('trg_sync_queue_pending_insert', 'trg_sync_queue_pending_delete', "
+      "'trg_sync_queue_pending_update')) + "
+      "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sync_queue_pending')")
+                             .toLongLong();
+  if (present == 4 && _scalar("SELECT COUNT(*) FROM sync_queue_pending WHERE id = 1").toLongLong() == 1)
+    return;
+  store_write::WriteTransaction tx(db());
+  db().exec(
+      "CREATE TABLE IF NOT EXISTS sync_queue_pending ("
+      "id INTEGER PRIMARY KEY CHECK (id = 1), pending INTEGER NOT NULL)");
+  db().exec(
+      "CREATE TRIGGER IF NOT EXISTS trg_sync_queue_pending_insert AFTER INSERT ON sync_queue "
+      "WHEN NEW.status IS 'pending' BEGIN "
+      "UPDATE sync_queue_pending SET pending = pending + 1 WHERE id = 1; END");
+  db().exec(
+      "CREATE TRIGGER IF NOT EXISTS trg_sync_queue_pending_delete AFTER DELETE ON sync_queue "
+      "WHEN OLD.status IS 'pending' BEGIN "
+      "UPDATE sync_queue_pending SET pending = pending - 1 WHERE id = 1; END");
+  db().exec(
+      "CREATE TRIGGER IF NOT EXISTS trg_sync_queue_pending_update AFTER UPDATE OF status ON "
+      "sync_queue WHEN (OLD.status IS 'pending') <> (NEW.status IS 'pending') BEGIN "
+      "UPDATE sync_queue_pending SET pending = pending + (NEW.status IS 'pending') - "
+      "(OLD.status IS 'pending') WHERE id = 1; END");
+  db().exec(
+      "INSERT OR REPLACE INTO sync_queue_pending (id, pending) "
+      "SELECT 1, COUNT(*) FROM sync_queue WHERE status = 'pending'");
+  tx.commit();
+}
+
 DashboardReport AppDatabase::reportToday() {
   const DayWindow day = todayWindow();
   const Binds window = {day.start, day.end};
   DashboardReport r;
 
   // Discounts count every sale of the day; the other sale figures completed sales only.
-  const auto sales = _queryOne(
+  const auto sales = _cachedQueryOne(
       "SELECT COUNT(CASE WHEN status = 'completed' THEN 1 END) AS invoice_count, "
       "TOTAL(CASE WHEN status = 'completed' THEN grand_total END) AS sales_total, "
       "TOTAL(CASE WHEN status = 'completed' AND sale_type = 'cash' THEN grand_total END) "
@@ -56,7 +92,7 @@ DashboardReport AppDatabase::reportToday() {
   r.creditSales = number(sales->value("credit_sales"));
   r.discounts = number(sales->value("discounts"));
 
-  const auto manual = _queryOne(
+  const auto manual = _cachedQueryOne(
       "SELECT TOTAL(CASE WHEN entry_type = 'income' THEN amount END) AS income, "
       "TOTAL(CASE WHEN entry_type = 'expense' THEN amount END) AS expense "
       "FROM daily_manual_entries WHERE entry_date >= ? AND entry_date < ?",
@@ -64,28 +100,28 @@ DashboardReport AppDatabase::reportToday() {
   r.manualIncome = number(manual->value("income"));
   const double manualExpense = number(manual->value("expense"));
 
-  const double expenses = number(_scalar(
+  const double expenses = number(_cachedScalar(
       "SELECT TOTAL(amount) FROM expenses WHERE expense_date >= ? AND expense_date < ?",
       window));
   r.expenses = expenses + manualExpense;
   r.dailyTotal = r.salesTotal + r.manualIncome - r.expenses;
 
-  r.wasteCost = number(_scalar(
+  r.wasteCost = number(_cachedScalar(
       "SELECT TOTAL(quantity_kg * estimated_cost) FROM stock_waste "
       "WHERE created_at >= ? AND created_at < ?",
       window));
 
   // Cost of goods sold at the products' present purchase prices.
-  const double costOfGoods = number(_scalar(
+  const double costOfGoods = number(_cachedScalar(
       "SELECT TOTAL(si.quantity * p.purchase_price) FROM sale_items si "
       "JOIN products p ON p.id = si.product_id "
       "WHERE si.created_at >= ? AND si.created_at < ?",
       window));
   r.netProfit = r.salesTotal + r.manualIncome - costOfGoods - r.expenses - r.wasteCost;
 
-  r.totalDebts = number(_scalar("SELECT TOTAL(current_balance) FROM customers"));
+  r.totalDebts = number(_cachedScalar("SELECT TOTAL(current_balance) FROM customers"));
   r.pendingSync = static_cast<int>(
-      _scalar("SELECT COUNT(*) FROM sync_queue WHERE status = 'pending'").toLongLong());
+      _cachedScalar("SELECT pending FROM sync_queue_pending WHERE id = 1").toLongLong());
   return r;
 }
 

@@ -107,6 +107,7 @@ const std::map<std::string, std::string> kExpectedColumns = {
     {"sync_queue",
      "id uuid entity_type entity_id operation payload_json attempts status last_error created_at "
      "updated_at"},
+    {"sync_queue_pending", "id pending"},  // the pending count, kept by triggers
     {"app_versions", "id version build_number release_notes migration_status installed_at"},
     {"demo_seed_status", "key is_seeded seeded_at"},
     // Added by the ensure steps.
@@ -163,6 +164,9 @@ TEST_F(SchemaTest, NewFileHasEveryTableWithItsColumnsInOrderAndEveryNamedIndex) 
   }
   EXPECT_EQ(namesOf(db(), "table"), expectedTables);
   EXPECT_EQ(namesOf(db(), "index"), kExpectedIndexes);
+  EXPECT_EQ(namesOf(db(), "trigger"),
+            (std::set<std::string>{"trg_sync_queue_pending_delete", "trg_sync_queue_pending_insert",
+                                   "trg_sync_queue_pending_update"}));
   EXPECT_EQ(db().execAndGet("SELECT sql FROM sqlite_master WHERE name = 'idx_products_category'")
                 .getString(),
             "CREATE INDEX idx_products_category ON products(category_id, is_active)");

@@ -127,6 +127,25 @@ TEST_F(SaleTest, StockNeverGoesBelowZeroAndBoxlessProductsKeepTheirBoxCount) {
   EXPECT_EQ(value("SELECT line_total FROM sale_items WHERE product_id = 26").toDouble(), 0);
 }
 
+TEST_F(SaleTest, AUnitProductTakesItsCountFromTheKilogramStockAndWeighsNothing) {
+  db()._execute(
+      "UPDATE products SET sale_type = 'unit', stock_kg = 20, stock_boxes = 0, box_weight_kg = 0 "
+      "WHERE id = 1");
+  db().createSale(1, std::nullopt, {CartLine::create(product(1), 3, 250)}, QStringLiteral("cash"),
+                  0, 750);
+  EXPECT_EQ(value("SELECT stock_kg FROM products WHERE id = 1").toDouble(), 17);
+  EXPECT_EQ(value("SELECT stock_boxes FROM products WHERE id = 1").toDouble(), 0);
+  const auto item = db()._queryOne("SELECT * FROM sale_items");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->value("sale_type").toString(), QStringLiteral("unit"));
+  EXPECT_EQ(item->value("quantity").toDouble(), 3);
+  EXPECT_EQ(item->value("weight_kg").toDouble(), 0);
+  EXPECT_EQ(item->value("line_total").toDouble(), 750);
+  const auto move = db()._queryOne("SELECT * FROM stock_movements");
+  EXPECT_EQ(move->value("quantity_kg").toDouble(), -3);
+  EXPECT_EQ(move->value("boxes_count").toDouble(), 0);
+}
+
 TEST_F(SaleTest, InvoiceNumberIsTheLocalDateAndTheMicrosecondTail) {
   // 2026-05-10 01:30:00.654321 in Baghdad is still 9 May in UTC.
   EXPECT_EQ(AppDatabase::invoiceNumberFor(1778365800654321),

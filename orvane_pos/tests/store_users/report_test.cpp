@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "models/models.h"
+#include "app_database_test_access.h"
 #include "temp_store.h"
 
 namespace {
@@ -108,6 +109,35 @@ TEST_F(ReportTest, QuietDayShowsOnlyAllTimeDebtsAndQueue) {
   expected.totalDebts = 1750;
   expected.pendingSync = 2;
   EXPECT_EQ(db().reportToday(), expected);
+}
+
+TEST_F(ReportTest, ThePendingCountFollowsEveryChangeToTheQueueAndIsRebuiltWhenMissing) {
+  const auto counted = [&] {
+    return db()._scalar("SELECT COUNT(*) FROM sync_queue WHERE status = 'pending'").toLongLong();
+  };
+  pendingQueueEntry();
+  pendingQueueEntry("sent");
+  pendingQueueEntry();
+  EXPECT_EQ(db().reportToday().pendingSync, counted());
+  db()._execute("UPDATE sync_queue SET status = 'sent' WHERE status = 'pending' AND id = "
+                "(SELECT MIN(id) FROM sync_queue WHERE status = 'pending')");
+  db()._execute("UPDATE sync_queue SET status = 'pending' WHERE status = 'sent' AND id = "
+                "(SELECT MIN(id) FROM sync_queue WHERE status = 'sent')");
+  db()._execute("UPDATE sync_queue SET status = 'Pending' WHERE id = (SELECT MAX(id) FROM sync_queue)");
+  db()._execute("UPDATE sync_queue SET attempts = attempts + 1");  // not a status change
+  EXPECT_EQ(db().reportToday().pendingSync, counted());
+  db()._execute("DELETE FROM sync_queue WHERE id = (SELECT MIN(id) FROM sync_queue)");
+  EXPECT_EQ(db().reportToday().pendingSync, counted());
+
+  // A file from before the counter (or one whose trigger was dropped) gets it back, counted.
+  db()._execute("DROP TRIGGER trg_sync_queue_pending_insert");
+  pendingQueueEntry();
+  db()._execute("DROP TABLE sync_queue_pending");
+  AppDatabaseTestAccess::runOpenSteps(db());
+  EXPECT_EQ(db().reportToday().pendingSync, counted());
+  pendingQueueEntry();
+  EXPECT_EQ(db().reportToday().pendingSync, counted());
+  EXPECT_GT(counted(), 0);
 }
 
 TEST_F(ReportTest, OneDayOfBusiness) {

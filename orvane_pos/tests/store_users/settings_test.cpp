@@ -79,6 +79,16 @@ TEST_F(SettingsTest, FeatureFlagsAreOnOnlyWhenEnabledIsOne) {
       "('discounts', 'd', 1, 'x'), ('whatsapp', 'w', 0, 'x'), ('sync', 's', 2, 'x')");
   const auto flags = db().featureFlags();
   EXPECT_EQ(flags, (QMap<QString, bool>{{"discounts", true}, {"whatsapp", false}, {"sync", false}}));
+
+  // A file whose table lets the flag be NULL (made outside this program): NULL counts as off.
+  db()._execute("DROP TABLE feature_flags");
+  db()._execute(
+      "CREATE TABLE feature_flags (key TEXT PRIMARY KEY, name TEXT, is_enabled INTEGER, "
+      "updated_at TEXT)");
+  db()._execute(
+      "INSERT INTO feature_flags (key, name, is_enabled, updated_at) VALUES "
+      "('discounts', 'd', NULL, 'x'), ('sync', 's', 1, 'x')");
+  EXPECT_EQ(db().featureFlags(), (QMap<QString, bool>{{"discounts", false}, {"sync", true}}));
 }
 
 TEST_F(SettingsTest, BarcodeScaleSettingsUseDefaultsAndRoundTrip) {
