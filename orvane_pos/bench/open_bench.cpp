@@ -6,10 +6,13 @@
 #include <QTemporaryDir>
 
 #include "app_database/app_database.h"
+#include "install_settings_scope.h"
 
 namespace {
 
 void BM_OpenNewFile(benchmark::State& state) {
+  // A new file needs the administrator PIN: the shipped settings, whatever ran before.
+  InstallSettingsScope settings(InstallSettingsScope::shipped());
   QTemporaryDir tmp;
   int n = 0;
   for (auto _ : state) {

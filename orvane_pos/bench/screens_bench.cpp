@@ -11,11 +11,13 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 #include "app_controller/app_controller.h"
 #include "app_database/app_database.h"
 #include "app_fonts.h"
 #include "app_theme.h"
+#include "install_settings_scope.h"
 #include "screens/pos_screen/pos_screen.h"
 #include "screens/pos_screen/product_boards.h"
 #include "screens/pos_screen/sale_console.h"
@@ -55,6 +57,7 @@ void flush() {
 // A signed-in shop with 500 active products, its selling screen shown at 1366 x 768.
 struct Shop {
   QTemporaryDir dir;
+  std::optional<InstallSettingsScope> settings;
   std::unique_ptr<AppDatabase> store;
   std::unique_ptr<AppController> controller;
   std::unique_ptr<OrvaneApp> window;
@@ -67,7 +70,7 @@ struct Shop {
     ini.write("[install]\ninitialAdminPassword=2468\nscaleHelperFolder=" +
               dir.filePath("helpers").toUtf8() + "\n");
     ini.close();
-    qputenv("ORVANE_INSTALL_INI", dir.filePath("install.ini").toLocal8Bit());
+    settings.emplace(dir.filePath("install.ini"));
     for (const char* sub : {"helpers", "bin", "documents", "updates"}) {
       QDir().mkpath(dir.filePath(QString::fromLatin1(sub)));
     }
@@ -125,6 +128,7 @@ struct Shop {
     flush();
     controller.reset();
     store.reset();
+    settings.reset();
   }
 };
 

@@ -5,12 +5,12 @@
 // authenticateUser under 5 ms.
 #include <benchmark/benchmark.h>
 
+#include <QCryptographicHash>
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "models/models.h"
-#include "platform/install_settings.h"
 #include "year_fixture.h"
 
 namespace {
@@ -78,6 +78,19 @@ void BM_ReportToday(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportToday)->Unit(benchmark::kMillisecond);
 
+// The same report on a new shop's database (the seed and its catalog, nothing sold): the
+// figure must not grow with the years of sales and queue entries behind it.
+void BM_ReportTodayEmptyDatabase(benchmark::State& state) {
+  static YearFixture empty(YearFixtureOptions{.products = 0, .sales = 0, .customers = 0});
+  AppDatabase& db = empty.db();
+  Samples samples;
+  for (auto _ : state) {
+    samples.time([&] { benchmark::DoNotOptimize(db.reportToday()); });
+  }
+  samples.report(state);
+}
+BENCHMARK(BM_ReportTodayEmptyDatabase)->Unit(benchmark::kMillisecond);
+
 void BM_SideReload(benchmark::State& state) {
   AppDatabase& db = year(state);
   Samples samples;
@@ -117,7 +130,12 @@ BENCHMARK(BM_DailyShortagesAll)->Unit(benchmark::kMillisecond);
 
 void BM_AuthenticateUser(benchmark::State& state) {
   AppDatabase& db = year(state);
-  const QString pin = platform::installSetting(QStringLiteral("initialAdminPassword"));
+  // The administrator's password of this benchmark's own: another benchmark on the shared year
+  // may have set a different one.
+  const QString pin = QStringLiteral("bench-auth-2468");
+  db._execute("UPDATE users SET password_hash = ?, is_active = 1 WHERE username = 'admin'",
+              {QString::fromLatin1(
+                  QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex())});
   Samples samples;
   bool ok = true;
   for (auto _ : state) {

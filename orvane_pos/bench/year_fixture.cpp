@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "install_settings_scope.h"
 #include "platform/clock.h"
 
 namespace {
@@ -48,13 +49,13 @@ YearFixture::YearFixture(const YearFixtureOptions& options) {
   const auto started = std::chrono::steady_clock::now();
   if (!dir_.isValid()) throw std::runtime_error("YearFixture: no temporary folder");
   folder_ = dir_.path();
-  // A new database needs the administrator PIN of the installation; use the shipped file
-  // unless the caller chose another.
-  if (qEnvironmentVariableIsEmpty("ORVANE_INSTALL_INI")) {
-    qputenv("ORVANE_INSTALL_INI", QByteArray(ORVANE_SOURCE_DIR) + "/orvane_pos.ini");
+  // A new database needs the administrator PIN of the installation: the shipped file's,
+  // whatever an earlier benchmark pointed the settings at.
+  {
+    InstallSettingsScope settings(InstallSettingsScope::shipped());
+    db_ = std::make_unique<AppDatabase>(folder_);
+    db_->open();
   }
-  db_ = std::make_unique<AppDatabase>(folder_);
-  db_->open();
   generate(options);
   secondsToBuild_ =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -108,6 +108,9 @@ int AppDatabase::_execute(const std::string& sql, const Binds& binds) {
 SQLite::Statement& AppDatabase::_cachedStatement(const char* sql) {
   auto& slot = statements_[sql];
   if (!slot) slot = std::make_unique<SQLite::Statement>(db(), sql);
+  // A step that failed earlier (a refused write) would make reset() throw that error again.
+  slot->tryReset();
+  slot->clearBindings();
   return *slot;
 }
 
@@ -118,11 +121,11 @@ class ResetAfterUse {
  public:
   explicit ResetAfterUse(SQLite::Statement& st) : st_(st) {}
   ~ResetAfterUse() {
+    // tryReset only repeats the last step's error, which has already been thrown.
+    st_.tryReset();
     try {
-      st_.reset();
       st_.clearBindings();
     } catch (...) {
-      // reset reports the last step's error again; that error has already been thrown.
     }
   }
   ResetAfterUse(const ResetAfterUse&) = delete;
@@ -152,6 +155,13 @@ QVariant AppDatabase::_cachedScalar(const char* sql, const Binds& binds) {
   bindAll(st, binds);
   if (!st.executeStep()) return QVariant();
   return columnValue(st.getColumn(0));
+}
+
+int AppDatabase::_cachedExecute(const char* sql, const Binds& binds) {
+  SQLite::Statement& st = _cachedStatement(sql);
+  ResetAfterUse reset(st);
+  bindAll(st, binds);
+  return st.exec();
 }
 
 qint64 AppDatabase::_lastInsertId() { return db().getLastInsertRowid(); }

@@ -265,10 +265,14 @@ class AppDatabase {
   void _ensureDefaultAdminPassword();
 
   // ---- Prepared statements kept for the connection (app_database.cpp) -----------------
-  // For the reads that run after every sale (today's report): preparing them again each time
-  // costs more than running them. Each is reset after use, so none holds a read open.
+  // For the statements that run with every sale (the sale transaction, today's report):
+  // preparing them again each time costs more than running them. Each is reset after use, so
+  // none holds a read open.
   std::optional<QVariantMap> _cachedQueryOne(const char* sql, const Binds& binds = {});
   QVariant _cachedScalar(const char* sql, const Binds& binds = {});
+  int _cachedExecute(const char* sql, const Binds& binds = {});
+  // The kept statement, reset and without bindings; the caller steps it within one store
+  // operation and leaves it to the next use to reset.
   SQLite::Statement& _cachedStatement(const char* sql);
 
   QString baseFolder_;

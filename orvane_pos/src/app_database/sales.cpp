@@ -46,14 +46,14 @@ QString AppDatabase::createSale(qint64 cashierId, std::optional<qint64> customer
   qint64 micros =
       std::chrono::duration_cast<std::chrono::microseconds>(now.at.time_since_epoch()).count();
   QString number = invoiceNumberFor(micros);
-  while (_scalar("SELECT EXISTS (SELECT 1 FROM invoices WHERE invoice_number = ?1) "
-                 "OR EXISTS (SELECT 1 FROM sales WHERE invoice_number = ?1)",
-                 {number})
+  while (_cachedScalar("SELECT EXISTS (SELECT 1 FROM invoices WHERE invoice_number = ?1) "
+                       "OR EXISTS (SELECT 1 FROM sales WHERE invoice_number = ?1)",
+                       {number})
              .toLongLong() != 0) {
     number = invoiceNumberFor(++micros);
   }
 
-  _execute(
+  _cachedExecute(
       "INSERT INTO invoices (uuid, invoice_number, sale_id, customer_id, cashier_id, subtotal, "
       "discount_total, debt_total, grand_total, status, print_count, notes, created_at, "
       "updated_at, sync_status) "
@@ -61,7 +61,7 @@ QString AppDatabase::createSale(qint64 cashierId, std::optional<qint64> customer
       {_uuid(), number, customer, cashierId, subtotal, discountTotal, onDebt ? grandTotal : 0.0,
        grandTotal, now.text, now.text});
   const qint64 invoiceId = _lastInsertId();
-  _execute(
+  _cachedExecute(
       "INSERT INTO sales (uuid, invoice_id, invoice_number, customer_id, cashier_id, sale_type, "
       "subtotal, discount_total, tax_total, grand_total, status, created_at, updated_at, "
       "sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 'completed', ?, ?, 'pending')",
@@ -69,22 +69,19 @@ QString AppDatabase::createSale(qint64 cashierId, std::optional<qint64> customer
        onDebt ? QStringLiteral("credit") : QStringLiteral("cash"), subtotal, discountTotal,
        grandTotal, now.text, now.text});
   const qint64 saleId = _lastInsertId();
-  _execute("UPDATE invoices SET sale_id = ? WHERE id = ?", {saleId, invoiceId});
+  _cachedExecute("UPDATE invoices SET sale_id = ? WHERE id = ?", {saleId, invoiceId});
 
-  SQLite::Statement insertItem(
-      db(),
+  SQLite::Statement& insertItem = _cachedStatement(
       "INSERT INTO sale_items (uuid, sale_id, product_id, product_name, sale_type, quantity, "
       "weight_kg, unit_price, discount_total, discount_reason, manual_price_reason, line_total, "
       "created_at, sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'pending')");
   // Both expressions read the stock as it was before the statement.
-  SQLite::Statement takeStock(
-      db(),
+  SQLite::Statement& takeStock = _cachedStatement(
       "UPDATE products SET stock_kg = MAX(0.0, stock_kg - ?1), "
       "stock_boxes = CASE WHEN box_weight_kg > 0 "
       "THEN MAX(0.0, (stock_kg - ?1) / box_weight_kg) ELSE stock_boxes END, "
       "updated_at = ?2 WHERE id = ?3");
-  SQLite::Statement insertMovement(
-      db(),
+  SQLite::Statement& insertMovement = _cachedStatement(
       "INSERT INTO stock_movements (uuid, product_id, movement_type, quantity_kg, boxes_count, "
       "reference_type, reference_id, notes, user_id, created_at, sync_status) "
       "VALUES (?, ?, 'sale', ?, ?, 'sale', ?, ?, ?, ?, 'pending')");
@@ -130,24 +127,24 @@ QString AppDatabase::createSale(qint64 cashierId, std::optional<qint64> customer
     insertMovement.exec();
   }
 
-  _execute(
+  _cachedExecute(
       "INSERT INTO payments (uuid, sale_id, customer_id, payment_type, amount, status, "
       "created_at, sync_status) VALUES (?, ?, ?, ?, ?, 'paid', ?, 'pending')",
       {_uuid(), saleId, customer, paymentType, grandTotal, now.text});
 
   if (onDebt && customerId) {
-    _execute(
+    _cachedExecute(
         "INSERT INTO customer_debts (uuid, customer_id, sale_id, amount, remaining_amount, "
         "status, notes, created_at, updated_at, sync_status) "
         "VALUES (?, ?, ?, ?, ?, 'open', '', ?, ?, 'pending')",
         {_uuid(), *customerId, saleId, grandTotal, grandTotal, now.text, now.text});
-    _execute(
+    _cachedExecute(
         "UPDATE customers SET current_balance = current_balance + ?, last_purchase_at = ?, "
         "updated_at = ? WHERE id = ?",
         {grandTotal, now.text, now.text, *customerId});
   }
 
-  _execute(
+  _cachedExecute(
       "INSERT INTO sync_queue (uuid, entity_type, entity_id, operation, payload_json, attempts, "
       "status, created_at, updated_at) VALUES (?, 'sale', ?, 'create', ?, 0, 'pending', ?, ?)",
       {_uuid(), QString::number(saleId),
