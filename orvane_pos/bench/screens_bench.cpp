@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -154,6 +155,9 @@ void BM_FullRefreshAfterSale(benchmark::State& state) {
   Shop shop;
   const QList<Product> products = shop.controller->products();
   int n = 0;
+  int runs = 0;
+  double refreshMs = 0;
+  double paintMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < 3; ++i) shop.controller->addProduct(products[(n * 3 + i) % products.size()], 1.0);
@@ -162,7 +166,19 @@ void BM_FullRefreshAfterSale(benchmark::State& state) {
     // The sale itself is the store's work; the figure is what the screen does with it.
     shop.controller->completeSale(std::nullopt, QStringLiteral("cash"));
     state.ResumeTiming();
-    flush();
+    const auto t0 = std::chrono::steady_clock::now();
+    // The notification (a queued call): every view refreshes its state.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    const auto t1 = std::chrono::steady_clock::now();
+    flush();  // layouts and the paint of what changed
+    const auto t2 = std::chrono::steady_clock::now();
+    refreshMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    paintMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    ++runs;
+  }
+  if (runs > 0) {
+    state.counters["refresh_ms"] = refreshMs / runs;
+    state.counters["paint_ms"] = paintMs / runs;
   }
 }
 BENCHMARK(BM_FullRefreshAfterSale)->Unit(benchmark::kMillisecond);

@@ -170,3 +170,50 @@ TEST_F(ScreensTest, TilesShowTheirPictureRules) {
     EXPECT_NE(productPicture(p.name, p.imageToken, box).toImage(), leaf) << p.name.toStdString();
   }
 }
+
+TEST_F(ScreensTest, ASaleRepaintsOnlyTheTilesWhoseFiguresChanged) {
+  makeController();
+  PosScreen& s = showScreen();
+  ProductGrid* grid = s.productStudio()->grid();
+  ASSERT_GT(grid->productCount(), 2);
+  // The first tile's product by the piece, with 300 kg of stock: selling 100 moves its bar.
+  const qint64 sold = grid->productAt(0).id;
+  db()._execute("UPDATE products SET sale_type = 'unit', stock_kg = 300 WHERE id = ?", {sold});
+  controller().reloadProducts();
+  settle();
+  const int index = indexOf(grid, sold);
+  ASSERT_GE(index, 0);
+
+  struct PaintSpy : QObject {
+    QList<QRect> rects;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) rects.append(static_cast<QPaintEvent*>(e)->rect());
+      return false;
+    }
+  } spy;
+  grid->viewport()->installEventFilter(&spy);
+  controller().addProduct(grid->productAt(index), 100);
+  settle();
+  spy.rects.clear();
+  ASSERT_TRUE(controller().completeSale(std::nullopt, QStringLiteral("cash")).ok);
+  settle();
+  grid->viewport()->removeEventFilter(&spy);
+
+  EXPECT_DOUBLE_EQ(grid->productAt(index).stockKg, 200);
+  ASSERT_EQ(spy.rects.size(), 1);
+  EXPECT_EQ(spy.rects.first(), grid->tileRect(index));
+  EXPECT_EQ(grid->lastPaintedTiles(), 1);
+
+  // A product that only changes what the studio does not show leaves the board alone.
+  EXPECT_TRUE(ProductGrid::sameTile(ProductGrid::Mode::studio, grid->productAt(index),
+                                    [&] {
+                                      Product p = grid->productAt(index);
+                                      p.purchasePrice += 10;
+                                      p.stockBoxes += 1;
+                                      return p;
+                                    }()));
+  Product moved = grid->productAt(index);
+  moved.stockKg = 100;
+  EXPECT_FALSE(ProductGrid::sameTile(ProductGrid::Mode::studio, grid->productAt(index), moved));
+  EXPECT_TRUE(ProductGrid::sameTile(ProductGrid::Mode::quick, grid->productAt(index), moved));
+}

@@ -38,17 +38,8 @@ void drawElided(QPainter& p, const QRectF& box, const QString& text, Qt::Alignme
              option);
 }
 
-// The picture of a product covering the box, with rounded top corners.
-void drawPicture(QPainter& p, const QRectF& box, const Product& product, qreal dpr) {
-  const QPixmap picture =
-      productPicture(product.name, product.imageToken, box.size().toSize(), dpr);
-  QPainterPath clip;
-  clip.addRoundedRect(box, 10, 10);
-  p.save();
-  p.setClipPath(clip);
-  p.drawPixmap(box.topLeft(), picture);
-  p.restore();
-}
+// Pictures kept per grid before the oldest go: a few screenfuls of the densest board.
+constexpr qsizetype kMaxTilePictures = 400;
 
 void drawPriceBadge(QPainter& p, const QRectF& picture, const Product& product) {
   const QString price = MoneyFormatter::money(product.salePrice());
@@ -148,16 +139,75 @@ int ProductGrid::tileAt(const QPoint& pos) const {
   return tileRect(index).contains(pos) ? index : -1;
 }
 
+bool ProductGrid::sameTile(Mode mode, const Product& a, const Product& b) {
+  if (a.id != b.id || a.name != b.name || a.imageToken != b.imageToken ||
+      a.saleType != b.saleType || a.salePrice() != b.salePrice()) {
+    return false;
+  }
+  // The studio's stock bar; the quick board shows no stock.
+  return mode == Mode::quick || stockFill(a.stockKg) == stockFill(b.stockKg);
+}
+
 void ProductGrid::refresh() {
   const bool canSell = controller_.canSell();
   const QList<Product>& products = controller_.products();
   if (canSell == canSell_ && products == products_) return;
+  // The same products in the same order: only the tiles whose figures changed are painted
+  // again (a sale changes the stock of a few products, and every tile in view would otherwise
+  // be drawn anew).
+  if (canSell == canSell_ && products.size() == products_.size()) {
+    QList<int> changed;
+    bool sameList = true;
+    for (qsizetype i = 0; i < products.size() && sameList; ++i) {
+      sameList = products[i].id == products_[i].id;
+      if (sameList && !sameTile(mode_, products[i], products_[i])) changed.push_back(int(i));
+    }
+    if (sameList) {
+      products_ = products;
+      const QRect view = viewport()->rect();
+      for (int index : changed) {
+        const QRect r = tileRect(index);
+        if (r.intersects(view)) viewport()->update(r);
+      }
+      return;
+    }
+  }
   canSell_ = canSell;
   products_ = products;
   if (pressed_ >= products_.size()) pressed_ = -1;
   hovered_ = -1;
   updateScrollRange();
   viewport()->update();
+}
+
+QPixmap ProductGrid::tilePicture(const Product& product, const QSizeF& box) {
+  const QSize size = box.toSize();
+  const qreal dpr = devicePixelRatioF();
+  auto it = tilePictures_.find(product.id);
+  if (it != tilePictures_.end() && it->size == size && it->devicePixelRatio == dpr &&
+      it->name == product.name && it->imageToken == product.imageToken) {
+    return it->pixmap;
+  }
+  if (tilePictures_.size() >= kMaxTilePictures) tilePictures_.clear();
+  const QPixmap source = productPicture(product.name, product.imageToken, size, dpr);
+  QPixmap rounded((QSizeF(size) * dpr).toSize());
+  rounded.setDevicePixelRatio(dpr);
+  rounded.fill(Qt::transparent);
+  {
+    QPainter p(&rounded);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 10, 10);
+    p.setClipPath(clip);
+    p.drawPixmap(QPointF(0, 0), source);
+  }
+  tilePictures_.insert(product.id, {product.name, product.imageToken, size, dpr, rounded});
+  return rounded;
+}
+
+// The picture of a product covering the box, with rounded corners.
+void ProductGrid::drawTilePicture(QPainter& p, const QRectF& box, const Product& product) {
+  p.drawPixmap(box.topLeft(), tilePicture(product, box.size()));
 }
 
 void ProductGrid::updateScrollRange() {
@@ -218,7 +268,7 @@ void ProductGrid::paintStudioTile(QPainter& p, const QRect& r, int index, bool h
   const double fixed = 4 + 20 + 14 + 6 + 5 + 6 + 26 + 6;
   const QRectF picture(box.left() + 6, box.top() + 6, box.width() - 12,
                        std::max(20.0, box.height() - 6 - fixed));
-  drawPicture(p, picture, product, devicePixelRatioF());
+  drawTilePicture(p, picture, product);
   drawPriceBadge(p, picture, product);
   double y = picture.bottom() + 4;
   p.setPen(rgb(meaning_colors::neutral));
@@ -267,7 +317,7 @@ void ProductGrid::paintQuickTile(QPainter& p, const QRect& r, int index, bool ho
   const double fixed = 4 + 18 + 14 + 5;
   const QRectF picture(box.left() + 5, box.top() + 5, box.width() - 10,
                        std::max(16.0, box.height() - 5 - fixed));
-  drawPicture(p, picture, product, devicePixelRatioF());
+  drawTilePicture(p, picture, product);
   drawPriceBadge(p, picture, product);
   double y = picture.bottom() + 3;
   p.setPen(rgb(meaning_colors::neutral));

@@ -8,6 +8,7 @@
 // costs no more than the screenful that shows.
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QTimer>
 
@@ -26,7 +27,8 @@ class ProductGrid : public QAbstractScrollArea {
   enum class Mode { studio, quick };
   ProductGrid(AppController& controller, Mode mode, QWidget* parent = nullptr);
 
-  // Takes the controller's products; repaints only when they changed.
+  // Takes the controller's products. When only figures of some products changed (the stock
+  // after a sale), only their tiles are repainted; a new list or order repaints the view.
   void refresh();
 
   // Columns for an available width: width / 156 held to 4..7 (studio), width / 118 held to
@@ -45,6 +47,8 @@ class ProductGrid : public QAbstractScrollArea {
   static QString productCode(qint64 id);
   // How many tiles the last paint drew (tests and benchmarks).
   int lastPaintedTiles() const { return lastPainted_; }
+  // True when a tile would show the two products alike in this grid's mode.
+  static bool sameTile(Mode mode, const Product& a, const Product& b);
 
   static constexpr int kLongPressMs = 500;
 
@@ -68,6 +72,10 @@ class ProductGrid : public QAbstractScrollArea {
   void updateScrollRange();
   void paintStudioTile(QPainter& p, const QRect& r, int index, bool hovered);
   void paintQuickTile(QPainter& p, const QRect& r, int index, bool hovered);
+  // The product's picture for a picture box of the tile, scaled and with its corners rounded
+  // once; kept until the product's name, picture or the tile size change.
+  QPixmap tilePicture(const Product& product, const QSizeF& box);
+  void drawTilePicture(QPainter& p, const QRectF& box, const Product& product);
   void openPriceDialog(int index);
 
   AppController& controller_;
@@ -80,6 +88,14 @@ class ProductGrid : public QAbstractScrollArea {
   int hovered_ = -1;
   int lastPainted_ = 0;
   QTimer longPress_;
+  struct TilePicture {
+    QString name;
+    QString imageToken;
+    QSize size;
+    qreal devicePixelRatio = 1;
+    QPixmap pixmap;
+  };
+  QHash<qint64, TilePicture> tilePictures_;
 };
 
 // A pill of the category row.
