@@ -205,7 +205,7 @@ void AppController::_startScale(const std::optional<ScaleConnectionSettings>& li
 }
 
 void AppController::_ensureKalvorDllScaleSettings() {
-  if (!ScaleService::kalvorBridgeAvailable()) return;
+  if (!scaleService_->kalvorBridgeAvailable()) return;
   const QString ip = ScaleService::normalizeKalvorIp(barcodeScaleSettings_.ip);
   ScaleConnectionSettings link = _bridgeLink(ip);
   const qint64 id = database_.replaceScaleSettings(link);

@@ -120,9 +120,8 @@ void AppController::removeLine(const CartLine& line) {
 double AppController::_storedPurchasePrice(const Product& product) {
   // The cart line keeps the product as it was when the line was added; a price change must
   // not write that old copy's purchase price back over a newer one.
-  const QVariant stored = database_._scalar("SELECT purchase_price FROM products WHERE id = ?",
-                                            {QVariant(product.id)});
-  return stored.isValid() ? stored.toDouble() : product.purchasePrice;
+  const std::optional<Product> stored = database_.productById(product.id);
+  return stored ? stored->purchasePrice : product.purchasePrice;
 }
 
 ActionResult AppController::updateLinePrice(const CartLine& line, const QString& reason,

@@ -62,6 +62,8 @@ class AppDatabase {
   // The first product, active or not, whose id is the scale code without its leading zeros,
   // or whose primary barcode begins with "20" and the scale code as given.
   std::optional<Product> productByScaleCode(const QString& scaleCode);
+  // The product with this id, active or not (a cart line may name one deleted since), or none.
+  std::optional<Product> productById(qint64 id);
   // Active discount rules of a product valid now, largest minimum quantity first.
   QList<DiscountRule> discountsForProduct(qint64 productId);
 

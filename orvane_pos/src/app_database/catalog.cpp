@@ -96,6 +96,12 @@ std::optional<Product> AppDatabase::productByBarcode(const QString& code) {
   return Product::fromMap(*row);
 }
 
+std::optional<Product> AppDatabase::productById(qint64 id) {
+  const auto row = _queryOne(std::string(kProductSelect) + "WHERE p.id = ?", {id});
+  if (!row) return std::nullopt;
+  return Product::fromMap(*row);
+}
+
 std::optional<Product> AppDatabase::productByScaleCode(const QString& scaleCode) {
   // An empty code would make "20" alone the prefix and match any product.
   if (scaleCode.isEmpty()) return std::nullopt;

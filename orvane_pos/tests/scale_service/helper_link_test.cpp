@@ -181,6 +181,17 @@ TEST(KalvorHelperPoll, HangingHelperIsKilled) {
   }
 }
 
+TEST(KalvorHelper, BridgeAvailabilityLooksInTheServicesOwnFolders) {
+  HelperFolder folder;
+  ScaleService service(helperOptions(folder));
+  EXPECT_FALSE(service.kalvorBridgeAvailable());
+  folder.install(bridgePath());
+  EXPECT_TRUE(service.kalvorBridgeAvailable());
+  // Another service, other folders: not there.
+  HelperFolder empty;
+  EXPECT_FALSE(ScaleService(helperOptions(empty)).kalvorBridgeAvailable());
+}
+
 TEST(KalvorHelper, MissingProgramIsNotRetried) {
   HelperFolder folder;
   ScaleService service(helperOptions(folder));

@@ -91,6 +91,19 @@ TEST_F(CatalogTest, ProductByScaleCodeFindsByIdOrBarcodePrefixActiveOrNot) {
   }
 }
 
+TEST_F(CatalogTest, ProductByIdFindsAnyProductActiveOrNot) {
+  db()._execute("UPDATE products SET purchase_price = 777, is_active = 0 WHERE id = 3");
+  const auto deleted = db().productById(3);
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(deleted->id, 3);
+  EXPECT_EQ(deleted->purchasePrice, 777);
+  EXPECT_FALSE(deleted->categoryName.isEmpty());
+  ASSERT_TRUE(db().productById(1));
+  EXPECT_EQ(db().productById(1)->name, value("SELECT name FROM products WHERE id = 1").toString());
+  EXPECT_FALSE(db().productById(999999));
+  EXPECT_FALSE(db().productById(-1));
+}
+
 TEST_F(CatalogTest, ProductListsAndCategories) {
   const auto all = db().products();
   ASSERT_EQ(all.size(), 64);

@@ -185,8 +185,8 @@ QString ScaleService::kalvorIpFromHelperPort(const QString& portName) {
   return kalvor_helper::kalvorIpFromHelperPort(portName);
 }
 
-bool ScaleService::kalvorBridgeAvailable() {
-  return kalvor_helper::kalvorBridgeAvailable(kalvor_helper::HelperEnvironment::system());
+bool ScaleService::kalvorBridgeAvailable() const {
+  return kalvor_helper::kalvorBridgeAvailable(_helpers);
 }
 
 // ---------------------------------------------------------------------------------------------

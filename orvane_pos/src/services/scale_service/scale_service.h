@@ -125,8 +125,9 @@ class ScaleService : public QObject {
   static QString normalizeKalvorIp(const QString& text);
   static QString helperPortForKalvorIp(const QString& address);
   static QString kalvorIpFromHelperPort(const QString& portName);
-  // Whether the bridge or test program is installed where the program looks for it.
-  static bool kalvorBridgeAvailable();
+  // Whether the bridge or test program is installed where this service looks for it (the
+  // folders of its options).
+  bool kalvorBridgeAvailable() const;
 
  Q_SIGNALS:
   // The reading stream: every published reading, delivered through the event loop in the
