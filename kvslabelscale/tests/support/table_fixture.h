@@ -26,14 +26,14 @@ class TableFixture : public ::testing::Test {
   void TearDown() override {
     kvscaleDisConnect(0);
     kvs::UnloadLibrary();
-    for (const auto& f : _files) std::filesystem::remove(f);
+    for (const auto& f : _files) std::filesystem::remove_all(f);
   }
   // A path of the test's own in the temporary folder, removed after the test.
   std::string TempPath(const std::string& name) {
     const auto path = (std::filesystem::temp_directory_path() /
                        ("kvs_" + std::to_string(::getpid()) + "_" + name))
                           .string();
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(path);
     _files.push_back(path);
     return path;
   }
