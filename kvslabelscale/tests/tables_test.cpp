@@ -1,6 +1,7 @@
 // The small settings tables as a host drives them against a simulated scale with memory: the
 // discount schedule, the weight units, departments with their taxes, the exchange rate, the
 // salesperson passwords and the pack-type keys, for both protocols.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -431,4 +432,17 @@ TEST_F(TableLink, ABreakEndsEachTableTransferWhereItStands) {
     EXPECT_EQ(Sent().size(), c.breakAt + 1) << c.name;
     kvscaleDisConnect(0);
   }
+}
+
+TEST(SharedLibrary, TableExportsResolveByName) {
+  void* h = dlopen(KVS_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  for (const char* name :
+       {"kvscaleDownLoadDisCountSchedule", "kvscaleUpLoadDisCountSchedule", "kvscaleDownLoadWeightUnit",
+        "kvscaleDownLoadDepartment", "kvscaleUpLoadDepartment", "kvscaleDownloadExchangeRate",
+        "kvscaleDownLoadVenderPassWord", "kvscaleDownLoadPackTypeFunSet", "kvscaleUpLoadPackTypeFunSet",
+        "kvscaleDownLoadCustomBar", "kvscaleGenCustomBarBin", "kvscaleDownloadLabelFile"})
+    EXPECT_NE(dlsym(h, name), nullptr) << name;
+  EXPECT_EQ(dlsym(h, "_ZN3kvs14ParseBarFormatERKNS_16BarFormatRequestERSt5arrayINS_11TSetBarCodeELm15EE"), nullptr);
+  dlclose(h);
 }

@@ -83,7 +83,10 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadVenderPassWord(int32_t /*reserved*
       std::memcpy(rec + kVenderNameLen, password.data(), password.size());
     }
     const bool ok = link.DownloadDataOld(heads::VenderPassword, 0);
+    // No copy of the passwords stays behind in the link's buffers.
     link.Buffer.fill(0);
+    link.Data.fill(0);
+    link.RecvCommData.fill(0);
     return ok ? 0 : -1;
   });
 }
