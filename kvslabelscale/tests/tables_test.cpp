@@ -358,19 +358,32 @@ INSTANTIATE_TEST_SUITE_P(Protocols, Tables, ::testing::Values(1, 2),
 // ---- the serial line ---------------------------------------------------------------------------
 
 TEST_F(TableLink, TablesTravelTheSerialLineInTheirOwnFrames) {
-  Connect(2, kvsim::Via::Serial);
-  ASSERT_EQ(kvscaleDownloadExchangeRate(0, 3.75), 0);
-  ASSERT_EQ(kvscaleDownLoadVenderPassWord(0, R"([{"Vender": "AMIR", "Password": "4321"}])"), 0);
-  ASSERT_EQ(kvscaleDownLoadDepartment(0, Departments(2).dump().c_str(), 0), 0);
-  kvsim::g_received = {};
-  EXPECT_EQ(kvscaleUpLoadDepartment(0, kvsim::CollectRecord, 0), 2);
-  const auto sent = Sent();
-  ASSERT_EQ(sent.size(), 4u);
-  EXPECT_EQ(sent[0].frameProtocol, 2);
-  EXPECT_EQ(sent[1].frameProtocol, 1);  // the salespersons always go as protocol 1
-  for (const auto& r : sent) EXPECT_TRUE(r.checksumOk);
-  EXPECT_EQ(_scale->rateText(), (Bytes{'3', '.', '7', '5', 0, 0, 0, 0}));
-  EXPECT_EQ(kvsim::g_received.texts.at(0).size(), 2u);
+  for (const int protocol : {1, 2}) {
+    Connect(protocol, kvsim::Via::Serial);
+    ASSERT_EQ(kvscaleDownloadExchangeRate(0, 3.75), 0);
+    ASSERT_EQ(kvscaleDownLoadVenderPassWord(0, R"([{"Vender": "AMIR", "Password": "4321"}])"), 0);
+    ASSERT_EQ(kvscaleDownLoadPackTypeFunSet(0, R"([{"KeyValue": 42}])"), 0);
+    ASSERT_EQ(kvscaleDownLoadDepartment(0, Departments(2).dump().c_str(), 0), 0);
+    kvsim::g_received = {};
+    EXPECT_EQ(kvscaleUpLoadDepartment(0, kvsim::CollectRecord, 0), 2) << protocol;
+    // The pack-type keys are read with a protocol-1 request on either link.
+    EXPECT_EQ(kvscaleUpLoadPackTypeFunSet(0, kvsim::CollectRecord), 0) << protocol;
+    g_raw = {};
+    EXPECT_EQ(kvscaleUpLoadDisCountSchedule(0, CollectRaw), 0) << protocol;
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 7u) << protocol;
+    const std::vector<int> frames = {2, 1, 1, protocol, protocol, 1, protocol};
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      EXPECT_EQ(sent[i].frameProtocol, frames[i]) << protocol << " request " << i;
+      EXPECT_TRUE(sent[i].checksumOk) << protocol << " request " << i;
+    }
+    EXPECT_EQ(_scale->rateText(), (Bytes{'3', '.', '7', '5', 0, 0, 0, 0}));
+    ASSERT_EQ(kvsim::g_received.texts.size(), 2u);
+    EXPECT_EQ(kvsim::g_received.texts[0].size(), 2u);
+    EXPECT_EQ(kvsim::g_received.texts[1][0]["KeyValue"], "00042");
+    EXPECT_EQ(g_raw.calls, 1);
+    kvscaleDisConnect(0);
+  }
 }
 
 // ---- refusals and breaks -----------------------------------------------------------------------
