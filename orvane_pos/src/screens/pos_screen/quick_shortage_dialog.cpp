@@ -80,7 +80,8 @@ QuickShortageDialog::QuickShortageDialog(AppController& controller, QList<Produc
   date_->setCursor(Qt::PointingHandCursor);
   date_->setIcon(posIcon(PosIcon::Calendar, QColor::fromRgba(meaning_colors::neutral), 18));
   date_->setIconSize(QSize(18, 18));
-  form()->addWidget(date_, 0, Qt::AlignRight);
+  // At the start of the line, under the right-to-left fields.
+  form()->addWidget(date_, 0, Qt::AlignLeading);
   showDate();
 
   itemNote_ = lineField(QStringLiteral("shortageItemNoteField"), QString(), FieldKeys::text);
@@ -139,6 +140,7 @@ QDialog* QuickShortageDialog::openDatePicker() {
   auto* calendar = new QCalendarWidget(picker);
   calendar->setObjectName(QStringLiteral("shortageCalendar"));
   const QDate today = models::nowLocal().date();
+  calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar->setDateRange(today, today.addDays(365));
   calendar->setSelectedDate(preparation_.date());
   column->addWidget(calendar);
