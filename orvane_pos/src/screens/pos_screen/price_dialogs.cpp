@@ -43,23 +43,30 @@ PriceAccessDialog* _ensurePriceEditAccess(QWidget* parent, AppController& contro
   return openDialog(dialog, dialog->passwordField());
 }
 
-// ---- Line price ----------------------------------------------------------------------------
+// ---- Price editors -------------------------------------------------------------------------
+
+PriceEditorDialog::PriceEditorDialog(AppController& controller, bool approved, double price,
+                                     const Texts& texts, QWidget* parent)
+    : SellingDialog(texts.objectName, texts.title, 420, parent),
+      controller_(controller),
+      approved_(approved) {
+  price_ = lineField(QStringLiteral("priceField"), fixedDecimals(price, 0), FieldKeys::number);
+  price_->selectAll();
+  reason_ = lineField(QStringLiteral("priceReasonField"), texts.reason, FieldKeys::text);
+  form()->addWidget(labelled(texts.priceCaption, price_));
+  form()->addWidget(labelled(texts.reasonCaption, reason_));
+  addActions(texts.saveLabel, QStringLiteral("priceSave"));
+}
 
 LinePriceDialog::LinePriceDialog(AppController& controller, const CartLine& line, bool approved,
                                  QWidget* parent)
-    : SellingDialog(QStringLiteral("linePriceDialog"),
-                    dialog_texts::linePriceTitlePrefix + line.product.name, 420, parent),
-      controller_(controller),
-      line_(line),
-      approved_(approved) {
-  price_ = lineField(QStringLiteral("linePriceField"), fixedDecimals(line.unitPrice, 0),
-                     FieldKeys::number);
-  price_->selectAll();
-  reason_ = lineField(QStringLiteral("linePriceReason"), QString(), FieldKeys::text);
-  form()->addWidget(labelled(dialog_texts::newPrice, price_));
-  form()->addWidget(labelled(dialog_texts::priceReason, reason_));
-  addActions(dialog_texts::save, QStringLiteral("linePriceSave"));
-}
+    : PriceEditorDialog(
+          controller, approved, line.unitPrice,
+          {QStringLiteral("linePriceDialog"),
+           dialog_texts::linePriceTitlePrefix + line.product.name, dialog_texts::newPrice,
+           dialog_texts::priceReason, QString(), dialog_texts::save},
+          parent),
+      line_(line) {}
 
 void LinePriceDialog::_save() {
   if (!beginSave()) return;
@@ -70,24 +77,15 @@ void LinePriceDialog::_save() {
   endSave(result);
 }
 
-// ---- Quick product price -------------------------------------------------------------------
-
 QuickProductPriceDialog::QuickProductPriceDialog(AppController& controller, const Product& product,
                                                  bool approved, QWidget* parent)
-    : SellingDialog(QStringLiteral("quickProductPriceDialog"),
-                    dialog_texts::quickPriceTitlePrefix + product.name, 420, parent),
-      controller_(controller),
-      product_(product),
-      approved_(approved) {
-  price_ = lineField(QStringLiteral("quickPriceField"), fixedDecimals(product.salePrice(), 0),
-                     FieldKeys::number);
-  price_->selectAll();
-  reason_ = lineField(QStringLiteral("quickPriceReason"), AppController::defaultPriceReason(),
-                      FieldKeys::text);
-  form()->addWidget(labelled(dialog_texts::priceForThisSale, price_));
-  form()->addWidget(labelled(dialog_texts::quickPriceReason, reason_));
-  addActions(dialog_texts::savePriceAndAdd, QStringLiteral("quickPriceSave"));
-}
+    : PriceEditorDialog(controller, approved, product.salePrice(),
+                        {QStringLiteral("quickProductPriceDialog"),
+                         dialog_texts::quickPriceTitlePrefix + product.name,
+                         dialog_texts::priceForThisSale, dialog_texts::quickPriceReason,
+                         AppController::defaultPriceReason(), dialog_texts::savePriceAndAdd},
+                        parent),
+      product_(product) {}
 
 void QuickProductPriceDialog::_save() {
   if (!beginSave()) return;

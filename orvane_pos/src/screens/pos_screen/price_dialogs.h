@@ -32,41 +32,51 @@ class PriceAccessDialog : public SellingDialog {
 PriceAccessDialog* _ensurePriceEditAccess(QWidget* parent, AppController& controller,
                                           std::function<void()> granted);
 
-// "تعديل سعر " and the product's name: the line's new price and the reason.
-class LinePriceDialog : public SellingDialog {
+// The two editors of one price: a price field (the number keypad, focused, prefilled without
+// decimals) above a reason field.
+class PriceEditorDialog : public SellingDialog {
   Q_OBJECT
  public:
-  LinePriceDialog(AppController& controller, const CartLine& line, bool approved,
-                  QWidget* parent = nullptr);
   QLineEdit* priceField() const { return price_; }
   QLineEdit* reasonField() const { return reason_; }
 
- private:
-  void _save() override;
+ protected:
+  struct Texts {
+    QString objectName, title, priceCaption, reasonCaption, reason, saveLabel;
+  };
+  PriceEditorDialog(AppController& controller, bool approved, double price, const Texts& texts,
+                    QWidget* parent);
+
   AppController& controller_;
-  CartLine line_;
-  bool approved_;
+  // The edit counts as approved by a manager's password.
+  const bool approved_;
   QLineEdit* price_;
   QLineEdit* reason_;
 };
 
+// "تعديل سعر " and the product's name: the line's new price and the reason.
+class LinePriceDialog : public PriceEditorDialog {
+  Q_OBJECT
+ public:
+  LinePriceDialog(AppController& controller, const CartLine& line, bool approved,
+                  QWidget* parent = nullptr);
+
+ private:
+  void _save() override;
+  CartLine line_;
+};
+
 // "سعر سريع - " and the product's name: a new sale price, stored for the product, and one line
 // of the product at that price.
-class QuickProductPriceDialog : public SellingDialog {
+class QuickProductPriceDialog : public PriceEditorDialog {
   Q_OBJECT
  public:
   QuickProductPriceDialog(AppController& controller, const Product& product, bool approved,
                           QWidget* parent = nullptr);
-  QLineEdit* priceField() const { return price_; }
-  QLineEdit* reasonField() const { return reason_; }
 
  private:
   void _save() override;
-  AppController& controller_;
   Product product_;
-  bool approved_;
-  QLineEdit* price_;
-  QLineEdit* reason_;
   // The price this dialog has stored; a press after the line was refused only retries the line.
   std::optional<double> storedPrice_;
 };

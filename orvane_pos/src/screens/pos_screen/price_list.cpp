@@ -43,21 +43,6 @@ QPixmap roundedPicture(const Product& product, qreal dpr) {
   return rounded;
 }
 
-QWidget* priceBlock(const QString& caption, QLineEdit* field, QWidget* parent) {
-  auto* block = new QWidget(parent);
-  block->setFixedWidth(kPriceFieldWidth);
-  auto* column = new QVBoxLayout(block);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  auto* label = new QLabel(caption, block);
-  label->setObjectName(QStringLiteral("priceCaption"));
-  label->setTextFormat(Qt::PlainText);
-  label->setBuddy(field);
-  column->addWidget(label);
-  column->addWidget(field);
-  return block;
-}
-
 }  // namespace
 
 // ---- Row -----------------------------------------------------------------------------------
@@ -93,8 +78,13 @@ QuickPriceRow::QuickPriceRow(AppController& controller, const Product& product, 
   };
   purchase_ = makeField(QStringLiteral("purchasePriceField"), product.purchasePrice);
   sale_ = makeField(QStringLiteral("salePriceField"), product.salePrice());
-  row->addWidget(priceBlock(dialog_texts::purchasePrice, purchase_, this));
-  row->addWidget(priceBlock(dialog_texts::salePrice, sale_, this));
+  for (auto [caption, field] : {std::pair{dialog_texts::purchasePrice, purchase_},
+                                std::pair{dialog_texts::salePrice, sale_}}) {
+    QWidget* block = captioned(caption, field, this);
+    block->setFixedWidth(kPriceFieldWidth);
+    block->layout()->setSpacing(2);
+    row->addWidget(block);
+  }
 
   save_ = new QPushButton(this);
   save_->setObjectName(QStringLiteral("priceRowSave"));
@@ -168,7 +158,7 @@ QuickPriceListDialog::QuickPriceListDialog(AppController& controller, QList<Prod
       "#priceListRows { background: transparent; }"
       "#quickPriceRow { background: white; border: 1px solid #D7EDE3; border-radius: 14px; }"
       "#priceRowName { font-size: 14px; font-weight: 800; color: #003B56; }"
-      "#priceCaption { font-size: 11px; font-weight: 700; color: #667A78; }"
+      "#quickPriceRow QLabel#fieldCaption { font-size: 11px; font-weight: 700; color: #667A78; }"
       "#quickPriceRow QLineEdit { padding: 2px 8px; border-radius: 8px; }"
       "#quickPriceRow QPushButton { padding: 0px 8px; border-radius: 10px; font-size: 13px; }"));
   canvas_->installEventFilter(this);

@@ -49,6 +49,21 @@ double readMoney(const QString& text) { return MoneyFormatter::parseInput(text).
 
 double readPlain(const QString& text) { return parsePlainNumber(text).value_or(0.0); }
 
+QWidget* captioned(const QString& caption, QWidget* field, QWidget* parent) {
+  auto* block = new QWidget(parent);
+  auto* column = new QVBoxLayout(block);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  auto* label = new QLabel(caption, block);
+  label->setObjectName(QStringLiteral("fieldCaption"));
+  label->setTextFormat(Qt::PlainText);
+  setTextRole(label, TextRole::LabelLarge);
+  label->setBuddy(field);
+  column->addWidget(label);
+  column->addWidget(field);
+  return block;
+}
+
 // ---- Frame ---------------------------------------------------------------------------------
 
 SellingDialog::SellingDialog(const QString& objectName, const QString& title, int width,
@@ -80,20 +95,6 @@ SellingDialog::SellingDialog(const QString& objectName, const QString& title, in
 
 QString SellingDialog::errorText() const {
   return error_->isVisibleTo(this) ? error_->text() : QString();
-}
-
-QWidget* SellingDialog::labelled(const QString& caption, QWidget* field) {
-  auto* block = new QWidget(this);
-  auto* column = new QVBoxLayout(block);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  auto* label = new QLabel(caption, block);
-  label->setTextFormat(Qt::PlainText);
-  setTextRole(label, TextRole::LabelLarge);
-  label->setBuddy(field);
-  column->addWidget(label);
-  column->addWidget(field);
-  return block;
 }
 
 QLineEdit* SellingDialog::lineField(const QString& objectName, const QString& text,

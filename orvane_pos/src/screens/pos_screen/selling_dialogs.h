@@ -22,6 +22,10 @@ double readMoney(const QString& text);
 // A typed plain decimal number; text that does not read counts as 0.
 double readPlain(const QString& text);
 
+// A caption (object name "fieldCaption") above a field, as one block to place in a form or in a
+// row of one.
+QWidget* captioned(const QString& caption, QWidget* field, QWidget* parent);
+
 // The keyboard a field asks for.
 enum class FieldKeys { text, number };
 
@@ -43,8 +47,9 @@ class SellingDialog : public QDialog {
   SellingDialog(const QString& objectName, const QString& title, int width, QWidget* parent);
 
   QVBoxLayout* form() const { return form_; }
-  // A caption above a field, as one block to place in the form or in a row of the form.
-  QWidget* labelled(const QString& caption, QWidget* field);
+  QWidget* labelled(const QString& caption, QWidget* field) {
+    return captioned(caption, field, this);
+  }
   // A one-line field; number fields get the number keypad and read left to right.
   QLineEdit* lineField(const QString& objectName, const QString& text, FieldKeys keys);
   // The red line and the actions; called once, after the fields. The save button is the
