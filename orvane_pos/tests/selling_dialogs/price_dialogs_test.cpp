@@ -3,6 +3,7 @@
 #include "screens/pos_screen/price_dialogs.h"
 
 #include <QLineEdit>
+#include <cctype>
 #include <QPointer>
 #include <QPushButton>
 
@@ -72,14 +73,24 @@ TEST_P(PriceAccessTest, EveryEditorAsksForAPasswordExactlyWhenNeeded) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RightsAndFlag, PriceAccessTest,
-                         ::testing::Values(
-                             // The right alone opens all three editors.
-                             AccessCase{"unset", false, false}, AccessCase{"on", false, false},
-                             // The flag off asks everybody.
-                             AccessCase{"off", false, true},
-                             // No right: a manager's password.
-                             AccessCase{"on", true, true}));
+void PrintTo(const AccessCase& c, std::ostream* out) {
+  *out << c.flag << (c.cashier ? " cashier" : " admin");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RightsAndFlag, PriceAccessTest,
+    ::testing::Values(
+        // The right alone opens all three editors.
+        AccessCase{"unset", false, false}, AccessCase{"on", false, false},
+        // The flag off asks everybody.
+        AccessCase{"off", false, true},
+        // No right: a manager's password.
+        AccessCase{"on", true, true}),
+    [](const ::testing::TestParamInfo<AccessCase>& info) {
+      std::string flag = info.param.flag;
+      flag[0] = static_cast<char>(std::toupper(flag[0]));
+      return std::string(info.param.cashier ? "Cashier" : "Admin") + "Flag" + flag;
+    });
 
 TEST_F(PriceDialogsTest, OnlyAManagersPasswordOpensTheEditorForACashier) {
   const qint64 cashier =
