@@ -13,29 +13,10 @@
 #include <vector>
 
 #include "app_controller/app_controller.h"
+#include "bench_samples.h"
 #include "year_fixture.h"
 
 namespace {
-
-class Medians {
- public:
-  template <typename F>
-  void time(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    samples_.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  void report(benchmark::State& state) {
-    if (samples_.empty()) return;
-    std::sort(samples_.begin(), samples_.end());
-    state.counters["median_ms"] = samples_[samples_.size() / 2];
-    state.counters["p95_ms"] = samples_[samples_.size() * 95 / 100];
-  }
-
- private:
-  std::vector<double> samples_;
-};
 
 // The shared year, with a label scale that points at this computer (nothing listens), so that
 // starting the scale service never reaches out of the machine.
@@ -92,7 +73,7 @@ std::unique_ptr<AppController> signedInController(AppDatabase& db, const QString
 void BM_Initialize(benchmark::State& state) {
   YearFixture& f = year(state);
   QTemporaryDir dir;
-  Medians m;
+  Samples m;
   for (auto _ : state) {
     AppController c(f.db(), localServices(f.db(), dir.path()));
     c.setErrorHook([](const QString&) {});
@@ -108,7 +89,7 @@ void BM_CompleteSale(benchmark::State& state) {
   QTemporaryDir dir;
   auto c = signedInController(f.db(), dir.path());
   const QList<Product> products = f.db().products();
-  Medians m;
+  Samples m;
   int next = 0;
   for (auto _ : state) {
     for (int i = 0; i < 3; ++i) {
@@ -127,7 +108,7 @@ void BM_AddBarcodeWeighed(benchmark::State& state) {
   QTemporaryDir dir;
   auto c = signedInController(f.db(), dir.path());
   const QList<qint64>& ids = f.productIds();
-  Medians m;
+  Samples m;
   int next = 0;
   for (auto _ : state) {
     const qint64 id = ids[next++ % ids.size()];

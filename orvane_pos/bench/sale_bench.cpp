@@ -10,33 +10,13 @@
 #include <vector>
 
 #include "bare_sqlite_sale.h"
+#include "bench_samples.h"
 #include "models/selling.h"
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "year_fixture.h"
 
 namespace {
-
-class Samples {
- public:
-  template <typename F>
-  void time(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    ms_.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  double median() { return at(50); }
-  double p95() { return at(95); }
-
- private:
-  double at(int percent) {
-    if (ms_.empty()) return 0;
-    std::sort(ms_.begin(), ms_.end());
-    return ms_[ms_.size() * static_cast<size_t>(percent) / 100];
-  }
-  std::vector<double> ms_;
-};
 
 void BM_CreateSale(benchmark::State& state) {
   YearFixture& f = YearFixture::shared();
@@ -79,12 +59,12 @@ void BM_CreateSale(benchmark::State& state) {
   }
   bare_sale_close(bare);
   if (failed) state.SkipWithError("the bare SQLite sale failed");
-  state.counters["median_ms"] = program.median();
-  state.counters["p95_ms"] = program.p95();
-  state.counters["bare_median_ms"] = anchor.median();
-  state.counters["bare_p95_ms"] = anchor.p95();
-  if (anchor.median() > 0) state.counters["ratio_median"] = program.median() / anchor.median();
-  if (anchor.p95() > 0) state.counters["ratio_p95"] = program.p95() / anchor.p95();
+  state.counters["median_ms"] = program.percentile(50);
+  state.counters["p95_ms"] = program.percentile(95);
+  state.counters["bare_median_ms"] = anchor.percentile(50);
+  state.counters["bare_p95_ms"] = anchor.percentile(95);
+  if (anchor.percentile(50) > 0) state.counters["ratio_median"] = program.percentile(50) / anchor.percentile(50);
+  if (anchor.percentile(95) > 0) state.counters["ratio_p95"] = program.percentile(95) / anchor.percentile(95);
 }
 BENCHMARK(BM_CreateSale)->Unit(benchmark::kMillisecond)->Iterations(400);
 

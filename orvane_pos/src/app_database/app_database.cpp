@@ -60,6 +60,15 @@ QVariant columnValue(const SQLite::Column& c) {
   }
 }
 
+// The current row of a stepped statement as column name -> value.
+QVariantMap currentRow(SQLite::Statement& st) {
+  QVariantMap row;
+  for (int i = 0; i < st.getColumnCount(); ++i) {
+    row.insert(QString::fromUtf8(st.getColumnName(i)), columnValue(st.getColumn(i)));
+  }
+  return row;
+}
+
 }  // namespace
 
 AppDatabase::AppDatabase(QString baseFolder) : baseFolder_(std::move(baseFolder)) {}
@@ -70,14 +79,7 @@ QList<QVariantMap> AppDatabase::_query(const std::string& sql, const Binds& bind
   SQLite::Statement st(db(), sql);
   bindAll(st, binds);
   QList<QVariantMap> rows;
-  const int n = st.getColumnCount();
-  while (st.executeStep()) {
-    QVariantMap row;
-    for (int i = 0; i < n; ++i) {
-      row.insert(QString::fromUtf8(st.getColumnName(i)), columnValue(st.getColumn(i)));
-    }
-    rows.push_back(std::move(row));
-  }
+  while (st.executeStep()) rows.push_back(currentRow(st));
   return rows;
 }
 
@@ -85,11 +87,7 @@ std::optional<QVariantMap> AppDatabase::_queryOne(const std::string& sql, const 
   SQLite::Statement st(db(), sql);
   bindAll(st, binds);
   if (!st.executeStep()) return std::nullopt;
-  QVariantMap row;
-  for (int i = 0; i < st.getColumnCount(); ++i) {
-    row.insert(QString::fromUtf8(st.getColumnName(i)), columnValue(st.getColumn(i)));
-  }
-  return row;
+  return currentRow(st);
 }
 
 QVariant AppDatabase::_scalar(const std::string& sql, const Binds& binds) {
@@ -142,11 +140,7 @@ std::optional<QVariantMap> AppDatabase::_cachedQueryOne(const char* sql, const B
   ResetAfterUse reset(st);
   bindAll(st, binds);
   if (!st.executeStep()) return std::nullopt;
-  QVariantMap row;
-  for (int i = 0; i < st.getColumnCount(); ++i) {
-    row.insert(QString::fromUtf8(st.getColumnName(i)), columnValue(st.getColumn(i)));
-  }
-  return row;
+  return currentRow(st);
 }
 
 QVariant AppDatabase::_cachedScalar(const char* sql, const Binds& binds) {

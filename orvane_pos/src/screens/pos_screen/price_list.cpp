@@ -30,17 +30,7 @@ constexpr int kPriceFieldWidth = 130;
 const QSize kPictureSize(54, 44);
 
 QPixmap roundedPicture(const Product& product, qreal dpr) {
-  const QPixmap picture = productPicture(product.name, product.imageToken, kPictureSize, dpr);
-  QPixmap rounded(kPictureSize * dpr);
-  rounded.setDevicePixelRatio(dpr);
-  rounded.fill(Qt::transparent);
-  QPainter p(&rounded);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath clip;
-  clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(kPictureSize)), 10, 10);
-  p.setClipPath(clip);
-  p.drawPixmap(0, 0, picture);
-  return rounded;
+  return roundedProductPicture(product.name, product.imageToken, kPictureSize, dpr, 10);
 }
 
 }  // namespace

@@ -189,18 +189,7 @@ QPixmap ProductGrid::tilePicture(const Product& product, const QSizeF& box) {
     return it->pixmap;
   }
   if (tilePictures_.size() >= kMaxTilePictures) tilePictures_.clear();
-  const QPixmap source = productPicture(product.name, product.imageToken, size, dpr);
-  QPixmap rounded((QSizeF(size) * dpr).toSize());
-  rounded.setDevicePixelRatio(dpr);
-  rounded.fill(Qt::transparent);
-  {
-    QPainter p(&rounded);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 10, 10);
-    p.setClipPath(clip);
-    p.drawPixmap(QPointF(0, 0), source);
-  }
+  const QPixmap rounded = roundedProductPicture(product.name, product.imageToken, size, dpr, 10);
   tilePictures_.insert(product.id, {product.name, product.imageToken, size, dpr, rounded});
   return rounded;
 }

@@ -161,6 +161,21 @@ QPixmap productPicture(const QString& productName, const QString& imageToken, QS
   return pixmap;
 }
 
+QPixmap roundedProductPicture(const QString& productName, const QString& imageToken, QSize box,
+                              qreal devicePixelRatio, qreal radius) {
+  const QPixmap picture = productPicture(productName, imageToken, box, devicePixelRatio);
+  QPixmap rounded((QSizeF(box) * devicePixelRatio).toSize());
+  rounded.setDevicePixelRatio(devicePixelRatio);
+  rounded.fill(Qt::transparent);
+  QPainter p(&rounded);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(box)), radius, radius);
+  p.setClipPath(clip);
+  p.drawPixmap(0, 0, picture);
+  return rounded;
+}
+
 QPixmap _fallback(QSize box, qreal devicePixelRatio) {
   QPixmap pixmap((QSizeF(box) * devicePixelRatio).toSize());
   pixmap.setDevicePixelRatio(devicePixelRatio);

@@ -43,5 +43,10 @@ void setProductAssetsBaseFolder(const QString& folder);
 QPixmap productPicture(const QString& productName, const QString& imageToken, QSize box,
                        qreal devicePixelRatio = 1.0);
 
+// productPicture with its corners rounded to `radius` (transparent outside), for the tiles and
+// rows that show a picture in a rounded box.
+QPixmap roundedProductPicture(const QString& productName, const QString& imageToken, QSize box,
+                              qreal devicePixelRatio, qreal radius);
+
 // The placeholder: a pale green box (0xFFE8FFF2) with a green leaf in its centre.
 QPixmap _fallback(QSize box, qreal devicePixelRatio = 1.0);
