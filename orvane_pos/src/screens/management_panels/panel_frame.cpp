@@ -205,6 +205,19 @@ constexpr int kBadge = 40;
 constexpr int kCardPadding = 12;
 }  // namespace
 
+namespace {
+
+// A negative amount in a right-to-left line would show its minus after the digits; the number
+// is kept in a left-to-right isolate so that it reads "-39,850".
+QString isolatedNumber(const QString& text) {
+  if (!text.startsWith(QLatin1Char('-'))) return text;
+  qsizetype end = text.indexOf(QLatin1Char(' '));
+  if (end < 0) end = text.size();
+  return QChar(0x2066) + text.left(end) + QChar(0x2069) + text.mid(end);
+}
+
+}  // namespace
+
 MetricCard::MetricCard(const QString& title, const QString& value, PanelIcon icon, QRgb tone,
                        QWidget* parent)
     : QWidget(parent), title_(title), value_(value), icon_(icon), tone_(rgb(tone)) {
@@ -234,7 +247,8 @@ QString MetricCard::shownTitle() const {
 }
 
 QString MetricCard::shownValue() const {
-  return QFontMetrics(panelFont(18, 900)).elidedText(value_, Qt::ElideRight, textRect().width());
+  return QFontMetrics(panelFont(18, 900))
+      .elidedText(isolatedNumber(value_), Qt::ElideRight, textRect().width());
 }
 
 void MetricCard::paintEvent(QPaintEvent*) {
@@ -401,6 +415,12 @@ void PanelTable::setRows(const QList<QStringList>& rows) {
   table_->setUpdatesEnabled(true);
 }
 
+void PanelTable::fitColumnsToContents() {
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
 void PanelTable::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const PanelDecoration d = _panelDecoration(14);
@@ -474,7 +494,7 @@ void PanelDialog::setSaveAction(std::function<ActionResult()> action) { action_ 
 void PanelDialog::save() {
   // One controller call per press: a press while the call runs (a nested event loop, a
   // double click queued behind it) records nothing more.
-  if (saving_ || !action_) return;
+  if (saving_ || done_ || !action_) return;
   saving_ = true;
   save_->setEnabled(false);
   QPointer<PanelDialog> self(this);
@@ -483,6 +503,7 @@ void PanelDialog::save() {
   saving_ = false;
   save_->setEnabled(true);
   if (result.ok) {
+    done_ = true;
     accept();
     return;
   }

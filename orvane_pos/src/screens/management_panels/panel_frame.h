@@ -171,6 +171,9 @@ class PanelTable : public QWidget {
   QTableWidget* table() const { return table_; }
   // Shows the rows (one text per column), reusing the cells already there.
   void setRows(const QList<QStringList>& rows);
+  // Every column sized to its texts (codes, full times), the last taking what is left; a
+  // table narrower than its texts scrolls sideways rather than cutting them.
+  void fitColumnsToContents();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -208,6 +211,7 @@ class PanelDialog : public QDialog {
   QPushButton* save_;
   std::function<ActionResult()> action_;
   bool saving_ = false;
+  bool done_ = false;  // saved: the dialog is closing and takes no further press
 };
 
 // Opens a dialog modally over the window without waiting for it; it deletes itself on close.
