@@ -3,7 +3,14 @@
 #include <cstdio>
 
 #include "app_controller/app_controller.h"
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "screens/management_panels/customers_panel.h"
+#include "screens/management_panels/expenses_panel.h"
+#include "screens/management_panels/inventory_panel.h"
 #include "screens/management_panels/module_host.h"
+#include "screens/management_panels/reports_panel.h"
 #include "screens/pos_screen/pos_screen.h"
 #include "shots.h"
 #include "startup/orvane_app.h"
@@ -26,6 +33,9 @@ void seedBusiness(ShotContext& ctx) {
     c.completeSale(debt ? std::optional(customers[i % customers.size()].id) : std::nullopt,
                    debt ? QStringLiteral("debt") : QStringLiteral("cash"));
   }
+  for (int i = 0; i < 4 && i < products.size(); ++i) {
+    c.addIncoming(products[i * 2], QStringLiteral("مورد يومي"), 12.5 + i, 3 + i, 9000 + 500 * i);
+  }
   c.addExpense(QStringLiteral("نقل"), QStringLiteral("أجرة سيارة الحمل"), 15000);
   c.addExpense(QStringLiteral("عمال"), QString(), 25000);
   ctx.settle();
@@ -41,6 +51,50 @@ void shootPanels(ShotContext& ctx) {
     ctx.controller.selectModule(entry.key);
     ctx.settle();
     ctx.save(&ctx.window, QStringLiteral("%1_panel_%2.png").arg(n++).arg(entry.key));
+  }
+
+  // The dialogs, each over its panel, with a little typed in.
+  const auto panelOf = [&ctx](const QString& key) -> QWidget* {
+    ctx.controller.selectModule(key);
+    ctx.settle();
+    auto* host = qobject_cast<ModulePanel*>(ctx.screen.productArea());
+    return host != nullptr ? host->panel() : nullptr;
+  };
+  const auto shoot = [&ctx](QDialog* dialog, const QString& name) {
+    if (dialog == nullptr) {
+      std::fprintf(stderr, "no dialog for %s\n", qPrintable(name));
+      ++ctx.failures;
+      return;
+    }
+    ctx.settle();
+    ctx.save(dialog, name);
+    dialog->reject();
+    ctx.settle();
+  };
+  if (auto* customers = qobject_cast<CustomersPanel*>(panelOf(QStringLiteral("customers")))) {
+    CustomerDialog* add = customers->_showCustomerDialog();
+    if (add != nullptr) {
+      add->nameField()->setText(QStringLiteral("محل الأمانة"));
+      add->phoneField()->setText(QStringLiteral("07712345678"));
+    }
+    shoot(add, QStringLiteral("20_customer_dialog.png"));
+    const QList<Customer> list = ctx.controller.customers();
+    shoot(list.isEmpty() ? nullptr : customers->_showDebtPaymentDialog(list.first()),
+          QStringLiteral("21_debt_payment_dialog.png"));
+  }
+  if (auto* inventory = qobject_cast<InventoryPanel*>(panelOf(QStringLiteral("inventory")))) {
+    shoot(inventory->_showIncomingDialog(), QStringLiteral("22_incoming_dialog.png"));
+  }
+  if (auto* expenses = qobject_cast<ExpensesPanel*>(panelOf(QStringLiteral("expenses")))) {
+    ExpenseDialog* dialog = expenses->_showExpenseDialog();
+    if (dialog != nullptr) dialog->amountField()->setText(QStringLiteral("12000"));
+    shoot(dialog, QStringLiteral("23_expense_dialog.png"));
+  }
+  if (auto* reports = qobject_cast<ReportsPanel*>(panelOf(QStringLiteral("reports")))) {
+    shoot(reports->_showExpenseDialog(), QStringLiteral("24_reports_expense_dialog.png"));
+    reports->exportWorkbook();
+    ctx.settle();
+    ctx.save(&ctx.window, QStringLiteral("25_reports_exported.png"));
   }
   ctx.controller.selectModule(QStringLiteral("home"));
   ctx.settle();

@@ -148,7 +148,10 @@ TEST_F(PanelsTest, ExcelWritesTodaysSalesOnceAPressAndSaysWhereTheFileWent) {
   const QString path = reports->lastExportPath();
   ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
   EXPECT_TRUE(reports->exportNote()->isVisible());
-  EXPECT_TRUE(reports->exportNote()->text().contains(path));
+  EXPECT_EQ(reports->exportNote()->toolTip(), path);
+  QString shown = reports->exportNote()->text();
+  shown.remove(QChar(0x200B));
+  EXPECT_TRUE(shown.contains(path));
   EXPECT_TRUE(reports->excelButton()->isEnabled());
   const QMap<QString, QString> cells = xlsxCells(path);
   const QString invoice = db()._scalar("SELECT invoice_number FROM sales").toString();

@@ -15,7 +15,7 @@ IncomingDialog::IncomingDialog(AppController& controller, const QList<Product>& 
                                QWidget* parent)
     : PanelDialog(panel_texts::addStock, 460, panel_texts::saveStock, parent), products_(products) {
   setObjectName(QStringLiteral("incomingDialog"));
-  menu_ = new QComboBox(this);
+  menu_ = new PanelMenu(this);
   menu_->setObjectName(QStringLiteral("incomingProductMenu"));
   for (const Product& p : products_) menu_->addItem(p.name);
   addLabelled(panel_texts::colProduct, menu_);

@@ -170,6 +170,8 @@ PanelShell::PanelShell(const QString& title, PanelIcon icon, QWidget* parent) : 
   header_->addWidget(title_);
   header_->addStretch(1);
   column_->addLayout(header_);
+  // Until a body is set (a module shown by its frame only) the header keeps to the top.
+  column_->addStretch(1);
 }
 
 void PanelShell::addHeaderAction(QWidget* action) {
@@ -182,6 +184,7 @@ void PanelShell::setBody(QWidget* body) {
   if (body_ != nullptr) return;
   body_ = body;
   body->setParent(this);
+  delete column_->takeAt(1);  // the stretch that held the header up
   column_->addWidget(body, 1);
 }
 
@@ -427,6 +430,28 @@ void PanelTable::paintEvent(QPaintEvent*) {
   d.paint(p, QRectF(rect()).marginsRemoved(QMarginsF(d.shadowMargins())));
 }
 
+// ---- Menu ----------------------------------------------------------------------------------
+
+PanelMenu::PanelMenu(QWidget* parent) : QComboBox(parent) {
+  setMaxVisibleItems(12);
+  setCursor(Qt::PointingHandCursor);
+  // The style sheet's own arrow is a bare box; the chevron is drawn below.
+  setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"
+                               "QComboBox::down-arrow { image: none; width: 0px; }"));
+}
+
+void PanelMenu::paintEvent(QPaintEvent* event) {
+  QComboBox::paintEvent(event);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(rgb(meaning_colors::secondaryText), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const double cx = rtl ? 18.0 : width() - 18.0;
+  const double cy = height() / 2.0;
+  const QPointF chevron[] = {{cx - 5, cy - 2.5}, {cx, cy + 2.5}, {cx + 5, cy - 2.5}};
+  p.drawPolyline(chevron, 3);
+}
+
 // ---- Dialog --------------------------------------------------------------------------------
 
 PanelDialog::PanelDialog(const QString& title, int width, const QString& saveLabel, QWidget* parent)
@@ -454,8 +479,11 @@ PanelDialog::PanelDialog(const QString& title, int width, const QString& saveLab
   buttons->addStretch(1);
   cancel_ = new QPushButton(panel_texts::cancel, this);
   cancel_->setObjectName(QStringLiteral("dialogCancel"));
-  cancel_->setProperty("variant", QStringLiteral("outlined"));
   cancel_->setCursor(Qt::PointingHandCursor);
+  cancel_->setFlat(true);
+  cancel_->setStyleSheet(QStringLiteral(
+      "QPushButton { background: transparent; color: #1F9D5A; border: none; padding: 8px 16px;"
+      " font-weight: 700; } QPushButton:hover { background: #E8FFF2; }"));
   save_ = new QPushButton(saveLabel, this);
   save_->setObjectName(QStringLiteral("dialogSave"));
   save_->setCursor(Qt::PointingHandCursor);
@@ -472,7 +500,11 @@ QLineEdit* PanelDialog::addField(const QString& label, const QString& text, bool
                                  const QString& objectName) {
   auto* field = new QLineEdit(text, this);
   field->setObjectName(objectName);
-  if (numeric) field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  if (numeric) {
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Digits would otherwise stand at the left edge of a right-to-left form.
+    field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  }
   addLabelled(label, field);
   return field;
 }

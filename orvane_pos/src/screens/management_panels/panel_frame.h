@@ -32,6 +32,7 @@
 // Numbers typed into these dialogs are read with readTypedNumber() (plain decimal, 0 when it
 // does not read); a field filled from a stored number shows storedNumberText() (the stored
 // value exactly, so saving without a change writes back the same value).
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
@@ -180,6 +181,16 @@ class PanelTable : public QWidget {
 
  private:
   QTableWidget* table_;
+};
+
+// A drop-down menu of the dialogs (a product, a role): a field with a chevron at its far end.
+class PanelMenu : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit PanelMenu(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // A back-office dialog: title, fields, and the actions "إلغاء" and the saving act.

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app_controller/app_controller.h"
+#include "app_controller/controller_texts.h"
 #include "screens/management_panels/expenses_panel.h"
 #include "screens/management_panels/panel_texts.h"
 #include "screens/management_panels/sales_panel.h"
@@ -130,7 +131,8 @@ ReportsPanel::ReportsPanel(AppController& controller, QWidget* parent)
   exportNote_ = new QLabel(body);
   exportNote_->setObjectName(QStringLiteral("exportNote"));
   exportNote_->setWordWrap(true);
-  exportNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long path must wrap rather than widen the panel.
+  exportNote_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   exportNote_->hide();
   metrics_ = new MetricRow(body);
   const QRgb good = meaning_colors::good;
@@ -181,10 +183,15 @@ void ReportsPanel::exportWorkbook() {
   lastExport_ = result.ok ? result.path : QString();
   if (result.ok) {
     exportNote_->setStyleSheet(QStringLiteral("color: #1F9D5A; font-size: 13px; font-weight: 700;"));
-    exportNote_->setText(controller_.statusMessage());
+    // The path reads left to right inside the Arabic sentence, and may wrap after each "/".
+    QString shown = result.path;
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    exportNote_->setText(controller_texts::kExportedPrefix + QChar(0x2066) + shown + QChar(0x2069));
+    exportNote_->setToolTip(result.path);
   } else {
     exportNote_->setStyleSheet(QStringLiteral("color: #B84A4A; font-size: 13px; font-weight: 700;"));
     exportNote_->setText(result.sentence());
+    exportNote_->setToolTip(QString());
   }
   exportNote_->show();
   refresh();
