@@ -14,8 +14,7 @@
 
 #include "app_controller/app_controller.h"
 #include "app_database/app_database.h"
-#include "app_fonts.h"
-#include "app_theme.h"
+#include "bench_support.h"
 #include "screens/pos_screen/pos_screen.h"
 #include "screens/pos_screen/product_boards.h"
 #include "screens/pos_screen/sale_console.h"
@@ -23,33 +22,12 @@
 
 namespace {
 
-// The widget application of the benchmark program, dressed as the program dresses it.
-QApplication* guiApp() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) return nullptr;
-  static const bool dressed = [app] {
-    loadAppFonts();
-    applyTheme(*app, false);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    return true;
-  }();
-  (void)dressed;
-  return app;
-}
-
 quint16 closedPort() {
   QTcpServer probe;
   probe.listen(QHostAddress::LocalHost, 0);
   const quint16 port = probe.serverPort();
   probe.close();
   return port;
-}
-
-// Events posted by the last action: the coalesced notification, then the paint.
-void flush() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
 }
 
 // A signed-in shop with 500 active products, its selling screen shown at 1366 x 768.
@@ -118,11 +96,11 @@ struct Shop {
     window->setHomeView(screen);
     window->resize(1366, 768);
     window->show();
-    for (int i = 0; i < 10; ++i) flush();
+    for (int i = 0; i < 10; ++i) flushEvents();
   }
   ~Shop() {
     window.reset();
-    flush();
+    flushEvents();
     controller.reset();
     store.reset();
   }
@@ -140,7 +118,7 @@ void BM_ScaleReadingRepaint(benchmark::State& state) {
     reading.weight = 0.5 + (n++ % 100) * 0.013;
     reading.stable = n % 2 == 0;
     Q_EMIT shop.controller->scaleService().readingPublished(reading);
-    flush();
+    flushEvents();
   }
 }
 BENCHMARK(BM_ScaleReadingRepaint)->Unit(benchmark::kMillisecond);
@@ -153,12 +131,12 @@ void BM_FullRefreshAfterSale(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < 3; ++i) shop.controller->addProduct(products[(n * 3 + i) % products.size()], 1.0);
-    flush();
+    flushEvents();
     ++n;
     // The sale itself is the store's work; the figure is what the screen does with it.
     shop.controller->completeSale(std::nullopt, QStringLiteral("cash"));
     state.ResumeTiming();
-    flush();
+    flushEvents();
   }
 }
 BENCHMARK(BM_FullRefreshAfterSale)->Unit(benchmark::kMillisecond);
@@ -170,12 +148,12 @@ void BM_BarcodeScanToPaintedRow(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     shop.controller->cancelInvoice();
-    flush();
+    flushEvents();
     field->setText(shop.scanCode);
     state.ResumeTiming();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(field, &press);
-    flush();
+    flushEvents();
   }
   if (shop.screen->saleConsole()->cartTable()->rowCount() != 1) state.SkipWithError("scan added no row");
 }

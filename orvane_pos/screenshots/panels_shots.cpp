@@ -23,7 +23,7 @@ void seedBusiness(ShotContext& ctx) {
   c.cancelInvoice();
   c.addCustomer(QStringLiteral("حي السلام"), QStringLiteral("أبو علي"), QStringLiteral("07701234567"), 100000);
   c.addCustomer(QStringLiteral("السوق الكبير"), QStringLiteral("مطعم الرافدين"), QStringLiteral("07809876543"), 50000);
-  c.addCustomer(QStringLiteral("شارع فلسطين"), QStringLiteral("أم حسن"), QStringLiteral("07501112233"), 0);
+  c.addCustomer(QStringLiteral("شارع فلسطين"), QStringLiteral("أم حسن"), QStringLiteral("07501112233"), 10000);
   const QList<Product> products = c.products();
   const QList<Customer> customers = c.customers();
   for (int i = 0; i < 6 && i < products.size(); ++i) {

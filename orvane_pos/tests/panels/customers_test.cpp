@@ -73,13 +73,13 @@ TEST_F(CustomersPanelTest, EmptyListThenCardsColouredByTheLimit) {
   CustomerCard* clear = cardOf(panel, QStringLiteral("بلا دين"));
   ASSERT_TRUE(over && equal && none && clear);
   EXPECT_TRUE(over->overLimit());
-  EXPECT_TRUE(over->balanceLabel()->styleSheet().contains(QStringLiteral("#B84A4A")));
+  EXPECT_EQ(over->balanceColor(), QColor::fromRgba(meaning_colors::bad));
   EXPECT_FALSE(equal->overLimit());
-  EXPECT_TRUE(equal->balanceLabel()->styleSheet().contains(QStringLiteral("#003B56")));
+  EXPECT_EQ(equal->balanceColor(), QColor::fromRgba(meaning_colors::neutral));
   EXPECT_FALSE(none->overLimit());
-  EXPECT_EQ(over->detailLabel()->text(),
+  EXPECT_EQ(over->detailText(),
             QStringLiteral("0770") + panel_texts::phoneAddressSeparator + QStringLiteral("Basra"));
-  EXPECT_EQ(over->balanceLabel()->text(), MoneyFormatter::money(5001));
+  EXPECT_EQ(over->balanceText(), MoneyFormatter::money(5001));
   EXPECT_TRUE(over->payButton()->isEnabled());
   EXPECT_FALSE(clear->payButton()->isEnabled());
   EXPECT_EQ(over->reminderButton()->toolTip(), panel_texts::whatsappReminder);
@@ -187,7 +187,7 @@ TEST_F(CustomersPanelTest, PaymentOffersTheExactBalanceAndLowersIt) {
   dialog->save();
   settle();
   EXPECT_EQ(storedBalance(id), 6500);
-  EXPECT_EQ(panel->cards()[0]->balanceLabel()->text(), MoneyFormatter::money(6500));
+  EXPECT_EQ(panel->cards()[0]->balanceText(), MoneyFormatter::money(6500));
   panel->cards()[0]->payButton()->click();
   settle();
   dialog = openDialog<DebtPaymentDialog>();
