@@ -2,8 +2,6 @@
 
 #include <QCryptographicHash>
 
-#include "app_fonts.h"
-#include "app_theme.h"
 
 void Medians::report(benchmark::State& state, const char* prefix) {
   if (samples_.empty()) return;
@@ -57,23 +55,4 @@ std::unique_ptr<AppController> signedInController(AppDatabase& db, const QString
   const QString username = db._scalar("SELECT username FROM users WHERE id = 1").toString();
   c->login(username, password);
   return c;
-}
-
-QApplication* guiApp() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) return nullptr;
-  static const bool dressed = [app] {
-    loadAppFonts();
-    applyTheme(*app, false);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    return true;
-  }();
-  (void)dressed;
-  return app;
-}
-
-void flushEvents() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
 }

@@ -1,10 +1,9 @@
 #pragma once
-// What several benchmarks share: medians of single calls, the shared generated year prepared
-// for a controller that stays on this computer, a signed-in controller on it, and the widget
-// application dressed as the program dresses it.
+// What the benchmarks on the generated year share: medians of single calls, the shared year
+// prepared for a controller that stays on this computer, and a signed-in controller on it.
+// (The screens' own shop and widget application are in gui_shop.h.)
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QString>
 #include <algorithm>
 #include <chrono>
@@ -42,10 +41,3 @@ AppController::Services localServices(AppDatabase& db, const QString& folder);
 // An initialised controller with the administrator signed in (a password of the benchmark's
 // own is set on user 1).
 std::unique_ptr<AppController> signedInController(AppDatabase& db, const QString& folder);
-
-// The widget application of the benchmark program with the program's fonts, theme and
-// direction; none when the program runs without one.
-QApplication* guiApp();
-
-// Runs what the last action posted: the coalesced notification, then the paint.
-void flushEvents();

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bench_support.h"
+#include "gui_shop.h"
 #include "screens/management_panels/module_host.h"
 #include "screens/pos_screen/pos_screen.h"
 #include "screens/register_screens.h"
@@ -43,13 +44,13 @@ struct YearScreen {
   // Also runs the deletion of the panel left behind, outside the timed part.
   static void settle() {
     for (int i = 0; i < 4; ++i) {
-      flushEvents();
+      flush();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   }
   void select(const QString& key) {
     controller->selectModule(key);
-    flushEvents();
+    flush();
   }
   bool shows(const QString& key) const {
     auto* host = qobject_cast<ModulePanel*>(screen->productArea());
@@ -91,7 +92,7 @@ void BM_SwitchBetweenPanels(benchmark::State& state) {
     all.time([&] {
       into[key].time([&] {
         reload.time([&] { s.controller->selectModule(key); });
-        screen.time([&] { flushEvents(); });
+        screen.time([&] { flush(); });
       });
     });
     state.PauseTiming();
@@ -142,7 +143,7 @@ void BM_ScaleReadingWithPanelOpen(benchmark::State& state) {
     reading.stable = n % 2 == 0;
     m.time([&] {
       Q_EMIT s.controller->scaleService().readingPublished(reading);
-      flushEvents();
+      flush();
     });
   }
   // A reading reaches the scale card only: the panel is never asked to refresh.
