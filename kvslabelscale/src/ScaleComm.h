@@ -45,6 +45,8 @@ inline constexpr std::string_view kProtocolTag = "KALVOR_PV2.0";
 inline constexpr int kPacketLenPV1 = 261;
 inline constexpr int kPacketLenPV2 = 265;
 inline constexpr int kSerialFrameLen = 302;
+// The usual wait for an acknowledgement, in milliseconds.
+inline constexpr int kAckWaitMs = 2000;
 
 // Wait results of the transports.
 inline constexpr int kWaitData = 2;       // a frame or data packet arrived
@@ -107,7 +109,8 @@ class TKVScaleComm {
   static std::string MD5Ecryption(std::string_view source);
 
   // ---- exchanges ----
-  bool DownloadDataOld(uint8_t DT, uint16_t Addr);
+  // ackWaitMs: how long the scale may take to acknowledge (clears of large stores take longer).
+  bool DownloadDataOld(uint8_t DT, uint16_t Addr, int ackWaitMs = kAckWaitMs);
   bool DownloadDataEx(ByteSpan DT, ByteSpan inData, bool isAddChecksum);
   bool SendDataBuff(ByteSpan buf, TSCale_Protocol ASCale_Protocol, int DataLen);
   bool UploadData(uint8_t DT, uint16_t Addr);
@@ -118,8 +121,10 @@ class TKVScaleComm {
   bool UploadDataBuffAllData(ByteSpan buf, int ADataLen, TSCale_Protocol ASCale_Protocol);
 
   bool WriteDataPacket(int n);
-  bool WriteDataPacketAck(int n);
-  void WriteReqFrame();
+  bool WriteDataPacketAck(int n, int waitMs = kAckWaitMs);
+  // The serial frame of ReqData for the request's own protocol (a family that always speaks
+  // protocol 2 sends 265-byte requests over a protocol-1 link too).
+  void WriteReqFrame(TSCale_Protocol protocol);
   bool RequestReply(TSCale_Protocol protocol);
 
   static void CalcChecksum(uint8_t* AData, int istart, int iEnd, int iCheckbit);
@@ -191,6 +196,9 @@ class TKVScaleComm {
   std::atomic<bool> FIsBreak{false};
   bool FScaleTcpConnected = false;
   std::atomic<bool> isRun{false};
+  // While an acknowledged send allows the scale longer than usual (a clear of a large store),
+  // the TCP wait per attempt takes that time too; 0 otherwise.
+  int _tcpLongWaitMs = 0;
 
   struct Resolved {
     bool ok = false;
