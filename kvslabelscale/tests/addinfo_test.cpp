@@ -549,6 +549,13 @@ TEST_F(AddInfoLink, TextsAreCutOnACharacterBoundary) {
   EXPECT_EQ(Slice(p, 3 + 4, 61), Bytes(61, 'r'));
   EXPECT_EQ(p[3 + 65], 0);
 
+  // A device text of 255 bytes and a two-byte character: the character stays out.
+  _scale->setDeviceReply(Text("SUCCESS"));
+  EXPECT_EQ(kvscaleDownLoadDevice(0, (std::string(255, 'D') + zhong).c_str()), 1);
+  p = Sent().back().packet;
+  EXPECT_EQ(Slice(p, 7, 255), Bytes(255, 'D'));
+  EXPECT_EQ(p[262], 0);
+
   // A character that fits is kept whole.
   ASSERT_EQ(kvscaleDownLoad_ZEVOPLUaddInfo(0, 0, (R"({"LFCode":1,"BatchNo":")" + zhong + guo + "\"}").c_str()), 0);
   p = Sent().back().packet;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ScaleComm.h"
 #include "kvslabelscale.h"
@@ -52,7 +53,11 @@ KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleDownLoadDevice(int32_t /*reserved*/, cons
   return LinkExportBool([&](TKVScaleComm& link) {
     PacketPV2 packet{};
     std::memcpy(packet.data(), heads::DeviceText.data(), heads::DeviceText.size());
-    if (text) std::memcpy(packet.data() + 7, text, strnlen(text, kDeviceTextLen));
+    // At most 256 bytes, cut on a character boundary of the code page.
+    if (text) {
+      PutText(packet.data() + 7, std::string_view(text, strnlen(text, kDeviceTextLen + 1)),
+              kDeviceTextLen, GetConfig()->CodePage());
+    }
     if (!link.UploadDataBuff(packet, kPacketLenPV2, true, spoKALVOR_PV2)) return false;
     // Only the seven letters are compared; what follows them does not matter.
     return std::memcmp(link.Buffer.data(), "SUCCESS", 7) == 0;
