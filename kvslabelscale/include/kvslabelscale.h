@@ -251,7 +251,8 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadTraceCode(int32_t reserved, const 
 /* ---- Device ----
  * kvscaleDownLoadDevice: true when the scale answers "SUCCESS".
  * kvscaleUpload_PrnInfo: outBuf receives {"DeviceNo", "Version", "Mileage", "PaperCnt"} as
- *   text without a terminating zero (pass a zeroed buffer of at least 256 bytes); -2 for a
+ *   text without a terminating zero (pass a zeroed buffer of at least 512 bytes: control
+ *   characters in the scale's texts come escaped); -2 for a
  *   null buffer.
  * kvscaleDownLoadProductKeySN: json is one object (ProductKey, DeviceName, DeviceSecret, each
  *   at most 64 bytes); -2 for any other text. The secrets go to the scale only: the library

@@ -412,6 +412,15 @@ TEST_P(AddInfo, DeviceTextPrinterInformationAndCredentials) {
   const json parsed = json::parse(out.data());
   EXPECT_EQ(parsed, json({{"DeviceNo", "ABC"}, {"Version", "v1.2"}, {"Mileage", 10000}, {"PaperCnt", 4294967295u}}));
 
+  // The longest text the reply can give (every text byte a control character, escaped six
+  // bytes long) still fits the 512 bytes the header asks hosts to pass.
+  std::fill(info.begin(), info.begin() + 40, 0x01);
+  _scale->setPrinterInfo(info);
+  std::vector<char> large(1024, 0);
+  ASSERT_EQ(kvscaleUpload_PrnInfo(0, reinterpret_cast<uint8_t*>(large.data())), 0);
+  EXPECT_LE(std::string(large.data()).size(), 511u);
+  EXPECT_EQ(json::parse(large.data())["DeviceNo"], std::string(20, '\x01'));
+
   ASSERT_EQ(kvscaleDownLoadProductKeySN(0, R"({"ProductKey":"pk-1","DeviceName":"scale-7"})"), 0);
   const Bytes c = Sent().back().packet;
   ASSERT_EQ(c.size(), 261u);
