@@ -1,6 +1,7 @@
 // The additional-information families, trace codes and device exports as a host drives them,
 // against a simulated scale with memory: records round-tripped, packets checked byte for byte
 // with the simulator's own decoding, texts cut on character boundaries, breaks and refusals.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -569,6 +570,23 @@ TEST_F(AddInfoLink, TextsAreCutOnACharacterBoundary) {
   ASSERT_EQ(kvscaleDownLoad_ZEVOPLUaddInfo(0, 0, (R"({"LFCode":1,"BatchNo":")" + zhong + guo + "\"}").c_str()), 0);
   p = Sent().back().packet;
   EXPECT_EQ(Slice(p, 10, 2), (Bytes{0xD6, 0xD0}));
+}
+
+// A host resolves every export of these families by name from the built library.
+TEST(AddInfoExports, ResolveByNameFromTheSharedLibrary) {
+  void* h = dlopen(KVS_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  for (const char* name :
+       {"kvscaleDownLoadAIAddInfo", "kvscaleUploadAIAddInfo", "kvscaleDeleteAddInfo",
+        "kvscaleClearAllAddInfo", "kvscaleDownLoadAIPLUOther", "kvscaleDownLoadAITraceCode",
+        "kvscaleDownLoadZPPLUExtInfo", "kvscaleUpLoadZPPLUExtInfo", "kvscaleClearZPPLUExtInfo",
+        "kvscaleDownLoadDORNAKPLUAddinfo", "kvscaleUploadDORNAKPLUAddinfo",
+        "kvscaleClearDORNAKPLUAddinfo", "kvscaleDownLoad_ZEVOPLUaddInfo",
+        "kvscaleUpload_ZEVOPLUaddInfo", "kvscaleDownLoadTraceCode", "kvscaleDownLoadDevice",
+        "kvscaleUpload_PrnInfo", "kvscaleDownLoadProductKeySN"}) {
+    EXPECT_NE(dlsym(h, name), nullptr) << name;
+  }
+  dlclose(h);
 }
 
 }  // namespace
