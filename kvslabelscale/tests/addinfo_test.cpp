@@ -482,9 +482,11 @@ TEST_P(AddInfo, BreakStopsEachTransfer) {
     SCOPED_TRACE(c.name);
     Connect(protocol());
     c.fill(*_scale);
-    int n = 0;
-    Script([&n](const Request&) -> std::optional<Response> {
-      if (++n == 2) kvscaleSetTransBreak(0);
+    // The count lives as long as the responder: the old simulator may still answer a late
+    // request (the disconnect) after this pass has ended.
+    auto n = std::make_shared<int>(0);
+    Script([n](const Request&) -> std::optional<Response> {
+      if (++*n == 2) kvscaleSetTransBreak(0);
       return std::nullopt;
     });
     EXPECT_EQ(c.run(), -1);
