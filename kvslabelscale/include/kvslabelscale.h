@@ -163,7 +163,23 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUpgradeFirmwareNotLimit(const char* fwPath
                                                               TUpgradeCallBackProc callback);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleCheckFirmwareVer(int32_t reserved, int32_t* version);
 
-/* ---- Fonts ---- */
+/* ---- Fonts ----
+ * The font files, the code lists "Hzword.dat" / "HzwordFull.dat" and the rare-character list
+ * "OTHERHZ.dat" live in the library's own folder, or in the folder named by the setting
+ * [Setting] FontFolder of SYSTEM.CFG. Glyphs are drawn from the fonts installed on this
+ * computer: a face that is missing is replaced by the closest installed face of the same family
+ * and script. The generators run one at a time and need no connected scale; they return -1
+ * (false) when a font file could not be written (a partly written file is removed).
+ * kvscaleCreateFontLib: json is one object (SingleFontName, DoubleFontName, SingleFntCharSet,
+ *   DoubleFntCharSet, SingleWeight, DoubleWeight in hundreds, isDownDoubleFont, FntStart,
+ *   FntEnd); text that is not an object is -1 with nothing rendered; indices outside 0..9 are
+ *   skipped. A character that cannot be drawn keeps its glyph slot blank. More than 631 rare
+ *   characters give -1 (the index file addresses no more); the first 631 are written.
+ * kvscaleLoadHZCode: codes beyond the table's 30,722 are ignored.
+ * kvscaleGetFontCharset: there is no font dialog; it answers as a cancelled dialog (false, the
+ *   charset untouched).
+ * The downloads stop at a block the scale does not acknowledge or at kvscaleSetTransBreak;
+ * kvscaleDownLoadIM returns 0 for an empty file and -2 for a missing one. */
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleLoadHZCode(KVS_BOOL isFull);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleCreateFontLib(const char* json, TDataCallBackProc callback);
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleGetFontCharset(const char* fontName, int32_t* charset);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "uConfig.h"
+#include "uCreateFont.h"
 
 namespace kvs {
 
@@ -66,6 +67,7 @@ void UnloadLibrary() {
   FreeLink();
   FreeConfig();
   ResetWeightTables();
+  ClearHzCodeTable();
 }
 
 }  // namespace kvs
