@@ -415,6 +415,15 @@ bool BuildFontLibrary(const std::string& DoubleFontName, const std::string& Sing
   run.canvas.Resize(32, 72);
   const bool taiwan = run.cfg->Area() == "TAIWAN";
   const bool india = run.cfg->Area() == "INDIA";
+  // The Big5 fonts: the double-byte face made for a Big5 character set, by cell height.
+  const auto big5Font = [&](int height) {
+    TFontSpec big5;
+    big5.face = DoubleFontName;
+    big5.weight = DoubleWeight * 100;
+    big5.charset = 136;
+    big5.height = height;
+    return big5;
+  };
   bool ok = true;
   // Indices outside the table have no file: they are skipped.
   for (int i = std::max(FntStart, 0); i <= std::min(FntEnd, 9); ++i) {
@@ -468,12 +477,7 @@ bool BuildFontLibrary(const std::string& DoubleFontName, const std::string& Sing
         break;
       case 5:
         if (taiwan) {
-          TFontSpec big5;
-          big5.face = DoubleFontName;
-          big5.weight = DoubleWeight * 100;
-          big5.charset = 136;
-          big5.height = 16;
-          WriteBig5Font(run, file, name, big5, 16, 16, Packing::Columns);
+          WriteBig5Font(run, file, name, big5Font(16), 16, 16, Packing::Columns);
         } else {
           font.face = kSongFace;
           font.cellHeight = false;
@@ -490,12 +494,7 @@ bool BuildFontLibrary(const std::string& DoubleFontName, const std::string& Sing
         break;
       case 9:
         if (taiwan) {
-          TFontSpec big5;
-          big5.face = DoubleFontName;
-          big5.weight = DoubleWeight * 100;
-          big5.charset = 136;
-          big5.height = 24;
-          WriteBig5Font(run, file, name, big5, 24, 24, Packing::Rows);
+          WriteBig5Font(run, file, name, big5Font(24), 24, 24, Packing::Rows);
         } else {
           TFontSpec table;
           table.face = DoubleFontName;

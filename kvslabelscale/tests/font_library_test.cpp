@@ -6,7 +6,6 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -15,23 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "font_folder.h"
 #include "kvslabelscale.h"
-#include "uScaleDllExport.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-struct Call {
-  std::string text;
-  int index;
-  int total;
-};
-std::vector<Call> g_calls;
-void KVS_STDCALL Record(const char* text, int32_t index, int32_t total) {
-  g_calls.push_back({text ? text : "", index, total});
-}
+using kvsim::g_progress;
 
 // ---- the test's own drawing: fontconfig for the face, FreeType for the pixels ----
 
@@ -151,34 +142,9 @@ int InkBits(const Bytes& b) {
 
 class FontLibrary : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kvs::UnloadLibrary();
-    g_calls.clear();
-    _dir = fs::temp_directory_path() /
-           ("kvs_fonts_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(_dir);
-    fs::create_directories(_dir);
-    Settings("");
-  }
-  void TearDown() override {
-    kvs::UnloadLibrary();
-    fs::remove_all(_dir);
-  }
-  // SYSTEM.CFG pointing the font folder at the test's folder, with more settings of the test.
-  void Settings(const std::string& more, const std::string& folder = "") {
-    const fs::path cfg = _dir / "SYSTEM.CFG";
-    std::ofstream(cfg) << "[Setting]\nFontFolder=" << (folder.empty() ? _dir.string() : folder)
-                       << "\n" << more;
-    kvscaleLoadIniFile(cfg.c_str());
-  }
-  Bytes Read(const std::string& name) const {
-    std::ifstream in(_dir / name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(_dir / name, std::ios::binary) << bytes;
-  }
+  void Settings(const std::string& more, const std::string& folder = "") { _fonts.Settings(more, folder); }
+  Bytes Read(const std::string& name) const { return _fonts.Read(name); }
+  void Write(const std::string& name, const std::string& bytes) const { _fonts.Write(name, bytes); }
   bool Exists(const std::string& name) const { return fs::exists(_dir / name); }
   static std::string Request(int start, int end, const std::string& more = "") {
     return R"({"SingleFontName":"Noto Sans","DoubleFontName":"Noto Sans CJK SC",)"
@@ -186,7 +152,7 @@ class FontLibrary : public ::testing::Test {
            R"("isDownDoubleFont":false,"FntStart":)" +
            std::to_string(start) + R"(,"FntEnd":)" + std::to_string(end) + more + "}";
   }
-  int Build(int start, int end) { return kvscaleCreateFontLib(Request(start, end).c_str(), Record); }
+  int Build(int start, int end) { return kvscaleCreateFontLib(Request(start, end).c_str(), kvsim::RecordProgress); }
   // A code list of n GB2312 codes (the first n of B0A1 onwards), one per line.
   void CodeList(const std::string& name, int n) const {
     std::string text;
@@ -197,7 +163,8 @@ class FontLibrary : public ::testing::Test {
     }
     Write(name, text);
   }
-  fs::path _dir;
+  kvsim::FontFolder _fonts;
+  const fs::path& _dir = _fonts.path();
 };
 
 TEST_F(FontLibrary, FileSizesFollowTheTableAndTheArea) {
@@ -227,17 +194,17 @@ TEST_F(FontLibrary, FileSizesFollowTheTableAndTheArea) {
 
 TEST_F(FontLibrary, ProgressNamesTheFileAndCountsItsCodes) {
   ASSERT_EQ(Build(4, 4), 0);
-  ASSERT_EQ(g_calls.size(), 256u);
-  EXPECT_EQ(g_calls.front().text, "8H16.fnt");
-  EXPECT_EQ(g_calls[17].index, 17);
-  EXPECT_EQ(g_calls.back().index, 255);
-  EXPECT_EQ(g_calls.back().total, 255);
+  ASSERT_EQ(g_progress.size(), 256u);
+  EXPECT_EQ(g_progress.front().text, "8H16.fnt");
+  EXPECT_EQ(g_progress[17].index, 17);
+  EXPECT_EQ(g_progress.back().index, 255);
+  EXPECT_EQ(g_progress.back().total, 255);
 
-  g_calls.clear();
+  g_progress.clear();
   ASSERT_EQ(Build(5, 5), 0);
-  ASSERT_EQ(g_calls.size(), 87u);  // one per first byte A1..F7
-  EXPECT_EQ(g_calls.back().index, 86);
-  EXPECT_EQ(g_calls.back().total, 86);
+  ASSERT_EQ(g_progress.size(), 87u);  // one per first byte A1..F7
+  EXPECT_EQ(g_progress.back().index, 86);
+  EXPECT_EQ(g_progress.back().total, 86);
 }
 
 TEST_F(FontLibrary, GlyphsArePackedAsTheScaleReadsThem) {
@@ -280,13 +247,13 @@ TEST_F(FontLibrary, GlyphsArePackedAsTheScaleReadsThem) {
 TEST_F(FontLibrary, RareCharactersAndTheirIndex) {
   // Three characters and a blank fourth line: 3 × 104 bytes, index offsets 0, 104, 208.
   Write("OTHERHZ.dat", "\xB0\xA1\r\n\xD6\xD0\r\n  \xB9\xFA  \r\n\r\n\xC8\xCB\r\n");
-  ASSERT_EQ(kvscaleCreateRarewords(Record), 0);
+  ASSERT_EQ(kvscaleCreateRarewords(kvsim::RecordProgress), 0);
   const Bytes font = Read("OTHERHZ.FNT");
   ASSERT_EQ(font.size(), 312u);
   EXPECT_EQ(Read("OTHERHZ.Hex"),
             (Bytes{0xB0, 0xA1, 0, 0, 0xD6, 0xD0, 0, 104, 0xB9, 0xFA, 0, 208}));
-  EXPECT_EQ(g_calls.front().index, 1);
-  EXPECT_EQ(g_calls.front().total, 5);
+  EXPECT_EQ(g_progress.front().index, 1);
+  EXPECT_EQ(g_progress.front().total, 5);
 
   // Each character: 24 × 24 in rows, then 16 × 16 in columns, of the Song face by cell height.
   Reference song;
@@ -336,8 +303,8 @@ TEST_F(FontLibrary, CodeTableFontFillsEvery910Glyphs) {
   // The filler repeats the first 16 bytes of glyph 909.
   EXPECT_EQ(Bytes(full.begin() + 910 * 72, full.begin() + 910 * 72 + 16),
             Bytes(full.begin() + 909 * 72, full.begin() + 909 * 72 + 16));
-  EXPECT_EQ(g_calls.back().index, 1000);
-  EXPECT_EQ(g_calls.back().total, 1000);
+  EXPECT_EQ(g_progress.back().index, 1000);
+  EXPECT_EQ(g_progress.back().total, 1000);
 
   ASSERT_TRUE(kvscaleLoadHZCode(0));
   ASSERT_EQ(Build(9, 9), 0);
@@ -360,9 +327,9 @@ TEST_F(FontLibrary, CodeListLoader) {
   for (int i = 0; i < 30800; ++i) longList += "\xB0\xA1";
   Write("HzwordFull.dat", longList);
   ASSERT_TRUE(kvscaleLoadHZCode(1));
-  g_calls.clear();
+  g_progress.clear();
   ASSERT_EQ(Build(9, 9), 0);
-  EXPECT_EQ(g_calls.back().total, 30722);
+  EXPECT_EQ(g_progress.back().total, 30722);
 
   // A missing list empties the table.
   fs::remove(_dir / "Hzword.dat");
@@ -417,7 +384,7 @@ TEST_F(FontLibrary, FittedGlyphsAreCentredInTheirCell) {
 }
 
 TEST_F(FontLibrary, CustomFontsAndTheCharsetDialog) {
-  ASSERT_TRUE(kvscaleCreateCustomFont("Noto Sans", Record));
+  ASSERT_TRUE(kvscaleCreateCustomFont("Noto Sans", kvsim::RecordProgress));
   int files = 0;
   for (const auto& e : fs::directory_iterator(_dir)) files += e.path().extension() == ".fnt";
   EXPECT_EQ(files, 17);
@@ -425,7 +392,7 @@ TEST_F(FontLibrary, CustomFontsAndTheCharsetDialog) {
   EXPECT_EQ(Read("12X24_b.fnt").size(), 256u * 48);
   EXPECT_EQ(Read("32x24.fnt").size(), 256u * 96);
   EXPECT_GT(InkBits(Read("8x16_b.fnt")), InkBits(Read("8x16.fnt")));  // bold is bolder
-  EXPECT_EQ(g_calls.size(), 17u * 256);
+  EXPECT_EQ(g_progress.size(), 17u * 256);
 
   int32_t charset = 134;
   EXPECT_FALSE(kvscaleGetFontCharset("Noto Sans", &charset));
