@@ -415,12 +415,14 @@ bool BuildFontLibrary(const std::string& DoubleFontName, const std::string& Sing
   run.canvas.Resize(32, 72);
   const bool taiwan = run.cfg->Area() == "TAIWAN";
   const bool india = run.cfg->Area() == "INDIA";
-  // The Big5 fonts: the double-byte face made for a Big5 character set, by cell height.
-  const auto big5Font = [&](int height) {
+  // The Big5 fonts: the double-byte face made for a Big5 character set, with the average width
+  // and cell height of the glyph.
+  const auto big5Font = [&](int width, int height) {
     TFontSpec big5;
     big5.face = DoubleFontName;
     big5.weight = DoubleWeight * 100;
     big5.charset = 136;
+    big5.width = width;
     big5.height = height;
     return big5;
   };
@@ -477,7 +479,7 @@ bool BuildFontLibrary(const std::string& DoubleFontName, const std::string& Sing
         break;
       case 5:
         if (taiwan) {
-          WriteBig5Font(run, file, name, big5Font(16), 16, 16, Packing::Columns);
+          WriteBig5Font(run, file, name, big5Font(16, 16), 16, 16, Packing::Columns);
         } else {
           font.face = kSongFace;
           font.cellHeight = false;
@@ -494,7 +496,7 @@ bool BuildFontLibrary(const std::string& DoubleFontName, const std::string& Sing
         break;
       case 9:
         if (taiwan) {
-          WriteBig5Font(run, file, name, big5Font(24), 24, 24, Packing::Rows);
+          WriteBig5Font(run, file, name, big5Font(24, 24), 24, 24, Packing::Rows);
         } else {
           TFontSpec table;
           table.face = DoubleFontName;

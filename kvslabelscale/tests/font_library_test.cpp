@@ -227,6 +227,26 @@ TEST_F(FontLibrary, GlyphsArePackedAsTheScaleReadsThem) {
     EXPECT_EQ(Bytes(gb.begin() + static_cast<long>(at), gb.begin() + static_cast<long>(at + 32)), expected);
   }
 
+  // Big5 16 × 16 (Area TAIWAN): the double-byte face with average width 16 and cell 16,
+  // columns; second bytes 40..7E then A1..FE, 157 glyphs per first byte.
+  Settings("Area=TAIWAN\n");
+  ASSERT_EQ(Build(5, 5), 0);
+  const Bytes big5 = Read("16H16.fnt");
+  Reference tc;
+  ASSERT_TRUE(tc.Open("Noto Sans CJK SC", 400, "zh-tw"));
+  tc.Size(16, 16, true);
+  const std::pair<int, char32_t> big5Glyphs[] = {{0xA440, U'一'}, {0xA4A4, U'中'}};
+  for (const auto& [code, ch] : big5Glyphs) {
+    SCOPED_TRACE(code);
+    const int second = code & 0xFF;
+    const int column = second <= 0x7E ? second - 0x40 : 63 + second - 0xA1;
+    const std::size_t at = static_cast<std::size_t>(((code >> 8) - 0xA1) * 157 + column) * 32;
+    const Bytes expected = Columns(tc.Draw(ch, 66, 66), 16, 16);
+    EXPECT_GT(InkBits(expected), 10);
+    EXPECT_EQ(Bytes(big5.begin() + static_cast<long>(at), big5.begin() + static_cast<long>(at + 32)), expected);
+  }
+  Settings("");
+
   // The code-table font: the loaded codes in order, cell 24 and average width 12, rows.
   CodeList("Hzword.dat", 3);
   ASSERT_TRUE(kvscaleLoadHZCode(0));
