@@ -309,11 +309,14 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Blanks and control characters (a DOS end-of-file mark among them) removed at both ends.
 std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && blank(text[first])) ++first;
+  while (last > first && blank(text[last - 1])) --last;
+  return text.substr(first, last - first);
 }
 
 // The rare-character font: one character per line of "OTHERHZ.dat", each drawn 24 pixels high
@@ -323,12 +326,15 @@ std::string Trim(const std::string& text) {
 bool WriteRareFont(Run& run, FontFile& file, const std::string& name, const TFontSpec& font) {
   const auto list = ReadFile(run.folder + "OTHERHZ.dat");
   if (!list) return true;
+  // Lines end at CR LF, LF or a lone CR (no double-byte character has either byte).
   std::vector<std::string> lines;
   std::string line;
-  for (uint8_t b : *list) {
-    if (b == '\n') {
+  for (std::size_t k = 0; k < list->size(); ++k) {
+    const uint8_t b = (*list)[k];
+    if (b == '\r' || b == '\n') {
       lines.push_back(line);
       line.clear();
+      if (b == '\r' && k + 1 < list->size() && (*list)[k + 1] == '\n') ++k;
     } else {
       line.push_back(static_cast<char>(b));
     }

@@ -289,6 +289,20 @@ TEST_F(FontLibrary, RareCharactersAndTheirIndex) {
     EXPECT_EQ(Bytes(base + 72, base + 104), columns) << i;
     EXPECT_GT(InkBits(rows), 10);
   }
+
+  // Lists from other editors: lines ended by a lone CR, or LF, and a DOS end-of-file mark
+  // (a control character, trimmed like a blank) on the last line.
+  const std::pair<const char*, std::size_t> lists[] = {
+      {"\xB0\xA1\r\xD6\xD0\r\xB9\xFA\r", 3},
+      {"\xB0\xA1\n\xD6\xD0\n\x1A", 2},
+  };
+  for (const auto& [text, count] : lists) {
+    SCOPED_TRACE(count);
+    Write("OTHERHZ.dat", text);
+    ASSERT_EQ(kvscaleCreateRarewords(nullptr), 0);
+    EXPECT_EQ(Read("OTHERHZ.FNT").size(), count * 104);
+    EXPECT_EQ(Read("OTHERHZ.Hex").size(), count * 4);
+  }
 }
 
 TEST_F(FontLibrary, RareListBeyondItsIndexKeepsWhatFitsAndFails) {
