@@ -124,10 +124,11 @@ int32_t SendImage(TKVScaleComm& link, const std::vector<uint8_t>& image, const P
     link.DisConnect(kLinkNumber);
     link.Pause(kReconnectPauseMs);
     if (!ConnectRequest(link)) return -1;
-    if (!link.PrepareComm(0)) {
-      progress("Send Start Command error!", StartError, 0, 0);
-      return -1;
-    }
+  }
+  // The scale takes a second prepare before the blocks (on TCP right after the first).
+  if (!link.PrepareComm(0)) {
+    progress("Send Start Command error!", StartError, 0, 0);
+    return -1;
   }
   const int64_t n = CeilDiv(static_cast<int64_t>(image.size()), kBlockSize);
   for (int64_t i = 0; i < n; ++i) {
