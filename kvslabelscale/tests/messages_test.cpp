@@ -241,6 +241,37 @@ TEST_P(Messages, NotConnected) {
   EXPECT_TRUE(g_got.texts.empty());
 }
 
+// The same over a serial line: protocol-1 packets in bit-packed frames, protocol-2 packets in
+// plain ones.
+TEST_P(Messages, RoundTripOverASerialLine) {
+  kvscaleDisConnect(0);
+  kvsim::Options o;
+  o.protocol = protocol();
+  o.udp = false;
+  o.tcp = false;
+  kvsim::ScaleSimulator serial(o);
+  kvsim::TextScale memory(protocol());
+  serial.setResponder(memory.responder());
+  int32_t connected = 0;
+  ASSERT_EQ(kvscaleConnect(serial.serialPath().c_str(), 9600, &connected), 0);
+  ASSERT_EQ(kvscaleDownLoadMessage(0, 4, "Ripe\r\nmangoes", 0, nullptr), 0);
+  EXPECT_EQ(kvsim::blockText(memory.messages().at(4)), "Ripe\r\nmangoes");
+  ASSERT_EQ(kvscaleUploadMessage(0, Collect), 1);
+  ASSERT_EQ(g_got.texts.size(), 5u);
+  EXPECT_EQ(textOf(4), "Ripe\r\nmangoes");
+  ASSERT_EQ(kvscaleDownLoadMessage_NewSDCard(0, 6, std::string(260, 'p').c_str(), 0), 0);
+  const auto card = memory.cardMessages();
+  ASSERT_EQ(card.count(6), 1u);
+  EXPECT_EQ(std::string(card.at(6).begin(), card.at(6).begin() + 261), std::string(260, 'p') + '\0');
+  for (const auto& r : serial.requests()) {
+    EXPECT_TRUE(r.checksumOk);
+    if (!r.isConnect() && r.byte(0) != 0xD2) {
+      EXPECT_EQ(r.frameProtocol, protocol());
+    }
+  }
+  kvscaleDisConnect(0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, Messages, ::testing::Values(1, 2),
                          [](const auto& info) { return "V" + std::to_string(info.param); });
 

@@ -355,6 +355,17 @@ TEST_P(PluWeight, NotConnectedAndRefused) {
   EXPECT_EQ(kvscaleGetPluWeight(0, nullptr), -1);
 }
 
+TEST_P(PluWeight, BreakWhileTheScaleAnswersEndsTheRead) {
+  Connect();
+  sim->setResponder([](const Request& r) {
+    if (!r.isDisconnect()) kvscaleSetTransBreak(0);  // pressed before the answer goes out
+    return Response::ack();
+  });
+  double w = 99.0;
+  EXPECT_EQ(kvscaleGetPluWeight(0, &w), -1);
+  EXPECT_EQ(w, 0.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, PluWeight, ::testing::Values(1, 2),
                          [](const auto& info) { return "V" + std::to_string(info.param); });
 
