@@ -24,7 +24,10 @@ double WeightOfReplyText(std::string_view text) {
   std::string digits(text.substr(7, 8));
   std::reverse(digits.begin(), digits.end());
   const auto minus = digits.find('-');
-  if (minus != std::string::npos && minus >= 2) digits = "-" + digits.substr(0, minus);
+  if (minus != std::string::npos && minus >= 2) {
+    digits.resize(minus);
+    digits.insert(digits.begin(), '-');
+  }
   double w = 0.0;
   return ReadWeightText(digits, w) ? w : 0.0;
 }
