@@ -120,6 +120,13 @@ void TKvUdpServer::Run() {
     }
     if (_stop.load()) break;
     if (fds[0].revents & POLLIN) _wake.Clear();
+    if (fds[1].revents & POLLNVAL) break;
+    if (fds[1].revents & POLLERR) {
+      // A pending socket error (an ICMP report) is read and dropped, so that poll sleeps again.
+      int err = 0;
+      socklen_t len = sizeof err;
+      ::getsockopt(_fd, SOL_SOCKET, SO_ERROR, &err, &len);
+    }
     if (!(fds[1].revents & POLLIN)) continue;
     // Everything that has arrived, one datagram at a time, before sleeping again.
     while (!_stop.load()) {
