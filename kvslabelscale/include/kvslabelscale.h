@@ -12,7 +12,13 @@
  *   return 1 (done) or 0.
  * - One transfer at a time: a call made while another export drives the link (from another
  *   thread, or from a callback) is refused. kvscaleSetTransBreak may be called at any time
- *   from any thread; it stops the running transfer.
+ *   from any thread; it stops the running transfer. Once that export has returned, the next
+ *   export runs normally, on every transport. A break asked for while no export runs stops
+ *   the next transfer before it sends anything (an upload then returns at once), and is then
+ *   forgotten. A new connect forgets it too.
+ * - PLU codes (LFCode in JSON, in and out) are 64-bit numbers: up to ten digits with
+ *   LfcodeLen=10. A code that its record cannot carry is refused with -2, never sent as
+ *   another code.
  * - Memory passed in stays the host's; text handed to a callback is valid during the call only.
  */
 #ifndef KVSLABELSCALE_H
@@ -67,12 +73,14 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadData(int32_t reserved, const uint8_t
 /* ---- PLU ----
  * kvscaleDownLoadPLU: json is an array of PLU objects; the first four become block blockNo.
  *   -2 for a text that is not an array, a value that cannot be used (a weight unit outside
- *   0..12 or without a positive ratio, a number of the wrong kind) or a blockNo outside
+ *   0..12 or without a positive ratio, a number of the wrong kind, an LFCode that is negative
+ *   or that the record cannot carry: a protocol-1 record keeps three bytes of the code, so
+ *   with LfcodeLen=10 it carries only codes whose last four digits are 0) or a blockNo outside
  *   0..65535; nothing is sent then.
  * kvscaleUploadPluData: one JSON text per PLU to the callback (index: running slot number,
  *   total 0); returns the running number of the last block read, -1 when a read failed.
  * kvscaleUpDatePrice: json is an array of {"LFCode", "UnitPrice"}; 36 items per call (28 with
- *   10-digit PLU codes), the rest ignored. */
+ *   10-digit PLU codes), the rest ignored; -2 for an item whose code does not fit its field. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleClearPLUData(int32_t reserved);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPLU(int32_t reserved, const char* json,
                                                   int32_t blockNo);
@@ -128,8 +136,10 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadDataAdHead(int32_t reserved, uint8_t
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadDataAdTail(int32_t reserved, uint8_t* outBuf);
 
 /* ---- Hot keys ---- */
-/* keys: 84 Integers per page (50 with LfcodeLen 10). kvscaleUploadCustomHotkey hands the custom
- * keys to the callback once as a JSON array; -1 when the table could not be read whole. */
+/* keys: 84 Integers per page (50 with LfcodeLen 10); as 32-bit Integers they place PLU codes up
+ * to 2147483647 (codes read back from the table are 64-bit). kvscaleUploadCustomHotkey hands
+ * the custom keys (codes 0xAAAA01..0xAAAAFF) to the callback once as a JSON array; -1 when the
+ * table could not be read whole. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadHotkey(int32_t reserved, const int32_t* keys,
                                                      int32_t page);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadCustomHotkey(int32_t reserved,

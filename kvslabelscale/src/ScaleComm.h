@@ -172,6 +172,8 @@ class TKVScaleComm {
   void DrainTcpInput();
   bool TcpSendAll(const uint8_t* data, std::size_t len, Clock::time_point deadline);
   bool ConnectRequestSerial(bool& replied);
+  // True (and the exchange failed) when the host asked for a break.
+  bool BreakRequested();
 
   platform::SerialPort Comm1;
   platform::WakeEvent _wake;
