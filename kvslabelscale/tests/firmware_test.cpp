@@ -253,6 +253,9 @@ TEST_F(Firmware, BreakDuringTheTransferEndsIt) {
   EXPECT_EQ(g_steps.back().state, 2);
   EXPECT_EQ(g_steps.back().position, 33);
   EXPECT_EQ(scale->blocks().size(), 2u);
+  // The break went with the upgrade it stopped: the link (still open) serves the next export.
+  int32_t version = 0;
+  EXPECT_EQ(kvscaleCheckFirmwareVer(0, &version), 0);
 }
 
 TEST_F(Firmware, NotLimitLiftsTheLimitFirst) {

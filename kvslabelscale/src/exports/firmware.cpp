@@ -172,7 +172,8 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUpgradeFirmware(const char* fwPath, const 
       SetLink(link);
     }
     link->ClearAbort();
-    link->SetIsBreak(false);
+    link->SetIsBreak(false);  // a break asked before the upgrade was aimed at something else
+    BreakScope scope(*link);
     const bool wasOnlyKV1 = link->IsOnlyUseKV1();
     link->SetIsOnlyUseKV1(true);
     const std::string addr = address ? address : "";
