@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kvslabelscale.h"
+#include "udp_port.h"
 #include "uKvUdpServer.h"
 
 namespace {
@@ -35,20 +36,8 @@ void KVS_STDCALL OnWeight(double /*weight*/, int32_t lfcode) {
   if (lfcode >= 0 && lfcode < kDatagrams) g_entered[static_cast<std::size_t>(lfcode)] = NowNs();
 }
 
-uint16_t FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 void BM_WeightDatagramToCallback(benchmark::State& state) {
-  const uint16_t port = FreePort();
+  const uint16_t port = kvsim::FreeUdpPort();
   kvs::SetWeightListenerPort(port);
   if (!kvscaleStartGetWeightbyNet(OnWeight)) {
     state.SkipWithError("listener could not bind");

@@ -43,6 +43,9 @@ bool TransferRunning();
 
 // The network port of every scale.
 inline constexpr int kScalePort = 5001;
+// The link a connect works on: the library's link, created when there is none. An abort or a
+// break asked for before the connect is forgotten.
+std::shared_ptr<TKVScaleComm> LinkForConnect();
 // The connect request with the handshake settings in force: true when the scale accepted it.
 bool ConnectRequest(TKVScaleComm& link);
 // Sets the link up for `address` and `mode` (0 UDP, 1 TCP, else a serial speed), opens its

@@ -29,6 +29,15 @@ void KVS_STDCALL Collect(const char* text, int32_t index, int32_t total) {
   g_got.totals.push_back(total);
 }
 
+// A classic record that refers to a long message whose chain starts at block `first`.
+Bytes LongReference(uint8_t first) {
+  Bytes ref(256, 0);
+  ref[2] = 5;
+  ref[3] = 1;  // below byte 2: a reference, not a text block
+  ref[4] = first;
+  return ref;
+}
+
 class Messages : public kvsim::TextScaleTest {
  protected:
   void SetUp() override {
@@ -101,11 +110,7 @@ TEST_P(Messages, UploadReportsEveryNumberUpToTheLastMessage) {
 
 TEST_P(Messages, LongMessageChainIsReadBlockByBlock) {
   // Message 1 refers to a chain that starts at block 100 and holds 600 bytes.
-  Bytes ref(256, 0);
-  ref[2] = 5;
-  ref[3] = 1;
-  ref[4] = 100;
-  scale->putMessage(1, ref);
+  scale->putMessage(1, LongReference(100));
   Bytes first(256, 'a');
   first[0] = 600 % 256;
   first[1] = 600 / 256;
@@ -129,11 +134,7 @@ TEST_P(Messages, LongMessageChainIsReadBlockByBlock) {
 
 TEST_P(Messages, ReadFailuresAreFailures) {
   // A chain whose first block is empty.
-  Bytes ref(256, 0);
-  ref[2] = 5;
-  ref[3] = 1;
-  ref[4] = 40;
-  scale->putMessage(3, ref);
+  scale->putMessage(3, LongReference(40));
   ASSERT_EQ(kvscaleDownLoadMessage(0, 1, "one", 0, nullptr), 0);
   EXPECT_EQ(kvscaleUploadMessage(0, Collect), -1);
   ASSERT_EQ(g_got.texts.size(), 3u);  // what was reported stays reported

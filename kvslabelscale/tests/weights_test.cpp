@@ -17,6 +17,7 @@
 
 #include "kvslabelscale.h"
 #include "scale_simulator.h"
+#include "udp_port.h"
 #include "uKvUdpServer.h"
 #include "uScaleDllExport.h"
 
@@ -61,24 +62,11 @@ void KVS_STDCALL Restarter(double w, int32_t code) {
   Record(w, code, 4);
 }
 
-// A UDP port that is free right now.
-uint16_t FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 class WeightListener : public ::testing::Test {
  protected:
   void SetUp() override {
     kvs::UnloadLibrary();
-    port = FreePort();
+    port = kvsim::FreeUdpPort();
     kvs::SetWeightListenerPort(port);
     std::lock_guard l(g_m);
     g_readings.clear();
@@ -187,7 +175,7 @@ TEST_F(WeightListener, APortAlreadyBoundIsRefused) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_ANY);
-  const uint16_t other = FreePort();
+  const uint16_t other = kvsim::FreeUdpPort();
   a.sin_port = htons(other);
   ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   kvs::SetWeightListenerPort(other);

@@ -30,6 +30,17 @@ bool ConnectRequest(TKVScaleComm& link) {
   return link.Connect(kLinkNumber, cfg->IsJMCom(), GetHandshakeKeyA(), GetHandshakeKeyB());
 }
 
+std::shared_ptr<TKVScaleComm> LinkForConnect() {
+  auto link = CurrentLink();
+  if (!link) {
+    link = std::make_shared<TKVScaleComm>(GetConfig()->IsOnlyUseKV1());
+    SetLink(link);
+  }
+  link->ClearAbort();
+  link->SetIsBreak(false);
+  return link;
+}
+
 bool OpenAndConnect(TKVScaleComm& link, const std::string& address, int32_t mode,
                     int32_t* connected) {
   link.SetMode(ModeOf(mode));
@@ -60,13 +71,7 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleConnect(const char* address, int32_t mode,
   return Guarded(int32_t{-3}, [&]() -> int32_t {
     TransferGuard guard;
     if (!guard) return -4;
-    auto link = CurrentLink();
-    if (!link) {
-      link = std::make_shared<TKVScaleComm>(GetConfig()->IsOnlyUseKV1());
-      SetLink(link);
-    }
-    link->ClearAbort();
-    link->SetIsBreak(false);
+    const auto link = LinkForConnect();
     try {
       const bool ok = OpenAndConnect(*link, address ? address : "", mode, connected);
       if (!ok && link->Mode() == TMode::tmCOM) {

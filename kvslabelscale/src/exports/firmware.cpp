@@ -13,7 +13,6 @@
 #include "ScaleComm.h"
 #include "kvslabelscale.h"
 #include "uCmdHeadText.h"
-#include "uConfig.h"
 #include "uGlobal.h"
 #include "uScaleDllExport.h"
 
@@ -166,13 +165,7 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUpgradeFirmware(const char* fwPath, const 
     if (!ReadImage(fwPath, image)) return -2;
     TransferGuard guard;
     if (!guard) return -1;
-    auto link = CurrentLink();
-    if (!link) {
-      link = std::make_shared<TKVScaleComm>(GetConfig()->IsOnlyUseKV1());
-      SetLink(link);
-    }
-    link->ClearAbort();
-    link->SetIsBreak(false);  // a break asked before the upgrade was aimed at something else
+    const auto link = LinkForConnect();
     BreakScope scope(*link);
     const bool wasOnlyKV1 = link->IsOnlyUseKV1();
     link->SetIsOnlyUseKV1(true);
