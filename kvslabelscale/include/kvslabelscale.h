@@ -152,7 +152,29 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadCustomHotkey(int32_t reserved,
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadSaleData(int32_t reserved, KVS_BOOL clearAfter,
                                                      TDataCallBackProc callback);
 
-/* ---- Tables ---- */
+/* ---- Tables ----
+ * The writing exports refuse with -2, before anything is sent, a text that is not valid JSON or
+ * not of the expected shape: an array of objects (schedule, departments, salespersons, pack-type
+ * keys), one object (weight units). A missing member reads as 0, false or empty text; texts
+ * longer than their fields are cut on a character boundary.
+ * kvscaleDownLoadDisCountSchedule: [{"Hour", "Minute", "Discount"}], at most 50; the slot is
+ *   (Hour * 6 + Minute / 10) and the discount, each kept as a byte.
+ * kvscaleUpLoadDisCountSchedule: the 50 entries to the callback once as a JSON array with
+ *   (text, 0, byte length of the text including the two NUL characters that end it).
+ * kvscaleDownLoadWeightUnit: {"WeightUnit0" .. "WeightUnit24"}.
+ * kvscaleDownLoadDepartment: [{"DeptId", "DeptName", "IsPrintDeptId", "IsPrintDeptName",
+ *   "CGST", "SGST"}], at most 59; the rates go (for every department) only with withTax and when
+ *   one of them is not 0.
+ * kvscaleUpLoadDepartment: returns the number of departments the scale reports (0 on a
+ *   protocol-1 scale without departments, -1 on a protocol-2 one, -1 when a read failed); the
+ *   callback gets one JSON array of what was read, with (text, 1, that number).
+ * kvscaleDownloadExchangeRate: the rate cut to three decimals as text (point as the decimal
+ *   mark); -2 for a rate whose text does not fit its 8 bytes or that is not a finite number.
+ * kvscaleDownLoadVenderPassWord: [{"Vender", "Password"}], at most 8; the passwords are sent
+ *   and kept nowhere.
+ * kvscaleDownLoadPackTypeFunSet: [{"KeyValue"}], at most 30; each key padded with "0" on the
+ *   left to five characters. kvscaleUpLoadPackTypeFunSet: the 30 keys as one JSON array with
+ *   (text, 1, 1). */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadDisCountSchedule(int32_t reserved,
                                                                const char* json);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUpLoadDisCountSchedule(int32_t reserved,
@@ -185,12 +207,25 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleGetPluWeight(int32_t reserved, double* wei
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleStartGetWeightbyNet(TWeightCallBackProc callback);
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleStopGetWeightbyNet(void);
 
-/* ---- Custom barcodes ---- */
+/* ---- Custom barcodes ----
+ * json: [{"BarFormat", "BarKind", "OffsetLen"}], barcode i from item i, at most 18. A format has
+ * one character per digit position (L PLU code, W weight, P total price, U unit price, C check
+ * digit, digits constants, a capital letter in [ ] an extension field, ...); at most 15 fields
+ * are kept. -2 (nothing sent or written) for text that is not an array of objects or a format
+ * with a character that names no field.
+ * kvscaleGenCustomBarBin needs no link: it appends the protocol-2 packets (530 bytes, 795 with
+ * IsExtendNewCusBar) to binPath, created when missing; -1 when the file cannot be created or
+ * written (an empty path included), and the file is then left as it was. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadCustomBar(int32_t reserved, const char* json);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleGenCustomBarBin(int32_t reserved, const char* json,
                                                       const char* binPath);
 
-/* ---- Label files ---- */
+/* ---- Label files ----
+ * labelPath: a label-format file ("DL", "BL", "AL" or short-header layout); labelNo: the
+ * scale's label number (6..13 and 14 on use different slots); mode 1: 72-byte bitmap rows, else
+ * 56. The whole file is read and checked before anything is sent: -2 for a file that is missing,
+ * cannot be read or is shorter than its layout says; -1 for a bitmap over 1,048,576 bytes, no
+ * link, or a packet not acknowledged. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownloadLabelFile(int32_t reserved, const char* labelPath,
                                                         int32_t labelNo, int32_t mode);
 

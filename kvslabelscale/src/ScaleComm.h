@@ -125,7 +125,9 @@ class TKVScaleComm {
 
   bool WriteDataPacket(int n);
   bool WriteDataPacketAck(int n);
-  void WriteReqFrame();
+  // Frames ReqData for the protocol of the request (a fixed-form request keeps its own frame
+  // on a link of the other protocol, as the write path does).
+  void WriteReqFrame(TSCale_Protocol protocol);
   bool RequestReply(TSCale_Protocol protocol);
 
   static void CalcChecksum(uint8_t* AData, int istart, int iEnd, int iCheckbit);

@@ -180,8 +180,8 @@ bool TKVScaleComm::WriteDataPacketAck(int n) {
   }
 }
 
-void TKVScaleComm::WriteReqFrame() {
-  if (FSCale_Protocol.load() == spoKALVOR_PV2) {
+void TKVScaleComm::WriteReqFrame(TSCale_Protocol protocol) {
+  if (protocol == spoKALVOR_PV2) {
     std::memcpy(Data.data(), ReqData.data(), kPacketLenPV2);
     PackSerialFramePV2(kPacketLenPV2);
   } else {
@@ -206,7 +206,7 @@ bool TKVScaleComm::RequestReply(TSCale_Protocol protocol) {
   }
   for (int attempt = 0;; ++attempt) {
     isErrorPackage = false;
-    WriteReqFrame();
+    WriteReqFrame(protocol);
     const int r = WaitReply(FRetryInterval);
     if (r == kWaitData) {
       if (protocol == spoKALVOR_PV2)
