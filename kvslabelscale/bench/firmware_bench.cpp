@@ -93,35 +93,43 @@ void BM_FirmwareUpgrade1MiBOverUdp(benchmark::State& state) {
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 31);
     std::ofstream(path, std::ios::binary) << image;
   }
-  double totalMs = 0;
-  int32_t result = 0;
+  // Rounds of "bare round trips, then an upgrade": a machine under load moves both alike
+  // within a round; the median round is reported.
+  constexpr int kRounds = 5;
+  std::vector<double> totalMs, phaseMs, blockUs, roundTripUs, cpuMs;
+  bool failed = false;
   for (auto _ : state) {
-    int32_t connected = 0;
-    const auto start = Clock::now();
-    result = kvscaleUpgradeFirmware(path.c_str(), sim.host().c_str(), 0, &connected, OnProgress);
-    totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    for (int round = 0; round < kRounds && !failed; ++round) {
+      roundTripUs.push_back(BareRoundTripUs(sim, 1000));
+      g_phase = {};
+      int32_t connected = 0;
+      const auto start = Clock::now();
+      failed = kvscaleUpgradeFirmware(path.c_str(), sim.host().c_str(), 0, &connected, OnProgress) != 0;
+      totalMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      phaseMs.push_back(std::chrono::duration<double, std::milli>(g_phase.wallEnd - g_phase.wallStart).count());
+      cpuMs.push_back(g_phase.cpuEnd - g_phase.cpuStart);
+      std::vector<double> steps;
+      for (std::size_t i = 1; i < g_phase.steps.size(); ++i)
+        steps.push_back(std::chrono::duration<double, std::micro>(g_phase.steps[i] - g_phase.steps[i - 1]).count());
+      blockUs.push_back(Median(std::move(steps)));
+    }
   }
   kvscaleDisConnect(0);
   std::filesystem::remove(path);
-  if (result != 0) {
+  if (failed) {
     state.SkipWithError("upgrade failed");
     return;
   }
-  const int packets = g_phase.blocks - 32 + 1;  // blocks sent and the checksum
-  const double phaseMs = std::chrono::duration<double, std::milli>(g_phase.wallEnd - g_phase.wallStart).count();
-  std::vector<double> blockUs;
-  for (std::size_t i = 1; i < g_phase.steps.size(); ++i)
-    blockUs.push_back(std::chrono::duration<double, std::micro>(g_phase.steps[i] - g_phase.steps[i - 1]).count());
-  const double perBlockUs = Median(std::move(blockUs));
-  const double roundTripUs = BareRoundTripUs(sim, 4000);
-  state.counters["total_ms"] = totalMs;
-  state.counters["transfer_ms"] = phaseMs;
-  state.counters["block_us"] = perBlockUs;
-  state.counters["bare_round_trip_us"] = roundTripUs;
-  state.counters["library_us_per_block"] = perBlockUs - roundTripUs;
-  state.counters["library_share_pct"] = 100.0 * (perBlockUs - roundTripUs) / perBlockUs;
-  state.counters["caller_cpu_ms"] = g_phase.cpuEnd - g_phase.cpuStart;
-  state.counters["packets"] = packets;
+  const double block = Median(blockUs);
+  const double rtt = Median(roundTripUs);
+  state.counters["total_ms"] = Median(totalMs);
+  state.counters["transfer_ms"] = Median(phaseMs);
+  state.counters["block_us"] = block;
+  state.counters["bare_round_trip_us"] = rtt;
+  state.counters["library_us_per_block"] = block - rtt;
+  state.counters["library_share_pct"] = 100.0 * (block - rtt) / block;
+  state.counters["caller_cpu_ms"] = Median(cpuMs);
+  state.counters["packets"] = g_phase.blocks - 32 + 1;  // blocks sent and the checksum
 }
 BENCHMARK(BM_FirmwareUpgrade1MiBOverUdp)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ScaleComm.h"
 #include "kvslabelscale.h"
@@ -12,9 +13,10 @@
 #include "uGlobal.h"
 #include "uPluRecord.h"
 #include "uScaleDllExport.h"
+#include "uTableJson.h"
 
 using namespace kvs;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -191,13 +193,13 @@ class ClearRetries {
 extern "C" {
 
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadNutritionTable(int32_t /*reserved*/,
-                                                             const char* json) {
+                                                             const char* text) {
   return LinkExport([&](TKVScaleComm& link) -> int32_t {
     const auto cfg = GetConfig();
-    const auto items = ParseHostJson(json, cfg->CodePage());
-    if (!items.is_array()) return -2;
+    std::vector<json> items;
+    if (!ReadHostObjects(text, kNutrients, items)) return -2;
     std::array<NutrientName, kNutrients> rows{};
-    for (std::size_t i = 0; i < kNutrients && i < items.size(); ++i)
+    for (std::size_t i = 0; i < items.size(); ++i)
       if (!NameFromJson(items[i], cfg->CodePage(), rows[i])) return -2;
     return Send(link, heads::NutrientNamesPV1, heads::NutrientNamesPV2, BuildNutritionTable(rows))
                ? 0
@@ -205,13 +207,13 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadNutritionTable(int32_t /*reserved*
   });
 }
 
-KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPluNutrition(int32_t /*reserved*/, const char* json) {
+KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPluNutrition(int32_t /*reserved*/, const char* text) {
   return LinkExport([&](TKVScaleComm& link) -> int32_t {
     const auto cfg = GetConfig();
-    const auto items = ParseHostJson(json, cfg->CodePage());
-    if (!items.is_array()) return -2;
+    std::vector<json> items;
+    if (!ReadHostObjects(text, kRecordsPerPacket, items)) return -2;
     std::array<PluNutrition, kRecordsPerPacket> records{};
-    const std::size_t count = std::min(items.size(), kRecordsPerPacket);
+    const std::size_t count = items.size();
     for (std::size_t j = 0; j < count; ++j)
       if (!PluNutritionFromJson(items[j], cfg->CodePage(), records[j])) return -2;
     return Send(link, heads::PluNutritionPV1, heads::PluNutritionPV2,
