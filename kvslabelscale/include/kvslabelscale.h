@@ -196,7 +196,8 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUpLoadPackTypeFunSet(int32_t reserved,
  *   that scales send, and calls the callback on the listener's own thread, one call at a time,
  *   with the weight (the text between "KVW:" and "kg", a '.' decimal number) and the PLU code
  *   (the six characters after "L:"). A datagram without "L:", or whose weight or code is not a
- *   number, gives no callback. A running listener is stopped first; returns 0 (and leaves no
+ *   number, gives no callback; nor does one from outside this computer's own network segments
+ *   (scales broadcast on the shop's network, and broadcasts never cross a router). A running listener is stopped first; returns 0 (and leaves no
  *   listener) when the port cannot be bound. The callback may be null.
  * kvscaleStopGetWeightbyNet: always 1. Called from another thread, it returns once the listener
  *   has ended, and no callback follows. Called from inside the callback, it frees the port at

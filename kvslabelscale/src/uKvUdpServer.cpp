@@ -1,6 +1,8 @@
 #include "uKvUdpServer.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -66,6 +68,28 @@ std::optional<WeightDatagram> ParseWeightDatagram(std::string_view bytes) {
   return d;
 }
 
+// ---- senders -----------------------------------------------------------------------------------
+
+std::vector<LocalNetwork> LocalNetworks() {
+  std::vector<LocalNetwork> out;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return out;
+  for (const ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)) continue;
+    const auto* a = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+    const auto* m = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask);
+    out.push_back({ntohl(a->sin_addr.s_addr), m ? ntohl(m->sin_addr.s_addr) : 0xFFFFFFFFu});
+  }
+  ::freeifaddrs(list);
+  return out;
+}
+
+bool FromLocalNetwork(uint32_t sender, const std::vector<LocalNetwork>& networks) {
+  for (const auto& n : networks)
+    if ((sender & n.mask) == (n.address & n.mask)) return true;
+  return false;
+}
+
 // ---- the listener ------------------------------------------------------------------------------
 
 TKvUdpServer::TKvUdpServer(TWeightCallBackProc wevcallback, uint16_t port)
@@ -82,7 +106,20 @@ TKvUdpServer::TKvUdpServer(TWeightCallBackProc wevcallback, uint16_t port)
     _fd = -1;
     return;
   }
+  _networks = LocalNetworks();
+  _networksRead = std::chrono::steady_clock::now();
   _thread = std::thread([this] { Run(); });
+}
+
+bool TKvUdpServer::SenderAccepted(uint32_t sender) {
+  if (FromLocalNetwork(sender, _networks)) return true;
+  // An address seen for the first time may belong to a network that came up since (a cable
+  // plugged in, a new lease): the list is read again, at most once a second.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - _networksRead < std::chrono::seconds(1)) return false;
+  _networks = LocalNetworks();
+  _networksRead = now;
+  return FromLocalNetwork(sender, _networks);
 }
 
 TKvUdpServer::~TKvUdpServer() {
@@ -130,8 +167,12 @@ void TKvUdpServer::Run() {
     if (!(fds[1].revents & POLLIN)) continue;
     // Everything that has arrived, one datagram at a time, before sleeping again.
     while (!_stop.load()) {
-      const ssize_t n = ::recv(_fd, buf.data(), buf.size(), MSG_DONTWAIT);
+      sockaddr_in from{};
+      socklen_t fromLen = sizeof from;
+      const ssize_t n = ::recvfrom(_fd, buf.data(), buf.size(), MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &fromLen);
       if (n < 0) break;
+      if (from.sin_family != AF_INET || !SenderAccepted(ntohl(from.sin_addr.s_addr))) continue;
       IdUDPServerUDPRead(buf.data(), static_cast<std::size_t>(n));
     }
   }

@@ -1,14 +1,17 @@
 // TKvUdpServer: the listener for the weights that scales broadcast over UDP. It binds its port on
 // every local address, receives on a thread of its own and hands each weight and PLU code to the
-// host's callback on that thread, one call at a time. The library keeps at most one listener.
+// host's callback on that thread, one call at a time. Only datagrams from this computer's own
+// network segments are read. The library keeps at most one listener.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "kvslabelscale.h"
 #include "platform/wake_event.h"
@@ -31,6 +34,18 @@ std::optional<WeightDatagram> ParseWeightDatagram(std::string_view bytes);
 // A decimal number with '.' as its mark, blanks around it allowed; false for anything else
 // (also for infinities and NaN).
 bool ReadWeightText(std::string_view text, double& out);
+
+// An IPv4 network of this computer (host byte order).
+struct LocalNetwork {
+  uint32_t address = 0;
+  uint32_t mask = 0;
+};
+// The networks of the interfaces that are up, loopback included.
+std::vector<LocalNetwork> LocalNetworks();
+// True when `sender` (host byte order) lies on one of `networks`. Weights are broadcast on the
+// shop's own network segment, and broadcasts never cross a router: a datagram from anywhere
+// else is not a scale's.
+bool FromLocalNetwork(uint32_t sender, const std::vector<LocalNetwork>& networks);
 
 class TKvUdpServer {
  public:
@@ -56,8 +71,12 @@ class TKvUdpServer {
   void Run();
   void IdUDPServerUDPRead(const uint8_t* data, std::size_t n);
 
+  bool SenderAccepted(uint32_t sender);
+
   int _fd = -1;
   uint16_t _port = 0;
+  std::vector<LocalNetwork> _networks;
+  std::chrono::steady_clock::time_point _networksRead{};
   platform::WakeEvent _wake;
   std::atomic<bool> _stop{false};
   std::atomic<bool> _ended{false};

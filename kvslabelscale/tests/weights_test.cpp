@@ -148,6 +148,19 @@ TEST_F(WeightListener, DatagramTable) {
   }
 }
 
+TEST(WeightSenders, OnlyThisComputersNetworksAreScales) {
+  const std::vector<kvs::LocalNetwork> nets = {{0x7F000001, 0xFF000000},    // 127.0.0.1/8
+                                               {0xC0A8010A, 0xFFFFFF00}};   // 192.168.1.10/24
+  EXPECT_TRUE(kvs::FromLocalNetwork(0x7F000001, nets));
+  EXPECT_TRUE(kvs::FromLocalNetwork(0x7F123456, nets));
+  EXPECT_TRUE(kvs::FromLocalNetwork(0xC0A80163, nets));   // 192.168.1.99
+  EXPECT_FALSE(kvs::FromLocalNetwork(0xC0A80263, nets));  // 192.168.2.99: behind a router
+  EXPECT_FALSE(kvs::FromLocalNetwork(0x08080808, nets));  // 8.8.8.8
+  EXPECT_FALSE(kvs::FromLocalNetwork(0x7F000001, {}));
+  // This computer's own list holds the loopback network at least.
+  EXPECT_TRUE(kvs::FromLocalNetwork(0x7F000001, kvs::LocalNetworks()));
+}
+
 TEST_F(WeightListener, WithoutACallbackDatagramsAreReadAndDropped) {
   ASSERT_TRUE(kvscaleStartGetWeightbyNet(nullptr));
   for (int i = 0; i < 5; ++i) Send("xKVW:1.0kg L:000001");
