@@ -5,6 +5,7 @@
 
 #include "uConfig.h"
 #include "uCreateFont.h"
+#include "uKvUdpServer.h"
 
 namespace kvs {
 
@@ -65,6 +66,7 @@ bool TransferRunning() { return g.busy.load(); }
 
 void UnloadLibrary() {
   FreeLink();
+  StopWeightListener();
   FreeConfig();
   ResetWeightTables();
   ClearHzCodeTable();
