@@ -108,6 +108,12 @@ class TKVScaleComm {
   bool DisConnect(int id);
   static std::string MD5Ecryption(std::string_view source);
 
+  // ---- firmware upgrade (protocol-1 packets, acknowledgement required) ----
+  bool PrepareComm(uint16_t ver);
+  bool SetUpgradeCheckSum(uint16_t CheckSum);
+  // A pause on the caller's thread that a break ends at once.
+  void Pause(int ms) { SleepMs(ms); }
+
   // ---- exchanges ----
   // ackWaitMs: how long the scale may take to acknowledge (clears of large stores take longer).
   bool DownloadDataOld(uint8_t DT, uint16_t Addr, int ackWaitMs = kAckWaitMs);
@@ -122,8 +128,8 @@ class TKVScaleComm {
 
   bool WriteDataPacket(int n);
   bool WriteDataPacketAck(int n, int waitMs = kAckWaitMs);
-  // The serial frame of ReqData for the request's own protocol (a family that always speaks
-  // protocol 2 sends 265-byte requests over a protocol-1 link too).
+  // Frames ReqData for the protocol of the request (a fixed-form request keeps its own frame
+  // on a link of the other protocol, as the write path does).
   void WriteReqFrame(TSCale_Protocol protocol);
   bool RequestReply(TSCale_Protocol protocol);
 

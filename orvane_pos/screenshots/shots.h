@@ -28,3 +28,5 @@ struct ShotContext {
 
 // The selling screen: login, the screen with a cart, the complete dialog, held invoices, quick sale.
 void shootSellingScreen(ShotContext& ctx);
+// The price dialogs, the price list and the quick dialogs of the selling screen.
+void shootSellingDialogs(ShotContext& ctx);

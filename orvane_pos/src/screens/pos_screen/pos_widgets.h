@@ -46,6 +46,7 @@ enum class PosIcon {
   Person, Lock, Eye, EyeOff, ShopFront, Login, BarChart,
   Lightning, PriceTag, PersonPlus, CartArrow, CardPlus, ListPlus, TickedSheet, Collapse,
   Pencil, Scanner, Plus, Hourglass, Bin, Banknotes, Clock, Grid,
+  Magnifier, Floppy, Calendar,
 };
 
 // The icon in the colour at size x size device-independent pixels; cached.
