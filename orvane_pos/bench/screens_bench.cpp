@@ -8,14 +8,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "app_controller/app_controller.h"
 #include "app_database/app_database.h"
-#include "app_fonts.h"
-#include "app_theme.h"
+#include "bench_support.h"
 #include "screens/pos_screen/pos_screen.h"
 #include "screens/pos_screen/product_boards.h"
 #include "screens/pos_screen/sale_console.h"
@@ -23,34 +21,10 @@
 
 namespace {
 
-// The widget application of the benchmark program, dressed as the program dresses it.
-QApplication* guiApp() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) return nullptr;
-  static const bool dressed = [app] {
-    loadAppFonts();
-    applyTheme(*app, false);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    return true;
-  }();
-  (void)dressed;
-  return app;
-}
+using bench::closedPort;
+using bench::guiApp;
 
-quint16 closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return port;
-}
-
-// Events posted by the last action: the coalesced notification, then the paint.
-void flush() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
-}
+void flush() { bench::flushEvents(); }
 
 // A signed-in shop with 500 active products, its selling screen shown at 1366 x 768.
 struct Shop {
@@ -95,20 +69,7 @@ struct Shop {
           {AppDatabase::_uuid(), id, QStringLiteral("88%1").arg(id, 8, 10, QLatin1Char('0')), now, now});
       scanCode = QStringLiteral("88%1").arg(id, 8, 10, QLatin1Char('0'));
     }
-    AppController::Services services;
-    ScaleServiceOptions scale;
-    scale.helpers.programDir = dir.filePath("bin");
-    scale.helpers.workingDir = dir.filePath("bin");
-    scale.helpers.helperFolder = dir.filePath("helpers");
-    scale.listSerialPorts = [] { return QStringList(); };
-    services.scale = std::make_unique<ScaleService>(scale);
-    services.receipt = std::make_unique<ReceiptService>(dir.filePath("documents"));
-    services.exporter = std::make_unique<ExportService>(*store, dir.filePath("documents"));
-    UpdateService::Options update;
-    update.endpoint = QStringLiteral("https://127.0.0.1:%1").arg(closedPort());
-    update.updatesFolder = dir.filePath("updates");
-    services.update = std::make_unique<UpdateService>(update);
-    controller = std::make_unique<AppController>(*store, std::move(services));
+    controller = std::make_unique<AppController>(*store, bench::localServices(*store, dir.path()));
     controller->initialize();
     controller->completeSetup(controller->settings(), false);
     controller->dismissHelp();

@@ -81,13 +81,7 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
   brandColumn->addStretch(1);
   auto* logo = new QLabel(brand);
   logo->setFixedSize(98, 98);
-  QPixmap icon(assetFilePath(QStringLiteral("assets/brand/orvane_icon.png")));
-  if (!icon.isNull()) {
-    const qreal dpr = devicePixelRatioF();
-    icon = icon.scaled(QSize(98, 98) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    icon.setDevicePixelRatio(dpr);
-    logo->setPixmap(icon);
-  }
+  logo->setPixmap(brandPicture(98, devicePixelRatioF()));
   brandColumn->addWidget(logo);
   auto* caption = new QLabel(QStringLiteral("Orvane Lumo"), brand);
   caption->setStyleSheet(QStringLiteral("color: white; font-size: 40px; font-weight: 800; background: transparent;"));

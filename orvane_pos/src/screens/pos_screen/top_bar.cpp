@@ -285,13 +285,7 @@ TopBar::TopBar(AppController& controller, bool quickSaleMode, std::function<void
   logo->setFixedSize(48, 48);
   logo->setAlignment(Qt::AlignCenter);
   logo->setStyleSheet(QStringLiteral("background: #E8FFF2; border-radius: 12px;"));
-  QPixmap icon(assetFilePath(QStringLiteral("assets/brand/orvane_icon.png")));
-  if (!icon.isNull()) {
-    const qreal dpr = devicePixelRatioF();
-    icon = icon.scaled(QSize(38, 38) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    icon.setDevicePixelRatio(dpr);
-    logo->setPixmap(icon);
-  }
+  logo->setPixmap(brandPicture(38, devicePixelRatioF()));
   auto* brandTexts = new QVBoxLayout;
   brandTexts->setSpacing(0);
   caption_ = new ElidedLabel(QStringLiteral("Orvane Lumo"), brand);

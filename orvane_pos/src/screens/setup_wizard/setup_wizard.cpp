@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -117,6 +116,31 @@ void SwitchTile::paintEvent(QPaintEvent*) {
   p.drawEllipse(QRectF(kx, track.top() + 3, knob, knob));
 }
 
+// ---- Progress line -------------------------------------------------------------------------
+
+ProgressLine::ProgressLine(QWidget* parent) : QWidget(parent) { setFixedHeight(8); }
+
+void ProgressLine::setShare(double share) {
+  share = std::clamp(share, 0.0, 1.0);
+  if (share == share_) return;
+  share_ = share;
+  update();
+}
+
+void ProgressLine::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const double r = height() / 2.0;
+  p.setBrush(rgb(0xFFDCEFE5));
+  p.drawRoundedRect(QRectF(rect()), r, r);
+  const double filled = width() * share_;
+  if (filled <= 0) return;
+  const double x = isRightToLeft() ? width() - filled : 0;
+  p.setBrush(rgb(meaning_colors::good));
+  p.drawRoundedRect(QRectF(x, 0, filled, height()), r, r);
+}
+
 // ---- Cross-fade ----------------------------------------------------------------------------
 
 // Laid over the step area while the cards change: the old card fades out as the new one fades
@@ -155,25 +179,32 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
 
   card_ = new SoftPanel(this);
   card_->setObjectName(QStringLiteral("setupCard"));
-  auto* column = new QVBoxLayout(card_);
-  column->setContentsMargins(card_->contentsMargins() +
-                             QMargins(kCardPadding, kCardPadding - 4, kCardPadding, kCardPadding - 6));
+  // The card's contents stand on an opaque body (inside the rounded corners), so that a change
+  // on the card repaints the card alone and not the veiled frame beneath it.
+  const PanelDecoration look = softPanelDecoration(this);
+  auto* cardLayout = new QVBoxLayout(card_);
+  const int corner = static_cast<int>(look.radius);
+  cardLayout->setContentsMargins(card_->contentsMargins() + QMargins(corner, corner, corner, corner));
   card_->setContentsMargins(0, 0, 0, 0);
+  auto* body = new QWidget(card_);
+  body->setObjectName(QStringLiteral("setupBody"));
+  QPalette palette = body->palette();
+  palette.setColor(QPalette::Window, look.background);
+  body->setPalette(palette);
+  body->setAutoFillBackground(true);
+  cardLayout->addWidget(body);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(kCardPadding - corner, kCardPadding - 4 - corner, kCardPadding - corner,
+                             kCardPadding - 6 - corner);
   column->setSpacing(16);
 
   // Header: the brand picture and the title.
   auto* header = new QHBoxLayout;
   header->setSpacing(14);
-  auto* brand = new QLabel(card_);
+  auto* brand = new QLabel(body);
   brand->setFixedSize(64, 64);
-  QPixmap icon(assetFilePath(QStringLiteral("assets/brand/orvane_icon.png")));
-  if (!icon.isNull()) {
-    const qreal dpr = devicePixelRatioF();
-    icon = icon.scaled(QSize(64, 64) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    icon.setDevicePixelRatio(dpr);
-    brand->setPixmap(icon);
-  }
-  auto* title = new QLabel(wizard_texts::title, card_);
+  brand->setPixmap(brandPicture(64, devicePixelRatioF()));
+  auto* title = new QLabel(wizard_texts::title, body);
   title->setObjectName(QStringLiteral("setupTitle"));
   setTextRole(title, TextRole::HeadlineLarge);
   title->setWordWrap(true);
@@ -181,14 +212,8 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
   header->addWidget(title, 1);
   column->addLayout(header);
 
-  progressBar_ = new QProgressBar(card_);
+  progressBar_ = new ProgressLine(body);
   progressBar_->setObjectName(QStringLiteral("setupProgress"));
-  progressBar_->setRange(0, kSteps);
-  progressBar_->setTextVisible(false);
-  progressBar_->setFixedHeight(8);
-  progressBar_->setStyleSheet(QStringLiteral(
-      "QProgressBar { background: #DCEFE5; border: none; border-radius: 4px; }"
-      "QProgressBar::chunk { background: #42D884; border-radius: 4px; }"));
   column->addWidget(progressBar_);
 
   // The steps, each built once so that typed text survives moving back and forth.
@@ -245,7 +270,7 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
   printer_->setText(settings.printerName);
   scale_->setText(settings.scalePort);
 
-  scroll_ = new QScrollArea(card_);
+  scroll_ = new QScrollArea(body);
   scroll_->setObjectName(QStringLiteral("setupStepArea"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
@@ -258,7 +283,7 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
   scroll_->setWidget(steps_);
   column->addWidget(scroll_, 1);
 
-  errorLabel_ = new QLabel(card_);
+  errorLabel_ = new QLabel(body);
   errorLabel_->setObjectName(QStringLiteral("setupError"));
   errorLabel_->setWordWrap(true);
   errorLabel_->setStyleSheet(QStringLiteral(
@@ -268,13 +293,13 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
   column->addWidget(errorLabel_);
 
   auto* buttons = new QHBoxLayout;
-  back_ = new QPushButton(wizard_texts::back, card_);
+  back_ = new QPushButton(wizard_texts::back, body);
   back_->setObjectName(QStringLiteral("setupBack"));
   back_->setProperty("variant", QStringLiteral("outlined"));
   back_->setCursor(Qt::PointingHandCursor);
   back_->setIconSize(QSize(18, 18));
   back_->setIcon(posIcon(backArrow(this), rgb(meaning_colors::neutral), 18));
-  next_ = new QPushButton(card_);
+  next_ = new QPushButton(body);
   next_->setObjectName(QStringLiteral("setupNext"));
   next_->setCursor(Qt::PointingHandCursor);
   next_->setIconSize(QSize(18, 18));
@@ -285,7 +310,7 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
   buttons->addWidget(next_);
   column->addLayout(buttons);
 
-  fade_ = new StepFade(this, card_);
+  fade_ = new StepFade(this, body);
   fadeAnimation_.setStartValue(0.0);
   fadeAnimation_.setEndValue(1.0);
   fadeAnimation_.setDuration(kFadeMs);
@@ -370,9 +395,7 @@ QWidget* SetupWizard::_setupTextField(QLineEdit*& field, int icon, const QString
   return box;
 }
 
-double SetupWizard::progress() const {
-  return static_cast<double>(progressBar_->value()) / progressBar_->maximum();
-}
+double SetupWizard::progress() const { return progressBar_->share(); }
 
 QString SetupWizard::stepTitle() const { return titles_.value(step_); }
 
@@ -385,7 +408,7 @@ void SetupWizard::setStep(int step) {
   }
   step_ = step;
   steps_->setCurrentIndex(step);
-  progressBar_->setValue(step + 1);
+  progressBar_->setShare(static_cast<double>(step + 1) / kSteps);
   if (step != kSteps - 1) error_.clear();
   updateButtons();
   if (changing) {
@@ -436,10 +459,11 @@ void SetupWizard::_next() {
     setStep(step_ + 1);
     return;
   }
+  // The store answers within the call, so the busy look is seldom seen; the flag still turns
+  // away a second press while the finish runs.
   busy_ = true;
   error_.clear();
   updateButtons();
-  repaint();
 
   // Blanks around typed values never reach the store; an empty market name or scale port
   // takes the usual one. Currency, theme and anything else stay as stored.

@@ -13,7 +13,6 @@ class AppController;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -35,6 +34,22 @@ class SwitchTile : public QAbstractButton {
   QRect switchRect() const;
   QRect textRect(int width) const;
   QString line_;
+};
+
+// The thin bar of the wizard's progress, filled from the start of the reading order.
+class ProgressLine : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ProgressLine(QWidget* parent = nullptr);
+  // 0 to 1.
+  void setShare(double share);
+  double share() const { return share_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double share_ = 0;
 };
 
 class SetupWizard : public QWidget {
@@ -61,7 +76,7 @@ class SetupWizard : public QWidget {
   QString errorText() const { return error_; }
 
   QWidget* card() const { return card_; }
-  QProgressBar* progressBar() const { return progressBar_; }
+  ProgressLine* progressBar() const { return progressBar_; }
   QPushButton* backButton() const { return back_; }
   QPushButton* nextButton() const { return next_; }
   QComboBox* languageBox() const { return languageBox_; }
@@ -94,7 +109,7 @@ class SetupWizard : public QWidget {
 
   AppController& controller_;
   QWidget* card_;
-  QProgressBar* progressBar_;
+  ProgressLine* progressBar_;
   QScrollArea* scroll_;
   QStackedWidget* steps_;
   QLabel* errorLabel_;
