@@ -1,12 +1,9 @@
 #include "bench_support.h"
 
-#include <QApplication>
 #include <QTcpServer>
 #include <algorithm>
 #include <ctime>
 
-#include "app_fonts.h"
-#include "app_theme.h"
 
 namespace bench {
 
@@ -35,29 +32,10 @@ quint16 closedPort() {
   return port;
 }
 
-QApplication* guiApp() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) return nullptr;
-  static const bool dressed = [app] {
-    loadAppFonts();
-    applyTheme(*app, false);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    return true;
-  }();
-  (void)dressed;
-  return app;
-}
-
 double threadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-void flushEvents() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
 }
 
 void Medians::report(benchmark::State& state, const std::string& prefix) {

@@ -1,7 +1,6 @@
 #pragma once
-// What several benchmarks share: services that stay on this computer, the widget application
-// dressed as the program dresses it, the turn of the event loop that follows an action, and the
-// median of single timed calls.
+// What several benchmarks share: services that stay on this computer, the UI thread's CPU time
+// and the median of single timed calls. The screens' shop is in gui_shop.h.
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -10,8 +9,6 @@
 #include <vector>
 
 #include "app_controller/app_controller.h"
-
-class QApplication;
 
 namespace bench {
 
@@ -22,16 +19,9 @@ AppController::Services localServices(AppDatabase& db, const QString& folder);
 // A TCP port of this computer where nothing listens.
 quint16 closedPort();
 
-// The benchmark program's widget application with the program's fonts, theme and direction;
-// none when the program has no widget application.
-QApplication* guiApp();
-
 // CPU time the calling thread has used, in milliseconds: on a busy machine the figure for work
 // on the UI thread that excludes waiting for a processor.
 double threadCpuMs();
-
-// Runs what the last action posted: the coalesced notification, then the paint.
-void flushEvents();
 
 // The median (median_ms) and 95th percentile (p95_ms) of single timed calls; the counters'
 // names start with `prefix` when one is given.

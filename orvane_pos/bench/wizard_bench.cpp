@@ -15,6 +15,7 @@
 #include "app_controller/app_controller.h"
 #include "app_database/app_database.h"
 #include "bench_support.h"
+#include "gui_shop.h"
 #include "screens/pos_screen/login_screen.h"
 #include "screens/pos_screen/pos_screen.h"
 #include "screens/register_screens.h"
@@ -24,7 +25,7 @@
 namespace {
 
 void BM_FreshDatabaseToLoginAfterWizard(benchmark::State& state) {
-  if (bench::guiApp() == nullptr) return state.SkipWithError("no widget application");
+  if (guiApp() == nullptr) return state.SkipWithError("no widget application");
   registerScreens();
   // The whole first run, and its parts: opening the new store, initialising the controller,
   // showing the screen with the wizard, the three forward steps, the finish.
@@ -77,20 +78,20 @@ void BM_FreshDatabaseToLoginAfterWizard(benchmark::State& state) {
     window->setHomeView(screen);
     window->resize(1366, 768);
     window->show();
-    bench::flushEvents();
+    flush();
     showing.add(part.nsecsElapsed() / 1e6);
     auto* wizard = qobject_cast<SetupWizard*>(screen->setupOverlay());
     if (wizard != nullptr) {
       part.restart();
       for (int step = 0; step < SetupWizard::kSteps - 1; ++step) {
         wizard->nextButton()->click();
-        bench::flushEvents();
+        flush();
       }
       stepping.add(part.nsecsElapsed() / 1e6);
       part.restart();
       wizard->nextButton()->click();
-      bench::flushEvents();
-      bench::flushEvents();
+      flush();
+      flush();
       finishing.add(part.nsecsElapsed() / 1e6);
       reachedLogin = screen->face() == PosScreen::Face::login && screen->loginScreen() != nullptr;
     }
@@ -102,7 +103,7 @@ void BM_FreshDatabaseToLoginAfterWizard(benchmark::State& state) {
       break;
     }
     window.reset();
-    bench::flushEvents();
+    flush();
     controller.reset();
     store.reset();
     dir.reset();

@@ -38,6 +38,8 @@ struct ShotContext {
 
 // The selling screen: login, the screen with a cart, the complete dialog, held invoices, quick sale.
 void shootSellingScreen(ShotContext& ctx);
+// The price dialogs, the price list and the quick dialogs of the selling screen.
+void shootSellingDialogs(ShotContext& ctx);
 // The first run on a shop of its own: each step of the setup wizard, a finish that the store
 // refused, the login that follows; and the start-up error screen.
 void shootSetupWizard(ShotContext& ctx);

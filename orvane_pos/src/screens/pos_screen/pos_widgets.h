@@ -67,6 +67,7 @@ enum class PosIcon {
   Person, Lock, Eye, EyeOff, ShopFront, Login, BarChart,
   Lightning, PriceTag, PersonPlus, CartArrow, CardPlus, ListPlus, TickedSheet, Collapse,
   Pencil, Scanner, Plus, Hourglass, Bin, Banknotes, Clock, Grid,
+  Magnifier, Floppy, Calendar,
   Globe, Phone, MapPin, Printer, ArrowLeft, ArrowRight,
 };
 
