@@ -48,7 +48,9 @@ void shootSetupWizard(ShotContext& ctx) {
     wizard->_next();
     step("13_wizard_products.png");
 
-    // A store that refuses the finish: the wizard stays on its last step and says so.
+    // A store that refuses the finish: the wizard stays on its last step and says so. The
+    // error is expected here; it goes nowhere.
+    shop.controller->setErrorHook([](const QString&) {});
     shop.store->_execute("ALTER TABLE app_settings RENAME TO app_settings_away");
     wizard->_next();
     step("14_wizard_finish_failed.png");

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +32,9 @@ QFont appFont(int pixelSize, int weight) {
   f.setWeight(static_cast<QFont::Weight>(weight));
   return f;
 }
+
+// Black at 45 %, over the frame.
+const QColor kVeil(0, 0, 0, 115);
 
 // The card's box, as the first-run card is drawn on a roomy window.
 constexpr int kCardWidth = 760;
@@ -116,6 +121,33 @@ void SwitchTile::paintEvent(QPaintEvent*) {
   p.drawEllipse(QRectF(kx, track.top() + 3, knob, knob));
 }
 
+// ---- Language box --------------------------------------------------------------------------
+
+namespace {
+
+// A drop-down whose arrow is a plain chevron inside the field's own rounded border.
+class ChevronComboBox : public QComboBox {
+ public:
+  ChevronComboBox() {
+    setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"
+                                 "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QComboBox::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(rgb(meaning_colors::neutral), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // At the end of the reading order: the left in Arabic.
+    const double cx = isRightToLeft() ? 18 : width() - 18;
+    const double cy = height() / 2.0;
+    p.drawPolyline(QPolygonF({QPointF(cx - 5, cy - 2.5), QPointF(cx, cy + 2.5), QPointF(cx + 5, cy - 2.5)}));
+  }
+};
+
+}  // namespace
+
 // ---- Progress line -------------------------------------------------------------------------
 
 ProgressLine::ProgressLine(QWidget* parent) : QWidget(parent) { setFixedHeight(8); }
@@ -175,7 +207,6 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
   setLayoutDirection(Qt::RightToLeft);
   // The veil takes every click: nothing under it can be reached.
   setAttribute(Qt::WA_NoMousePropagation);
-  setFocusPolicy(Qt::StrongFocus);
 
   card_ = new SoftPanel(this);
   card_->setObjectName(QStringLiteral("setupCard"));
@@ -221,7 +252,7 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
   steps_ = new QStackedWidget;
   steps_->setObjectName(QStringLiteral("setupSteps"));
 
-  languageBox_ = new QComboBox;
+  languageBox_ = new ChevronComboBox;
   languageBox_->setObjectName(QStringLiteral("setupLanguage"));
   languageBox_->addItem(wizard_texts::arabic, QStringLiteral("ar"));
   languageBox_->addItem(wizard_texts::englishLater, QStringLiteral("en"));
@@ -502,19 +533,67 @@ void SetupWizard::placeCard() {
 void SetupWizard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeCard();
+  renewVeiledFrame();
 }
 
 void SetupWizard::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   placeCard();
   focusStep();
+  renewVeiledFrame();
+}
+
+void SetupWizard::renewVeiledFrame() {
+  // Until the new picture is ready the veil is see-through and the frame paints itself.
+  veiledFrame_ = QPixmap();
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  if (veilPending_) return;
+  veilPending_ = true;
+  // Once the frame under the wizard has been laid out.
+  QTimer::singleShot(0, this, [this] {
+    veilPending_ = false;
+    takeVeiledFrame();
+  });
+}
+
+void SetupWizard::takeVeiledFrame() {
+  QWidget* host = parentWidget();
+  if (host == nullptr || !isVisible() || size().isEmpty()) return;
+  // The frame under the wizard cannot be used until the setup is done, so it is shown as it
+  // stood when the wizard came: a picture of it under the veil. The wizard is then opaque, and
+  // a change on its card repaints the card alone instead of the whole frame beneath it.
+  const qreal dpr = devicePixelRatioF();
+  QPixmap picture(size() * dpr);
+  picture.setDevicePixelRatio(dpr);
+  picture.fill(rgb(meaning_colors::pageBackground));
+  {
+    QPainter p(&picture);
+    const QObjectList& siblings = host->children();
+    for (QObject* object : siblings) {
+      if (object == this) break;  // what stands above the wizard is not under it
+      auto* w = qobject_cast<QWidget*>(object);
+      if (w == nullptr || w->isWindow() || !w->isVisible()) continue;
+      // Each piece painted on its own, as it paints itself (its own text direction included).
+      p.drawPixmap(w->pos() - pos(), w->grab());
+    }
+    p.fillRect(rect(), kVeil);
+  }
+  veiledFrame_ = picture;
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
+  update();
 }
 
 void SetupWizard::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
-void SetupWizard::paintEvent(QPaintEvent*) {
+void SetupWizard::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  p.fillRect(rect(), QColor(0, 0, 0, 115));  // black at 45 %
+  if (!veiledFrame_.isNull()) {
+    p.drawPixmap(event->rect(), veiledFrame_,
+                 QRectF(QRectF(event->rect()).topLeft() * veiledFrame_.devicePixelRatio(),
+                        QSizeF(event->rect().size()) * veiledFrame_.devicePixelRatio()));
+    return;
+  }
+  p.fillRect(rect(), kVeil);
 }
 
 void registerSetupWizard() {

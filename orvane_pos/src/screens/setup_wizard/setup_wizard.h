@@ -106,6 +106,9 @@ class SetupWizard : public QWidget {
   void updateButtons();
   void placeCard();
   void focusStep();
+  // The frame under the veil, as a picture; see takeVeiledFrame.
+  void renewVeiledFrame();
+  void takeVeiledFrame();
 
   AppController& controller_;
   QWidget* card_;
@@ -130,6 +133,9 @@ class SetupWizard : public QWidget {
   int step_ = 0;
   bool busy_ = false;
   QString error_;
+
+  QPixmap veiledFrame_;
+  bool veilPending_ = false;
 
   // The cross-fade between two steps' cards.
   QWidget* fade_;
