@@ -13,29 +13,13 @@
 #include <vector>
 
 #include "app_controller/app_controller.h"
+#include "bench_support.h"
 #include "year_fixture.h"
 
 namespace {
 
-class Medians {
- public:
-  template <typename F>
-  void time(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    samples_.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  void report(benchmark::State& state) {
-    if (samples_.empty()) return;
-    std::sort(samples_.begin(), samples_.end());
-    state.counters["median_ms"] = samples_[samples_.size() / 2];
-    state.counters["p95_ms"] = samples_[samples_.size() * 95 / 100];
-  }
-
- private:
-  std::vector<double> samples_;
-};
+using bench::localServices;
+using bench::Medians;
 
 // The shared year, with a label scale that points at this computer (nothing listens), so that
 // starting the scale service never reaches out of the machine.
@@ -53,26 +37,6 @@ YearFixture& year(benchmark::State& state) {
   }
   state.counters["fixture_build_s"] = f.secondsToBuild();
   return f;
-}
-
-// Services that stay on this computer: no helper programs, documents in a temporary folder,
-// an update endpoint where nothing answers (the silent check never runs here anyway: the
-// benchmark does not turn the event loop).
-AppController::Services localServices(AppDatabase& db, const QString& folder) {
-  AppController::Services s;
-  ScaleServiceOptions scale;
-  scale.helpers.programDir = folder;
-  scale.helpers.workingDir = folder;
-  scale.helpers.helperFolder = folder;
-  scale.listSerialPorts = [] { return QStringList(); };
-  s.scale = std::make_unique<ScaleService>(scale);
-  s.receipt = std::make_unique<ReceiptService>(folder);
-  s.exporter = std::make_unique<ExportService>(db, folder);
-  UpdateService::Options options;
-  options.endpoint = QStringLiteral("https://127.0.0.1:9");
-  options.updatesFolder = folder;
-  s.update = std::make_unique<UpdateService>(options);
-  return s;
 }
 
 std::unique_ptr<AppController> signedInController(AppDatabase& db, const QString& folder) {
