@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bare_sqlite_sale.h"
-#include "bench_samples.h"
+#include "bench_support.h"
 #include "models/selling.h"
 #include "platform/clock.h"
 #include "platform/host.h"
@@ -26,7 +26,7 @@ void BM_CreateSale(benchmark::State& state) {
   bare_sale* bare = bare_sale_open(db.dbPath().toUtf8().constData());
   if (bare == nullptr) return state.SkipWithError("bare SQLite could not open the file");
   const std::string host = platform::hostName().toStdString();
-  Samples program, anchor;
+  bench::Medians program, anchor;
   int next = 0;
   bool failed = false;
   for (auto _ : state) {
@@ -59,12 +59,14 @@ void BM_CreateSale(benchmark::State& state) {
   }
   bare_sale_close(bare);
   if (failed) state.SkipWithError("the bare SQLite sale failed");
-  state.counters["median_ms"] = program.percentile(50);
-  state.counters["p95_ms"] = program.percentile(95);
-  state.counters["bare_median_ms"] = anchor.percentile(50);
-  state.counters["bare_p95_ms"] = anchor.percentile(95);
-  if (anchor.percentile(50) > 0) state.counters["ratio_median"] = program.percentile(50) / anchor.percentile(50);
-  if (anchor.percentile(95) > 0) state.counters["ratio_p95"] = program.percentile(95) / anchor.percentile(95);
+  program.report(state);
+  anchor.report(state, "bare_");
+  for (const char* figure : {"median_ms", "p95_ms"}) {
+    const double bare = state.counters[std::string("bare_") + figure];
+    if (bare > 0) {
+      state.counters[std::string("ratio_") + figure] = state.counters[figure] / bare;
+    }
+  }
 }
 BENCHMARK(BM_CreateSale)->Unit(benchmark::kMillisecond)->Iterations(400);
 

@@ -10,11 +10,14 @@
 #include <chrono>
 #include <vector>
 
-#include "bench_samples.h"
+#include "bench_support.h"
 #include "models/models.h"
 #include "year_fixture.h"
 
 namespace {
+
+// The median and 95th percentile of single calls.
+using Samples = bench::Medians;
 
 // The shared year plus a year of shortage records (ten a day, four items each), added once.
 AppDatabase& year(benchmark::State& state) {

@@ -1,0 +1,651 @@
+#include "screens/management_panels/panel_frame.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "app_controller/app_controller.h"
+#include "platform/numbers.h"
+#include "screens/management_panels/panel_texts.h"
+#include "screens/pos_screen/pos_widgets.h"
+
+namespace {
+
+QColor rgb(QRgb v) { return QColor::fromRgba(v); }
+
+QFont panelFont(int pixelSize, int weight) {
+  QFont f(QString::fromLatin1(kAppFontFamily));
+  f.setPixelSize(pixelSize);
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  return f;
+}
+
+// The selling screen's picture for the icons the two areas share.
+std::optional<PosIcon> sharedIcon(PanelIcon icon) {
+  switch (icon) {
+    case PanelIcon::Receipt: return PosIcon::Receipt;
+    case PanelIcon::People: return PosIcon::People;
+    case PanelIcon::Person: return PosIcon::Person;
+    case PanelIcon::PersonPlus: return PosIcon::PersonPlus;
+    case PanelIcon::Box: return PosIcon::Box;
+    case PanelIcon::BarChart: return PosIcon::BarChart;
+    case PanelIcon::Table: return PosIcon::Grid;
+    case PanelIcon::CardPlus: return PosIcon::CardPlus;
+    case PanelIcon::Invoice: return PosIcon::PriceQuote;
+    case PanelIcon::Payment: return PosIcon::Banknotes;
+    case PanelIcon::History: return PosIcon::Clock;
+    case PanelIcon::Truck: return PosIcon::Truck;
+    case PanelIcon::Leaf: return PosIcon::Leaf;
+    case PanelIcon::Gear: return PosIcon::Gear;
+    case PanelIcon::BoxPlus:
+    case PanelIcon::Chat:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void drawPlus(QPainter& p, const QColor& color, QPointF centre, double arm) {
+  p.setPen(QPen(color, std::max(1.5, arm * 0.45), Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(centre - QPointF(arm, 0), centre + QPointF(arm, 0));
+  p.drawLine(centre - QPointF(0, arm), centre + QPointF(0, arm));
+}
+
+}  // namespace
+
+// ---- Icons and buttons ---------------------------------------------------------------------
+
+QPixmap panelIconPixmap(PanelIcon icon, const QColor& color, int size, qreal dpr) {
+  if (const auto shared = sharedIcon(icon)) return posIconPixmap(*shared, color, size, dpr);
+  const QString key = QStringLiteral("panel-icon:%1:%2:%3@%4")
+                          .arg(static_cast<int>(icon))
+                          .arg(color.rgba())
+                          .arg(size)
+                          .arg(dpr);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  const int px = static_cast<int>(std::lround(size * dpr));
+  QImage canvas(px, px, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = px;
+    if (icon == PanelIcon::BoxPlus) {
+      const QPixmap box = posIconPixmap(PosIcon::Box, color, size, dpr);
+      p.drawPixmap(QRectF(0, s * 0.2, s * 0.8, s * 0.8), box, QRectF(box.rect()));
+      drawPlus(p, color, QPointF(s * 0.8, s * 0.2), s * 0.16);
+    } else {  // Chat: a speech bubble with three dots
+      QPainterPath bubble;
+      bubble.addRoundedRect(QRectF(s * 0.08, s * 0.12, s * 0.84, s * 0.6), s * 0.2, s * 0.2);
+      QPainterPath tail;
+      tail.moveTo(s * 0.26, s * 0.66);
+      tail.lineTo(s * 0.2, s * 0.92);
+      tail.lineTo(s * 0.48, s * 0.7);
+      tail.closeSubpath();
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawPath(bubble.united(tail));
+      p.setBrush(Qt::white);
+      for (int i = 0; i < 3; ++i) {
+        p.drawEllipse(QPointF(s * (0.32 + 0.18 * i), s * 0.42), s * 0.06, s * 0.06);
+      }
+    }
+  }
+  pixmap = QPixmap::fromImage(canvas);
+  pixmap.setDevicePixelRatio(dpr);
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
+QIcon panelIcon(PanelIcon icon, const QColor& color, int size) {
+  QIcon result;
+  result.addPixmap(panelIconPixmap(icon, color, size, 1.0));
+  result.addPixmap(panelIconPixmap(icon, color, size, 2.0));
+  return result;
+}
+
+QPushButton* filledButton(const QString& label, PanelIcon icon, QWidget* parent) {
+  auto* b = new QPushButton(label, parent);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setIcon(panelIcon(icon, Qt::white, 18));
+  b->setIconSize(QSize(18, 18));
+  b->setMinimumHeight(40);
+  return b;
+}
+
+QPushButton* outlinedButton(const QString& label, PanelIcon icon, QWidget* parent) {
+  auto* b = new QPushButton(label, parent);
+  b->setProperty("variant", QStringLiteral("outlined"));
+  b->setCursor(Qt::PointingHandCursor);
+  b->setIcon(panelIcon(icon, rgb(meaning_colors::neutral), 18));
+  b->setIconSize(QSize(18, 18));
+  b->setMinimumHeight(40);
+  return b;
+}
+
+// ---- Numbers -------------------------------------------------------------------------------
+
+double readTypedNumber(const QString& text) {
+  return platform::parseDecimalNumber(text.trimmed()).value_or(0.0);
+}
+
+QString storedNumberText(double value) {
+  if (!std::isfinite(value)) return QStringLiteral("0");
+  if (value == 0) return QStringLiteral("0");  // also -0
+  // The shortest fixed notation that reads back as the same double.
+  char buffer[400];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (ec != std::errc()) return QString::number(value, 'f', 6);
+  return QString::fromLatin1(buffer, static_cast<int>(end - buffer));
+}
+
+// ---- Panel shell ---------------------------------------------------------------------------
+
+PanelShell::PanelShell(const QString& title, PanelIcon icon, QWidget* parent) : QWidget(parent) {
+  setLayoutDirection(Qt::RightToLeft);
+  const QMargins shadow = softPanelDecoration(this).shadowMargins();
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(shadow + QMargins(16, 16, 16, 16));
+  column_->setSpacing(16);
+  header_ = new QHBoxLayout;
+  header_->setContentsMargins(0, 0, 0, 0);
+  header_->setSpacing(0);
+  auto* picture = new QLabel(this);
+  picture->setObjectName(QStringLiteral("panelIcon"));
+  picture->setPixmap(panelIconPixmap(icon, rgb(meaning_colors::good), 28, devicePixelRatioF()));
+  title_ = new QLabel(title, this);
+  title_->setObjectName(QStringLiteral("panelTitle"));
+  title_->setFont(panelFont(24, 900));
+  title_->setStyleSheet(QStringLiteral("background: transparent;"));
+  header_->addWidget(picture);
+  header_->addSpacing(8);
+  header_->addWidget(title_);
+  header_->addStretch(1);
+  column_->addLayout(header_);
+  // Until a body is set (a module shown by its frame only) the header keeps to the top.
+  column_->addStretch(1);
+}
+
+void PanelShell::addHeaderAction(QWidget* action) {
+  header_->addSpacing(8);
+  header_->addWidget(action);
+  actions_.append(action);
+}
+
+void PanelShell::setBody(QWidget* body) {
+  if (body_ != nullptr) return;
+  body_ = body;
+  body->setParent(this);
+  delete column_->takeAt(1);  // the stretch that held the header up
+  column_->addWidget(body, 1);
+}
+
+void PanelShell::followController(AppController& controller, std::function<void()> refresh) {
+  refresh();
+  connect(&controller, &AppController::changed, this, [refresh = std::move(refresh)] { refresh(); });
+}
+
+void PanelShell::paintEvent(QPaintEvent*) {
+  const PanelDecoration d = softPanelDecoration(this);
+  QPainter painter(this);
+  d.paint(painter, QRectF(rect()).marginsRemoved(QMarginsF(d.shadowMargins())));
+}
+
+// ---- Metric card ---------------------------------------------------------------------------
+
+namespace {
+constexpr int kCardWidth = 190;
+constexpr int kCardHeight = 74;
+constexpr int kBadge = 40;
+constexpr int kCardPadding = 12;
+}  // namespace
+
+namespace {
+
+// A negative amount in a right-to-left line would show its minus after the digits; the number
+// is kept in a left-to-right isolate so that it reads "-39,850".
+QString isolatedNumber(const QString& text) {
+  if (!text.startsWith(QLatin1Char('-'))) return text;
+  qsizetype end = text.indexOf(QLatin1Char(' '));
+  if (end < 0) end = text.size();
+  return QChar(0x2066) + text.left(end) + QChar(0x2069) + text.mid(end);
+}
+
+}  // namespace
+
+MetricCard::MetricCard(const QString& title, const QString& value, PanelIcon icon, QRgb tone,
+                       QWidget* parent)
+    : QWidget(parent), title_(title), value_(value), icon_(icon), tone_(rgb(tone)) {
+  setObjectName(QStringLiteral("metricCard"));
+  setFixedSize(kCardWidth, kCardHeight);
+  setAccessibleName(title);
+}
+
+void MetricCard::setValue(const QString& value) {
+  if (value == value_) return;
+  value_ = value;
+  update();
+}
+
+QSize MetricCard::sizeHint() const { return {kCardWidth, kCardHeight}; }
+
+QRect MetricCard::textRect() const {
+  // The badge stands at the start edge (the right, in Arabic); the texts after it.
+  const int textWidth = width() - 2 * kCardPadding - kBadge - 10;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const int x = rtl ? kCardPadding : kCardPadding + kBadge + 10;
+  return {x, kCardPadding, textWidth, height() - 2 * kCardPadding};
+}
+
+QString MetricCard::shownTitle() const {
+  return QFontMetrics(panelFont(12, 600)).elidedText(title_, Qt::ElideRight, textRect().width());
+}
+
+QString MetricCard::shownValue() const {
+  return QFontMetrics(panelFont(18, 900))
+      .elidedText(isolatedNumber(value_), Qt::ElideRight, textRect().width());
+}
+
+void MetricCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor card = themeIsDark(this) ? QColor(0xFF003047) : QColor(Qt::white);
+  const QColor border = themeIsDark(this) ? QColor(255, 255, 255, 26) : rgb(pos_colors::cardBorder);
+  p.setPen(QPen(border, 1));
+  p.setBrush(card);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const int badgeX = rtl ? width() - kCardPadding - kBadge : kCardPadding;
+  const QRectF badge(badgeX, (height() - kBadge) / 2.0, kBadge, kBadge);
+  QColor wash = tone_;
+  wash.setAlphaF(0.12f);
+  p.setPen(Qt::NoPen);
+  p.setBrush(wash);
+  p.drawEllipse(badge);
+  const int iconSize = 22;
+  p.drawPixmap(QPointF(badge.center().x() - iconSize / 2.0, badge.center().y() - iconSize / 2.0),
+               panelIconPixmap(icon_, tone_, iconSize, devicePixelRatioF()));
+
+  const QRect text = textRect();
+  const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
+  const int half = text.height() / 2;
+  p.setFont(panelFont(12, 600));
+  p.setPen(themeIsDark(this) ? QColor(255, 255, 255, 179) : rgb(meaning_colors::secondaryText));
+  p.drawText(QRect(text.x(), text.y(), text.width(), half), align, shownTitle());
+  p.setFont(panelFont(18, 900));
+  p.setPen(themeIsDark(this) ? QColor(Qt::white) : QColor(0xFF102833));
+  p.drawText(QRect(text.x(), text.y() + half - 2, text.width(), text.height() - half + 2), align,
+             shownValue());
+}
+
+// ---- Flow layout and metric row ------------------------------------------------------------
+
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) {
+  setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout() {
+  while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
+
+QLayoutItem* FlowLayout::itemAt(int index) const {
+  return index >= 0 && index < items_.size() ? items_[index] : nullptr;
+}
+
+QLayoutItem* FlowLayout::takeAt(int index) {
+  return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+}
+
+int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+
+QSize FlowLayout::minimumSize() const {
+  QSize size;
+  for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+  return size;
+}
+
+QSize FlowLayout::sizeHint() const {
+  int width = 0;
+  int height = 0;
+  for (const QLayoutItem* item : items_) {
+    width += item->sizeHint().width() + (width > 0 ? gap_ : 0);
+    height = std::max(height, item->sizeHint().height());
+  }
+  return {width, height};
+}
+
+void FlowLayout::setGeometry(const QRect& rect) {
+  QLayout::setGeometry(rect);
+  arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect& rect, bool apply) const {
+  const bool rtl = parentWidget() != nullptr && parentWidget()->layoutDirection() == Qt::RightToLeft;
+  int x = rect.x();
+  int y = rect.y();
+  int rowHeight = 0;
+  for (QLayoutItem* item : items_) {
+    const QSize size = item->sizeHint();
+    if (x > rect.x() && x + size.width() > rect.right() + 1) {
+      x = rect.x();
+      y += rowHeight + gap_;
+      rowHeight = 0;
+    }
+    if (apply) {
+      const int left = rtl ? rect.right() + 1 - (x - rect.x()) - size.width() : x;
+      item->setGeometry(QRect(QPoint(left, y), size));
+    }
+    x += size.width() + gap_;
+    rowHeight = std::max(rowHeight, size.height());
+  }
+  return y + rowHeight - rect.y();
+}
+
+MetricRow::MetricRow(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("metricRow"));
+  flow_ = new FlowLayout(this, 12);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+MetricCard* MetricRow::addCard(const QString& title, PanelIcon icon, QRgb tone) {
+  auto* card = new MetricCard(title, QString(), icon, tone, this);
+  flow_->addWidget(card);
+  cards_.append(card);
+  return card;
+}
+
+// ---- Table ---------------------------------------------------------------------------------
+
+PanelTableModel::PanelTableModel(const QStringList& headers, QObject* parent)
+    : QAbstractTableModel(parent), headers_(headers) {}
+
+void PanelTableModel::setRows(const QList<QStringList>& rows) {
+  if (rows == rows_) return;
+  beginResetModel();
+  rows_ = rows;
+  endResetModel();
+}
+
+int PanelTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int PanelTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+}
+
+QVariant PanelTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  if (role == Qt::DisplayRole) return rows_.value(index.row()).value(index.column());
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeading | Qt::AlignVCenter);
+  return {};
+}
+
+QVariant PanelTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::DisplayRole) return headers_.value(section);
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeading | Qt::AlignVCenter);
+  return {};
+}
+
+namespace {
+
+// A row's cell with a thin line under it; painted directly, so that a table costs no style
+// sheet work per cell.
+class PanelRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    static const QFont font = panelFont(13, 400);
+    p->save();
+    p->setFont(font);
+    p->setPen(QColor::fromRgba(pos_colors::darkText));
+    const QRect text = option.rect.adjusted(12, 0, -12, 0);
+    p->drawText(text, Qt::AlignLeading | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+    p->setPen(QColor(0xFFEEF4F1));
+    p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    p->restore();
+  }
+};
+
+}  // namespace
+
+namespace {
+
+// The column titles: muted heavy text over a pale line, painted directly.
+class PanelHeader : public QHeaderView {
+ public:
+  explicit PanelHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    setHighlightSections(false);
+    setSectionsClickable(false);
+    setFixedHeight(40);
+  }
+
+ protected:
+  void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override {
+    static const QFont font = panelFont(13, 800);
+    p->save();
+    p->setFont(font);
+    p->setPen(rgb(meaning_colors::secondaryText));
+    p->drawText(rect.adjusted(12, 0, -12, 0), Qt::AlignLeading | Qt::AlignVCenter,
+                model()->headerData(logicalIndex, Qt::Horizontal).toString());
+    p->setPen(rgb(pos_colors::cardBorder));
+    p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    p->restore();
+  }
+};
+
+}  // namespace
+
+void makeListSurfaceCheap(QAbstractScrollArea* view) {
+  // No style sheet on the view itself: with one, every cell and the header go through the
+  // style sheet machinery, which doubles the first paint of a panel. Transparency comes from
+  // the palette; only the scroll bars take the thin look.
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::Base, Qt::transparent);
+  palette.setColor(QPalette::Window, Qt::transparent);
+  view->setPalette(palette);
+  view->viewport()->setAutoFillBackground(false);
+  view->verticalScrollBar()->setStyleSheet(thinScrollBars());
+  view->horizontalScrollBar()->setStyleSheet(thinScrollBars());
+  // Where the two scroll bars meet stays empty rather than showing a grey square.
+  auto* corner = new QWidget(view);
+  corner->setAutoFillBackground(false);
+  view->setCornerWidget(corner);
+}
+
+PanelTable::PanelTable(const QStringList& headers, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("panelTable"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(_panelDecoration(14).shadowMargins() + QMargins(8, 8, 8, 8));
+  model_ = new PanelTableModel(headers, this);
+  view_ = new QTableView(this);
+  view_->setHorizontalHeader(new PanelHeader(view_));
+  view_->setModel(model_);
+  view_->setItemDelegate(new PanelRowDelegate(view_));
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setSelectionMode(QAbstractItemView::NoSelection);
+  view_->setFocusPolicy(Qt::NoFocus);
+  view_->setSortingEnabled(false);
+  view_->setShowGrid(false);
+  view_->setFrameShape(QFrame::NoFrame);
+  view_->setWordWrap(false);
+  view_->verticalHeader()->hide();
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setDefaultSectionSize(38);
+  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  makeListSurfaceCheap(view_);
+  column->addWidget(view_);
+}
+
+void PanelTable::setRows(const QList<QStringList>& rows) {
+  model_->setRows(rows);
+  if (fitToContents_) fitColumns();
+}
+
+void PanelTable::fitColumnsToContents() {
+  fitToContents_ = true;
+  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  view_->horizontalHeader()->setStretchLastSection(true);
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  fitColumns();
+}
+
+void PanelTable::fitColumns() {
+  // Measured here from the texts: the view's own measuring asks every cell for its size
+  // through the style, which costs more than the whole table's paint.
+  static const QFontMetrics cell(panelFont(13, 400));
+  static const QFontMetrics header(panelFont(13, 800));
+  for (int c = 0; c < columnCount(); ++c) {
+    int width = header.horizontalAdvance(headerText(c));
+    for (const QStringList& row : model_->rows()) {
+      width = std::max(width, cell.horizontalAdvance(row.value(c)));
+    }
+    view_->horizontalHeader()->resizeSection(c, width + 28);
+  }
+}
+
+void PanelTable::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const PanelDecoration d = _panelDecoration(14);
+  d.paint(p, QRectF(rect()).marginsRemoved(QMarginsF(d.shadowMargins())));
+}
+
+// ---- Menu ----------------------------------------------------------------------------------
+
+PanelMenu::PanelMenu(QWidget* parent) : QComboBox(parent) {
+  setMaxVisibleItems(12);
+  setCursor(Qt::PointingHandCursor);
+  // The style sheet's own arrow is a bare box; the chevron is drawn below.
+  setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"
+                               "QComboBox::down-arrow { image: none; width: 0px; }"));
+}
+
+void PanelMenu::paintEvent(QPaintEvent* event) {
+  QComboBox::paintEvent(event);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(rgb(meaning_colors::secondaryText), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const double cx = rtl ? 18.0 : width() - 18.0;
+  const double cy = height() / 2.0;
+  const QPointF chevron[] = {{cx - 5, cy - 2.5}, {cx, cy + 2.5}, {cx + 5, cy - 2.5}};
+  p.drawPolyline(chevron, 3);
+}
+
+// ---- Dialog --------------------------------------------------------------------------------
+
+PanelDialog::PanelDialog(const QString& title, int width, const QString& saveLabel, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(title);
+  setLayoutDirection(Qt::RightToLeft);
+  setFixedWidth(width + 48);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 20, 24, 18);
+  column->setSpacing(14);
+  auto* heading = new QLabel(title, this);
+  heading->setObjectName(QStringLiteral("dialogTitle"));
+  setTextRole(heading, TextRole::HeadlineSmall);
+  column->addWidget(heading);
+  fields_ = new QVBoxLayout;
+  fields_->setSpacing(10);
+  column->addLayout(fields_);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("dialogMessage"));
+  message_->setWordWrap(true);
+  message_->setStyleSheet(QStringLiteral("color: #B84A4A; font-size: 13px; font-weight: 700;"));
+  message_->hide();
+  column->addWidget(message_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  cancel_ = new QPushButton(panel_texts::cancel, this);
+  cancel_->setObjectName(QStringLiteral("dialogCancel"));
+  cancel_->setCursor(Qt::PointingHandCursor);
+  cancel_->setFlat(true);
+  cancel_->setStyleSheet(QStringLiteral(
+      "QPushButton { background: transparent; color: #1F9D5A; border: none; padding: 8px 16px;"
+      " font-weight: 700; } QPushButton:hover { background: #E8FFF2; }"));
+  save_ = new QPushButton(saveLabel, this);
+  save_->setObjectName(QStringLiteral("dialogSave"));
+  save_->setCursor(Qt::PointingHandCursor);
+  save_->setDefault(true);
+  buttons->addWidget(cancel_);
+  buttons->addSpacing(8);
+  buttons->addWidget(save_);
+  column->addLayout(buttons);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(save_, &QPushButton::clicked, this, &PanelDialog::save);
+}
+
+QLineEdit* PanelDialog::addField(const QString& label, const QString& text, bool numeric,
+                                 const QString& objectName) {
+  auto* field = new QLineEdit(text, this);
+  field->setObjectName(objectName);
+  if (numeric) {
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Digits would otherwise stand at the left edge of a right-to-left form.
+    field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  }
+  addLabelled(label, field);
+  return field;
+}
+
+void PanelDialog::addLabelled(const QString& label, QWidget* control) {
+  auto* caption = new QLabel(label, this);
+  setTextRole(caption, TextRole::LabelLarge);
+  caption->setBuddy(control);
+  control->setParent(this);
+  auto* pair = new QVBoxLayout;
+  pair->setSpacing(4);
+  pair->addWidget(caption);
+  pair->addWidget(control);
+  fields_->addLayout(pair);
+}
+
+void PanelDialog::setSaveAction(std::function<ActionResult()> action) { action_ = std::move(action); }
+
+void PanelDialog::save() {
+  // One controller call per press: a press while the call runs (a nested event loop, a
+  // double click queued behind it) records nothing more.
+  if (saving_ || done_ || !action_) return;
+  saving_ = true;
+  save_->setEnabled(false);
+  QPointer<PanelDialog> self(this);
+  const ActionResult result = action_();
+  if (!self) return;
+  saving_ = false;
+  save_->setEnabled(true);
+  if (result.ok) {
+    done_ = true;
+    accept();
+    return;
+  }
+  // Refused: nothing was written; say why and keep what was typed. Other failures went to
+  // the error log; the dialog stays for another try.
+  if (result.refused) {
+    message_->setText(result.sentence());
+    message_->show();
+  }
+}
