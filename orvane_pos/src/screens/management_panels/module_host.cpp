@@ -3,6 +3,8 @@
 #include <QVBoxLayout>
 
 #include "screens/management_panels/panel_texts.h"
+#include "screens/management_panels/products_panel.h"
+#include "screens/management_panels/purchases_panel.h"
 #include "screens/management_panels/sales_panel.h"
 #include "screens/pos_screen/pos_hooks.h"
 
@@ -11,8 +13,10 @@ const QList<ModulePanelEntry>& modulePanelTable() {
       {QStringLiteral("customers"), panel_texts::customersTitle, PanelIcon::People, nullptr},
       {QStringLiteral("sales"), panel_texts::salesTitle, PanelIcon::Receipt,
        &makePanel<SalesPanel>},
-      {QStringLiteral("purchases"), panel_texts::purchasesTitle, PanelIcon::Truck, nullptr},
-      {QStringLiteral("products"), panel_texts::productsTitle, PanelIcon::Leaf, nullptr},
+      {QStringLiteral("purchases"), panel_texts::purchasesTitle, PanelIcon::Truck,
+       &makePanel<PurchasesPanel>},
+      {QStringLiteral("products"), panel_texts::productsTitle, PanelIcon::Leaf,
+       &makePanel<ProductsPanel>},
       {QStringLiteral("expenses"), panel_texts::expensesTitle, PanelIcon::Invoice, nullptr},
       {QStringLiteral("inventory"), panel_texts::inventoryTitle, PanelIcon::Box, nullptr},
       {QStringLiteral("reports"), panel_texts::reportsTitle, PanelIcon::BarChart, nullptr},

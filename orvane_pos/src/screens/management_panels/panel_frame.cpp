@@ -469,6 +469,11 @@ void PanelDialog::addLabelled(const QString& label, QWidget* control) {
   fields_->addLayout(pair);
 }
 
+void PanelDialog::addContent(QWidget* content) {
+  content->setParent(this);
+  fields_->addWidget(content);
+}
+
 void PanelDialog::setSaveAction(std::function<ActionResult()> action) { action_ = std::move(action); }
 
 void PanelDialog::save() {

@@ -1,0 +1,59 @@
+#include "screens/management_panels/catalog_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app_controller/app_controller.h"
+#include "screens/management_panels/catalog_texts.h"
+#include "screens/management_panels/panel_frame.h"
+
+QWidget* captioned(const QString& caption, QWidget* control, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  auto* label = new QLabel(caption, box);
+  setTextRole(label, TextRole::LabelLarge);
+  label->setBuddy(control);
+  control->setParent(box);
+  column->addWidget(label);
+  column->addWidget(control);
+  return box;
+}
+
+QWidget* captionedPair(const QString& firstCaption, QWidget* first, const QString& secondCaption,
+                       QWidget* second, QWidget* parent) {
+  auto* pair = new QWidget(parent);
+  auto* row = new QHBoxLayout(pair);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  row->addWidget(captioned(firstCaption, first, pair), 1);
+  row->addWidget(captioned(secondCaption, second, pair), 1);
+  return pair;
+}
+
+ActionResult showSaveFailure(PanelDialog& dialog, ActionResult result, bool sentenceOnly) {
+  if (result.ok) return result;
+  dialog.messageLabel()->setText(sentenceOnly && result.refused ? result.sentence()
+                                                                : result.errorText);
+  dialog.messageLabel()->show();
+  result.refused = false;
+  return result;
+}
+
+PanelDialog* confirmDeletion(QWidget* parent, const QString& title, const QString& question,
+                             std::function<void()> onYes) {
+  auto* dialog = new PanelDialog(title, 380, catalog_texts::deleteAction, parent);
+  dialog->setObjectName(QStringLiteral("confirmDeletion"));
+  auto* text = new QLabel(question);
+  text->setWordWrap(true);
+  setTextRole(text, TextRole::BodyLarge);
+  dialog->addContent(text);
+  // The answer only closes the question; the deletion runs after it, so that its outcome
+  // (an error line in the dialog behind) is shown where the user looks.
+  dialog->setSaveAction([] { return ActionResult{}; });
+  QObject::connect(dialog, &QDialog::accepted, dialog, [yes = std::move(onYes)] { yes(); });
+  return openPanelDialog(dialog);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Small pieces the catalog and daily-shortage dialogs share: a control under its caption, and
+// the confirmation asked before a deletion.
+#include <QString>
+#include <functional>
+
+class PanelDialog;
+class QWidget;
+
+// A control under its small caption, as one column of a row of fields.
+QWidget* captioned(const QString& caption, QWidget* control, QWidget* parent);
+// Controls side by side, each under its caption, sharing the width equally.
+QWidget* captionedPair(const QString& firstCaption, QWidget* first, const QString& secondCaption,
+                       QWidget* second, QWidget* parent);
+
+// Shows what a save left undone in the dialog's red line, where it stays until the next failed
+// save: for a refusal its sentence alone when sentenceOnly, otherwise the error's full text
+// ("Invalid argument(s): " and the sentence). The result comes back marked as shown, so that the
+// dialog adds nothing of its own. A success passes through untouched.
+struct ActionResult;
+ActionResult showSaveFailure(PanelDialog& dialog, ActionResult result, bool sentenceOnly);
+
+// Asks "title / question" with "إلغاء" (no) and a filled "حذف" (yes); onYes runs only after a
+// yes, once the question has closed. Any other way of closing it is a no. Returns the dialog
+// (opened, not run).
+PanelDialog* confirmDeletion(QWidget* parent, const QString& title, const QString& question,
+                             std::function<void()> onYes);
