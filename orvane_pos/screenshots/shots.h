@@ -28,3 +28,5 @@ struct ShotContext {
 
 // The selling screen: login, the screen with a cart, the complete dialog, held invoices, quick sale.
 void shootSellingScreen(ShotContext& ctx);
+// The products panel and its dialogs, the daily-shortage register and its dialogs.
+void shootCatalogPanels(ShotContext& ctx);

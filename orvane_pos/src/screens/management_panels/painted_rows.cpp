@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app_theme.h"
+#include "screens/pos_screen/pos_widgets.h"
 
 PaintedRowList::PaintedRowList(int rowHeight, int spacing, QWidget* parent)
     : QAbstractScrollArea(parent), rowHeight_(rowHeight), spacing_(spacing) {
@@ -18,7 +19,8 @@ PaintedRowList::PaintedRowList(int rowHeight, int spacing, QWidget* parent)
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
+  setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }") +
+                thinScrollBars());
 }
 
 QRect PaintedRowList::rowRect(int row) const {

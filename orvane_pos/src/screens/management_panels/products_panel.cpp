@@ -171,8 +171,11 @@ ProductsPanel::ProductsPanel(AppController& controller, QWidget* parent)
   categories_->setObjectName(QStringLiteral("manageCategoriesButton"));
   newProduct_ = filledButton(texts::newProduct, CatalogIcon::Plus, this);
   newProduct_->setObjectName(QStringLiteral("newProductButton"));
-  addHeaderAction(categories_);
-  addHeaderAction(newProduct_);
+  for (QPushButton* action : {categories_, newProduct_}) {
+    // A crowded header squeezes the title's neighbours, never their texts.
+    action->setMinimumWidth(action->sizeHint().width());
+    addHeaderAction(action);
+  }
   connect(categories_, &QPushButton::clicked, this,
           [this] { _showCategoriesDialog(window(), controller_); });
   connect(newProduct_, &QPushButton::clicked, this,

@@ -204,8 +204,20 @@ void ShortageList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
   }
   p.setPen(rgb(meaning_colors::secondaryText));
   p.setFont(panelFont(12, 600));
-  drawElidedText(p, QRectF(c.record.left(), c.record.top() + 28, c.record.width(), 22),
-                 numberAndPhone(record), start);
+  {
+    // The phone matters most at the counter: when the line is short the number gives way.
+    const QString tail = texts::numberPhoneSeparator +
+                         (record.phone.isEmpty() ? texts::noPhone : record.phone);
+    const double tailWidth = std::min<double>(p.fontMetrics().horizontalAdvance(tail) + 2,
+                                              c.record.width() * 0.7);
+    const double numberWidth = c.record.width() - tailWidth;
+    const double top = c.record.top() + 28;
+    const QRectF number(rtl ? c.record.right() + 1 - numberWidth : c.record.left(), top,
+                        numberWidth, 22);
+    const QRectF phone(rtl ? c.record.left() : c.record.left() + numberWidth, top, tailWidth, 22);
+    drawElidedText(p, number, record.recordNumber, start);
+    drawElidedText(p, phone, tail, start);
+  }
   p.setPen(rgb(pos_colors::darkText));
   p.setFont(panelFont(12, 700));
   drawElidedText(p, QRectF(c.record.left(), c.record.top() + 52, c.record.width(), 24),
@@ -341,8 +353,14 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   addPurchase_->setObjectName(QStringLiteral("addPurchaseButton"));
   newRecord_ = filledButton(texts::shortageRegister, CatalogIcon::ListPlus, this);
   newRecord_->setObjectName(QStringLiteral("newRecordButton"));
-  addHeaderAction(addPurchase_);
-  addHeaderAction(newRecord_);
+  // The long title leaves the actions little room on a 1366-point screen: they keep their
+  // texts whole with less padding.
+  addPurchase_->setStyleSheet(QStringLiteral("padding-left: 10px; padding-right: 10px;"));
+  newRecord_->setStyleSheet(QStringLiteral("padding-left: 14px; padding-right: 14px;"));
+  for (QPushButton* action : {addPurchase_, newRecord_}) {
+    action->setMinimumWidth(action->sizeHint().width());
+    addHeaderAction(action);
+  }
   connect(addPurchase_, &QPushButton::clicked, this,
           [this] { _showPurchaseDialog(window(), controller_); });
   connect(newRecord_, &QPushButton::clicked, this,

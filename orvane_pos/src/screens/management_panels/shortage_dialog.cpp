@@ -158,7 +158,11 @@ void ShortageItemEditor::_emit() {
   if (unit != ShortageUnit::kg) {
     quantity = std::floor(quantity);
     const QString whole = QString::number(quantity, 'f', 0);
-    if (quantity_->text() != whole) quantity_->setText(whole);
+    // A separator just typed after the whole number stays while the user goes on typing:
+    // otherwise "1,5" typed key by key would become "15" once the comma was taken away.
+    const QString text = quantity_->text();
+    const bool typingDecimals = text == whole + QLatin1Char(',') || text == whole + QLatin1Char('.');
+    if (text != whole && !typingDecimals) quantity_->setText(whole);
   }
   item_.productName = name_->text();
   item_.unit = unit;
@@ -235,7 +239,9 @@ ShortageRecordDialog::ShortageRecordDialog(AppController& controller,
 
   auto* content = new QWidget(this);
   content->setObjectName(QStringLiteral("shortageRecordForm"));
-  content->setFixedSize(980, 620);
+  // 620 points high, less when the window is lower, so that the actions stay on the screen.
+  const int windowHeight = parent != nullptr ? parent->window()->height() : 0;
+  content->setFixedSize(980, windowHeight > 0 ? std::clamp(windowHeight - 230, 360, 620) : 620);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
