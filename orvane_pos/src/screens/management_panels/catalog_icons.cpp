@@ -94,25 +94,8 @@ void drawLines(QPainter& p, CatalogIcon icon, const QColor& color, double s) {
 
 QPixmap catalogIconPixmap(CatalogIcon icon, const QColor& color, int size, qreal dpr) {
   if (const auto shared = sellingScreenIcon(icon)) return posIconPixmap(*shared, color, size, dpr);
-  const QString key = QStringLiteral("catalog-icon:%1:%2:%3@%4")
-                          .arg(static_cast<int>(icon))
-                          .arg(color.rgba())
-                          .arg(size)
-                          .arg(dpr);
-  QPixmap pixmap;
-  if (QPixmapCache::find(key, &pixmap)) return pixmap;
-  const int px = static_cast<int>(std::lround(size * dpr));
-  QImage canvas(px, px, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
-  {
-    QPainter p(&canvas);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawLines(p, icon, color, px);
-  }
-  pixmap = QPixmap::fromImage(canvas);
-  pixmap.setDevicePixelRatio(dpr);
-  QPixmapCache::insert(key, pixmap);
-  return pixmap;
+  return cachedIconPixmap("catalog-icon", static_cast<int>(icon), color, size, dpr,
+                          [&](QPainter& p, double s) { drawLines(p, icon, color, s); });
 }
 
 QIcon catalogIcon(CatalogIcon icon, const QColor& color, int size) {

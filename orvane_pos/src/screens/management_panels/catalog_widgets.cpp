@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app_controller/app_controller.h"
@@ -32,6 +33,25 @@ QWidget* captionedPair(const QString& firstCaption, QWidget* first, const QStrin
   row->addWidget(captioned(firstCaption, first, pair), 1);
   row->addWidget(captioned(secondCaption, second, pair), 1);
   return pair;
+}
+
+QScrollArea* verticalScroller(QWidget* content, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+QVBoxLayout* scrollingColumn(int spacing, QScrollArea** scroller, QWidget* parent) {
+  auto* list = new QWidget;
+  auto* column = new QVBoxLayout(list);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  column->addStretch(1);
+  *scroller = verticalScroller(list, parent);
+  return column;
 }
 
 ActionResult showSaveFailure(PanelDialog& dialog, ActionResult result, bool sentenceOnly) {

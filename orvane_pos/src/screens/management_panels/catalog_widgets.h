@@ -5,6 +5,8 @@
 #include <functional>
 
 class PanelDialog;
+class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 // A control under its small caption, as one column of a row of fields.
@@ -12,6 +14,12 @@ QWidget* captioned(const QString& caption, QWidget* control, QWidget* parent);
 // Controls side by side, each under its caption, sharing the width equally.
 QWidget* captionedPair(const QString& firstCaption, QWidget* first, const QString& secondCaption,
                        QWidget* second, QWidget* parent);
+
+// A frameless area around content that scrolls up and down only.
+QScrollArea* verticalScroller(QWidget* content, QWidget* parent);
+// A column of rows in a vertical scroller (returned in scroller): insert rows before its last
+// item, the stretch that keeps them at the top.
+QVBoxLayout* scrollingColumn(int spacing, QScrollArea** scroller, QWidget* parent);
 
 // Shows what a save left undone in the dialog's red line, where it stays until the next failed
 // save: for a refusal its sentence alone when sentenceOnly, otherwise the error's full text

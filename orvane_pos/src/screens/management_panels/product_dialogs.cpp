@@ -143,11 +143,7 @@ ProductDialog::ProductDialog(AppController& controller, const std::optional<Prod
                                   shelfLife_, form));
 
   // The form scrolls when the window is too low for it.
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(form);
+  QScrollArea* scroll = verticalScroller(form, nullptr);
   scroll->setMinimumHeight(std::min(form->sizeHint().height(), 480));
   addContent(scroll);
   setSaveAction([this] { return saveProduct(); });
@@ -217,16 +213,8 @@ CategoriesDialog::CategoriesDialog(AppController& controller, QWidget* parent)
   setTextRole(empty_, TextRole::BodyLarge);
   column->addWidget(empty_);
 
-  auto* scroll = new QScrollArea(content);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* list = new QWidget(scroll);
-  rows_ = new QVBoxLayout(list);
-  rows_->setContentsMargins(0, 0, 0, 0);
-  rows_->setSpacing(0);
-  rows_->addStretch(1);
-  scroll->setWidget(list);
+  QScrollArea* scroll = nullptr;
+  rows_ = scrollingColumn(0, &scroll, content);
   scroll->setMinimumHeight(300);
   column->addWidget(scroll, 1);
   addContent(content);

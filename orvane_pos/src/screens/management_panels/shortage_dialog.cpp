@@ -298,17 +298,9 @@ ShortageRecordDialog::ShortageRecordDialog(AppController& controller,
   itemsHead->addWidget(addItem_);
   column->addLayout(itemsHead);
 
-  auto* scroll = new QScrollArea(content);
+  QScrollArea* scroll = nullptr;
+  rowsColumn_ = scrollingColumn(8, &scroll, content);
   scroll->setObjectName(QStringLiteral("itemRows"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* list = new QWidget(scroll);
-  rowsColumn_ = new QVBoxLayout(list);
-  rowsColumn_->setContentsMargins(0, 0, 0, 0);
-  rowsColumn_->setSpacing(8);
-  rowsColumn_->addStretch(1);
-  scroll->setWidget(list);
   column->addWidget(scroll, 1);
 
   if (record) {
