@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "app_controller/app_controller.h"
-#include "app_fonts.h"
-#include "app_theme.h"
+#include "bench_gui.h"
 #include "models/row_reader.h"
 #include "screens/management_panels/products_panel.h"
 #include "screens/management_panels/purchases_panel.h"
@@ -26,24 +25,8 @@
 
 namespace {
 
-QApplication* dressedApp() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) return nullptr;
-  static const bool dressed = [app] {
-    loadAppFonts();
-    applyTheme(*app, false);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    return true;
-  }();
-  (void)dressed;
-  return app;
-}
-
-void flush() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
-}
+using bench_gui::flush;
+using bench_gui::guiApp;
 
 template <typename F>
 double millis(F&& f) {
@@ -147,7 +130,7 @@ struct Shop {
 };
 
 void BM_ProductsPanelOpen(benchmark::State& state) {
-  if (dressedApp() == nullptr) return state.SkipWithError("no widget application");
+  if (guiApp() == nullptr) return state.SkipWithError("no widget application");
   Shop shop(0);
   std::vector<double> samples;
   for (auto _ : state) {
@@ -163,7 +146,7 @@ void BM_ProductsPanelOpen(benchmark::State& state) {
 BENCHMARK(BM_ProductsPanelOpen)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_ShortageRegisterOpen300(benchmark::State& state) {
-  if (dressedApp() == nullptr) return state.SkipWithError("no widget application");
+  if (guiApp() == nullptr) return state.SkipWithError("no widget application");
   Shop shop(300);
   std::vector<double> samples;
   for (auto _ : state) {
@@ -179,7 +162,7 @@ void BM_ShortageRegisterOpen300(benchmark::State& state) {
 BENCHMARK(BM_ShortageRegisterOpen300)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_ShortageSearchKeystroke(benchmark::State& state) {
-  if (dressedApp() == nullptr) return state.SkipWithError("no widget application");
+  if (guiApp() == nullptr) return state.SkipWithError("no widget application");
   Shop shop(300);
   PurchasesPanel* panel = shop.open<PurchasesPanel>();
   QLineEdit* field = panel->searchField();
@@ -190,17 +173,32 @@ void BM_ShortageSearchKeystroke(benchmark::State& state) {
       {Qt::Key_0, QStringLiteral("0")}, {Qt::Key_7, QStringLiteral("7")},
       {Qt::Key_Backspace, QString()}, {Qt::Key_Backspace, QString()}};
   std::vector<double> samples;
+  std::vector<double> store, refresh, repaint;
   int n = 0;
   for (auto _ : state) {
     const auto& [key, text] = keys[n++ % 4];
     samples.push_back(millis([&] {
       QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
       QApplication::sendEvent(field, &press);
+      // The notification, the refresh and the paint of what it changed.
       flush();
-      panel->repaint();
     }));
+    // The shares of it, each again on its own (not in the figure): the store's search, the
+    // panel's refresh from the loaded records, and a repaint of the whole panel.
+    state.PauseTiming();
+    store.push_back(millis([&] { shop.year.db().dailyShortages(field->text()); }));
+    refresh.push_back(millis([&] { panel->refresh(); }));
+    repaint.push_back(millis([&] { panel->repaint(); }));
+    state.ResumeTiming();
   }
   state.counters["records"] = panel->list()->rowCount();
+  const auto median = [](std::vector<double>& list) {
+    std::sort(list.begin(), list.end());
+    return list[list.size() / 2];
+  };
+  state.counters["store_median_ms"] = median(store);
+  state.counters["refresh_median_ms"] = median(refresh);
+  state.counters["repaint_median_ms"] = median(repaint);
   reportMedian(state, samples);
 }
 BENCHMARK(BM_ShortageSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app_controller/app_controller.h"
+#include "bench_gui.h"
 #include "app_database/app_database.h"
 #include "app_fonts.h"
 #include "app_theme.h"
@@ -23,19 +24,8 @@
 
 namespace {
 
-// The widget application of the benchmark program, dressed as the program dresses it.
-QApplication* guiApp() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) return nullptr;
-  static const bool dressed = [app] {
-    loadAppFonts();
-    applyTheme(*app, false);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    return true;
-  }();
-  (void)dressed;
-  return app;
-}
+using bench_gui::flush;
+using bench_gui::guiApp;
 
 quint16 closedPort() {
   QTcpServer probe;
@@ -43,13 +33,6 @@ quint16 closedPort() {
   const quint16 port = probe.serverPort();
   probe.close();
   return port;
-}
-
-// Events posted by the last action: the coalesced notification, then the paint.
-void flush() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
 }
 
 // A signed-in shop with 500 active products, its selling screen shown at 1366 x 768.

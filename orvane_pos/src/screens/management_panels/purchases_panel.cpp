@@ -60,7 +60,10 @@ class ShortageHeader : public QWidget {
     p.setBrush(withOpacity(meaning_colors::neutral, 0.05));
     p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 10, 10);
     const bool rtl = isRightToLeft();
-    const QRect row(0, 0, list_->viewport()->width(), height() - 2);
+    // The rows' own width: the list's scroll bar, when shown, takes its side (the left, in
+    // Arabic).
+    const int rowWidth = list_->viewport()->width();
+    const QRect row(rtl ? width() - rowWidth : 0, 0, rowWidth, height() - 2);
     const ShortageList::Columns c = ShortageList::columnsFor(row, rtl);
     const Qt::Alignment start = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
     p.setPen(rgb(meaning_colors::secondaryText));
