@@ -28,5 +28,7 @@ struct ShotContext {
 
 // The selling screen: login, the screen with a cart, the complete dialog, held invoices, quick sale.
 void shootSellingScreen(ShotContext& ctx);
+// The back-office panels with a little business, and their dialogs.
+void shootPanels(ShotContext& ctx);
 // The products panel and its dialogs, the daily-shortage register and its dialogs.
 void shootCatalogPanels(ShotContext& ctx);

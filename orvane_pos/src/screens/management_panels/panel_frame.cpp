@@ -154,6 +154,8 @@ PanelShell::PanelShell(const QString& title, PanelIcon icon, QWidget* parent) : 
   header_->addWidget(title_);
   header_->addStretch(1);
   column_->addLayout(header_);
+  // Until a body is set (a module shown by its frame only) the header keeps to the top.
+  column_->addStretch(1);
 }
 
 void PanelShell::addHeaderAction(QWidget* action) {
@@ -166,6 +168,7 @@ void PanelShell::setBody(QWidget* body) {
   if (body_ != nullptr) return;
   body_ = body;
   body->setParent(this);
+  delete column_->takeAt(1);  // the stretch that held the header up
   column_->addWidget(body, 1);
 }
 
@@ -187,6 +190,19 @@ constexpr int kCardWidth = 190;
 constexpr int kCardHeight = 74;
 constexpr int kBadge = 40;
 constexpr int kCardPadding = 12;
+}  // namespace
+
+namespace {
+
+// A negative amount in a right-to-left line would show its minus after the digits; the number
+// is kept in a left-to-right isolate so that it reads "-39,850".
+QString isolatedNumber(const QString& text) {
+  if (!text.startsWith(QLatin1Char('-'))) return text;
+  qsizetype end = text.indexOf(QLatin1Char(' '));
+  if (end < 0) end = text.size();
+  return QChar(0x2066) + text.left(end) + QChar(0x2069) + text.mid(end);
+}
+
 }  // namespace
 
 MetricCard::MetricCard(const QString& title, const QString& value, PanelIcon icon, QRgb tone,
@@ -218,7 +234,8 @@ QString MetricCard::shownTitle() const {
 }
 
 QString MetricCard::shownValue() const {
-  return QFontMetrics(panelFont(18, 900)).elidedText(value_, Qt::ElideRight, textRect().width());
+  return QFontMetrics(panelFont(18, 900))
+      .elidedText(isolatedNumber(value_), Qt::ElideRight, textRect().width());
 }
 
 void MetricCard::paintEvent(QPaintEvent*) {
@@ -385,10 +402,38 @@ void PanelTable::setRows(const QList<QStringList>& rows) {
   table_->setUpdatesEnabled(true);
 }
 
+void PanelTable::fitColumnsToContents() {
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
 void PanelTable::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const PanelDecoration d = _panelDecoration(14);
   d.paint(p, QRectF(rect()).marginsRemoved(QMarginsF(d.shadowMargins())));
+}
+
+// ---- Menu ----------------------------------------------------------------------------------
+
+PanelMenu::PanelMenu(QWidget* parent) : QComboBox(parent) {
+  setMaxVisibleItems(12);
+  setCursor(Qt::PointingHandCursor);
+  // The style sheet's own arrow is a bare box; the chevron is drawn below.
+  setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"
+                               "QComboBox::down-arrow { image: none; width: 0px; }"));
+}
+
+void PanelMenu::paintEvent(QPaintEvent* event) {
+  QComboBox::paintEvent(event);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(rgb(meaning_colors::secondaryText), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const double cx = rtl ? 18.0 : width() - 18.0;
+  const double cy = height() / 2.0;
+  const QPointF chevron[] = {{cx - 5, cy - 2.5}, {cx, cy + 2.5}, {cx + 5, cy - 2.5}};
+  p.drawPolyline(chevron, 3);
 }
 
 // ---- Dialog --------------------------------------------------------------------------------
@@ -418,8 +463,11 @@ PanelDialog::PanelDialog(const QString& title, int width, const QString& saveLab
   buttons->addStretch(1);
   cancel_ = new QPushButton(panel_texts::cancel, this);
   cancel_->setObjectName(QStringLiteral("dialogCancel"));
-  cancel_->setProperty("variant", QStringLiteral("outlined"));
   cancel_->setCursor(Qt::PointingHandCursor);
+  cancel_->setFlat(true);
+  cancel_->setStyleSheet(QStringLiteral(
+      "QPushButton { background: transparent; color: #1F9D5A; border: none; padding: 8px 16px;"
+      " font-weight: 700; } QPushButton:hover { background: #E8FFF2; }"));
   save_ = new QPushButton(saveLabel, this);
   save_->setObjectName(QStringLiteral("dialogSave"));
   save_->setCursor(Qt::PointingHandCursor);
@@ -436,7 +484,11 @@ QLineEdit* PanelDialog::addField(const QString& label, const QString& text, bool
                                  const QString& objectName) {
   auto* field = new QLineEdit(text, this);
   field->setObjectName(objectName);
-  if (numeric) field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  if (numeric) {
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Digits would otherwise stand at the left edge of a right-to-left form.
+    field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  }
   addLabelled(label, field);
   return field;
 }
@@ -463,7 +515,7 @@ void PanelDialog::setSaveAction(std::function<ActionResult()> action) { action_ 
 void PanelDialog::save() {
   // One controller call per press: a press while the call runs (a nested event loop, a
   // double click queued behind it) records nothing more.
-  if (saving_ || !action_) return;
+  if (saving_ || done_ || !action_) return;
   saving_ = true;
   save_->setEnabled(false);
   QPointer<PanelDialog> self(this);
@@ -472,6 +524,7 @@ void PanelDialog::save() {
   saving_ = false;
   save_->setEnabled(true);
   if (result.ok) {
+    done_ = true;
     accept();
     return;
   }

@@ -32,6 +32,7 @@
 // Numbers typed into these dialogs are read with readTypedNumber() (plain decimal, 0 when it
 // does not read); a field filled from a stored number shows storedNumberText() (the stored
 // value exactly, so saving without a change writes back the same value).
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
@@ -171,12 +172,25 @@ class PanelTable : public QWidget {
   QTableWidget* table() const { return table_; }
   // Shows the rows (one text per column), reusing the cells already there.
   void setRows(const QList<QStringList>& rows);
+  // Every column sized to its texts (codes, full times), the last taking what is left; a
+  // table narrower than its texts scrolls sideways rather than cutting them.
+  void fitColumnsToContents();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QTableWidget* table_;
+};
+
+// A drop-down menu of the dialogs (a product, a role): a field with a chevron at its far end.
+class PanelMenu : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit PanelMenu(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // A back-office dialog: title, fields, and the actions "إلغاء" and the saving act.
@@ -211,6 +225,7 @@ class PanelDialog : public QDialog {
   QPushButton* save_;
   std::function<ActionResult()> action_;
   bool saving_ = false;
+  bool done_ = false;  // saved: the dialog is closing and takes no further press
 };
 
 // Opens a dialog modally over the window without waiting for it; it deletes itself on close.
