@@ -29,6 +29,8 @@ QLineEdit* numberField(const QString& text, const QString& objectName) {
   auto* field = new QLineEdit(text);
   field->setObjectName(objectName);
   field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  // Digits would otherwise stand at the left edge of the right-to-left form.
+  field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   return field;
 }
 
@@ -104,7 +106,7 @@ ProductDialog::ProductDialog(AppController& controller, const std::optional<Prod
   name_->setObjectName(QStringLiteral("productName"));
   column->addWidget(captioned(texts::productName, name_, form));
 
-  categoryMenu_ = new QComboBox;
+  categoryMenu_ = new PanelMenu;
   categoryMenu_->setObjectName(QStringLiteral("productCategory"));
   int categoryIndex = -1;
   for (int i = 0; i < categories_.size(); ++i) {
@@ -115,7 +117,7 @@ ProductDialog::ProductDialog(AppController& controller, const std::optional<Prod
   connect(categoryMenu_, &QComboBox::activated, this, [this](int index) {
     if (index >= 0 && index < categories_.size()) categoryId_ = categories_[index].id;
   });
-  saleTypeMenu_ = new QComboBox;
+  saleTypeMenu_ = new PanelMenu;
   saleTypeMenu_->setObjectName(QStringLiteral("productSaleType"));
   for (SaleType t : allSaleTypes) saleTypeMenu_->addItem(labelOf(t));
   saleTypeMenu_->setCurrentIndex(static_cast<int>(saleType_));

@@ -481,7 +481,7 @@ PurchaseDialog::PurchaseDialog(AppController& controller, const QList<Product>& 
       controller_(controller),
       products_(products) {
   setObjectName(QStringLiteral("purchaseDialog"));
-  productMenu_ = new QComboBox;
+  productMenu_ = new PanelMenu;
   productMenu_->setObjectName(QStringLiteral("purchaseProduct"));
   for (const Product& p : products_) productMenu_->addItem(p.name);
   productMenu_->setCurrentIndex(0);

@@ -43,7 +43,7 @@ ShortageItemEditor::ShortageItemEditor(const DailyShortageItem& item,
   row->setContentsMargins(12, 8, 12, 10);
   row->setSpacing(8);
 
-  productMenu_ = new QComboBox;
+  productMenu_ = new PanelMenu;
   productMenu_->setObjectName(QStringLiteral("itemProduct"));
   productMenu_->addItem(texts::freeName);
   for (const Product& p : products_) productMenu_->addItem(p.name);
@@ -52,7 +52,7 @@ ShortageItemEditor::ShortageItemEditor(const DailyShortageItem& item,
   name_ = new QLineEdit(item.productName);
   name_->setObjectName(QStringLiteral("itemName"));
 
-  unitMenu_ = new QComboBox;
+  unitMenu_ = new PanelMenu;
   unitMenu_->setObjectName(QStringLiteral("itemUnit"));
   for (ShortageUnit u : allShortageUnits) unitMenu_->addItem(labelOf(u));
   unitMenu_->setCurrentIndex(static_cast<int>(item.unit));
@@ -61,9 +61,10 @@ ShortageItemEditor::ShortageItemEditor(const DailyShortageItem& item,
   quantity_ = new QLineEdit(quantityText(item.unit, item.quantity));
   quantity_->setObjectName(QStringLiteral("itemQuantity"));
   quantity_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  quantity_->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   quantity_->setFixedWidth(110);
 
-  qualityMenu_ = new QComboBox;
+  qualityMenu_ = new PanelMenu;
   qualityMenu_->setObjectName(QStringLiteral("itemQuality"));
   qualityMenu_->addItems(qualityGrades());
   // A grade stored by another version of the program stays as it was, offered at the end.
@@ -253,7 +254,7 @@ ShortageRecordDialog::ShortageRecordDialog(AppController& controller,
   phone_ = new QLineEdit(record ? record->phone : QString());
   phone_->setObjectName(QStringLiteral("shopperPhone"));
   phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  statusMenu_ = new QComboBox;
+  statusMenu_ = new PanelMenu;
   statusMenu_->setObjectName(QStringLiteral("recordStatus"));
   for (ShortageStatus s : allShortageStatuses) {
     statusMenu_->addItem(shortageStatusDot(s), labelOf(s));
@@ -275,6 +276,8 @@ ShortageRecordDialog::ShortageRecordDialog(AppController& controller,
   requiredDateButton_->setObjectName(QStringLiteral("requiredDateButton"));
   for (QPushButton* b : {recordDateButton_, requiredDateButton_}) {
     b->setProperty("variant", QStringLiteral("outlined"));
+    // The date at the start edge, after its calendar (alignment is mirrored in Arabic).
+    b->setStyleSheet(QStringLiteral("text-align: left; padding: 0px 16px;"));
     b->setCursor(Qt::PointingHandCursor);
     dates->addWidget(b, 1);
   }
