@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "catalog_fixture.h"
@@ -91,7 +92,7 @@ TEST_F(ProductsPanelTest, ProductDialogStartsFromTheStoredFiguresExactly) {
       {QStringLiteral("خيار")});
   controller().reloadProducts();
   const Product cucumber = product(QStringLiteral("خيار"));
-  ProductDialog* dialog = openProductDialog(cucumber);
+  QPointer<ProductDialog> dialog = openProductDialog(cucumber);
   EXPECT_EQ(dialog->windowTitle(), text("تعديل منتج"));
   EXPECT_EQ(dialog->nameField()->text(), cucumber.name);
   EXPECT_EQ(dialog->categoryMenu()->currentText(), cucumber.categoryName);
@@ -104,7 +105,7 @@ TEST_F(ProductsPanelTest, ProductDialogStartsFromTheStoredFiguresExactly) {
 
   dialog->save();
   settle();
-  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(dialog.isNull());  // closed, and gone
   const QVariantMap stored = storedProduct(cucumber.name);
   EXPECT_DOUBLE_EQ(stored.value("stock_kg").toDouble(), 12.4);
   EXPECT_DOUBLE_EQ(stored.value("box_weight_kg").toDouble(), 12.5);

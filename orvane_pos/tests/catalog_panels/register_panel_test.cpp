@@ -172,6 +172,19 @@ TEST_F(RegisterPanelTest, RowActionsEachMakeOneChange) {
   dialog->reject();
 }
 
+TEST(ShortageRowTexts, FirstFourNamesAndAMissingPhone) {
+  DailyShortage record;
+  for (const char* name : {"a", "b", "c", "d", "e"}) {
+    DailyShortageItem item;
+    item.productName = QString::fromLatin1(name);
+    record.items.append(item);
+  }
+  EXPECT_EQ(ShortageList::itemNames(record), text("a، b، c، d"));
+  EXPECT_EQ(ShortageList::phoneText(record), text("بدون هاتف"));
+  record.phone = QStringLiteral("0770");
+  EXPECT_EQ(ShortageList::phoneText(record), QStringLiteral("0770"));
+}
+
 TEST_F(RegisterPanelTest, SearchAsksTheStoreOnEveryKeystroke) {
   saveRecord(QStringLiteral("Ahmad"), ShortageStatus::fresh, 0, 1);
   saveRecord(QStringLiteral("Hotel"), ShortageStatus::fresh, 0, 1);

@@ -144,9 +144,12 @@ ProductDialog::ProductDialog(AppController& controller, const std::optional<Prod
   column->addWidget(captionedPair(texts::productBoxWeight, boxWeight_, texts::productShelfLife,
                                   shelfLife_, form));
 
-  // The form scrolls when the window is too low for it.
   QScrollArea* scroll = verticalScroller(form, nullptr);
-  scroll->setMinimumHeight(std::min(form->sizeHint().height(), 480));
+  // As high as the form, unless the window is lower: then the form scrolls and the actions
+  // stay on the screen.
+  const int windowHeight = parent != nullptr ? parent->window()->height() : 0;
+  const int room = windowHeight > 0 ? std::max(240, windowHeight - 240) : 560;
+  scroll->setMinimumHeight(std::min(form->sizeHint().height(), room));
   addContent(scroll);
   setSaveAction([this] { return saveProduct(); });
   name_->setFocus();

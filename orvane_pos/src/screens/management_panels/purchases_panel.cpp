@@ -129,9 +129,8 @@ ShortageList::Columns ShortageList::columnsFor(const QRect& r, bool rtl) {
   return c;
 }
 
-QString ShortageList::numberAndPhone(const DailyShortage& record) {
-  return record.recordNumber + texts::numberPhoneSeparator +
-         (record.phone.isEmpty() ? texts::noPhone : record.phone);
+QString ShortageList::phoneText(const DailyShortage& record) {
+  return record.phone.isEmpty() ? texts::noPhone : record.phone;
 }
 
 QString ShortageList::itemNames(const DailyShortage& record) {
@@ -209,8 +208,7 @@ void ShortageList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
   p.setFont(panelFont(12, 600));
   {
     // The phone matters most at the counter: when the line is short the number gives way.
-    const QString tail = texts::numberPhoneSeparator +
-                         (record.phone.isEmpty() ? texts::noPhone : record.phone);
+    const QString tail = texts::numberPhoneSeparator + phoneText(record);
     const double tailWidth = std::min<double>(p.fontMetrics().horizontalAdvance(tail) + 2,
                                               c.record.width() * 0.7);
     const double numberWidth = c.record.width() - tailWidth;

@@ -47,8 +47,9 @@ class ShortageList : public PaintedRowList {
   };
   static Columns columnsFor(const QRect& rowRect, bool rightToLeft);
 
-  // The texts of a row: "number  •  phone" and the first four item names.
-  static QString numberAndPhone(const DailyShortage& record);
+  // The texts of a row: the phone ("بدون هاتف" when there is none) and the first four item
+  // names.
+  static QString phoneText(const DailyShortage& record);
   static QString itemNames(const DailyShortage& record);
 
  protected:
