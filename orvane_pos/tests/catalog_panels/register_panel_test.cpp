@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "catalog_fixture.h"
+#include "screens/management_panels/products_panel.h"
 #include "screens/management_panels/purchases_panel.h"
 #include "screens/management_panels/shortage_dialog.h"
 
@@ -229,6 +230,40 @@ TEST_F(RegisterPanelTest, AddPurchaseShowsStoredFiguresExactlyAndStoresThem) {
   controller().reloadProducts();
   settle();
   EXPECT_EQ(_showPurchaseDialog(&screen(), controller()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A cashier holds none of the catalog and shortage rights: everything that would write is
+// disabled, and pressing it changes nothing.
+TEST_F(RegisterPanelTest, ACashierSeesTheRegisterAndTheCatalogButChangesNothing) {
+  saveRecord(QStringLiteral("Umm Ali"), ShortageStatus::fresh, 0, 1);
+  signInCashier();
+  PurchasesPanel* panel = open();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->list()->rowCount(), 1);
+  EXPECT_FALSE(panel->newRecordButton()->isEnabled());
+  EXPECT_FALSE(panel->addPurchaseButton()->isEnabled());
+  for (int id : {ShortageList::Status, ShortageList::Edit, ShortageList::Duplicate,
+                 ShortageList::Pdf, ShortageList::Convert}) {
+    EXPECT_FALSE(panel->list()->control(0, id).enabled) << id;
+    click(panel->list()->viewport(), panel->list()->control(0, id).rect.center());
+  }
+  settle();
+  EXPECT_EQ(count("daily_shortages"), 1);
+  EXPECT_EQ(count("purchases"), 0);
+  EXPECT_EQ(openDialog<ShortageRecordDialog>(), nullptr);
+
+  auto* products = openModule<ProductsPanel>(QStringLiteral("products"));
+  ASSERT_NE(products, nullptr);
+  EXPECT_FALSE(products->newProductButton()->isEnabled());
+  EXPECT_FALSE(products->categoriesButton()->isEnabled());
+  EXPECT_FALSE(products->list()->control(0, ProductList::Delete).enabled);
+  click(products->list()->viewport(), products->list()->control(0, ProductList::Delete).rect.center());
+  settle();
+  EXPECT_EQ(openDialog<PanelDialog>(), nullptr);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ ProductDialog::ProductDialog(AppController& controller, const std::optional<Prod
   // As high as the form, unless the window is lower: then the form scrolls and the actions
   // stay on the screen.
   const int windowHeight = parent != nullptr ? parent->window()->height() : 0;
-  const int room = windowHeight > 0 ? std::max(240, windowHeight - 240) : 560;
+  const int room = windowHeight > 0 ? std::max(240, windowHeight - 200) : 560;
   scroll->setMinimumHeight(std::min(form->sizeHint().height(), room));
   addContent(scroll);
   setSaveAction([this] { return saveProduct(); });
