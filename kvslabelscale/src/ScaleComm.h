@@ -119,7 +119,9 @@ class TKVScaleComm {
 
   bool WriteDataPacket(int n);
   bool WriteDataPacketAck(int n);
-  void WriteReqFrame();
+  // Frames ReqData for the protocol of the request (a fixed-form request keeps its own frame
+  // on a link of the other protocol, as the write path does).
+  void WriteReqFrame(TSCale_Protocol protocol);
   bool RequestReply(TSCale_Protocol protocol);
 
   static void CalcChecksum(uint8_t* AData, int istart, int iEnd, int iCheckbit);
@@ -166,6 +168,8 @@ class TKVScaleComm {
   void DrainTcpInput();
   bool TcpSendAll(const uint8_t* data, std::size_t len, Clock::time_point deadline);
   bool ConnectRequestSerial(bool& replied);
+  // True (and the exchange failed) when the host asked for a break.
+  bool BreakRequested();
 
   platform::SerialPort Comm1;
   platform::WakeEvent _wake;

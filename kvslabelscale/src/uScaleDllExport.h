@@ -52,9 +52,23 @@ auto Guarded(auto onError, Fn&& fn) noexcept -> decltype(onError) {
   }
 }
 
+// A break belongs to the export it stopped: whatever the export did with it (some loops clear
+// it, some leave it set), it is gone once that export returns, so the next one runs normally.
+class BreakScope {
+ public:
+  explicit BreakScope(TKVScaleComm& link) : _link(link) {}
+  ~BreakScope() { _link.SetIsBreak(false); }
+  BreakScope(const BreakScope&) = delete;
+  BreakScope& operator=(const BreakScope&) = delete;
+
+ private:
+  TKVScaleComm& _link;
+};
+
 // The frame of an export that needs the connected scale: -1 when another transfer runs or when
 // there is no link (host buffers untouched), else fn(link). An abort requested before this
-// call was aimed at an earlier transfer and is forgotten.
+// call was aimed at an earlier transfer and is forgotten; a break requested before it stops it
+// before it sends anything.
 template <class Fn>
 int32_t LinkExport(Fn&& fn) noexcept {
   return Guarded(int32_t{-1}, [&]() -> int32_t {
@@ -63,6 +77,7 @@ int32_t LinkExport(Fn&& fn) noexcept {
     const auto link = CurrentLink();
     if (!link) return -1;
     link->ClearAbort();
+    BreakScope scope(*link);
     return static_cast<int32_t>(fn(*link));
   });
 }
@@ -76,6 +91,7 @@ KVS_BOOL LinkExportBool(Fn&& fn) noexcept {
     const auto link = CurrentLink();
     if (!link) return 0;
     link->ClearAbort();
+    BreakScope scope(*link);
     return fn(*link) ? 1 : 0;
   });
 }

@@ -17,16 +17,13 @@
 #include <vector>
 
 #include "app_controller/app_controller.h"
-#include "bench_gui.h"
+#include "gui_shop.h"
 #include "models/row_reader.h"
 #include "screens/management_panels/products_panel.h"
 #include "screens/management_panels/purchases_panel.h"
 #include "year_fixture.h"
 
 namespace {
-
-using bench_gui::flush;
-using bench_gui::guiApp;
 
 template <typename F>
 double millis(F&& f) {

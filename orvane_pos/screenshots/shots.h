@@ -28,6 +28,8 @@ struct ShotContext {
 
 // The selling screen: login, the screen with a cart, the complete dialog, held invoices, quick sale.
 void shootSellingScreen(ShotContext& ctx);
+// The price dialogs, the price list and the quick dialogs of the selling screen.
+void shootSellingDialogs(ShotContext& ctx);
 // The back-office panels with a little business, and their dialogs.
 void shootPanels(ShotContext& ctx);
 // The products panel and its dialogs, the daily-shortage register and its dialogs.

@@ -75,6 +75,7 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleConnect(const char* address, int32_t mode,
 
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDisConnect(int32_t /*reserved*/) {
   return LinkExport([](TKVScaleComm& link) {
+    link.SetIsBreak(false);  // a disconnect is not a transfer: the scale is told in any case
     try {
       link.DisConnect(kLinkNumber);  // whether the scale answered changes nothing here
     } catch (...) {

@@ -9,20 +9,7 @@
 #include "app_controller/app_controller.h"
 #include "screens/management_panels/catalog_texts.h"
 #include "screens/management_panels/panel_frame.h"
-
-QWidget* captioned(const QString& caption, QWidget* control, QWidget* parent) {
-  auto* box = new QWidget(parent);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  auto* label = new QLabel(caption, box);
-  setTextRole(label, TextRole::LabelLarge);
-  label->setBuddy(control);
-  control->setParent(box);
-  column->addWidget(label);
-  column->addWidget(control);
-  return box;
-}
+#include "screens/pos_screen/selling_dialogs.h"
 
 QWidget* captionedPair(const QString& firstCaption, QWidget* first, const QString& secondCaption,
                        QWidget* second, QWidget* parent) {

@@ -1,6 +1,7 @@
 #pragma once
-// Small pieces the catalog and daily-shortage dialogs share: a control under its caption, and
-// the confirmation asked before a deletion.
+// Small pieces the catalog and daily-shortage dialogs share: fields side by side, scrolling
+// columns, the red line of a failed save and the confirmation asked before a deletion. A single
+// control under its caption is the selling dialogs' captioned() (selling_dialogs.h).
 #include <QString>
 #include <functional>
 
@@ -9,8 +10,6 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
-// A control under its small caption, as one column of a row of fields.
-QWidget* captioned(const QString& caption, QWidget* control, QWidget* parent);
 // Controls side by side, each under its caption, sharing the width equally.
 QWidget* captionedPair(const QString& firstCaption, QWidget* first, const QString& secondCaption,
                        QWidget* second, QWidget* parent);

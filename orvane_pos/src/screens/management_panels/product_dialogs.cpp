@@ -17,6 +17,7 @@
 #include "screens/management_panels/catalog_texts.h"
 #include "screens/management_panels/panel_texts.h"
 #include "screens/management_panels/catalog_widgets.h"
+#include "screens/pos_screen/selling_dialogs.h"
 #include "screens/management_panels/products_panel.h"
 
 namespace texts = catalog_texts;

@@ -20,6 +20,7 @@
 #include "screens/management_panels/catalog_icons.h"
 #include "screens/management_panels/catalog_texts.h"
 #include "screens/management_panels/catalog_widgets.h"
+#include "screens/pos_screen/selling_dialogs.h"
 #include "screens/management_panels/shortage_register.h"
 
 namespace texts = catalog_texts;

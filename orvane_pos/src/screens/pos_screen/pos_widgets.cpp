@@ -72,6 +72,9 @@ QString emojiOf(PosIcon icon) {
     case PosIcon::Bin: return QStringLiteral(u"\U0001F5D1\uFE0F");
     case PosIcon::Banknotes: return QStringLiteral(u"\U0001F4B5");
     case PosIcon::Clock: return QStringLiteral(u"\U0001F552");
+    case PosIcon::Magnifier: return QStringLiteral(u"\U0001F50D");
+    case PosIcon::Floppy: return QStringLiteral(u"\U0001F4BE");
+    case PosIcon::Calendar: return QStringLiteral(u"\U0001F4C5");
     default: return {};
   }
 }

@@ -49,6 +49,7 @@ enum class PosIcon {
   Person, Lock, Eye, EyeOff, ShopFront, Login, BarChart,
   Lightning, PriceTag, PersonPlus, CartArrow, CardPlus, ListPlus, TickedSheet, Collapse,
   Pencil, Scanner, Plus, Hourglass, Bin, Banknotes, Clock, Grid,
+  Magnifier, Floppy, Calendar,
 };
 
 // A square icon of size x size device-independent pixels, drawn once by draw (given the painter
