@@ -23,7 +23,7 @@ void seedBusiness(ShotContext& ctx) {
   c.cancelInvoice();
   c.addCustomer(QStringLiteral("حي السلام"), QStringLiteral("أبو علي"), QStringLiteral("07701234567"), 100000);
   c.addCustomer(QStringLiteral("السوق الكبير"), QStringLiteral("مطعم الرافدين"), QStringLiteral("07809876543"), 50000);
-  c.addCustomer(QStringLiteral("شارع فلسطين"), QStringLiteral("أم حسن"), QStringLiteral("07501112233"), 0);
+  c.addCustomer(QStringLiteral("شارع فلسطين"), QStringLiteral("أم حسن"), QStringLiteral("07501112233"), 10000);
   const QList<Product> products = c.products();
   const QList<Customer> customers = c.customers();
   for (int i = 0; i < 6 && i < products.size(); ++i) {
@@ -46,7 +46,7 @@ void seedBusiness(ShotContext& ctx) {
 void shootPanels(ShotContext& ctx) {
   if (QuickSalePage* page = ctx.screen.quickSalePage()) page->close();
   seedBusiness(ctx);
-  int n = 10;
+  int n = 40;
   for (const ModulePanelEntry& entry : modulePanelTable()) {
     ctx.controller.selectModule(entry.key);
     ctx.settle();
@@ -77,24 +77,24 @@ void shootPanels(ShotContext& ctx) {
       add->nameField()->setText(QStringLiteral("محل الأمانة"));
       add->phoneField()->setText(QStringLiteral("07712345678"));
     }
-    shoot(add, QStringLiteral("20_customer_dialog.png"));
+    shoot(add, QStringLiteral("50_customer_dialog.png"));
     const QList<Customer> list = ctx.controller.customers();
     shoot(list.isEmpty() ? nullptr : customers->_showDebtPaymentDialog(list.first()),
-          QStringLiteral("21_debt_payment_dialog.png"));
+          QStringLiteral("51_debt_payment_dialog.png"));
   }
   if (auto* inventory = qobject_cast<InventoryPanel*>(panelOf(QStringLiteral("inventory")))) {
-    shoot(inventory->_showIncomingDialog(), QStringLiteral("22_incoming_dialog.png"));
+    shoot(inventory->_showIncomingDialog(), QStringLiteral("52_incoming_dialog.png"));
   }
   if (auto* expenses = qobject_cast<ExpensesPanel*>(panelOf(QStringLiteral("expenses")))) {
     ExpenseDialog* dialog = expenses->_showExpenseDialog();
     if (dialog != nullptr) dialog->amountField()->setText(QStringLiteral("12000"));
-    shoot(dialog, QStringLiteral("23_expense_dialog.png"));
+    shoot(dialog, QStringLiteral("53_expense_dialog.png"));
   }
   if (auto* reports = qobject_cast<ReportsPanel*>(panelOf(QStringLiteral("reports")))) {
-    shoot(reports->_showExpenseDialog(), QStringLiteral("24_reports_expense_dialog.png"));
+    shoot(reports->_showExpenseDialog(), QStringLiteral("54_reports_expense_dialog.png"));
     reports->exportWorkbook();
     ctx.settle();
-    ctx.save(&ctx.window, QStringLiteral("25_reports_exported.png"));
+    ctx.save(&ctx.window, QStringLiteral("55_reports_exported.png"));
   }
   ctx.controller.selectModule(QStringLiteral("home"));
   ctx.settle();

@@ -7,6 +7,6 @@
 // Each screen module offers one register function of its own and is called from here, so the
 // selling screen never depends on the modules that it opens.
 void registerScreens() {
-  registerManagementPanels();
   registerSellingDialogs();
+  registerManagementPanels();
 }

@@ -1,5 +1,6 @@
 // The customers panel: balances against limits, new customers and debt payments.
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "panels_fixture.h"
 #include "screens/management_panels/customers_panel.h"
@@ -73,13 +74,13 @@ TEST_F(CustomersPanelTest, EmptyListThenCardsColouredByTheLimit) {
   CustomerCard* clear = cardOf(panel, QStringLiteral("بلا دين"));
   ASSERT_TRUE(over && equal && none && clear);
   EXPECT_TRUE(over->overLimit());
-  EXPECT_TRUE(over->balanceLabel()->styleSheet().contains(QStringLiteral("#B84A4A")));
+  EXPECT_EQ(over->balanceColor(), QColor::fromRgba(meaning_colors::bad));
   EXPECT_FALSE(equal->overLimit());
-  EXPECT_TRUE(equal->balanceLabel()->styleSheet().contains(QStringLiteral("#003B56")));
+  EXPECT_EQ(equal->balanceColor(), QColor::fromRgba(meaning_colors::neutral));
   EXPECT_FALSE(none->overLimit());
-  EXPECT_EQ(over->detailLabel()->text(),
+  EXPECT_EQ(over->detailText(),
             QStringLiteral("0770") + panel_texts::phoneAddressSeparator + QStringLiteral("Basra"));
-  EXPECT_EQ(over->balanceLabel()->text(), MoneyFormatter::money(5001));
+  EXPECT_EQ(over->balanceText(), MoneyFormatter::money(5001));
   EXPECT_TRUE(over->payButton()->isEnabled());
   EXPECT_FALSE(clear->payButton()->isEnabled());
   EXPECT_EQ(over->reminderButton()->toolTip(), panel_texts::whatsappReminder);
@@ -187,7 +188,7 @@ TEST_F(CustomersPanelTest, PaymentOffersTheExactBalanceAndLowersIt) {
   dialog->save();
   settle();
   EXPECT_EQ(storedBalance(id), 6500);
-  EXPECT_EQ(panel->cards()[0]->balanceLabel()->text(), MoneyFormatter::money(6500));
+  EXPECT_EQ(panel->cards()[0]->balanceText(), MoneyFormatter::money(6500));
   panel->cards()[0]->payButton()->click();
   settle();
   dialog = openDialog<DebtPaymentDialog>();
@@ -226,4 +227,36 @@ TEST_F(CustomersPanelTest, RefusedPaymentKeepsTheDialogOpenWithTheReason) {
   settle();
   EXPECT_EQ(openDialog<DebtPaymentDialog>(), nullptr);
   EXPECT_EQ(storedBalance(id), 2000);
+}
+
+TEST_F(CustomersPanelTest, ALongListBuildsOnlyTheCardsInViewAndScrollsToTheLast) {
+  for (int i = 0; i < 150; ++i) {
+    const qint64 id = db().addCustomer(QStringLiteral("عميل %1").arg(i, 3, 10, QLatin1Char('0')),
+                                       QString(), QString(), 0);
+    db()._execute("UPDATE customers SET current_balance = ? WHERE id = ?", {1000 + i, id});
+  }
+  makeController();
+  showScreen();
+  CustomersPanel* panel = openModule<CustomersPanel>(QStringLiteral("customers"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->metrics()->cards()[1]->value(), QStringLiteral("150"));
+  const QList<CustomerCard*> first = panel->cards();
+  ASSERT_FALSE(first.isEmpty());
+  EXPECT_LT(first.size(), 20);
+  EXPECT_EQ(panel->findChildren<CustomerCard*>().size(), first.size());
+  EXPECT_EQ(first[0]->customer().name, QStringLiteral("عميل 149"));  // largest balance first
+
+  // A notification refills the same cards.
+  controller().refreshSideData();
+  settle();
+  EXPECT_EQ(panel->cards(), first);
+
+  QScrollBar* bar = panel->customerList()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  settle();
+  const QList<CustomerCard*> last = panel->cards();
+  ASSERT_FALSE(last.isEmpty());
+  EXPECT_EQ(last.last()->customer().name, QStringLiteral("عميل 000"));
+  EXPECT_TRUE(last.last()->isVisible());
+  EXPECT_LE(panel->findChildren<CustomerCard*>().size(), first.size() + 1);
 }

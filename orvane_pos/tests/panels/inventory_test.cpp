@@ -1,7 +1,7 @@
 // The inventory panel: least stock in kilograms and boxes, and incoming stock.
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "panels_fixture.h"
 #include "screens/management_panels/inventory_panel.h"
@@ -34,7 +34,7 @@ TEST_F(InventoryPanelTest, NoProductsNoDialogAndAnEmptyTable) {
                          panel_texts::wasteToday}));
   EXPECT_EQ(cardValues(panel->metrics()),
             (QStringList{"0", panel_texts::none, MoneyFormatter::money(0)}));
-  EXPECT_EQ(panel->stockTable()->table()->rowCount(), 0);
+  EXPECT_EQ(panel->stockTable()->rowCount(), 0);
   EXPECT_EQ(panel->_showIncomingDialog(), nullptr);
   EXPECT_EQ(openIncoming(panel), nullptr);
 }
@@ -53,13 +53,10 @@ TEST_F(InventoryPanelTest, StockWithOneDecimalLeastFirstWhateverTheCategory) {
   controller().refreshSideData();
   InventoryPanel* panel = openModule<InventoryPanel>(QStringLiteral("inventory"));
   ASSERT_NE(panel, nullptr);
-  const QTableWidget* table = panel->stockTable()->table();
+  const PanelTable* table = panel->stockTable();
   ASSERT_GE(table->rowCount(), 2);
-  const auto row = [&](int r) {
-    QStringList cells;
-    for (int c = 0; c < 4; ++c) cells.append(table->item(r, c)->text());
-    return cells;
-  };
+  EXPECT_EQ(table->view()->model()->rowCount(), table->rowCount());
+  const auto row = [&](int r) { return table->rowTexts(r); };
   EXPECT_EQ(row(0), (QStringList{QStringLiteral("كرفس"), "2.3", "1.3", "12.5"}));
   EXPECT_EQ(row(1), (QStringList{QStringLiteral("شبنت"), "3.0", "0.0", "0.0"}));
   EXPECT_EQ(panel->metrics()->cards()[1]->value(), QStringLiteral("كرفس"));

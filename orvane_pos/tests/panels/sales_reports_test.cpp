@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "document_reading.h"
 #include "panels_fixture.h"
@@ -15,9 +15,11 @@
 
 namespace {
 
-QStringList rowTexts(const QTableWidget* table, int row) {
+QStringList rowTexts(const PanelTable* table, int row) {
+  // What the view shows, through its model.
   QStringList cells;
-  for (int c = 0; c < table->columnCount(); ++c) cells.append(table->item(row, c)->text());
+  const QAbstractItemModel* model = table->view()->model();
+  for (int c = 0; c < model->columnCount(); ++c) cells.append(model->index(row, c).data().toString());
   return cells;
 }
 
@@ -58,11 +60,11 @@ TEST_F(PanelsTest, SalesPanelOfAnEmptyDayThenFollowsEachSaleInPlace) {
                          panel_texts::cashSales, panel_texts::creditSales}));
   EXPECT_EQ(cardValues(panel->metrics()), (QStringList{"0", zero, zero, zero}));
   EXPECT_EQ(panel->metrics()->cards()[3]->tone(), QColor::fromRgba(meaning_colors::waiting));
-  QTableWidget* table = panel->salesTable()->table();
+  const PanelTable* table = panel->salesTable();
   EXPECT_EQ(table->rowCount(), 0);
   EXPECT_EQ(table->columnCount(), 5);
-  EXPECT_EQ(table->horizontalHeaderItem(0)->text(), panel_texts::colInvoice);
-  EXPECT_EQ(table->horizontalHeaderItem(4)->text(), panel_texts::colTime);
+  EXPECT_EQ(table->view()->model()->headerData(0, Qt::Horizontal).toString(), panel_texts::colInvoice);
+  EXPECT_EQ(table->headerText(4), panel_texts::colTime);
 
   const Product piece = insertProduct(QStringLiteral("بطيخ قطعة"), SaleType::piece, 2500);
   const qint64 customer = insertCustomer(QStringLiteral("أبو علي"));
@@ -100,7 +102,7 @@ TEST_F(PanelsTest, ReportsAndExpensesPanelsOfAnEmptyDay) {
   EXPECT_EQ(cards[2]->tone(), QColor::fromRgba(meaning_colors::waiting));
   EXPECT_EQ(cards[3]->tone(), QColor::fromRgba(meaning_colors::bad));
   EXPECT_EQ(cards[5]->tone(), QColor::fromRgba(meaning_colors::neutral));
-  EXPECT_EQ(reports->salesTable()->table()->rowCount(), 0);
+  EXPECT_EQ(reports->salesTable()->rowCount(), 0);
   EXPECT_EQ(reports->auditList()->list()->count(), 0);
   EXPECT_EQ(reports->headerActions(), (QList<QWidget*>{reports->excelButton(), reports->expenseButton()}));
 

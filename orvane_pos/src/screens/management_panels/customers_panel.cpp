@@ -1,10 +1,14 @@
 #include "screens/management_panels/customers_panel.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app_controller/app_controller.h"
 #include "screens/management_panels/panel_texts.h"
@@ -17,40 +21,57 @@ bool isOverLimit(const Customer& customer) {
 
 // ---- Customer card -------------------------------------------------------------------------
 
+namespace {
+
+constexpr int kBadge = 42;
+constexpr int kPadding = 14;
+
+QFont cardFont(int pixelSize, int weight) {
+  QFont f(QString::fromLatin1(kAppFontFamily));
+  f.setPixelSize(pixelSize);
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  return f;
+}
+
+// A round icon button, painted: a list of many cards stays cheap to build.
+class ReminderButton : public QAbstractButton {
+ public:
+  explicit ReminderButton(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("reminderButton"));
+    setToolTip(panel_texts::whatsappReminder);
+    setAccessibleName(panel_texts::whatsappReminder);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(40, 40);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isEnabled() && (underMouse() || isDown())) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(pos_colors::paleGreen));
+      p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    const QColor ink = isEnabled() ? QColor::fromRgba(meaning_colors::good)
+                                   : withAlpha(meaning_colors::secondaryText, 0.38);
+    p.drawPixmap((width() - 20) / 2, (height() - 20) / 2,
+                 panelIconPixmap(PanelIcon::Chat, ink, 20, devicePixelRatioF()));
+  }
+};
+
+}  // namespace
+
 CustomerCard::CustomerCard(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("customerCard"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(14, 10, 14, 10);
-  row->setSpacing(12);
-  badge_ = new QLabel(this);
-  badge_->setFixedSize(42, 42);
-  badge_->setAlignment(Qt::AlignCenter);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
-  name_ = new QLabel(this);
-  name_->setObjectName(QStringLiteral("customerName"));
-  name_->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 900; color: #102833;"));
-  detail_ = new QLabel(this);
-  detail_->setObjectName(QStringLiteral("customerDetail"));
-  detail_->setStyleSheet(QStringLiteral("font-size: 12px; color: #667A78;"));
-  texts->addWidget(name_);
-  texts->addWidget(detail_);
-  balance_ = new QLabel(this);
-  balance_->setObjectName(QStringLiteral("customerBalance"));
+  // The badge, name and balance are painted in the room the layout leaves free at the start.
+  row->setContentsMargins(kPadding, 10, kPadding, 10);
+  row->setSpacing(8);
   pay_ = outlinedButton(panel_texts::pay, PanelIcon::Payment, this);
   pay_->setObjectName(QStringLiteral("payDebtButton"));
-  reminder_ = new QPushButton(this);
-  reminder_->setObjectName(QStringLiteral("reminderButton"));
-  reminder_->setToolTip(panel_texts::whatsappReminder);
-  reminder_->setAccessibleName(panel_texts::whatsappReminder);
-  reminder_->setFixedSize(40, 40);
-  reminder_->setIcon(panelIcon(PanelIcon::Chat, QColor::fromRgba(meaning_colors::good), 20));
-  reminder_->setStyleSheet(QStringLiteral(
-      "QPushButton { background: transparent; border: none; border-radius: 20px; padding: 0px; }"
-      "QPushButton:hover { background: #E8FFF2; }"));
-  row->addWidget(badge_);
-  row->addLayout(texts, 1);
-  row->addWidget(balance_);
+  reminder_ = new ReminderButton(this);
+  row->addStretch(1);
   row->addWidget(pay_);
   row->addWidget(reminder_);
   // A reminder would need a message and a channel that the shop has not settled; the button
@@ -59,24 +80,21 @@ CustomerCard::CustomerCard(QWidget* parent) : QWidget(parent) {
 }
 
 void CustomerCard::showCustomer(const Customer& customer, bool canPay, bool whatsapp) {
-  const bool over = isOverLimit(customer);
   customer_ = customer;
-  name_->setText(customer.name);
-  detail_->setText(customer.phone + panel_texts::phoneAddressSeparator + customer.address);
-  balance_->setText(MoneyFormatter::money(customer.currentBalance));
-  if (!styled_ || over != overLimit_) {
-    styled_ = true;
-    overLimit_ = over;
-    const QColor ink = over ? QColor(Qt::white) : QColor::fromRgba(meaning_colors::good);
-    badge_->setPixmap(panelIconPixmap(PanelIcon::Person, ink, 22, devicePixelRatioF()));
-    badge_->setStyleSheet(over ? QStringLiteral("background: #B84A4A; border-radius: 21px;")
-                               : QStringLiteral("background: #E8FFF2; border-radius: 21px;"));
-    balance_->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 900; color: %1;")
-            .arg(over ? QStringLiteral("#B84A4A") : QStringLiteral("#003B56")));
-  }
+  overLimit_ = isOverLimit(customer);
   pay_->setEnabled(customer.currentBalance > 0 && canPay);
   reminder_->setEnabled(whatsapp);
+  update();
+}
+
+QString CustomerCard::detailText() const {
+  return customer_.phone + panel_texts::phoneAddressSeparator + customer_.address;
+}
+
+QString CustomerCard::balanceText() const { return MoneyFormatter::money(customer_.currentBalance); }
+
+QColor CustomerCard::balanceColor() const {
+  return QColor::fromRgba(overLimit_ ? meaning_colors::bad : meaning_colors::neutral);
 }
 
 void CustomerCard::paintEvent(QPaintEvent*) {
@@ -85,6 +103,44 @@ void CustomerCard::paintEvent(QPaintEvent*) {
   p.setPen(QPen(QColor::fromRgba(pos_colors::cardBorder), 1));
   p.setBrush(Qt::white);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  // The room left of the buttons (right of them in a left-to-right layout).
+  const int buttonsEdge = rtl ? pay_->geometry().right() + 1 : pay_->geometry().left();
+  const int start = rtl ? width() - kPadding : kPadding;  // the start edge
+  const auto span = [&](int fromStart, int length) {
+    // A rectangle `length` wide that begins `fromStart` points from the start edge.
+    return rtl ? QRect(start - fromStart - length, 0, length, height())
+               : QRect(start + fromStart, 0, length, height());
+  };
+  const QRect badge = span(0, kBadge).adjusted(0, (height() - kBadge) / 2, 0, -(height() - kBadge) / 2);
+  p.setPen(Qt::NoPen);
+  p.setBrush(overLimit_ ? QColor::fromRgba(meaning_colors::bad) : QColor::fromRgba(pos_colors::paleGreen));
+  p.drawEllipse(QRectF(badge).adjusted(0, 0, -0.5, -0.5));
+  const QColor ink = overLimit_ ? QColor(Qt::white) : QColor::fromRgba(meaning_colors::good);
+  p.drawPixmap(badge.center().x() - 10, badge.center().y() - 10,
+               panelIconPixmap(PanelIcon::Person, ink, 22, devicePixelRatioF()));
+
+  const QFont balanceFont = cardFont(16, 900);
+  const int balanceWidth = QFontMetrics(balanceFont).horizontalAdvance(balanceText()) + 8;
+  const int free = std::abs(buttonsEdge - start) - kBadge - 12 - 8;
+  const int textWidth = std::max(20, free - balanceWidth - 12);
+  const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
+  const QRect text = span(kBadge + 12, textWidth);
+  const int half = height() / 2;
+  p.setFont(cardFont(15, 900));
+  p.setPen(QColor(0xFF102833));
+  p.drawText(QRect(text.x(), 6, text.width(), half - 4), align | Qt::AlignBottom,
+             p.fontMetrics().elidedText(customer_.name, Qt::ElideRight, text.width()));
+  p.setFont(cardFont(12, 400));
+  p.setPen(QColor::fromRgba(meaning_colors::secondaryText));
+  p.drawText(QRect(text.x(), half + 2, text.width(), half - 8), align | Qt::AlignTop,
+             p.fontMetrics().elidedText(detailText(), Qt::ElideRight, text.width()));
+  p.setFont(balanceFont);
+  p.setPen(balanceColor());
+  const int balanceFrom = std::abs(buttonsEdge - start) - 8 - balanceWidth;
+  p.drawText(span(balanceFrom, balanceWidth), Qt::AlignTrailing | Qt::AlignVCenter,
+             balanceText());
 }
 
 // ---- Dialogs -------------------------------------------------------------------------------
@@ -115,6 +171,67 @@ DebtPaymentDialog::DebtPaymentDialog(AppController& controller, const Customer& 
   });
 }
 
+// ---- List --------------------------------------------------------------------------------
+
+namespace {
+constexpr int kCardHeight = 66;
+constexpr int kCardPitch = kCardHeight + 8;
+}  // namespace
+
+CustomerList::CustomerList(QWidget* parent) : QScrollArea(parent) {
+  setObjectName(QStringLiteral("customerList"));
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
+  rows_ = new QWidget(this);
+  rows_->setObjectName(QStringLiteral("customerListBody"));
+  rows_->setAutoFillBackground(false);
+  setWidget(rows_);
+  viewport()->setAutoFillBackground(false);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCards(); });
+}
+
+void CustomerList::setCustomers(const QList<Customer>& customers, bool canPay, bool whatsapp) {
+  customers_ = customers;
+  canPay_ = canPay;
+  whatsapp_ = whatsapp;
+  placeCards();
+}
+
+QList<CustomerCard*> CustomerList::cards() const { return pool_.mid(0, inView_); }
+
+void CustomerList::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  placeCards();
+}
+
+void CustomerList::placeCards() {
+  const int count = static_cast<int>(customers_.size());
+  const int width = viewport()->width() - 4;
+  rows_->resize(width, std::max(0, count * kCardPitch - 8));
+  const int top = verticalScrollBar()->value();
+  first_ = std::clamp(top / kCardPitch, 0, std::max(0, count - 1));
+  const int last = std::min(count - 1, (top + viewport()->height()) / kCardPitch);
+  inView_ = count == 0 ? 0 : last - first_ + 1;
+  while (pool_.size() < inView_) {
+    auto* card = new CustomerCard(rows_);
+    connect(card, &CustomerCard::payRequested, this, &CustomerList::payRequested);
+    pool_.append(card);
+  }
+  for (int i = 0; i < pool_.size(); ++i) {
+    CustomerCard* card = pool_[i];
+    if (i >= inView_) {
+      card->hide();
+      continue;
+    }
+    const int index = first_ + i;
+    card->setGeometry(0, index * kCardPitch, width, kCardHeight);
+    card->showCustomer(customers_[index], canPay_, whatsapp_);
+    card->show();
+  }
+}
+
 // ---- Panel ---------------------------------------------------------------------------------
 
 CustomersPanel::CustomersPanel(AppController& controller, QWidget* parent)
@@ -133,21 +250,10 @@ CustomersPanel::CustomersPanel(AppController& controller, QWidget* parent)
   count_ = metrics_->addCard(panel_texts::customerCount, PanelIcon::People, meaning_colors::good);
   alerts_ = metrics_->addCard(panel_texts::limitAlerts, PanelIcon::Person, meaning_colors::bad);
   column->addWidget(metrics_);
-  auto* scroll = new QScrollArea(body);
-  scroll->setObjectName(QStringLiteral("customerList"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
-  auto* listWidget = new QWidget(scroll);
-  listWidget->setObjectName(QStringLiteral("customerListBody"));
-  listWidget->setStyleSheet(QStringLiteral("#customerListBody { background: transparent; }"));
-  list_ = new QVBoxLayout(listWidget);
-  list_->setContentsMargins(0, 0, 4, 0);
-  list_->setSpacing(8);
-  list_->addStretch(1);
-  scroll->setWidget(listWidget);
-  column->addWidget(scroll, 1);
+  list_ = new CustomerList(body);
+  column->addWidget(list_, 1);
+  connect(list_, &CustomerList::payRequested, this,
+          [this](const Customer& c) { _showDebtPaymentDialog(c); });
   setBody(body);
 
   connect(newCustomer_, &QPushButton::clicked, this, [this] { _showCustomerDialog(); });
@@ -164,24 +270,8 @@ void CustomersPanel::refresh() {
   newCustomer_->setEnabled(controller_.can(QStringLiteral("manage_customers")));
 
   // Cards are kept and refilled, so a button under the pointer or holding focus stays.
-  const bool canPay = controller_.can(QStringLiteral("manage_debts"));
-  const bool whatsapp = controller_.featureEnabled(QStringLiteral("whatsapp"));
-  while (cards_.size() < customers.size()) {
-    auto* card = new CustomerCard(list_->parentWidget());
-    connect(card, &CustomerCard::payRequested, this,
-            [this](const Customer& c) { _showDebtPaymentDialog(c); });
-    list_->insertWidget(static_cast<int>(cards_.size()), card);
-    cards_.append(card);
-  }
-  shown_ = static_cast<int>(customers.size());
-  for (int i = 0; i < cards_.size(); ++i) {
-    if (i < shown_) {
-      cards_[i]->showCustomer(customers[i], canPay, whatsapp);
-      cards_[i]->setVisible(true);
-    } else {
-      cards_[i]->setVisible(false);
-    }
-  }
+  list_->setCustomers(customers, controller_.can(QStringLiteral("manage_debts")),
+                      controller_.featureEnabled(QStringLiteral("whatsapp")));
 }
 
 CustomerDialog* CustomersPanel::_showCustomerDialog() {

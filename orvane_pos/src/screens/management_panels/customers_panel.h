@@ -2,13 +2,14 @@
 // The customers panel (module "customers"): the customers who buy on credit, their balances
 // against their debt limits, new customers and debt payments.
 #include <QList>
+#include <QScrollArea>
 
 #include "models/models.h"
 #include "screens/management_panels/panel_frame.h"
 
 class AppController;
+class QAbstractButton;
 class QLineEdit;
-class QScrollArea;
 class QVBoxLayout;
 
 // A debt limit of 0 means no limit; a balance equal to the limit is still within it.
@@ -23,11 +24,13 @@ class CustomerCard : public QWidget {
   const Customer& customer() const { return customer_; }
   bool overLimit() const { return overLimit_; }
 
-  QLabel* nameLabel() const { return name_; }
-  QLabel* detailLabel() const { return detail_; }
-  QLabel* balanceLabel() const { return balance_; }
+  // The texts as the card paints them.
+  QString detailText() const;
+  QString balanceText() const;
+  // Red over the limit, dark blue otherwise.
+  QColor balanceColor() const;
   QPushButton* payButton() const { return pay_; }
-  QPushButton* reminderButton() const { return reminder_; }
+  QAbstractButton* reminderButton() const { return reminder_; }
 
  Q_SIGNALS:
   void payRequested(const Customer& customer);
@@ -38,13 +41,8 @@ class CustomerCard : public QWidget {
  private:
   Customer customer_;
   bool overLimit_ = false;
-  bool styled_ = false;
-  QLabel* badge_;
-  QLabel* name_;
-  QLabel* detail_;
-  QLabel* balance_;
   QPushButton* pay_;
-  QPushButton* reminder_;
+  QAbstractButton* reminder_;
 };
 
 // "إضافة عميل": name, phone, address and debt limit.
@@ -75,6 +73,33 @@ class DebtPaymentDialog : public PanelDialog {
   QLineEdit* amount_;
 };
 
+// The customers as a scrolling column of cards 8 points apart. Only the cards in view exist:
+// they are reused as the list scrolls, so a long list costs no more than a screenful.
+class CustomerList : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit CustomerList(QWidget* parent = nullptr);
+  void setCustomers(const QList<Customer>& customers, bool canPay, bool whatsapp);
+  // The cards in view, in list order.
+  QList<CustomerCard*> cards() const;
+
+ Q_SIGNALS:
+  void payRequested(const Customer& customer);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void placeCards();
+  QWidget* rows_;
+  QList<Customer> customers_;
+  bool canPay_ = false;
+  bool whatsapp_ = false;
+  QList<CustomerCard*> pool_;
+  int first_ = 0;
+  int inView_ = 0;
+};
+
 class CustomersPanel : public PanelShell {
   Q_OBJECT
  public:
@@ -86,8 +111,9 @@ class CustomersPanel : public PanelShell {
 
   QPushButton* newCustomerButton() const { return newCustomer_; }
   MetricRow* metrics() const { return metrics_; }
-  // The cards shown, in list order.
-  QList<CustomerCard*> cards() const { return cards_.mid(0, shown_); }
+  CustomerList* customerList() const { return list_; }
+  // The cards in view, in list order.
+  QList<CustomerCard*> cards() const { return list_->cards(); }
 
  private:
   AppController& controller_;
@@ -96,7 +122,5 @@ class CustomersPanel : public PanelShell {
   MetricCard* totalDebts_;
   MetricCard* count_;
   MetricCard* alerts_;
-  QVBoxLayout* list_;
-  QList<CustomerCard*> cards_;
-  int shown_ = 0;
+  CustomerList* list_;
 };

@@ -45,13 +45,15 @@ class AuditRowDelegate : public QStyledItemDelegate {
                                   p->device()->devicePixelRatioF()));
     const QRect text = rtl ? QRect(r.left() + 4, r.top(), r.width() - icon - 16, r.height())
                            : QRect(r.left() + icon + 12, r.top(), r.width() - icon - 16, r.height());
-    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
     const int half = text.height() / 2;
-    p->setFont(auditFont(13, 700));
+    static const QFont actionFont = auditFont(13, 700);
+    static const QFont detailFont = auditFont(11, 600);
+    p->setFont(actionFont);
     p->setPen(QColor(0xFF102833));
     const QRect top(text.left(), text.top(), text.width(), half);
     p->drawText(top, align, p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, top.width()));
-    p->setFont(auditFont(11, 600));
+    p->setFont(detailFont);
     p->setPen(QColor::fromRgba(meaning_colors::secondaryText));
     const QRect bottom(text.left(), text.top() + half, text.width(), text.height() - half);
     p->drawText(bottom, align,
