@@ -76,6 +76,12 @@ void shootCatalogPanels(ShotContext& ctx) {
   c.selectModule(QStringLiteral("purchases"));
   ctx.settle();
   ctx.save(&ctx.window, QStringLiteral("33_shortage_register.png"));
+  // The same register on a taller screen, where a record of every status shows.
+  const QSize usual = ctx.window.size();
+  ctx.window.resize(usual.width(), 1180);
+  ctx.save(&ctx.window, QStringLiteral("33b_shortage_register_tall.png"));
+  ctx.window.resize(usual);
+  ctx.settle();
 
   const QList<DailyShortage> held = c.dailyShortages();
   if (!held.isEmpty()) {
