@@ -88,12 +88,30 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUpDatePrice(int32_t reserved, const char* 
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadPluData(int32_t reserved,
                                                     TDataCallBackProc callback);
 
-/* ---- Nutrition ---- */
+/* ---- Nutrition ----
+ * kvscaleDownLoadNutritionTable: json is an array of {"Name", "iUnit"}; the first twelve name
+ *   nutrients 1..12. kvscaleDownLoadPluNutrition: json is an array of {"GroupTitle", "LFCode",
+ *   "isPrint", "percent", "value"} (the last three arrays of twelve); the first four are sent.
+ *   Both return -2, and send nothing, for a text that is not an array of objects, a value of
+ *   the wrong kind, a figure beyond 1e12 or an LFCode outside 0..999999 (nutrition records
+ *   carry six digits).
+ * kvscaleClearPluNutritionData: one attempt with up to 8 s for the answer; 0 when the scale
+ *   acknowledged it, -1 otherwise. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadNutritionTable(int32_t reserved, const char* json);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPluNutrition(int32_t reserved, const char* json);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleClearPluNutritionData(int32_t reserved);
 
-/* ---- Messages ---- */
+/* ---- Messages ----
+ * kvscaleDownLoadMessage: the text without trailing line breaks, cut to 241 bytes. msgNo
+ *   outside 0..65535 (protocol 1) or below 0 gives -2 and nothing is sent. pos is not used.
+ * kvscaleUploadMessage: one {"MsgText", "MsgId"} per number up to the last message in use (an
+ *   empty text for a number not in use), index MsgId + 1, total 0. Returns the messages read;
+ *   0 when a break was pending before the in-use table was read (the break is then cleared);
+ *   -1 when the in-use table or a message could not be read (what was reported stays).
+ * kvscaleDownLoadMessage_NewSDCard: up to 1024 bytes in parts of 256; an empty text sends
+ *   nothing and returns 0; msgNo outside 0..65535 gives -2.
+ * kvscaleUploadMessage_NewSDCard: one {"MsgText", "MsgId"} per message in use; results as for
+ *   kvscaleUploadMessage. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadMessage(int32_t reserved, int32_t msgNo,
                                                       const char* text, int32_t reserved2,
                                                       int32_t* pos);
@@ -106,7 +124,9 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadMessage_NewSDCard(int32_t reserved
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadMessage_NewSDCard(int32_t reserved,
                                                               TDataCallBackProc callback);
 
-/* ---- Advertisement lines ---- */
+/* ---- Advertisement lines ----
+ * The head and tail lines: at most 241 bytes of text (ending at the first zero byte), CR LF
+ * between lines. The upload exports fill all 256 bytes of outBuf (the text, then zeros). */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAdHead(int32_t reserved, const uint8_t* data,
                                                      int32_t len);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAdTail(int32_t reserved, const uint8_t* data,
@@ -171,7 +191,19 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPackTypeFunSet(int32_t reserved, c
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUpLoadPackTypeFunSet(int32_t reserved,
                                                            TDataCallBackProc callback);
 
-/* ---- Weight ---- */
+/* ---- Weight ----
+ * kvscaleStartGetWeightbyNet: listens on UDP port 30329 of every local address for the weights
+ *   that scales send, and calls the callback on the listener's own thread, one call at a time,
+ *   with the weight (the text between "KVW:" and "kg", a '.' decimal number) and the PLU code
+ *   (the six characters after "L:"). A datagram without "L:", or whose weight or code is not a
+ *   number, gives no callback; nor does one from outside this computer's own network segments
+ *   (scales broadcast on the shop's network, and broadcasts never cross a router). A running listener is stopped first; returns 0 (and leaves no
+ *   listener) when the port cannot be bound. The callback may be null.
+ * kvscaleStopGetWeightbyNet: always 1. Called from another thread, it returns once the listener
+ *   has ended, and no callback follows. Called from inside the callback, it frees the port at
+ *   once and the listener ends when the callback returns.
+ * kvscaleGetPluWeight: the connected scale's current weight (kg); -1 when not connected (weight
+ *   not written), when the scale did not answer or answered other than "{Wei" (weight 0). */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleGetPluWeight(int32_t reserved, double* weight);
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleStartGetWeightbyNet(TWeightCallBackProc callback);
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleStopGetWeightbyNet(void);
@@ -198,7 +230,17 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleGenCustomBarBin(int32_t reserved, const ch
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownloadLabelFile(int32_t reserved, const char* labelPath,
                                                         int32_t labelNo, int32_t mode);
 
-/* ---- Firmware ---- */
+/* ---- Firmware ----
+ * kvscaleUpgradeFirmware: connects on its own (protocol 1), puts the scale in upgrade mode and
+ *   sends the image in blocks of 256 bytes from block 32 on (the first 8192 bytes are the
+ *   loader's), then its checksum: the 16-bit sum of every byte sent. Progress goes to the
+ *   callback (state 1 per block, 8 before a reconnect, 4 and the text "Upgrade Ok:V<version>
+ *   CheckSum:<sum>" at the end, where the version is the packed-BCD number in image bytes
+ *   14..17). Failure states: 0 upgrade mode refused, 2 a block refused, 3 the checksum refused;
+ *   each ends the call with -1. -2, with nothing sent, for an image that cannot be read, is
+ *   empty, or is larger than 16 MiB (block numbers are 16 bits). The link is left closed.
+ * kvscaleUpgradeFirmwareNotLimit: lifts the scale's upgrade limit, then upgrades; -2 as above,
+ *   the connect's result when it fails, -1 when the limit stays. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUpgradeFirmware(const char* fwPath, const char* address,
                                                       int32_t mode, int32_t* connected,
                                                       TUpgradeCallBackProc callback);
@@ -208,7 +250,23 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUpgradeFirmwareNotLimit(const char* fwPath
                                                               TUpgradeCallBackProc callback);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleCheckFirmwareVer(int32_t reserved, int32_t* version);
 
-/* ---- Fonts ---- */
+/* ---- Fonts ----
+ * The font files, the code lists "Hzword.dat" / "HzwordFull.dat" and the rare-character list
+ * "OTHERHZ.dat" live in the library's own folder, or in the folder named by the setting
+ * [Setting] FontFolder of SYSTEM.CFG. Glyphs are drawn from the fonts installed on this
+ * computer: a face that is missing is replaced by the closest installed face of the same family
+ * and script. The generators run one at a time and need no connected scale; they return -1
+ * (false) when a font file could not be written (a partly written file is removed).
+ * kvscaleCreateFontLib: json is one object (SingleFontName, DoubleFontName, SingleFntCharSet,
+ *   DoubleFntCharSet, SingleWeight, DoubleWeight in hundreds, isDownDoubleFont, FntStart,
+ *   FntEnd); text that is not an object is -1 with nothing rendered; indices outside 0..9 are
+ *   skipped. A character that cannot be drawn keeps its glyph slot blank. More than 631 rare
+ *   characters give -1 (the index file addresses no more); the first 631 are written.
+ * kvscaleLoadHZCode: codes beyond the table's 30,722 are ignored.
+ * kvscaleGetFontCharset: there is no font dialog; it answers as a cancelled dialog (false, the
+ *   charset untouched).
+ * The downloads stop at a block the scale does not acknowledge or at kvscaleSetTransBreak;
+ * kvscaleDownLoadIM returns 0 for an empty file and -2 for a missing one. */
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleLoadHZCode(KVS_BOOL isFull);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleCreateFontLib(const char* json, TDataCallBackProc callback);
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleGetFontCharset(const char* fontName, int32_t* charset);

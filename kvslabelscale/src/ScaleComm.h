@@ -106,6 +106,12 @@ class TKVScaleComm {
   bool DisConnect(int id);
   static std::string MD5Ecryption(std::string_view source);
 
+  // ---- firmware upgrade (protocol-1 packets, acknowledgement required) ----
+  bool PrepareComm(uint16_t ver);
+  bool SetUpgradeCheckSum(uint16_t CheckSum);
+  // A pause on the caller's thread that a break ends at once.
+  void Pause(int ms) { SleepMs(ms); }
+
   // ---- exchanges ----
   bool DownloadDataOld(uint8_t DT, uint16_t Addr);
   bool DownloadDataEx(ByteSpan DT, ByteSpan inData, bool isAddChecksum);

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "uConfig.h"
+#include "uCreateFont.h"
+#include "uKvUdpServer.h"
 
 namespace kvs {
 
@@ -64,8 +66,10 @@ bool TransferRunning() { return g.busy.load(); }
 
 void UnloadLibrary() {
   FreeLink();
+  StopWeightListener();
   FreeConfig();
   ResetWeightTables();
+  ClearHzCodeTable();
 }
 
 }  // namespace kvs

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "ScaleComm.h"
@@ -38,8 +39,22 @@ class TransferGuard {
 // True while an export holds the guard.
 bool TransferRunning();
 
+// ---- connecting (kvscaleConnect, and the firmware upgrade's own connects) ----
+
+// The network port of every scale.
+inline constexpr int kScalePort = 5001;
+// The link a connect works on: the library's link, created when there is none. An abort or a
+// break asked for before the connect is forgotten.
+std::shared_ptr<TKVScaleComm> LinkForConnect();
+// The connect request with the handshake settings in force: true when the scale accepted it.
+bool ConnectRequest(TKVScaleComm& link);
+// Sets the link up for `address` and `mode` (0 UDP, 1 TCP, else a serial speed), opens its
+// transport and sends the connect request. Errors raised by the transport pass to the caller.
+bool OpenAndConnect(TKVScaleComm& link, const std::string& address, int32_t mode,
+                    int32_t* connected);
+
 // Frees everything that lives from load to unload (the link without a disconnect request, the
-// settings). Runs at unload; tests call it to start from a freshly loaded library.
+// weight listener, the settings). Runs at unload; tests call it to start from a freshly loaded library.
 void UnloadLibrary();
 
 // Runs fn() with every exception turned into `onError`.
