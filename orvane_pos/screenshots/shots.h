@@ -4,11 +4,21 @@
 // the screens has its own file of shots with one function, called in order from main().
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class AppController;
 class AppDatabase;
 class OrvaneApp;
 class PosScreen;
+
+// A new shop in `folder`: the store opened (seeded, setup not yet complete) and a controller on
+// it, initialised, whose scale and update endpoints are closed ports on this computer.
+struct ShotShop {
+  std::unique_ptr<AppDatabase> store;
+  std::unique_ptr<AppController> controller;
+  ShotShop(const QString& folder);
+  ~ShotShop();
+};
 
 struct ShotContext {
   QString out;   // the folder the PNGs go to
@@ -34,3 +44,6 @@ void shootSellingDialogs(ShotContext& ctx);
 void shootPanels(ShotContext& ctx);
 // The products panel and its dialogs, the daily-shortage register and its dialogs.
 void shootCatalogPanels(ShotContext& ctx);
+// The first run on a shop of its own: each step of the setup wizard, a finish that the store
+// refused, the login that follows; and the start-up error screen.
+void shootSetupWizard(ShotContext& ctx);

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "app_controller/app_controller.h"
+#include "platform/numbers.h"
 #include "screens/management_panels/panel_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 
@@ -121,7 +122,9 @@ QPushButton* outlinedButton(const QString& label, PanelIcon icon, QWidget* paren
 
 // ---- Numbers -------------------------------------------------------------------------------
 
-double readTypedNumber(const QString& text) { return parsePlainNumber(text).value_or(0.0); }
+double readTypedNumber(const QString& text) {
+  return platform::parseDecimalNumber(text.trimmed()).value_or(0.0);
+}
 
 QString storedNumberText(double value) {
   if (!std::isfinite(value)) return QStringLiteral("0");
