@@ -1,7 +1,10 @@
 #include "screens/register_screens.h"
 
+#include "screens/management_panels/module_host.h"
 #include "screens/pos_screen/pos_hooks.h"
 
 // Each screen module offers one register function of its own and is called from here, so the
 // selling screen never depends on the modules that it opens.
-void registerScreens() {}
+void registerScreens() {
+  registerManagementPanels();
+}

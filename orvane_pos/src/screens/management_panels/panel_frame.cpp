@@ -1,0 +1,495 @@
+#include "screens/management_panels/panel_frame.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <charconv>
+#include <optional>
+#include <cmath>
+
+#include "app_controller/app_controller.h"
+#include "screens/management_panels/panel_texts.h"
+#include "screens/pos_screen/pos_widgets.h"
+
+namespace {
+
+QColor rgb(QRgb v) { return QColor::fromRgba(v); }
+
+QFont panelFont(int pixelSize, int weight) {
+  QFont f(QString::fromLatin1(kAppFontFamily));
+  f.setPixelSize(pixelSize);
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  return f;
+}
+
+// The selling screen's picture for the icons the two areas share.
+std::optional<PosIcon> sharedIcon(PanelIcon icon) {
+  switch (icon) {
+    case PanelIcon::Receipt: return PosIcon::Receipt;
+    case PanelIcon::People: return PosIcon::People;
+    case PanelIcon::Person: return PosIcon::Person;
+    case PanelIcon::PersonPlus: return PosIcon::PersonPlus;
+    case PanelIcon::Box: return PosIcon::Box;
+    case PanelIcon::BarChart: return PosIcon::BarChart;
+    case PanelIcon::Table: return PosIcon::Grid;
+    case PanelIcon::CardPlus: return PosIcon::CardPlus;
+    case PanelIcon::Invoice: return PosIcon::PriceQuote;
+    case PanelIcon::Payment: return PosIcon::Banknotes;
+    case PanelIcon::History: return PosIcon::Clock;
+    case PanelIcon::Truck: return PosIcon::Truck;
+    case PanelIcon::Leaf: return PosIcon::Leaf;
+    case PanelIcon::Gear: return PosIcon::Gear;
+    case PanelIcon::BoxPlus:
+    case PanelIcon::Chat:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void drawPlus(QPainter& p, const QColor& color, QPointF centre, double arm) {
+  p.setPen(QPen(color, std::max(1.5, arm * 0.45), Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(centre - QPointF(arm, 0), centre + QPointF(arm, 0));
+  p.drawLine(centre - QPointF(0, arm), centre + QPointF(0, arm));
+}
+
+}  // namespace
+
+// ---- Icons and buttons ---------------------------------------------------------------------
+
+QPixmap panelIconPixmap(PanelIcon icon, const QColor& color, int size, qreal dpr) {
+  if (const auto shared = sharedIcon(icon)) return posIconPixmap(*shared, color, size, dpr);
+  const QString key = QStringLiteral("panel-icon:%1:%2:%3@%4")
+                          .arg(static_cast<int>(icon))
+                          .arg(color.rgba())
+                          .arg(size)
+                          .arg(dpr);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  const int px = static_cast<int>(std::lround(size * dpr));
+  QImage canvas(px, px, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = px;
+    if (icon == PanelIcon::BoxPlus) {
+      const QPixmap box = posIconPixmap(PosIcon::Box, color, size, dpr);
+      p.drawPixmap(QRectF(0, s * 0.2, s * 0.8, s * 0.8), box, QRectF(box.rect()));
+      drawPlus(p, color, QPointF(s * 0.8, s * 0.2), s * 0.16);
+    } else {  // Chat: a speech bubble with three dots
+      QPainterPath bubble;
+      bubble.addRoundedRect(QRectF(s * 0.08, s * 0.12, s * 0.84, s * 0.6), s * 0.2, s * 0.2);
+      QPainterPath tail;
+      tail.moveTo(s * 0.26, s * 0.66);
+      tail.lineTo(s * 0.2, s * 0.92);
+      tail.lineTo(s * 0.48, s * 0.7);
+      tail.closeSubpath();
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawPath(bubble.united(tail));
+      p.setBrush(Qt::white);
+      for (int i = 0; i < 3; ++i) {
+        p.drawEllipse(QPointF(s * (0.32 + 0.18 * i), s * 0.42), s * 0.06, s * 0.06);
+      }
+    }
+  }
+  pixmap = QPixmap::fromImage(canvas);
+  pixmap.setDevicePixelRatio(dpr);
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
+QIcon panelIcon(PanelIcon icon, const QColor& color, int size) {
+  QIcon result;
+  result.addPixmap(panelIconPixmap(icon, color, size, 1.0));
+  result.addPixmap(panelIconPixmap(icon, color, size, 2.0));
+  return result;
+}
+
+QPushButton* filledButton(const QString& label, PanelIcon icon, QWidget* parent) {
+  auto* b = new QPushButton(label, parent);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setIcon(panelIcon(icon, Qt::white, 18));
+  b->setIconSize(QSize(18, 18));
+  b->setMinimumHeight(40);
+  return b;
+}
+
+QPushButton* outlinedButton(const QString& label, PanelIcon icon, QWidget* parent) {
+  auto* b = new QPushButton(label, parent);
+  b->setProperty("variant", QStringLiteral("outlined"));
+  b->setCursor(Qt::PointingHandCursor);
+  b->setIcon(panelIcon(icon, rgb(meaning_colors::neutral), 18));
+  b->setIconSize(QSize(18, 18));
+  b->setMinimumHeight(40);
+  return b;
+}
+
+// ---- Numbers -------------------------------------------------------------------------------
+
+double readTypedNumber(const QString& text) { return parsePlainNumber(text).value_or(0.0); }
+
+QString storedNumberText(double value) {
+  if (!std::isfinite(value)) return QStringLiteral("0");
+  if (value == 0) return QStringLiteral("0");  // also -0
+  // The shortest fixed notation that reads back as the same double.
+  char buffer[400];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (ec != std::errc()) return QString::number(value, 'f', 6);
+  return QString::fromLatin1(buffer, static_cast<int>(end - buffer));
+}
+
+// ---- Panel shell ---------------------------------------------------------------------------
+
+PanelShell::PanelShell(const QString& title, PanelIcon icon, QWidget* parent) : QWidget(parent) {
+  setLayoutDirection(Qt::RightToLeft);
+  const QMargins shadow = softPanelDecoration(this).shadowMargins();
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(shadow + QMargins(16, 16, 16, 16));
+  column_->setSpacing(16);
+  header_ = new QHBoxLayout;
+  header_->setContentsMargins(0, 0, 0, 0);
+  header_->setSpacing(0);
+  auto* picture = new QLabel(this);
+  picture->setObjectName(QStringLiteral("panelIcon"));
+  picture->setPixmap(panelIconPixmap(icon, rgb(meaning_colors::good), 28, devicePixelRatioF()));
+  title_ = new QLabel(title, this);
+  title_->setObjectName(QStringLiteral("panelTitle"));
+  title_->setFont(panelFont(24, 900));
+  title_->setStyleSheet(QStringLiteral("background: transparent;"));
+  header_->addWidget(picture);
+  header_->addSpacing(8);
+  header_->addWidget(title_);
+  header_->addStretch(1);
+  column_->addLayout(header_);
+}
+
+void PanelShell::addHeaderAction(QWidget* action) {
+  header_->addSpacing(8);
+  header_->addWidget(action);
+  actions_.append(action);
+}
+
+void PanelShell::setBody(QWidget* body) {
+  if (body_ != nullptr) return;
+  body_ = body;
+  body->setParent(this);
+  column_->addWidget(body, 1);
+}
+
+void PanelShell::followController(AppController& controller, std::function<void()> refresh) {
+  refresh();
+  connect(&controller, &AppController::changed, this, [refresh = std::move(refresh)] { refresh(); });
+}
+
+void PanelShell::paintEvent(QPaintEvent*) {
+  const PanelDecoration d = softPanelDecoration(this);
+  QPainter painter(this);
+  d.paint(painter, QRectF(rect()).marginsRemoved(QMarginsF(d.shadowMargins())));
+}
+
+// ---- Metric card ---------------------------------------------------------------------------
+
+namespace {
+constexpr int kCardWidth = 190;
+constexpr int kCardHeight = 74;
+constexpr int kBadge = 40;
+constexpr int kCardPadding = 12;
+}  // namespace
+
+MetricCard::MetricCard(const QString& title, const QString& value, PanelIcon icon, QRgb tone,
+                       QWidget* parent)
+    : QWidget(parent), title_(title), value_(value), icon_(icon), tone_(rgb(tone)) {
+  setObjectName(QStringLiteral("metricCard"));
+  setFixedSize(kCardWidth, kCardHeight);
+  setAccessibleName(title);
+}
+
+void MetricCard::setValue(const QString& value) {
+  if (value == value_) return;
+  value_ = value;
+  update();
+}
+
+QSize MetricCard::sizeHint() const { return {kCardWidth, kCardHeight}; }
+
+QRect MetricCard::textRect() const {
+  // The badge stands at the start edge (the right, in Arabic); the texts after it.
+  const int textWidth = width() - 2 * kCardPadding - kBadge - 10;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const int x = rtl ? kCardPadding : kCardPadding + kBadge + 10;
+  return {x, kCardPadding, textWidth, height() - 2 * kCardPadding};
+}
+
+QString MetricCard::shownTitle() const {
+  return QFontMetrics(panelFont(12, 600)).elidedText(title_, Qt::ElideRight, textRect().width());
+}
+
+QString MetricCard::shownValue() const {
+  return QFontMetrics(panelFont(18, 900)).elidedText(value_, Qt::ElideRight, textRect().width());
+}
+
+void MetricCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor card = themeIsDark(this) ? QColor(0xFF003047) : QColor(Qt::white);
+  const QColor border = themeIsDark(this) ? QColor(255, 255, 255, 26) : rgb(pos_colors::cardBorder);
+  p.setPen(QPen(border, 1));
+  p.setBrush(card);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const int badgeX = rtl ? width() - kCardPadding - kBadge : kCardPadding;
+  const QRectF badge(badgeX, (height() - kBadge) / 2.0, kBadge, kBadge);
+  QColor wash = tone_;
+  wash.setAlphaF(0.12f);
+  p.setPen(Qt::NoPen);
+  p.setBrush(wash);
+  p.drawEllipse(badge);
+  const int iconSize = 22;
+  p.drawPixmap(QPointF(badge.center().x() - iconSize / 2.0, badge.center().y() - iconSize / 2.0),
+               panelIconPixmap(icon_, tone_, iconSize, devicePixelRatioF()));
+
+  const QRect text = textRect();
+  const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+  const int half = text.height() / 2;
+  p.setFont(panelFont(12, 600));
+  p.setPen(themeIsDark(this) ? QColor(255, 255, 255, 179) : rgb(meaning_colors::secondaryText));
+  p.drawText(QRect(text.x(), text.y(), text.width(), half), align, shownTitle());
+  p.setFont(panelFont(18, 900));
+  p.setPen(themeIsDark(this) ? QColor(Qt::white) : QColor(0xFF102833));
+  p.drawText(QRect(text.x(), text.y() + half - 2, text.width(), text.height() - half + 2), align,
+             shownValue());
+}
+
+// ---- Flow layout and metric row ------------------------------------------------------------
+
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) {
+  setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout() {
+  while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
+
+QLayoutItem* FlowLayout::itemAt(int index) const {
+  return index >= 0 && index < items_.size() ? items_[index] : nullptr;
+}
+
+QLayoutItem* FlowLayout::takeAt(int index) {
+  return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+}
+
+int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+
+QSize FlowLayout::minimumSize() const {
+  QSize size;
+  for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+  return size;
+}
+
+QSize FlowLayout::sizeHint() const {
+  int width = 0;
+  int height = 0;
+  for (const QLayoutItem* item : items_) {
+    width += item->sizeHint().width() + (width > 0 ? gap_ : 0);
+    height = std::max(height, item->sizeHint().height());
+  }
+  return {width, height};
+}
+
+void FlowLayout::setGeometry(const QRect& rect) {
+  QLayout::setGeometry(rect);
+  arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect& rect, bool apply) const {
+  const bool rtl = parentWidget() != nullptr && parentWidget()->layoutDirection() == Qt::RightToLeft;
+  int x = rect.x();
+  int y = rect.y();
+  int rowHeight = 0;
+  for (QLayoutItem* item : items_) {
+    const QSize size = item->sizeHint();
+    if (x > rect.x() && x + size.width() > rect.right() + 1) {
+      x = rect.x();
+      y += rowHeight + gap_;
+      rowHeight = 0;
+    }
+    if (apply) {
+      const int left = rtl ? rect.right() + 1 - (x - rect.x()) - size.width() : x;
+      item->setGeometry(QRect(QPoint(left, y), size));
+    }
+    x += size.width() + gap_;
+    rowHeight = std::max(rowHeight, size.height());
+  }
+  return y + rowHeight - rect.y();
+}
+
+MetricRow::MetricRow(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("metricRow"));
+  flow_ = new FlowLayout(this, 12);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+MetricCard* MetricRow::addCard(const QString& title, PanelIcon icon, QRgb tone) {
+  auto* card = new MetricCard(title, QString(), icon, tone, this);
+  flow_->addWidget(card);
+  cards_.append(card);
+  return card;
+}
+
+// ---- Table ---------------------------------------------------------------------------------
+
+PanelTable::PanelTable(const QStringList& headers, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("panelTable"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(_panelDecoration(14).shadowMargins() + QMargins(8, 8, 8, 8));
+  table_ = new QTableWidget(0, static_cast<int>(headers.size()), this);
+  table_->setHorizontalHeaderLabels(headers);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionMode(QAbstractItemView::NoSelection);
+  table_->setFocusPolicy(Qt::NoFocus);
+  table_->setSortingEnabled(false);
+  table_->setShowGrid(false);
+  table_->setFrameShape(QFrame::NoFrame);
+  table_->setWordWrap(false);
+  table_->verticalHeader()->hide();
+  table_->verticalHeader()->setDefaultSectionSize(38);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  table_->horizontalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  table_->horizontalHeader()->setHighlightSections(false);
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table_->setStyleSheet(
+      QStringLiteral("QTableWidget { background: transparent; color: #17313B; font-size: 13px; }"
+                     "QTableWidget::item { border-bottom: 1px solid #EEF4F1; padding: 0px 8px; }"
+                     "QHeaderView::section { background: transparent; color: #667A78; border: none;"
+                     " border-bottom: 1px solid #D7EDE3; padding: 6px 8px; font-size: 13px;"
+                     " font-weight: 800; }") +
+      thinScrollBars());
+  column->addWidget(table_);
+}
+
+void PanelTable::setRows(const QList<QStringList>& rows) {
+  const int columns = table_->columnCount();
+  table_->setUpdatesEnabled(false);
+  table_->setRowCount(static_cast<int>(rows.size()));
+  for (int r = 0; r < rows.size(); ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const QString text = rows[r].value(c);
+      QTableWidgetItem* item = table_->item(r, c);
+      if (item == nullptr) {
+        item = new QTableWidgetItem(text);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table_->setItem(r, c, item);
+      } else if (item->text() != text) {
+        item->setText(text);
+      }
+    }
+  }
+  table_->setUpdatesEnabled(true);
+}
+
+void PanelTable::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const PanelDecoration d = _panelDecoration(14);
+  d.paint(p, QRectF(rect()).marginsRemoved(QMarginsF(d.shadowMargins())));
+}
+
+// ---- Dialog --------------------------------------------------------------------------------
+
+PanelDialog::PanelDialog(const QString& title, int width, const QString& saveLabel, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(title);
+  setLayoutDirection(Qt::RightToLeft);
+  setFixedWidth(width + 48);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 20, 24, 18);
+  column->setSpacing(14);
+  auto* heading = new QLabel(title, this);
+  heading->setObjectName(QStringLiteral("dialogTitle"));
+  setTextRole(heading, TextRole::HeadlineSmall);
+  column->addWidget(heading);
+  fields_ = new QVBoxLayout;
+  fields_->setSpacing(10);
+  column->addLayout(fields_);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("dialogMessage"));
+  message_->setWordWrap(true);
+  message_->setStyleSheet(QStringLiteral("color: #B84A4A; font-size: 13px; font-weight: 700;"));
+  message_->hide();
+  column->addWidget(message_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  cancel_ = new QPushButton(panel_texts::cancel, this);
+  cancel_->setObjectName(QStringLiteral("dialogCancel"));
+  cancel_->setProperty("variant", QStringLiteral("outlined"));
+  cancel_->setCursor(Qt::PointingHandCursor);
+  save_ = new QPushButton(saveLabel, this);
+  save_->setObjectName(QStringLiteral("dialogSave"));
+  save_->setCursor(Qt::PointingHandCursor);
+  save_->setDefault(true);
+  buttons->addWidget(cancel_);
+  buttons->addSpacing(8);
+  buttons->addWidget(save_);
+  column->addLayout(buttons);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(save_, &QPushButton::clicked, this, &PanelDialog::save);
+}
+
+QLineEdit* PanelDialog::addField(const QString& label, const QString& text, bool numeric,
+                                 const QString& objectName) {
+  auto* field = new QLineEdit(text, this);
+  field->setObjectName(objectName);
+  if (numeric) field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  addLabelled(label, field);
+  return field;
+}
+
+void PanelDialog::addLabelled(const QString& label, QWidget* control) {
+  auto* caption = new QLabel(label, this);
+  setTextRole(caption, TextRole::LabelLarge);
+  caption->setBuddy(control);
+  control->setParent(this);
+  auto* pair = new QVBoxLayout;
+  pair->setSpacing(4);
+  pair->addWidget(caption);
+  pair->addWidget(control);
+  fields_->addLayout(pair);
+}
+
+void PanelDialog::setSaveAction(std::function<ActionResult()> action) { action_ = std::move(action); }
+
+void PanelDialog::save() {
+  // One controller call per press: a press while the call runs (a nested event loop, a
+  // double click queued behind it) records nothing more.
+  if (saving_ || !action_) return;
+  saving_ = true;
+  save_->setEnabled(false);
+  QPointer<PanelDialog> self(this);
+  const ActionResult result = action_();
+  if (!self) return;
+  saving_ = false;
+  save_->setEnabled(true);
+  if (result.ok) {
+    accept();
+    return;
+  }
+  // Refused: nothing was written; say why and keep what was typed. Other failures went to
+  // the error log; the dialog stays for another try.
+  if (result.refused) {
+    message_->setText(result.sentence());
+    message_->show();
+  }
+}

@@ -1,0 +1,219 @@
+#pragma once
+// The frame every back-office panel is built from, and the conventions its dialogs share.
+//
+// A panel is a PanelShell: a header (icon, title, then the actions gathered at the far end)
+// over a body that fills the rest. It is created once when its module is chosen (see
+// module_host.h) and lives until another module is chosen; it refreshes in place:
+//
+//   class CustomersPanel : public PanelShell {
+//    public:
+//     CustomersPanel(AppController& controller, QWidget* parent)
+//         : PanelShell(panel_texts::customersTitle, PanelIcon::People, parent),
+//           controller_(controller) {
+//       addHeaderAction(newButton_ = filledButton(panel_texts::newCustomer,
+//                                                 PanelIcon::PersonPlus, this));
+//       setBody(body);                      // a widget holding a MetricRow, a table, ...
+//       followController(controller_, [this] { refresh(); });
+//     }
+//     void refresh();  // sets texts, rows and enabled states; never deletes a widget that
+//                      // may hold focus or typed text
+//   };
+//
+// followController() calls refresh() at once and after every change notification of the
+// controller (never for scale readings, so a reading costs a panel nothing).
+//
+// Dialogs derive from PanelDialog: the title, fields made with addField(), and a save action
+// that makes exactly one controller call. The dialog guards against a second press while the
+// call runs, closes when the call succeeds, and stays open with the refusal's sentence when it
+// is refused. Dialogs are opened with open() (modal over the window, not blocking the caller)
+// and delete themselves when closed. Their fields are plain widgets created once, so a
+// notification arriving while a dialog is open never touches what is typed.
+//
+// Numbers typed into these dialogs are read with readTypedNumber() (plain decimal, 0 when it
+// does not read); a field filled from a stored number shows storedNumberText() (the stored
+// value exactly, so saving without a change writes back the same value).
+#include <QDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QList>
+#include <QPushButton>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+#include "app_theme.h"
+
+class AppController;
+class QLineEdit;
+class QTableWidget;
+class QVBoxLayout;
+class QHBoxLayout;
+struct ActionResult;
+
+// The pictures of the back office, each drawn in one colour.
+enum class PanelIcon {
+  Receipt, People, Person, PersonPlus, Box, BoxPlus, BarChart, Table, CardPlus, Invoice,
+  Payment, Chat, History, Truck, Leaf, Gear,
+};
+QPixmap panelIconPixmap(PanelIcon icon, const QColor& color, int size, qreal devicePixelRatio = 1.0);
+QIcon panelIcon(PanelIcon icon, const QColor& color, int size = 20);
+
+// Buttons of the panels and dialogs: filled (the saving act, main actions) and outlined.
+QPushButton* filledButton(const QString& label, PanelIcon icon, QWidget* parent);
+QPushButton* outlinedButton(const QString& label, PanelIcon icon, QWidget* parent);
+
+// A typed number: a plain decimal (blanks around it, optional sign, point, exponent); text
+// that does not read, an empty text included, counts as 0.
+double readTypedNumber(const QString& text);
+// A stored number as a field offers it: exactly the stored value, shortest form, no grouping
+// and no exponent (12.4, 12500.5, 3).
+QString storedNumberText(double value);
+
+class PanelShell : public QWidget {
+  Q_OBJECT
+ public:
+  PanelShell(const QString& title, PanelIcon icon, QWidget* parent = nullptr);
+
+  QString title() const { return title_->text(); }
+  // Appends an action control to the header's far end (in the order of the calls).
+  void addHeaderAction(QWidget* action);
+  QList<QWidget*> headerActions() const { return actions_; }
+  // The body, filling the rest; replaces nothing once set (call once).
+  void setBody(QWidget* body);
+  QWidget* body() const { return body_; }
+
+ protected:
+  // Calls refresh now and after each change notification of the controller.
+  void followController(AppController& controller, std::function<void()> refresh);
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QLabel* title_;
+  QHBoxLayout* header_;
+  QVBoxLayout* column_;
+  QWidget* body_ = nullptr;
+  QList<QWidget*> actions_;
+};
+
+// A figure: a round badge with the icon in the tone colour, the title (muted) over the value
+// (heavy); both held to one line, cut with an ellipsis. Fixed width 190.
+class MetricCard : public QWidget {
+  Q_OBJECT
+ public:
+  MetricCard(const QString& title, const QString& value, PanelIcon icon, QRgb tone,
+             QWidget* parent = nullptr);
+
+  QString title() const { return title_; }
+  QString value() const { return value_; }
+  QColor tone() const { return tone_; }
+  void setValue(const QString& value);
+  // The texts as painted (elided when they do not fit).
+  QString shownTitle() const;
+  QString shownValue() const;
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QRect textRect() const;
+  QString title_;
+  QString value_;
+  PanelIcon icon_;
+  QColor tone_;
+};
+
+// Lays its items in rows from the start edge, wrapping onto further rows when the width runs
+// out; follows the layout direction.
+class FlowLayout : public QLayout {
+ public:
+  explicit FlowLayout(QWidget* parent, int spacing);
+  ~FlowLayout() override;
+
+  void addItem(QLayoutItem* item) override;
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int index) const override;
+  QLayoutItem* takeAt(int index) override;
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize minimumSize() const override;
+  QSize sizeHint() const override;
+  void setGeometry(const QRect& rect) override;
+
+ private:
+  int arrange(const QRect& rect, bool apply) const;
+  QList<QLayoutItem*> items_;
+  int gap_;
+};
+
+// The wrapping row of metric cards: 12 points between cards and between rows.
+class MetricRow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MetricRow(QWidget* parent = nullptr);
+  MetricCard* addCard(const QString& title, PanelIcon icon, QRgb tone);
+  QList<MetricCard*> cards() const { return cards_; }
+
+ private:
+  FlowLayout* flow_;
+  QList<MetricCard*> cards_;
+};
+
+// A data table in a card, scrolling vertically; no sorting, selection or editing.
+class PanelTable : public QWidget {
+  Q_OBJECT
+ public:
+  PanelTable(const QStringList& headers, QWidget* parent = nullptr);
+  QTableWidget* table() const { return table_; }
+  // Shows the rows (one text per column), reusing the cells already there.
+  void setRows(const QList<QStringList>& rows);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QTableWidget* table_;
+};
+
+// A back-office dialog: title, fields, and the actions "إلغاء" and the saving act.
+class PanelDialog : public QDialog {
+  Q_OBJECT
+ public:
+  PanelDialog(const QString& title, int width, const QString& saveLabel, QWidget* parent);
+
+  // A labelled text field with its initial text; numeric fields offer a number keyboard.
+  QLineEdit* addField(const QString& label, const QString& text, bool numeric = false,
+                      const QString& objectName = {});
+  // Adds any other control under a label (a product menu).
+  void addLabelled(const QString& label, QWidget* control);
+  // The one controller call of the saving button.
+  void setSaveAction(std::function<ActionResult()> action);
+  // Presses the saving button.
+  void save();
+
+  QPushButton* saveButton() const { return save_; }
+  QPushButton* cancelButton() const { return cancel_; }
+  // The refusal shown under the fields (hidden while there is none).
+  QLabel* messageLabel() const { return message_; }
+  bool saving() const { return saving_; }
+
+ private:
+  QVBoxLayout* fields_;
+  QLabel* message_;
+  QPushButton* cancel_;
+  QPushButton* save_;
+  std::function<ActionResult()> action_;
+  bool saving_ = false;
+};
+
+// Opens a dialog modally over the window without waiting for it; it deletes itself on close.
+template <class D>
+D* openPanelDialog(D* dialog) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+  return dialog;
+}
