@@ -4,6 +4,7 @@
 
 #include "screens/management_panels/panel_texts.h"
 #include "screens/management_panels/sales_panel.h"
+#include "screens/management_panels/settings_panel.h"
 #include "screens/pos_screen/pos_hooks.h"
 
 const QList<ModulePanelEntry>& modulePanelTable() {
@@ -16,7 +17,8 @@ const QList<ModulePanelEntry>& modulePanelTable() {
       {QStringLiteral("expenses"), panel_texts::expensesTitle, PanelIcon::Invoice, nullptr},
       {QStringLiteral("inventory"), panel_texts::inventoryTitle, PanelIcon::Box, nullptr},
       {QStringLiteral("reports"), panel_texts::reportsTitle, PanelIcon::BarChart, nullptr},
-      {QStringLiteral("settings"), panel_texts::settingsTitle, PanelIcon::Gear, nullptr},
+      {QStringLiteral("settings"), panel_texts::settingsTitle, PanelIcon::Gear,
+       &makePanel<SettingsPanel>},
   };
   return table;
 }

@@ -1,0 +1,320 @@
+#include "screens/management_panels/scale_link_panel.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include "app_controller/app_controller.h"
+#include "app_controller/controller_texts.h"
+#include "screens/management_panels/settings_texts.h"
+#include "screens/management_panels/settings_panel_widgets.h"
+#include "services/scale_service/scale_service.h"
+
+namespace texts = settings_texts;
+
+namespace {
+
+constexpr int kWideBlock = 720;
+constexpr int kFieldWidth = 220;
+constexpr int kButtonHeight = 46;
+
+bool isHelperLink(const ScaleConnectionSettings& s) {
+  return s.protocolType == QStringLiteral("helper") ||
+         s.portName.trimmed().startsWith(QStringLiteral("helper://"), Qt::CaseInsensitive);
+}
+
+bool isNetworkLink(const ScaleConnectionSettings& s) {
+  return s.protocolType == QStringLiteral("network") ||
+         s.portName.trimmed().startsWith(QStringLiteral("tcp://"), Qt::CaseInsensitive);
+}
+
+// A labelled field of the settings block.
+QWidget* fieldBox(const QString& label, QLineEdit* field, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  auto* caption = new QLabel(label, box);
+  caption->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #003B56;"));
+  caption->setBuddy(field);
+  column->addWidget(caption);
+  field->setParent(box);
+  field->setMinimumHeight(44);
+  field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  column->addWidget(field);
+  return box;
+}
+
+}  // namespace
+
+ScaleLinkStatus ScaleLinkStatus::of(const ScaleReading& reading) {
+  ScaleLinkStatus s;
+  if (reading.connected) {
+    s.title = reading.stable ? texts::connectedReady : texts::connectedWaitingStable;
+    s.tone = meaning_colors::good;
+    s.background = 0xFFE8FFF2;
+    s.icon = PosIcon::Link;
+  } else if (reading.linkUp) {
+    s.title = texts::networkUpNoReading;
+    s.tone = meaning_colors::waiting;
+    s.background = 0xFFFFF7ED;
+    s.icon = PosIcon::Cable;
+  } else {
+    s.title = texts::notConnected;
+    s.tone = meaning_colors::bad;
+    s.background = 0xFFFFF1F2;
+    s.icon = PosIcon::LinkOff;
+  }
+  s.detail = reading.activePort.isEmpty() ? texts::enterScaleIpHint : reading.statusText;
+  s.weight = fixedDecimals(reading.weight, 3) + texts::kgSuffix;
+  return s;
+}
+
+_BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidget* parent)
+    : PanelCard(18, 18, parent), controller_(controller) {
+  setObjectName(QStringLiteral("scaleLinkPanel"));
+  setLayoutDirection(Qt::RightToLeft);
+  auto* column = new QVBoxLayout(this);
+  column->setSpacing(16);
+
+  // 1. The status header.
+  header_ = new QWidget(this);
+  header_->setObjectName(QStringLiteral("scaleLinkHeader"));
+  header_->setAttribute(Qt::WA_StyledBackground);
+  auto* headerRow = new QHBoxLayout(header_);
+  headerRow->setContentsMargins(16, 14, 16, 14);
+  headerRow->setSpacing(12);
+  badge_ = new QLabel(header_);
+  badge_->setFixedSize(46, 46);
+  badge_->setAlignment(Qt::AlignCenter);
+  headerRow->addWidget(badge_);
+  auto* words = new QVBoxLayout;
+  words->setSpacing(2);
+  title_ = new QLabel(header_);
+  title_->setObjectName(QStringLiteral("scaleLinkTitle"));
+  detail_ = new ElidedLabel(header_);
+  detail_->setObjectName(QStringLiteral("scaleLinkDetail"));
+  detail_->setStyleSheet(QStringLiteral("font-size: 13px; color: #667A78; background: transparent;"));
+  words->addWidget(title_);
+  words->addWidget(detail_);
+  headerRow->addLayout(words, 1);
+  auto* weightBox = new QWidget(header_);
+  weightBox->setObjectName(QStringLiteral("scaleLinkWeightBox"));
+  weightBox->setAttribute(Qt::WA_StyledBackground);
+  weightBox->setStyleSheet(QStringLiteral(
+      "#scaleLinkWeightBox { background: white; border: 1px solid #D7EDE3; border-radius: 14px; }"));
+  auto* weightColumn = new QVBoxLayout(weightBox);
+  weightColumn->setContentsMargins(16, 8, 16, 8);
+  weightColumn->setSpacing(0);
+  auto* weightCaption = new QLabel(texts::currentWeight, weightBox);
+  weightCaption->setStyleSheet(QStringLiteral("font-size: 12px; color: #667A78; background: transparent;"));
+  weight_ = new QLabel(weightBox);
+  weight_->setObjectName(QStringLiteral("scaleLinkWeight"));
+  weight_->setStyleSheet(QStringLiteral(
+      "font-size: 22px; font-weight: 900; color: #003B56; background: transparent;"));
+  weightColumn->addWidget(weightCaption);
+  weightColumn->addWidget(weight_);
+  headerRow->addWidget(weightBox);
+  column->addWidget(header_);
+
+  // 2. The settings block.
+  fieldsBlock_ = new QWidget(this);
+  fieldsBlock_->setObjectName(QStringLiteral("scaleLinkFields"));
+  auto* block = new QVBoxLayout(fieldsBlock_);
+  block->setContentsMargins(0, 0, 0, 0);
+  block->setSpacing(10);
+  block->addWidget(settingsHeading(PosIcon::Network, texts::scaleSection, fieldsBlock_));
+  ip_ = new QLineEdit;
+  ip_->setObjectName(QStringLiteral("scaleIpField"));
+  ip_->setPlaceholderText(QStringLiteral("192.168.1.87"));
+  // An address reads from left to right whatever the interface's direction.
+  ip_->setLayoutDirection(Qt::LeftToRight);
+  ip_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  scaleCode_ = new QLineEdit;
+  scaleCode_->setObjectName(QStringLiteral("scaleCodeField"));
+  scaleCode_->setPlaceholderText(QStringLiteral("27"));
+  fieldBoxes_ = {fieldBox(texts::scaleIpLabel, ip_, fieldsBlock_),
+                 fieldBox(texts::scaleCodeLabel, scaleCode_, fieldsBlock_)};
+  // "Left to right" rows are mirrored by the right-to-left interface: they start at the right.
+  fieldsRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  fieldsRow_->setSpacing(12);
+  for (QWidget* box : fieldBoxes_) fieldsRow_->addWidget(box);
+  fieldsRow_->addStretch(1);
+  block->addLayout(fieldsRow_);
+  fieldsBlock_->installEventFilter(this);
+  column->addWidget(fieldsBlock_);
+
+  // 3. The buttons.
+  buttonsBlock_ = new QWidget(this);
+  buttonsRow_ = new QBoxLayout(QBoxLayout::LeftToRight, buttonsBlock_);
+  buttonsRow_->setContentsMargins(0, 0, 0, 0);
+  buttonsRow_->setSpacing(12);
+  test_ = new QPushButton(texts::testRealReading, buttonsBlock_);
+  test_->setObjectName(QStringLiteral("scaleTestButton"));
+  test_->setProperty("variant", QStringLiteral("outlined"));
+  test_->setIcon(posIcon(PosIcon::TickedSheet, QColor::fromRgba(meaning_colors::neutral), 20));
+  approve_ = new QPushButton(texts::approveAndLink, buttonsBlock_);
+  approve_->setObjectName(QStringLiteral("scaleApproveButton"));
+  approve_->setIcon(posIcon(PosIcon::Check, Qt::white, 20));
+  for (QPushButton* b : {test_, approve_}) {
+    b->setFixedHeight(kButtonHeight);
+    b->setIconSize(QSize(20, 20));
+    b->setCursor(Qt::PointingHandCursor);
+    buttonsRow_->addWidget(b);
+  }
+  buttonsRow_->addStretch(1);
+  buttonsBlock_->installEventFilter(this);
+  column->addWidget(buttonsBlock_);
+  column->addStretch(1);
+
+  connect(test_, &QPushButton::clicked, this, &_BarcodeScaleSyncPanel::test);
+  connect(approve_, &QPushButton::clicked, this, &_BarcodeScaleSyncPanel::approve);
+  spinner_.setInterval(80);
+  connect(&spinner_, &QTimer::timeout, this, [this] {
+    spinnerAngle_ = (spinnerAngle_ + 30) % 360;
+    approve_->setIcon(QIcon(spinnerPixmap(Qt::white, 20, spinnerAngle_, devicePixelRatioF())));
+  });
+  connect(&controller_, &AppController::changed, this, &_BarcodeScaleSyncPanel::refresh);
+  connect(&controller_, &AppController::scaleReadingChanged, this,
+          &_BarcodeScaleSyncPanel::refreshReading);
+
+  // The fields start from what is stored, once, when the panel is first shown.
+  scaleCode_->setText(controller_.barcodeScaleSettings().defaultScaleCode);
+  ip_->setText(initialIp(controller_));
+  refresh();
+}
+
+_BarcodeScaleSyncPanel::~_BarcodeScaleSyncPanel() = default;
+
+QString _BarcodeScaleSyncPanel::initialIp(const AppController& controller) {
+  const std::optional<ScaleConnectionSettings>& active = controller.activeScaleSettings();
+  QString ip = active && isHelperLink(*active)
+                   ? ScaleService::kalvorIpFromHelperPort(active->portName)
+                   : ScaleService::normalizeKalvorIp(controller.barcodeScaleSettings().ip);
+  if (active && isNetworkLink(*active)) {
+    QString port = active->portName.trimmed();
+    if (port.startsWith(QStringLiteral("tcp://"), Qt::CaseInsensitive)) port = port.mid(6);
+    const QString host = port.section(QLatin1Char(':'), 0, 0).trimmed();
+    if (!host.isEmpty()) ip = host;
+  }
+  return ip;
+}
+
+BarcodeScaleSettings _BarcodeScaleSyncPanel::_barcodeSettings() const {
+  BarcodeScaleSettings s;
+  const QString code = scaleCode_->text().trimmed();
+  s.defaultScaleCode = code.isEmpty() ? QStringLiteral("27") : code;
+  s.ip = ScaleService::normalizeKalvorIp(ip_->text());
+  s.networkPort = QStringLiteral("4001");
+  s.type = QStringLiteral("KALVOR_DLL");
+  s.comPort = QStringLiteral("COM4");
+  return s;
+}
+
+ScaleConnectionSettings _BarcodeScaleSyncPanel::_connectionSettings() const {
+  ScaleConnectionSettings s;
+  s.name = controller_texts::kBridgeLinkName;
+  s.portName = ScaleService::helperPortForKalvorIp(_barcodeSettings().ip);
+  s.baudRate = 0;
+  s.dataBits = 8;
+  s.parity = QStringLiteral("none");
+  s.stopBits = 1;
+  s.protocolType = QStringLiteral("helper");
+  s.weightRegex = defaultWeightPattern();
+  s.unit = QStringLiteral("kg");
+  return s;
+}
+
+void _BarcodeScaleSyncPanel::test() {
+  if (busy_) return;
+  setBusy(true);
+  QPointer<_BarcodeScaleSyncPanel> self(this);
+  // The buttons come back whatever happens: the answer, or an error on the way out.
+  auto restore = qScopeGuard([self] {
+    if (self) self->setBusy(false);
+  });
+  controller_.testPosScaleConnection(_connectionSettings(),
+                                     [self](const BarcodeScaleSyncResult&) {
+                                       if (self) self->setBusy(false);
+                                     });
+  // Started: the answer arrives later and clears the flag.
+  restore.dismiss();
+}
+
+void _BarcodeScaleSyncPanel::approve() {
+  if (busy_) return;
+  setBusy(true);
+  QPointer<_BarcodeScaleSyncPanel> self(this);
+  const auto restore = qScopeGuard([self] {
+    if (self) self->setBusy(false);
+  });
+  controller_.savePosScaleSettings(_connectionSettings(), _barcodeSettings());
+}
+
+void _BarcodeScaleSyncPanel::setBusy(bool busy) {
+  busy_ = busy;
+  if (busy) {
+    spinner_.start();
+    approve_->setIcon(QIcon(spinnerPixmap(Qt::white, 20, spinnerAngle_, devicePixelRatioF())));
+  } else {
+    spinner_.stop();
+    approve_->setIcon(posIcon(PosIcon::Check, Qt::white, 20));
+  }
+  refresh();
+}
+
+void _BarcodeScaleSyncPanel::refresh() {
+  const bool allowed = controller_.can(QStringLiteral("manage_settings"));
+  test_->setEnabled(allowed && !busy_);
+  approve_->setEnabled(allowed && !busy_);
+  refreshReading();
+}
+
+void _BarcodeScaleSyncPanel::refreshReading() {
+  const ScaleLinkStatus s = ScaleLinkStatus::of(controller_.scaleReading());
+  const QColor tone = QColor::fromRgba(s.tone);
+  header_->setStyleSheet(QStringLiteral("#scaleLinkHeader { background: %1; border-radius: 16px; }")
+                             .arg(cssColor(QColor::fromRgba(s.background))));
+  badge_->setStyleSheet(QStringLiteral("background: %1; border-radius: 23px;")
+                            .arg(cssColor(withAlpha(s.tone, 0.16))));
+  badge_->setPixmap(posIconPixmap(s.icon, tone, 26, devicePixelRatioF()));
+  title_->setText(s.title);
+  title_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 900; color: %1; background: transparent;")
+                            .arg(cssColor(tone)));
+  detail_->setFullText(s.detail);
+  weight_->setText(s.weight);
+}
+
+bool _BarcodeScaleSyncPanel::fieldsSideBySide() const {
+  return fieldsRow_->direction() == QBoxLayout::LeftToRight;
+}
+
+void _BarcodeScaleSyncPanel::placeFields() {
+  const bool wide = fieldsBlock_->width() >= kWideBlock;
+  fieldsRow_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  for (QWidget* box : fieldBoxes_) {
+    if (wide) {
+      box->setFixedWidth(kFieldWidth);
+    } else {
+      box->setMinimumWidth(0);
+      box->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+  }
+}
+
+bool _BarcodeScaleSyncPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    if (watched == fieldsBlock_) placeFields();
+    if (watched == buttonsBlock_) {
+      // Side by side while both fit, else one under the other.
+      const int needed = test_->sizeHint().width() + approve_->sizeHint().width() + 12;
+      buttonsRow_->setDirection(buttonsBlock_->width() >= needed ? QBoxLayout::LeftToRight
+                                                                 : QBoxLayout::TopToBottom);
+    }
+  }
+  return PanelCard::eventFilter(watched, event);
+}

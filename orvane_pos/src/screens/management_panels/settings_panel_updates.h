@@ -1,0 +1,51 @@
+#pragma once
+// The updates section of the settings panel: the last check's message, the downloaded
+// installer when there is one, a manual check and a manual start of the installer.
+#include <QTimer>
+#include <QWidget>
+
+#include "screens/management_panels/settings_panel_widgets.h"
+
+class AppController;
+class QLabel;
+
+class _UpdatesCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit _UpdatesCard(AppController& controller, QWidget* parent = nullptr);
+
+  // A manual check; does nothing while one runs. The check itself runs from the event loop,
+  // after this returns.
+  void checkForUpdates();
+  void installDownloadedUpdate();
+  // The controller's notification.
+  void refresh();
+
+  QLabel* messageLabel() const { return message_; }
+  QLabel* downloadedLabel() const { return downloaded_; }
+  QPushButton* checkButton() const { return check_; }
+  QPushButton* installButton() const { return install_; }
+
+ private:
+  bool checking() const;
+
+  AppController& controller_;
+  QLabel* message_;
+  QLabel* downloaded_;
+  QPushButton* check_;
+  QPushButton* install_;
+  // Pressed, and the controller has not finished the check yet.
+  bool requested_ = false;
+  QTimer spinner_;
+  int spinnerAngle_ = 0;
+};
+
+class SettingsUpdatesSection : public _SettingsCard {
+  Q_OBJECT
+ public:
+  SettingsUpdatesSection(AppController& controller, QWidget* parent = nullptr);
+  _UpdatesCard* updatesCard() const { return card_; }
+
+ private:
+  _UpdatesCard* card_;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// Pieces shared by the sections of the settings panel: the section card, the heading with its
+// icon box, a one-line label that ends in an ellipsis, and the section menu's tile.
+#include <QLabel>
+#include <QPushButton>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include "screens/management_panels/panel_frame.h"
+#include "screens/pos_screen/pos_widgets.h"
+
+class QVBoxLayout;
+
+// An icon in a small pale-green box followed by a heavy title.
+QWidget* settingsHeading(PosIcon icon, const QString& title, QWidget* parent, int titleSize = 16);
+
+// The frame of one section: title with its icon, a divider, and the body filling the rest.
+class _SettingsCard : public PanelCard {
+  Q_OBJECT
+ public:
+  _SettingsCard(PosIcon icon, const QString& title, QWidget* parent = nullptr);
+  // Takes the body; it fills the card below the divider.
+  void setBody(QWidget* body);
+  QString title() const { return title_; }
+
+ private:
+  QString title_;
+  QVBoxLayout* column_;
+};
+
+// One line of text; what does not fit ends in an ellipsis (the whole text is the tooltip).
+class ElidedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit ElidedLabel(QWidget* parent = nullptr);
+  void setFullText(const QString& text);
+  const QString& fullText() const { return full_; }
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void elide();
+  QString full_;
+};
+
+// A tile of the section menu: icon box, heavy title, one-line subtitle, chevron. The current
+// tile is filled with the accent colour; the change of look is animated.
+class SettingsMenuTile : public QPushButton {
+  Q_OBJECT
+ public:
+  SettingsMenuTile(PosIcon icon, const QString& title, const QString& subtitle,
+                   QWidget* parent = nullptr);
+  void setCurrent(bool current, bool animated = true);
+  bool current() const { return current_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void applyLook(double progress);
+  PosIcon icon_;
+  QLabel* iconBox_;
+  QLabel* title_;
+  ElidedLabel* subtitle_;
+  QLabel* chevron_;
+  bool current_ = false;
+  double progress_ = 0;  // 0 pale, 1 filled
+  QVariantAnimation animation_;
+};
+
+
+// A box whose children flow in wrapping rows (chips), as tall as its rows need.
+QWidget* chipFlowBox(QWidget* parent, FlowLayout** layout);
