@@ -28,3 +28,6 @@ struct ShotContext {
 
 // The selling screen: login, the screen with a cart, the complete dialog, held invoices, quick sale.
 void shootSellingScreen(ShotContext& ctx);
+// The settings panel: the scale link disconnected and connected, program, users with the user
+// dialog, updates.
+void shootSettings(ShotContext& ctx);

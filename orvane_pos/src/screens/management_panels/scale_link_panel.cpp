@@ -21,6 +21,7 @@ namespace {
 constexpr int kWideBlock = 720;
 constexpr int kFieldWidth = 220;
 constexpr int kButtonHeight = 46;
+constexpr int kWeightBesideStatus = 620;
 
 bool isHelperLink(const ScaleConnectionSettings& s) {
   return s.protocolType == QStringLiteral("helper") ||
@@ -81,17 +82,20 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   auto* column = new QVBoxLayout(this);
   column->setSpacing(16);
 
-  // 1. The status header.
+  // 1. The status header: the state beside the weight box, or above it on a narrow panel.
   header_ = new QWidget(this);
   header_->setObjectName(QStringLiteral("scaleLinkHeader"));
   header_->setAttribute(Qt::WA_StyledBackground);
-  auto* headerRow = new QHBoxLayout(header_);
-  headerRow->setContentsMargins(16, 14, 16, 14);
-  headerRow->setSpacing(12);
+  // "Left to right" rows are mirrored by the right-to-left interface: they start at the right.
+  headerRow_ = new QBoxLayout(QBoxLayout::LeftToRight, header_);
+  headerRow_->setContentsMargins(16, 14, 16, 14);
+  headerRow_->setSpacing(12);
+  auto* state = new QHBoxLayout;
+  state->setSpacing(12);
   badge_ = new QLabel(header_);
   badge_->setFixedSize(46, 46);
   badge_->setAlignment(Qt::AlignCenter);
-  headerRow->addWidget(badge_);
+  state->addWidget(badge_);
   auto* words = new QVBoxLayout;
   words->setSpacing(2);
   title_ = new QLabel(header_);
@@ -101,24 +105,25 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   detail_->setStyleSheet(QStringLiteral("font-size: 13px; color: #667A78; background: transparent;"));
   words->addWidget(title_);
   words->addWidget(detail_);
-  headerRow->addLayout(words, 1);
-  auto* weightBox = new QWidget(header_);
-  weightBox->setObjectName(QStringLiteral("scaleLinkWeightBox"));
-  weightBox->setAttribute(Qt::WA_StyledBackground);
-  weightBox->setStyleSheet(QStringLiteral(
+  state->addLayout(words, 1);
+  headerRow_->addLayout(state, 1);
+  weightBox_ = new QWidget(header_);
+  weightBox_->setObjectName(QStringLiteral("scaleLinkWeightBox"));
+  weightBox_->setAttribute(Qt::WA_StyledBackground);
+  weightBox_->setStyleSheet(QStringLiteral(
       "#scaleLinkWeightBox { background: white; border: 1px solid #D7EDE3; border-radius: 14px; }"));
-  auto* weightColumn = new QVBoxLayout(weightBox);
+  auto* weightColumn = new QVBoxLayout(weightBox_);
   weightColumn->setContentsMargins(16, 8, 16, 8);
   weightColumn->setSpacing(0);
-  auto* weightCaption = new QLabel(texts::currentWeight, weightBox);
+  auto* weightCaption = new QLabel(texts::currentWeight, weightBox_);
   weightCaption->setStyleSheet(QStringLiteral("font-size: 12px; color: #667A78; background: transparent;"));
-  weight_ = new QLabel(weightBox);
+  weight_ = new QLabel(weightBox_);
   weight_->setObjectName(QStringLiteral("scaleLinkWeight"));
   weight_->setStyleSheet(QStringLiteral(
       "font-size: 22px; font-weight: 900; color: #003B56; background: transparent;"));
   weightColumn->addWidget(weightCaption);
   weightColumn->addWidget(weight_);
-  headerRow->addWidget(weightBox);
+  headerRow_->addWidget(weightBox_);
   column->addWidget(header_);
 
   // 2. The settings block.
@@ -139,36 +144,30 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   scaleCode_->setPlaceholderText(QStringLiteral("27"));
   fieldBoxes_ = {fieldBox(texts::scaleIpLabel, ip_, fieldsBlock_),
                  fieldBox(texts::scaleCodeLabel, scaleCode_, fieldsBlock_)};
-  // "Left to right" rows are mirrored by the right-to-left interface: they start at the right.
   fieldsRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
   fieldsRow_->setSpacing(12);
   for (QWidget* box : fieldBoxes_) fieldsRow_->addWidget(box);
   fieldsRow_->addStretch(1);
   block->addLayout(fieldsRow_);
-  fieldsBlock_->installEventFilter(this);
   column->addWidget(fieldsBlock_);
 
-  // 3. The buttons.
-  buttonsBlock_ = new QWidget(this);
-  buttonsRow_ = new QBoxLayout(QBoxLayout::LeftToRight, buttonsBlock_);
-  buttonsRow_->setContentsMargins(0, 0, 0, 0);
-  buttonsRow_->setSpacing(12);
-  test_ = new QPushButton(texts::testRealReading, buttonsBlock_);
+  // 3. The buttons, side by side, the second wrapping under the first when narrow.
+  FlowLayout* buttons = nullptr;
+  QWidget* buttonsBox = flowBox(this, &buttons);
+  test_ = new QPushButton(texts::testRealReading, buttonsBox);
   test_->setObjectName(QStringLiteral("scaleTestButton"));
   test_->setProperty("variant", QStringLiteral("outlined"));
   test_->setIcon(posIcon(PosIcon::TickedSheet, QColor::fromRgba(meaning_colors::neutral), 20));
-  approve_ = new QPushButton(texts::approveAndLink, buttonsBlock_);
+  approve_ = new QPushButton(texts::approveAndLink, buttonsBox);
   approve_->setObjectName(QStringLiteral("scaleApproveButton"));
   approve_->setIcon(posIcon(PosIcon::Check, Qt::white, 20));
   for (QPushButton* b : {test_, approve_}) {
     b->setFixedHeight(kButtonHeight);
     b->setIconSize(QSize(20, 20));
     b->setCursor(Qt::PointingHandCursor);
-    buttonsRow_->addWidget(b);
+    buttons->addWidget(b);
   }
-  buttonsRow_->addStretch(1);
-  buttonsBlock_->installEventFilter(this);
-  column->addWidget(buttonsBlock_);
+  column->addWidget(buttonsBox);
   column->addStretch(1);
 
   connect(test_, &QPushButton::clicked, this, &_BarcodeScaleSyncPanel::test);
@@ -293,8 +292,13 @@ bool _BarcodeScaleSyncPanel::fieldsSideBySide() const {
   return fieldsRow_->direction() == QBoxLayout::LeftToRight;
 }
 
-void _BarcodeScaleSyncPanel::placeFields() {
-  const bool wide = fieldsBlock_->width() >= kWideBlock;
+bool _BarcodeScaleSyncPanel::weightBesideStatus() const {
+  return headerRow_->direction() == QBoxLayout::LeftToRight;
+}
+
+void _BarcodeScaleSyncPanel::placeByWidth() {
+  const int width = contentsRect().width();
+  const bool wide = width >= kWideBlock;
   fieldsRow_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   for (QWidget* box : fieldBoxes_) {
     if (wide) {
@@ -304,17 +308,13 @@ void _BarcodeScaleSyncPanel::placeFields() {
       box->setMaximumWidth(QWIDGETSIZE_MAX);
     }
   }
+  // The status line needs room of its own; on a narrow panel the weight box goes under it.
+  const bool roomy = width >= kWeightBesideStatus;
+  headerRow_->setDirection(roomy ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  headerRow_->setAlignment(weightBox_, roomy ? Qt::Alignment() : Qt::AlignLeading);
 }
 
-bool _BarcodeScaleSyncPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize) {
-    if (watched == fieldsBlock_) placeFields();
-    if (watched == buttonsBlock_) {
-      // Side by side while both fit, else one under the other.
-      const int needed = test_->sizeHint().width() + approve_->sizeHint().width() + 12;
-      buttonsRow_->setDirection(buttonsBlock_->width() >= needed ? QBoxLayout::LeftToRight
-                                                                 : QBoxLayout::TopToBottom);
-    }
-  }
-  return PanelCard::eventFilter(watched, event);
+void _BarcodeScaleSyncPanel::resizeEvent(QResizeEvent* event) {
+  PanelCard::resizeEvent(event);
+  placeByWidth();
 }

@@ -60,13 +60,15 @@ class _BarcodeScaleSyncPanel : public PanelCard {
   QLabel* weightLabel() const { return weight_; }
   // Whether the two fields stand side by side (a wide block) or one under the other.
   bool fieldsSideBySide() const;
+  // Whether the weight box stands beside the status (a wide panel) or under it.
+  bool weightBesideStatus() const;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void setBusy(bool busy);
-  void placeFields();
+  void placeByWidth();
 
   AppController& controller_;
   QLineEdit* ip_;
@@ -81,8 +83,8 @@ class _BarcodeScaleSyncPanel : public PanelCard {
   QWidget* fieldsBlock_;
   QBoxLayout* fieldsRow_;
   QList<QWidget*> fieldBoxes_;
-  QWidget* buttonsBlock_;
-  QBoxLayout* buttonsRow_;
+  QBoxLayout* headerRow_;
+  QWidget* weightBox_;
   QPushButton* test_;
   QPushButton* approve_;
   QTimer spinner_;

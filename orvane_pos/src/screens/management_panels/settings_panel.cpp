@@ -99,6 +99,7 @@ SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
   auto* list = new QWidget(scroll);
   list->setObjectName(QStringLiteral("scaleSectionList"));

@@ -18,6 +18,9 @@ namespace {
 
 QColor rgb(QRgb v) { return QColor::fromRgba(v); }
 
+// The width from which the printer menu, the manual field and "إضافة" share one row.
+constexpr int kOnePrinterRow = 640;
+
 // A labelled text field with its icon at the start.
 QWidget* labelledField(const QString& label, PosIcon icon, QLineEdit* field, QWidget* parent) {
   auto* box = new QWidget(parent);
@@ -55,7 +58,7 @@ _DeviceList::_DeviceList(QWidget* parent) : QWidget(parent) {
   empty_->setObjectName(QStringLiteral("noPrinterText"));
   empty_->setStyleSheet(QStringLiteral("font-size: 13px; color: #667A78; background: transparent;"));
   column->addWidget(empty_);
-  column->addWidget(chipFlowBox(this, &flow_));
+  column->addWidget(flowBox(this, &flow_));
 }
 
 void _DeviceList::setPrinters(const PrinterLists& lists) {
@@ -131,6 +134,9 @@ SettingsProgramSection::SettingsProgramSection(AppController& controller, QWidge
   column->addWidget(labelledField(texts::phone, PosIcon::Phone, phone_, body));
 
   // The printer menu with its refresh button or ring, the manual field and "إضافة".
+  // One row on a wide panel; on a narrow one the menu stands above the manual field.
+  printerRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  printerRow_->setSpacing(10);
   auto* printerRow = new QHBoxLayout;
   printerRow->setSpacing(10);
   auto* menuBox = new QWidget(body);
@@ -168,7 +174,7 @@ SettingsProgramSection::SettingsProgramSection(AppController& controller, QWidge
   ring_->setObjectName(QStringLiteral("printersRing"));
   ring_->setFixedSize(22, 22);
   menuRow->addWidget(ring_);
-  printerRow->addWidget(menuBox, 3);
+  printerRow_->addWidget(menuBox, 1);
 
   manual_ = new QLineEdit(body);
   manual_->setObjectName(QStringLiteral("manualPrinterField"));
@@ -176,13 +182,14 @@ SettingsProgramSection::SettingsProgramSection(AppController& controller, QWidge
   manual_->setMinimumHeight(44);
   manual_->addAction(posIcon(PosIcon::Plus, rgb(meaning_colors::secondaryText), 18),
                      QLineEdit::LeadingPosition);
-  printerRow->addWidget(manual_, 3);
+  printerRow->addWidget(manual_, 1);
   add_ = new QPushButton(texts::add, body);
   add_->setObjectName(QStringLiteral("addPrinterButton"));
   add_->setMinimumHeight(44);
   add_->setCursor(Qt::PointingHandCursor);
-  printerRow->addWidget(add_, 1);
-  column->addLayout(printerRow);
+  printerRow->addWidget(add_);
+  printerRow_->addLayout(printerRow, 1);
+  column->addLayout(printerRow_);
 
   devices_ = new _DeviceList(body);
   column->addWidget(devices_);
@@ -221,6 +228,12 @@ SettingsProgramSection::SettingsProgramSection(AppController& controller, QWidge
   _loadPrinters();
   QMetaObject::invokeMethod(
       this, [this] { _loadDeviceLists(); }, Qt::QueuedConnection);
+}
+
+void SettingsProgramSection::resizeEvent(QResizeEvent* event) {
+  _SettingsCard::resizeEvent(event);
+  printerRow_->setDirection(contentsRect().width() >= kOnePrinterRow ? QBoxLayout::LeftToRight
+                                                                     : QBoxLayout::TopToBottom);
 }
 
 void SettingsProgramSection::_addSelectedPrinter(const QString& name) {

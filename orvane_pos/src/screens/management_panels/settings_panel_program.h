@@ -9,6 +9,7 @@
 #include "screens/management_panels/settings_panel_widgets.h"
 
 class AppController;
+class QBoxLayout;
 class FlowLayout;
 class QLabel;
 class QLineEdit;
@@ -65,6 +66,9 @@ class SettingsProgramSection : public _SettingsCard {
   QPushButton* saveButton() const { return save_; }
   _DeviceList* deviceList() const { return devices_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void showPrinters();
   void addManual();
@@ -75,6 +79,7 @@ class SettingsProgramSection : public _SettingsCard {
   QLineEdit* marketName_;
   QLineEdit* phone_;
   QLineEdit* manual_;
+  QBoxLayout* printerRow_;
   QToolButton* menuButton_;
   QMenu* menu_;
   QToolButton* refreshPrinters_;

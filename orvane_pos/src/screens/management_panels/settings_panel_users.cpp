@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app_controller/app_controller.h"
 #include "screens/management_panels/panel_texts.h"
@@ -103,26 +104,40 @@ UserDialog::UserDialog(AppController& controller, const std::optional<ManagedUse
     roleId_ = roles_.isEmpty() ? 0 : roles_.first().id;
   }
 
-  name_ = addField(texts::employeeName, user ? user->name : QString(), false,
-                   QStringLiteral("userNameField"));
-  username_ = addField(texts::loginName, user ? user->username : QString(), false,
-                       QStringLiteral("userLoginField"));
-  password_ = addField(user ? texts::newPasswordOptional : texts::password, QString(), false,
-                       QStringLiteral("userPasswordField"));
+  // Every control stands in one scrolling column, so that a shop with many permissions still
+  // gets a dialog that fits on the counter's screen.
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 8, 0);
+  column->setSpacing(6);
+  const auto labelled = [&](const QString& label, QWidget* control) {
+    auto* caption = new QLabel(label, body);
+    setTextRole(caption, TextRole::LabelLarge);
+    caption->setBuddy(control);
+    control->setParent(body);
+    column->addWidget(caption);
+    column->addWidget(control);
+    column->addSpacing(4);
+  };
+  const auto field = [&](const QString& label, const QString& text, const QString& name) {
+    auto* edit = new QLineEdit(text);
+    edit->setObjectName(name);
+    labelled(label, edit);
+    return edit;
+  };
+  name_ = field(texts::employeeName, user ? user->name : QString(), QStringLiteral("userNameField"));
+  username_ = field(texts::loginName, user ? user->username : QString(),
+                    QStringLiteral("userLoginField"));
+  password_ = field(user ? texts::newPasswordOptional : texts::password, QString(),
+                    QStringLiteral("userPasswordField"));
   password_->setEchoMode(QLineEdit::Password);
   roleBox_ = new QComboBox;
   roleBox_->setObjectName(QStringLiteral("userRoleBox"));
   roleBox_->setMinimumHeight(40);
   for (const RoleOption& role : roles_) roleBox_->addItem(role.displayName, role.id);
-  addLabelled(texts::role, roleBox_);
+  labelled(texts::role, roleBox_);
 
-  // The switch, then the user's own permissions as chips; the chips scroll when the shop has
-  // many permissions, so the dialog fits on the counter's screen.
-  auto* extras = new QWidget;
-  auto* column = new QVBoxLayout(extras);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  activeSwitch_ = new QCheckBox(texts::userActive, extras);
+  activeSwitch_ = new QCheckBox(texts::userActive, body);
   activeSwitch_->setObjectName(QStringLiteral("userActiveSwitch"));
   activeSwitch_->setCursor(Qt::PointingHandCursor);
   activeSwitch_->setStyleSheet(QStringLiteral(
@@ -131,18 +146,20 @@ UserDialog::UserDialog(AppController& controller, const std::optional<ManagedUse
       " background: #D9E2E0; }"
       "QCheckBox::indicator:checked { background: #42D884; }"));
   column->addWidget(activeSwitch_);
-  auto* divider = new QFrame(extras);
+  auto* divider = new QFrame(body);
   divider->setFrameShape(QFrame::HLine);
   divider->setFixedHeight(1);
   divider->setStyleSheet(QStringLiteral("background: #E3EEE9; border: none;"));
+  column->addSpacing(6);
   column->addWidget(divider);
-  auto* chipsHeading = new QLabel(texts::directPermissionsHeading, extras);
+  column->addSpacing(6);
+  auto* chipsHeading = new QLabel(texts::directPermissionsHeading, body);
   chipsHeading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 900; color: #003B56;"));
   column->addWidget(chipsHeading);
   FlowLayout* flow = nullptr;
-  QWidget* chipsBox = chipFlowBox(nullptr, &flow);
+  column->addWidget(flowBox(body, &flow));
   for (const PermissionOption& p : permissionOptions_) {
-    auto* chip = new QPushButton(p.displayName, chipsBox);
+    auto* chip = new QPushButton(p.displayName);
     chip->setObjectName(QStringLiteral("permissionChip"));
     chip->setProperty("permission", p.name);
     chip->setCheckable(true);
@@ -159,10 +176,18 @@ UserDialog::UserDialog(AppController& controller, const std::optional<ManagedUse
     flow->addWidget(chip);
     chips_.append(chip);
   }
-  auto* scroll = scrollingColumn(chipsBox, extras);
-  scroll->setMinimumHeight(std::min(260, flow->heightForWidth(600) + 4));
-  column->addWidget(scroll, 1);
-  addLabelled(QString(), extras);
+  column->addStretch(1);
+  auto* scroll = scrollingColumn(body, this);
+  // As tall as the content, within the window that opened the dialog.
+  const int room = parent != nullptr ? parent->window()->height() - 220 : 560;
+  scroll->setMinimumHeight(std::clamp(body->sizeHint().height() + flow->heightForWidth(600) -
+                                          flow->sizeHint().height(),
+                                      240, std::max(240, room)));
+  addLabelled(QString(), scroll);
+  // The column carries its own captions; the frame's caption for it stays empty and hidden.
+  for (QLabel* caption : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    if (caption->buddy() == scroll) caption->hide();
+  }
 
   setSaveAction([this] {
     return controller_.saveUser(user_, active_, name_->text(), password_->text(), permissions_,
@@ -224,11 +249,13 @@ SettingsUsersSection::SettingsUsersSection(AppController& controller, QWidget* p
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  auto* heading = new QHBoxLayout;
-  heading->setSpacing(8);
+  // The heading and its two buttons; on a narrow panel the buttons wrap under the heading.
+  FlowLayout* heading = nullptr;
+  column->addWidget(flowBox(body, &heading));
   auto* title = new QLabel(texts::manageUsersHeading, body);
   title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 900; color: #17313B;"));
-  heading->addWidget(title, 1);
+  title->setMinimumHeight(42);
+  heading->addWidget(title);
   refresh_ = new QPushButton(texts::refresh, body);
   refresh_->setObjectName(QStringLiteral("refreshUsersButton"));
   refresh_->setProperty("variant", QStringLiteral("outlined"));
@@ -242,7 +269,6 @@ SettingsUsersSection::SettingsUsersSection(AppController& controller, QWidget* p
     b->setCursor(Qt::PointingHandCursor);
     heading->addWidget(b);
   }
-  column->addLayout(heading);
 
   auto* listBody = new QWidget;
   list_ = new QVBoxLayout(listBody);

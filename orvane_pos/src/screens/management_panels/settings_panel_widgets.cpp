@@ -84,7 +84,10 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void ElidedLabel::elide() {
-  const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
+  QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
+  // A line that starts with a Latin word (a login name, an address) still reads from the
+  // right in the Arabic interface: the mark fixes the paragraph's direction.
+  if (layoutDirection() == Qt::RightToLeft) shown.prepend(QChar(0x200F));
   if (shown != text()) setText(shown);
 }
 
@@ -177,7 +180,7 @@ void SettingsMenuTile::paintEvent(QPaintEvent*) {
 }
 
 
-QWidget* chipFlowBox(QWidget* parent, FlowLayout** layout) {
+QWidget* flowBox(QWidget* parent, FlowLayout** layout) {
   auto* box = new QWidget(parent);
   box->setLayoutDirection(Qt::RightToLeft);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -72,4 +72,4 @@ class SettingsMenuTile : public QPushButton {
 
 
 // A box whose children flow in wrapping rows (chips), as tall as its rows need.
-QWidget* chipFlowBox(QWidget* parent, FlowLayout** layout);
+QWidget* flowBox(QWidget* parent, FlowLayout** layout);
