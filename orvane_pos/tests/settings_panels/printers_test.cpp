@@ -94,16 +94,7 @@ TEST_F(ProgramSection, AnEmptyStoredListLeavesNoChipButKeepsTheStoredDefault) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     db().upsertSetting(QStringLiteral("printers_json"), QString::fromUtf8(c.stored));
-    // A fresh window and controller for each stored list.
-    window_.reset();
-    settle();
-    // Setup is done once; later controllers find it done and sign in.
-    const bool first = &c == &cases[0];
-    makeController(first, first);
-    if (!first) {
-      ASSERT_TRUE(controller().login(QStringLiteral("admin"), QString::fromLatin1(kAdminPin)));
-    }
-    showScreen();
+    freshScreen();
     SettingsPanel* panel = openSettings();
     ASSERT_NE(panel, nullptr);
     SettingsProgramSection* program = panel->programSection();

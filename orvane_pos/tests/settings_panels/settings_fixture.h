@@ -70,6 +70,20 @@ class SettingsPanelTest : public PanelsTest {
     printerEnumerator() = [names] { return names; };
   }
 
+  // A new window on a new controller over the same store, with the administrator signed in:
+  // for what the controller reads only when it starts (the stored links and settings).
+  void freshScreen() {
+    window_.reset();
+    settle();
+    const bool setupDone =
+        db().setting(QStringLiteral("setup_completed")) == QStringLiteral("true");
+    makeController(!setupDone, !setupDone);
+    if (setupDone) {
+      EXPECT_TRUE(controller().login(QStringLiteral("admin"), QString::fromLatin1(kAdminPin)));
+    }
+    showScreen();
+  }
+
   // The shown screen with the settings module open; waits for the printer lists.
   SettingsPanel* openSettings() {
     SettingsPanel* panel = openModule<SettingsPanel>(QStringLiteral("settings"));
@@ -77,6 +91,10 @@ class SettingsPanelTest : public PanelsTest {
       waitUntil([panel] { return !panel->programSection()->loadingPrinters(); });
     }
     return panel;
+  }
+
+  qint64 roleId(const QString& name) {
+    return db()._scalar("SELECT id FROM roles WHERE name = ?", {name}).toLongLong();
   }
 
   static bool waitUntil(const std::function<bool()>& done, int ms = 5000) {

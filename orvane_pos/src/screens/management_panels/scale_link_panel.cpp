@@ -9,7 +9,6 @@
 #include <QScopeGuard>
 
 #include "app_controller/app_controller.h"
-#include "app_controller/controller_texts.h"
 #include "screens/management_panels/settings_texts.h"
 #include "screens/management_panels/settings_panel_widgets.h"
 #include "services/scale_service/scale_service.h"
@@ -215,16 +214,10 @@ BarcodeScaleSettings _BarcodeScaleSyncPanel::_barcodeSettings() const {
 }
 
 ScaleConnectionSettings _BarcodeScaleSyncPanel::_connectionSettings() const {
-  ScaleConnectionSettings s;
-  s.name = controller_texts::kBridgeLinkName;
-  s.portName = ScaleService::helperPortForKalvorIp(_barcodeSettings().ip);
-  s.baudRate = 0;
-  s.dataBits = 8;
-  s.parity = QStringLiteral("none");
-  s.stopBits = 1;
-  s.protocolType = QStringLiteral("helper");
-  s.weightRegex = defaultWeightPattern();
-  s.unit = QStringLiteral("kg");
+  // The bridge link the controller also adopts at start-up, not yet stored or tested.
+  ScaleConnectionSettings s = AppController::_bridgeLink(_barcodeSettings().ip);
+  s.id.reset();
+  s.lastSuccessAt.reset();
   return s;
 }
 

@@ -12,17 +12,11 @@
 
 namespace texts = settings_texts;
 
-namespace {
-
-// The downloaded file of the last result, when it reports an update and the file is on disk.
-std::optional<QString> downloadedFile(const AppController& controller) {
-  const auto& result = controller.lastUpdateResult();
+std::optional<QString> _UpdatesCard::downloadedFile(const std::optional<UpdateCheckResult>& result) {
   if (!result || !result->updateAvailable || !result->downloadedFile) return std::nullopt;
   if (!QFileInfo::exists(*result->downloadedFile)) return std::nullopt;
   return QFileInfo(*result->downloadedFile).absoluteFilePath();
 }
-
-}  // namespace
 
 _UpdatesCard::_UpdatesCard(AppController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
@@ -120,7 +114,7 @@ void _UpdatesCard::installDownloadedUpdate() { controller_.installDownloadedUpda
 void _UpdatesCard::refresh() {
   const auto& result = controller_.lastUpdateResult();
   message_->setText(result ? result->message : texts::updatesIntro);
-  const std::optional<QString> file = downloadedFile(controller_);
+  const std::optional<QString> file = downloadedFile(result);
   downloaded_->setVisible(file.has_value());
   if (file) {
     const QString text = texts::updateDownloadedPrefix + *file;

@@ -3,8 +3,10 @@
 // installer when there is one, a manual check and a manual start of the installer.
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 #include "screens/management_panels/settings_panel_widgets.h"
+#include "services/update_service.h"
 
 class AppController;
 class QLabel;
@@ -20,6 +22,9 @@ class _UpdatesCard : public QWidget {
   void installDownloadedUpdate();
   // The controller's notification.
   void refresh();
+  // The installer or archive of a result that reports an update, while it is on disk (looked
+  // at on every refresh: the file can go away while the panel is open).
+  static std::optional<QString> downloadedFile(const std::optional<UpdateCheckResult>& result);
 
   QLabel* messageLabel() const { return message_; }
   QLabel* downloadedLabel() const { return downloaded_; }
