@@ -32,23 +32,6 @@ bool isNetworkLink(const ScaleConnectionSettings& s) {
          s.portName.trimmed().startsWith(QStringLiteral("tcp://"), Qt::CaseInsensitive);
 }
 
-// A labelled field of the settings block.
-QWidget* fieldBox(const QString& label, QLineEdit* field, QWidget* parent) {
-  auto* box = new QWidget(parent);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
-  auto* caption = new QLabel(label, box);
-  caption->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #003B56;"));
-  caption->setBuddy(field);
-  column->addWidget(caption);
-  field->setParent(box);
-  field->setMinimumHeight(44);
-  field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  column->addWidget(field);
-  return box;
-}
-
 }  // namespace
 
 ScaleLinkStatus ScaleLinkStatus::of(const ScaleReading& reading) {
@@ -107,10 +90,8 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   state->addLayout(words, 1);
   headerRow_->addLayout(state, 1);
   weightBox_ = new QWidget(header_);
-  weightBox_->setObjectName(QStringLiteral("scaleLinkWeightBox"));
-  weightBox_->setAttribute(Qt::WA_StyledBackground);
-  weightBox_->setStyleSheet(QStringLiteral(
-      "#scaleLinkWeightBox { background: white; border: 1px solid #D7EDE3; border-radius: 14px; }"));
+  styleBox(weightBox_, QStringLiteral("scaleLinkWeightBox"),
+           QStringLiteral("background: white; border: 1px solid #D7EDE3; border-radius: 14px;"));
   auto* weightColumn = new QVBoxLayout(weightBox_);
   weightColumn->setContentsMargins(16, 8, 16, 8);
   weightColumn->setSpacing(0);
@@ -141,8 +122,9 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   scaleCode_ = new QLineEdit;
   scaleCode_->setObjectName(QStringLiteral("scaleCodeField"));
   scaleCode_->setPlaceholderText(QStringLiteral("27"));
-  fieldBoxes_ = {fieldBox(texts::scaleIpLabel, ip_, fieldsBlock_),
-                 fieldBox(texts::scaleCodeLabel, scaleCode_, fieldsBlock_)};
+  for (QLineEdit* field : {ip_, scaleCode_}) field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  fieldBoxes_ = {labelledField(texts::scaleIpLabel, ip_, fieldsBlock_),
+                 labelledField(texts::scaleCodeLabel, scaleCode_, fieldsBlock_)};
   fieldsRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
   fieldsRow_->setSpacing(12);
   for (QWidget* box : fieldBoxes_) fieldsRow_->addWidget(box);
@@ -171,11 +153,8 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
 
   connect(test_, &QPushButton::clicked, this, &_BarcodeScaleSyncPanel::test);
   connect(approve_, &QPushButton::clicked, this, &_BarcodeScaleSyncPanel::approve);
-  spinner_.setInterval(80);
-  connect(&spinner_, &QTimer::timeout, this, [this] {
-    spinnerAngle_ = (spinnerAngle_ + 30) % 360;
-    approve_->setIcon(QIcon(spinnerPixmap(Qt::white, 20, spinnerAngle_, devicePixelRatioF())));
-  });
+  ring_ = new BusyRing(Qt::white, 20, [this](const QPixmap& frame) { approve_->setIcon(QIcon(frame)); },
+                       this);
   connect(&controller_, &AppController::changed, this, &_BarcodeScaleSyncPanel::refresh);
   connect(&controller_, &AppController::scaleReadingChanged, this,
           &_BarcodeScaleSyncPanel::refreshReading);
@@ -249,13 +228,8 @@ void _BarcodeScaleSyncPanel::approve() {
 
 void _BarcodeScaleSyncPanel::setBusy(bool busy) {
   busy_ = busy;
-  if (busy) {
-    spinner_.start();
-    approve_->setIcon(QIcon(spinnerPixmap(Qt::white, 20, spinnerAngle_, devicePixelRatioF())));
-  } else {
-    spinner_.stop();
-    approve_->setIcon(posIcon(PosIcon::Check, Qt::white, 20));
-  }
+  ring_->setRunning(busy);
+  if (!busy) approve_->setIcon(posIcon(PosIcon::Check, Qt::white, 20));
   refresh();
 }
 

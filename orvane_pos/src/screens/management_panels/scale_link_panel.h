@@ -4,13 +4,13 @@
 // tests that a real reading arrives, and approves the link, which stores it with the
 // label-scale settings and restarts live reading. The header shows the live state of the link
 // at all times; the panel itself sends nothing to the scale.
-#include <QTimer>
 #include <QWidget>
 
 #include "models/settings.h"
 #include "screens/pos_screen/pos_widgets.h"
 
 class AppController;
+class BusyRing;
 class ElidedLabel;
 class QBoxLayout;
 class QLabel;
@@ -87,6 +87,5 @@ class _BarcodeScaleSyncPanel : public PanelCard {
   QWidget* weightBox_;
   QPushButton* test_;
   QPushButton* approve_;
-  QTimer spinner_;
-  int spinnerAngle_ = 0;
+  BusyRing* ring_;
 };

@@ -21,33 +21,12 @@ QColor rgb(QRgb v) { return QColor::fromRgba(v); }
 // The width from which the printer menu, the manual field and "إضافة" share one row.
 constexpr int kOnePrinterRow = 640;
 
-// A labelled text field with its icon at the start.
-QWidget* labelledField(const QString& label, PosIcon icon, QLineEdit* field, QWidget* parent) {
-  auto* box = new QWidget(parent);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
-  auto* caption = new QLabel(label, box);
-  caption->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #003B56;"));
-  caption->setBuddy(field);
-  column->addWidget(caption);
-  field->setParent(box);
-  field->setMinimumHeight(44);
-  field->addAction(posIcon(icon, rgb(meaning_colors::secondaryText), 18),
-                   QLineEdit::LeadingPosition);
-  column->addWidget(field);
-  return box;
-}
-
 }  // namespace
 
 // ---- Device list --------------------------------------------------------------------------
 
 _DeviceList::_DeviceList(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("deviceList"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral(
-      "#deviceList { background: #F7FBF9; border: 1px solid #E3EEE9; border-radius: 14px; }"));
+  styleBox(this, QStringLiteral("deviceList"), kPaleBox);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(14, 12, 14, 14);
   column->setSpacing(10);
@@ -127,11 +106,11 @@ SettingsProgramSection::SettingsProgramSection(AppController& controller, QWidge
   // The two text fields keep what is typed while the panel is open.
   marketName_ = new QLineEdit(controller.settings().marketName);
   marketName_->setObjectName(QStringLiteral("marketNameField"));
-  column->addWidget(labelledField(texts::marketName, PosIcon::ShopFront, marketName_, body));
+  column->addWidget(labelledField(texts::marketName, marketName_, body, PosIcon::ShopFront));
   phone_ = new QLineEdit(controller.settings().phone);
   phone_->setObjectName(QStringLiteral("phoneField"));
   phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  column->addWidget(labelledField(texts::phone, PosIcon::Phone, phone_, body));
+  column->addWidget(labelledField(texts::phone, phone_, body, PosIcon::Phone));
 
   // The printer menu with its refresh button or ring, the manual field and "إضافة".
   // One row on a wide panel; on a narrow one the menu stands above the manual field.
@@ -140,10 +119,8 @@ SettingsProgramSection::SettingsProgramSection(AppController& controller, QWidge
   auto* printerRow = new QHBoxLayout;
   printerRow->setSpacing(10);
   auto* menuBox = new QWidget(body);
-  menuBox->setObjectName(QStringLiteral("printerMenuBox"));
-  menuBox->setAttribute(Qt::WA_StyledBackground);
-  menuBox->setStyleSheet(QStringLiteral(
-      "#printerMenuBox { background: white; border: 1px solid #D7EDE3; border-radius: 8px; }"));
+  styleBox(menuBox, QStringLiteral("printerMenuBox"),
+           QStringLiteral("background: white; border: 1px solid #D7EDE3; border-radius: 8px;"));
   menuBox->setMinimumHeight(44);
   auto* menuRow = new QHBoxLayout(menuBox);
   menuRow->setContentsMargins(6, 2, 6, 2);
@@ -213,11 +190,8 @@ SettingsProgramSection::SettingsProgramSection(AppController& controller, QWidge
   connect(devices_, &_DeviceList::chosen, this, &SettingsProgramSection::selectPrinter);
   connect(devices_, &_DeviceList::removed, this, &SettingsProgramSection::_removeSelectedPrinter);
   connect(save_, &QPushButton::clicked, this, &SettingsProgramSection::_save);
-  ringTimer_.setInterval(80);
-  connect(&ringTimer_, &QTimer::timeout, this, [this] {
-    ringAngle_ = (ringAngle_ + 30) % 360;
-    ring_->setPixmap(spinnerPixmap(rgb(meaning_colors::good), 20, ringAngle_, devicePixelRatioF()));
-  });
+  ringFrames_ = new BusyRing(rgb(meaning_colors::good), 20,
+                             [this](const QPixmap& frame) { ring_->setPixmap(frame); }, this);
   connect(&controller_, &AppController::changed, this, &SettingsProgramSection::refresh);
 
   showPrinters();
@@ -292,11 +266,6 @@ void SettingsProgramSection::showPrinters() {
   menuButton_->setEnabled(!printers_.available.isEmpty());
   refreshPrinters_->setVisible(!loadingPrinters_);
   ring_->setVisible(loadingPrinters_);
-  if (loadingPrinters_) {
-    if (!ringTimer_.isActive()) ringTimer_.start();
-    ring_->setPixmap(spinnerPixmap(rgb(meaning_colors::good), 20, ringAngle_, devicePixelRatioF()));
-  } else {
-    ringTimer_.stop();
-  }
+  ringFrames_->setRunning(loadingPrinters_);
   devices_->setPrinters(printers_);
 }

@@ -2,7 +2,6 @@
 // The program section of the settings panel: the market's name and phone, and the printers
 // (the system's printers offered in a menu, names typed by hand, the chips of the configured
 // printers with the default one marked).
-#include <QTimer>
 #include <QWidget>
 
 #include "screens/management_panels/settings_panel_printers.h"
@@ -84,8 +83,7 @@ class SettingsProgramSection : public _SettingsCard {
   QMenu* menu_;
   QToolButton* refreshPrinters_;
   QLabel* ring_;
-  QTimer ringTimer_;
-  int ringAngle_ = 0;
+  BusyRing* ringFrames_;
   QPushButton* add_;
   QPushButton* save_;
   _DeviceList* devices_;

@@ -20,10 +20,8 @@ std::optional<QString> _UpdatesCard::downloadedFile(const std::optional<UpdateCh
 
 _UpdatesCard::_UpdatesCard(AppController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
-  setObjectName(QStringLiteral("updatesCard"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral(
-      "#updatesCard { background: #E8FFF2; border: 1px solid #A8F0C6; border-radius: 16px; }"));
+  styleBox(this, QStringLiteral("updatesCard"),
+           QStringLiteral("background: #E8FFF2; border: 1px solid #A8F0C6; border-radius: 16px;"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(18, 16, 18, 16);
   column->setSpacing(12);
@@ -76,11 +74,8 @@ _UpdatesCard::_UpdatesCard(AppController& controller, QWidget* parent)
 
   connect(check_, &QPushButton::clicked, this, &_UpdatesCard::checkForUpdates);
   connect(install_, &QPushButton::clicked, this, &_UpdatesCard::installDownloadedUpdate);
-  spinner_.setInterval(80);
-  connect(&spinner_, &QTimer::timeout, this, [this] {
-    spinnerAngle_ = (spinnerAngle_ + 30) % 360;
-    check_->setIcon(QIcon(spinnerPixmap(Qt::white, 18, spinnerAngle_, devicePixelRatioF())));
-  });
+  ring_ = new BusyRing(Qt::white, 18, [this](const QPixmap& frame) { check_->setIcon(QIcon(frame)); },
+                       this);
   connect(&controller_, &AppController::changed, this, &_UpdatesCard::refresh);
   refresh();
 }
@@ -129,13 +124,8 @@ void _UpdatesCard::refresh() {
   const bool busy = checking();
   check_->setEnabled(allowed && !busy);
   check_->setText(busy ? texts::checkingForUpdate : texts::updatesSection);
-  if (busy) {
-    if (!spinner_.isActive()) spinner_.start();
-    check_->setIcon(QIcon(spinnerPixmap(Qt::white, 18, spinnerAngle_, devicePixelRatioF())));
-  } else {
-    spinner_.stop();
-    check_->setIcon(posIcon(PosIcon::Refresh, Qt::white, 18));
-  }
+  ring_->setRunning(busy);
+  if (!busy) check_->setIcon(posIcon(PosIcon::Refresh, Qt::white, 18));
 }
 
 // ---- Section ------------------------------------------------------------------------------
@@ -150,10 +140,7 @@ SettingsUpdatesSection::SettingsUpdatesSection(AppController& controller, QWidge
   card_ = new _UpdatesCard(controller, body);
   column->addWidget(card_);
   auto* note = new QWidget(body);
-  note->setObjectName(QStringLiteral("updatesNote"));
-  note->setAttribute(Qt::WA_StyledBackground);
-  note->setStyleSheet(QStringLiteral(
-      "#updatesNote { background: #F7FBF9; border: 1px solid #E3EEE9; border-radius: 14px; }"));
+  styleBox(note, QStringLiteral("updatesNote"), kPaleBox);
   auto* noteRow = new QHBoxLayout(note);
   noteRow->setContentsMargins(14, 12, 14, 12);
   noteRow->setSpacing(10);

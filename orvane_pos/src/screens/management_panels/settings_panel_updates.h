@@ -1,7 +1,6 @@
 #pragma once
 // The updates section of the settings panel: the last check's message, the downloaded
 // installer when there is one, a manual check and a manual start of the installer.
-#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -41,8 +40,7 @@ class _UpdatesCard : public QWidget {
   QPushButton* install_;
   // Pressed, and the controller has not finished the check yet.
   bool requested_ = false;
-  QTimer spinner_;
-  int spinnerAngle_ = 0;
+  BusyRing* ring_;
 };
 
 class SettingsUpdatesSection : public _SettingsCard {

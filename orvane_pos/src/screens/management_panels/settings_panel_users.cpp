@@ -38,10 +38,8 @@ QScrollArea* scrollingColumn(QWidget* body, QWidget* parent) {
 QWidget* userCard(const ManagedUser& user, bool canEdit, const std::function<void()>& edit,
                   QWidget* parent) {
   auto* card = new QWidget(parent);
-  card->setObjectName(QStringLiteral("userCard"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral(
-      "#userCard { background: white; border: 1px solid #E3EEE9; border-radius: 14px; }"));
+  styleBox(card, QStringLiteral("userCard"),
+           QStringLiteral("background: white; border: 1px solid #E3EEE9; border-radius: 14px;"));
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(12);

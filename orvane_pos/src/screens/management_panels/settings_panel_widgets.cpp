@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -27,6 +28,56 @@ QLabel* iconBox(PosIcon icon, QWidget* parent, int box = 34, int size = 20) {
 }
 
 }  // namespace
+
+void styleBox(QWidget* box, const QString& objectName, const QString& rules) {
+  box->setObjectName(objectName);
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(objectName, rules));
+}
+
+QWidget* labelledField(const QString& label, QLineEdit* field, QWidget* parent,
+                       std::optional<PosIcon> icon) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  auto* caption = new QLabel(label, box);
+  caption->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #003B56;"));
+  caption->setBuddy(field);
+  column->addWidget(caption);
+  field->setParent(box);
+  field->setMinimumHeight(44);
+  if (icon) {
+    field->addAction(posIcon(*icon, QColor::fromRgba(meaning_colors::secondaryText), 18),
+                     QLineEdit::LeadingPosition);
+  }
+  column->addWidget(field);
+  return box;
+}
+
+BusyRing::BusyRing(const QColor& color, int size, std::function<void(const QPixmap&)> show,
+                   QWidget* owner)
+    : QObject(owner), color_(color), size_(size), show_(std::move(show)), owner_(owner) {
+  timer_.setInterval(80);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    angle_ = (angle_ + 30) % 360;
+    showFrame();
+  });
+}
+
+void BusyRing::setRunning(bool running) {
+  if (running == timer_.isActive()) return;
+  if (running) {
+    timer_.start();
+    showFrame();
+  } else {
+    timer_.stop();
+  }
+}
+
+void BusyRing::showFrame() {
+  show_(spinnerPixmap(color_, size_, angle_, owner_->devicePixelRatioF()));
+}
 
 QWidget* settingsHeading(PosIcon icon, const QString& title, QWidget* parent, int titleSize) {
   auto* row = new QWidget(parent);

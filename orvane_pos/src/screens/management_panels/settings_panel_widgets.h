@@ -3,13 +3,48 @@
 // icon box, a one-line label that ends in an ellipsis, and the section menu's tile.
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 #include "screens/management_panels/panel_frame.h"
 #include "screens/pos_screen/pos_widgets.h"
 
+class QLineEdit;
 class QVBoxLayout;
+
+// The pale box of notes and lists inside a section.
+inline const QString kPaleBox =
+    QStringLiteral("background: #F7FBF9; border: 1px solid #E3EEE9; border-radius: 14px;");
+
+// Names the box and gives it a background of its own drawn by the style sheet rules (e.g.
+// "background: white; border-radius: 14px;").
+void styleBox(QWidget* box, const QString& objectName, const QString& rules);
+
+// A caption over a text field (its icon at the start, when given); the field takes the parent.
+QWidget* labelledField(const QString& label, QLineEdit* field, QWidget* parent,
+                       std::optional<PosIcon> icon = std::nullopt);
+
+// A turning ring for busy states: while it runs, show() gets a new frame every 80 ms.
+class BusyRing : public QObject {
+  Q_OBJECT
+ public:
+  BusyRing(const QColor& color, int size, std::function<void(const QPixmap&)> show,
+           QWidget* owner);
+  void setRunning(bool running);
+  bool running() const { return timer_.isActive(); }
+
+ private:
+  void showFrame();
+  QColor color_;
+  int size_;
+  std::function<void(const QPixmap&)> show_;
+  QWidget* owner_;
+  QTimer timer_;
+  int angle_ = 0;
+};
 
 // An icon in a small pale-green box followed by a heavy title.
 QWidget* settingsHeading(PosIcon icon, const QString& title, QWidget* parent, int titleSize = 16);
