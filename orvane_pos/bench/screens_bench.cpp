@@ -8,14 +8,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "app_controller/app_controller.h"
 #include "app_database/app_database.h"
-#include "app_fonts.h"
-#include "app_theme.h"
+#include "bench_support.h"
 #include "screens/pos_screen/pos_screen.h"
 #include "screens/pos_screen/product_boards.h"
 #include "screens/pos_screen/sale_console.h"
@@ -23,34 +21,8 @@
 
 namespace {
 
-// The widget application of the benchmark program, dressed as the program dresses it.
-QApplication* guiApp() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) return nullptr;
-  static const bool dressed = [app] {
-    loadAppFonts();
-    applyTheme(*app, false);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    return true;
-  }();
-  (void)dressed;
-  return app;
-}
-
-quint16 closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return port;
-}
-
-// Events posted by the last action: the coalesced notification, then the paint.
-void flush() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
-}
+using bench::closedPort;
+using bench::flush;
 
 // A signed-in shop with 500 active products, its selling screen shown at 1366 x 768.
 struct Shop {
@@ -129,7 +101,7 @@ struct Shop {
 };
 
 void BM_ScaleReadingRepaint(benchmark::State& state) {
-  if (guiApp() == nullptr) return state.SkipWithError("no widget application");
+  if (bench::dressedApp() == nullptr) return state.SkipWithError("no widget application");
   Shop shop;
   state.counters["products"] = shop.screen->productStudio()->grid()->productCount();
   ScaleReading reading;
@@ -146,7 +118,7 @@ void BM_ScaleReadingRepaint(benchmark::State& state) {
 BENCHMARK(BM_ScaleReadingRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_FullRefreshAfterSale(benchmark::State& state) {
-  if (guiApp() == nullptr) return state.SkipWithError("no widget application");
+  if (bench::dressedApp() == nullptr) return state.SkipWithError("no widget application");
   Shop shop;
   const QList<Product> products = shop.controller->products();
   int n = 0;
@@ -164,7 +136,7 @@ void BM_FullRefreshAfterSale(benchmark::State& state) {
 BENCHMARK(BM_FullRefreshAfterSale)->Unit(benchmark::kMillisecond);
 
 void BM_BarcodeScanToPaintedRow(benchmark::State& state) {
-  if (guiApp() == nullptr) return state.SkipWithError("no widget application");
+  if (bench::dressedApp() == nullptr) return state.SkipWithError("no widget application");
   Shop shop;
   QLineEdit* field = shop.screen->saleConsole()->barcodeSearch()->field();
   for (auto _ : state) {

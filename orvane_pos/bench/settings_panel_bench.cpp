@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -20,32 +19,15 @@
 
 #include "app_controller/app_controller.h"
 #include "app_database/app_database.h"
-#include "app_fonts.h"
-#include "app_theme.h"
-#include "bench_pty.h"
+#include "bench_support.h"
 #include "screens/management_panels/settings_panel.h"
 #include "screens/management_panels/settings_panel_printers.h"
 
 namespace {
 
-QApplication* dressedApp() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) return nullptr;
-  static const bool dressed = [app] {
-    loadAppFonts();
-    applyTheme(*app, false);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    return true;
-  }();
-  (void)dressed;
-  return app;
-}
-
-void flush() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
-}
+using bench::closedPort;
+using bench::dressedApp;
+using bench::flush;
 
 template <typename F>
 double millis(F&& f) {
@@ -60,14 +42,6 @@ void report(benchmark::State& state, std::vector<double> samples, const std::str
   std::sort(samples.begin(), samples.end());
   state.counters[prefix + "median_ms"] = samples[samples.size() / 2];
   state.counters[prefix + "max_ms"] = samples.back();
-}
-
-quint16 closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return port;
 }
 
 // A seeded shop whose scale and update endpoints are closed ports on this computer; setup not
@@ -142,7 +116,7 @@ class PrintService {
       state_->released = true;
     }
     state_->cv.notify_all();
-    QThreadPool::globalInstance()->waitForDone();
+    waitForPrinterEnumeration(-1);
     flush();
     printerEnumerator() = saved_;
   }

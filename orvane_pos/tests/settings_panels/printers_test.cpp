@@ -194,6 +194,18 @@ TEST_F(ProgramSection, ASlowPrintServiceNeverHoldsTheScreen) {
   program->addButton()->click();
   EXPECT_EQ(program->printers().configured, QStringList{"Typed"});
 
+  // The panel opened again while the service hangs waits for the same answer: a hung service
+  // never piles up waiting threads.
+  controller().selectModule(QStringLiteral("home"));
+  settle();
+  panel = openModule<SettingsPanel>(QStringLiteral("settings"));
+  ASSERT_NE(panel, nullptr);
+  program = panel->programSection();
+  waitUntil([] { return false; }, 100);
+  EXPECT_EQ(service.asked(), 1);
+  EXPECT_TRUE(program->loadingPrinters());
+  program->_addSelectedPrinter(QStringLiteral("Typed"));
+
   service.release();
   ASSERT_TRUE(waitUntil([&] { return !program->loadingPrinters(); }));
   EXPECT_EQ(program->printers().available, (QStringList{"Late Printer", "Typed"}));
@@ -207,7 +219,7 @@ TEST_F(ProgramSection, ASlowPrintServiceNeverHoldsTheScreen) {
   controller().selectModule(QStringLiteral("home"));
   settle();
   again.release();
-  QThreadPool::globalInstance()->waitForDone(3000);
+  waitForPrinterEnumeration(3000);
   settle();
   EXPECT_TRUE(reportedErrors_.isEmpty());
 }

@@ -61,7 +61,7 @@ class SettingsPanelTest : public PanelsTest {
   void TearDown() override {
     PanelsTest::TearDown();
     // Enumerations still running finish before the next test replaces the enumerator.
-    QThreadPool::globalInstance()->waitForDone(3000);
+    waitForPrinterEnumeration(3000);
     printerEnumerator() = saved_;
   }
 

@@ -9,6 +9,8 @@
 #include <QPrinterInfo>
 #include <QThreadPool>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 QStringList _decodeStringList(const QString& text, const QStringList& fallback) {
   if (text.trimmed().isEmpty()) return fallback;
@@ -85,12 +87,45 @@ PrinterEnumerator& printerEnumerator() {
   return enumerator;
 }
 
-void enumeratePrintersInBackground(QObject* context,
-                                   std::function<void(const std::optional<QStringList>&)> done) {
+namespace {
+
+using PrintersDone = std::function<void(const std::optional<QStringList>&)>;
+
+// The requests waiting for the enumeration that runs; user-interface thread only.
+struct Enumeration {
+  bool running = false;
+  std::vector<std::pair<QPointer<QObject>, PrintersDone>> waiting;
+};
+
+Enumeration& enumeration() {
+  static Enumeration e;
+  return e;
+}
+
+// A thread of its own: a print service that hangs holds this one thread, never the
+// application's shared pool (which other work waits on). Never destroyed, so that closing the
+// program does not wait for a hung print service; the thread ends when idle.
+QThreadPool& printerPool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(1);
+    p->setExpiryTimeout(1000);
+    return p;
+  }();
+  return *pool;
+}
+
+}  // namespace
+
+void enumeratePrintersInBackground(QObject* context, PrintersDone done) {
+  Enumeration& e = enumeration();
+  e.waiting.emplace_back(QPointer<QObject>(context), std::move(done));
+  // One enumeration at a time: its answer serves every request made while it runs.
+  if (e.running) return;
+  e.running = true;
   // The enumerator is copied now, so that a later replacement does not reach a running job.
   PrinterEnumerator enumerate = printerEnumerator();
-  QPointer<QObject> guard(context);
-  QThreadPool::globalInstance()->start([enumerate, guard, done]() {
+  printerPool().start([enumerate]() {
     std::optional<QStringList> names;
     try {
       names = enumerate ? enumerate() : std::nullopt;
@@ -98,13 +133,20 @@ void enumeratePrintersInBackground(QObject* context,
       // A platform error counts as no print service; the screen shows no error for it.
       names = std::nullopt;
     }
-    // The answer goes through the application object, which outlives every panel; the panel
-    // itself may be gone by the time it arrives.
+    // The answer goes through the application object, which outlives every panel; a panel
+    // may be gone by the time it arrives.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [guard, done, names] {
-          if (guard) done(names);
+        [names] {
+          Enumeration& e = enumeration();
+          e.running = false;
+          const auto waiting = std::exchange(e.waiting, {});
+          for (const auto& [guard, done] : waiting) {
+            if (guard) done(names);
+          }
         },
         Qt::QueuedConnection);
   });
 }
+
+bool waitForPrinterEnumeration(int timeoutMs) { return printerPool().waitForDone(timeoutMs); }

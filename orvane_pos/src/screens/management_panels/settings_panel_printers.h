@@ -42,7 +42,10 @@ std::optional<QStringList> systemPrinterNames();
 // The enumerator the settings panel uses: systemPrinterNames unless replaced (tests, screenshots).
 PrinterEnumerator& printerEnumerator();
 
-// Runs printerEnumerator() on a worker thread and hands its result to done on the user-interface
-// thread, unless context is gone by then.
+// Runs printerEnumerator() on a thread of its own and hands its result to done on the
+// user-interface thread, unless context is gone by then. A request made while an enumeration
+// runs gets that enumeration's answer.
 void enumeratePrintersInBackground(QObject* context,
                                    std::function<void(const std::optional<QStringList>&)> done);
+// Waits until no enumeration runs (tests, benchmarks); false when the time ran out.
+bool waitForPrinterEnumeration(int timeoutMs);
