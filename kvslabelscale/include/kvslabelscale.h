@@ -12,7 +12,13 @@
  *   return 1 (done) or 0.
  * - One transfer at a time: a call made while another export drives the link (from another
  *   thread, or from a callback) is refused. kvscaleSetTransBreak may be called at any time
- *   from any thread; it stops the running transfer.
+ *   from any thread; it stops the running transfer. Once that export has returned, the next
+ *   export runs normally, on every transport. A break asked for while no export runs stops
+ *   the next transfer before it sends anything (an upload then returns at once), and is then
+ *   forgotten. A new connect forgets it too.
+ * - PLU codes (LFCode in JSON, in and out) are 64-bit numbers: up to ten digits with
+ *   LfcodeLen=10. A code that its record cannot carry is refused with -2, never sent as
+ *   another code.
  * - Memory passed in stays the host's; text handed to a callback is valid during the call only.
  */
 #ifndef KVSLABELSCALE_H
@@ -67,12 +73,14 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadData(int32_t reserved, const uint8_t
 /* ---- PLU ----
  * kvscaleDownLoadPLU: json is an array of PLU objects; the first four become block blockNo.
  *   -2 for a text that is not an array, a value that cannot be used (a weight unit outside
- *   0..12 or without a positive ratio, a number of the wrong kind) or a blockNo outside
+ *   0..12 or without a positive ratio, a number of the wrong kind, an LFCode that is negative
+ *   or that the record cannot carry: a protocol-1 record keeps three bytes of the code, so
+ *   with LfcodeLen=10 it carries only codes whose last four digits are 0) or a blockNo outside
  *   0..65535; nothing is sent then.
  * kvscaleUploadPluData: one JSON text per PLU to the callback (index: running slot number,
  *   total 0); returns the running number of the last block read, -1 when a read failed.
  * kvscaleUpDatePrice: json is an array of {"LFCode", "UnitPrice"}; 36 items per call (28 with
- *   10-digit PLU codes), the rest ignored. */
+ *   10-digit PLU codes), the rest ignored; -2 for an item whose code does not fit its field. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleClearPLUData(int32_t reserved);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPLU(int32_t reserved, const char* json,
                                                   int32_t blockNo);
@@ -80,12 +88,30 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUpDatePrice(int32_t reserved, const char* 
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadPluData(int32_t reserved,
                                                     TDataCallBackProc callback);
 
-/* ---- Nutrition ---- */
+/* ---- Nutrition ----
+ * kvscaleDownLoadNutritionTable: json is an array of {"Name", "iUnit"}; the first twelve name
+ *   nutrients 1..12. kvscaleDownLoadPluNutrition: json is an array of {"GroupTitle", "LFCode",
+ *   "isPrint", "percent", "value"} (the last three arrays of twelve); the first four are sent.
+ *   Both return -2, and send nothing, for a text that is not an array of objects, a value of
+ *   the wrong kind, a figure beyond 1e12 or an LFCode outside 0..999999 (nutrition records
+ *   carry six digits).
+ * kvscaleClearPluNutritionData: one attempt with up to 8 s for the answer; 0 when the scale
+ *   acknowledged it, -1 otherwise. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadNutritionTable(int32_t reserved, const char* json);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPluNutrition(int32_t reserved, const char* json);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleClearPluNutritionData(int32_t reserved);
 
-/* ---- Messages ---- */
+/* ---- Messages ----
+ * kvscaleDownLoadMessage: the text without trailing line breaks, cut to 241 bytes. msgNo
+ *   outside 0..65535 (protocol 1) or below 0 gives -2 and nothing is sent. pos is not used.
+ * kvscaleUploadMessage: one {"MsgText", "MsgId"} per number up to the last message in use (an
+ *   empty text for a number not in use), index MsgId + 1, total 0. Returns the messages read;
+ *   0 when a break was pending before the in-use table was read (the break is then cleared);
+ *   -1 when the in-use table or a message could not be read (what was reported stays).
+ * kvscaleDownLoadMessage_NewSDCard: up to 1024 bytes in parts of 256; an empty text sends
+ *   nothing and returns 0; msgNo outside 0..65535 gives -2.
+ * kvscaleUploadMessage_NewSDCard: one {"MsgText", "MsgId"} per message in use; results as for
+ *   kvscaleUploadMessage. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadMessage(int32_t reserved, int32_t msgNo,
                                                       const char* text, int32_t reserved2,
                                                       int32_t* pos);
@@ -98,7 +124,9 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadMessage_NewSDCard(int32_t reserved
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadMessage_NewSDCard(int32_t reserved,
                                                               TDataCallBackProc callback);
 
-/* ---- Advertisement lines ---- */
+/* ---- Advertisement lines ----
+ * The head and tail lines: at most 241 bytes of text (ending at the first zero byte), CR LF
+ * between lines. The upload exports fill all 256 bytes of outBuf (the text, then zeros). */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAdHead(int32_t reserved, const uint8_t* data,
                                                      int32_t len);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAdTail(int32_t reserved, const uint8_t* data,
@@ -108,8 +136,10 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadDataAdHead(int32_t reserved, uint8_t
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadDataAdTail(int32_t reserved, uint8_t* outBuf);
 
 /* ---- Hot keys ---- */
-/* keys: 84 Integers per page (50 with LfcodeLen 10). kvscaleUploadCustomHotkey hands the custom
- * keys to the callback once as a JSON array; -1 when the table could not be read whole. */
+/* keys: 84 Integers per page (50 with LfcodeLen 10); as 32-bit Integers they place PLU codes up
+ * to 2147483647 (codes read back from the table are 64-bit). kvscaleUploadCustomHotkey hands
+ * the custom keys (codes 0xAAAA01..0xAAAAFF) to the callback once as a JSON array; -1 when the
+ * table could not be read whole. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadHotkey(int32_t reserved, const int32_t* keys,
                                                      int32_t page);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadCustomHotkey(int32_t reserved,
@@ -122,7 +152,29 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadCustomHotkey(int32_t reserved,
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadSaleData(int32_t reserved, KVS_BOOL clearAfter,
                                                      TDataCallBackProc callback);
 
-/* ---- Tables ---- */
+/* ---- Tables ----
+ * The writing exports refuse with -2, before anything is sent, a text that is not valid JSON or
+ * not of the expected shape: an array of objects (schedule, departments, salespersons, pack-type
+ * keys), one object (weight units). A missing member reads as 0, false or empty text; texts
+ * longer than their fields are cut on a character boundary.
+ * kvscaleDownLoadDisCountSchedule: [{"Hour", "Minute", "Discount"}], at most 50; the slot is
+ *   (Hour * 6 + Minute / 10) and the discount, each kept as a byte.
+ * kvscaleUpLoadDisCountSchedule: the 50 entries to the callback once as a JSON array with
+ *   (text, 0, byte length of the text including the two NUL characters that end it).
+ * kvscaleDownLoadWeightUnit: {"WeightUnit0" .. "WeightUnit24"}.
+ * kvscaleDownLoadDepartment: [{"DeptId", "DeptName", "IsPrintDeptId", "IsPrintDeptName",
+ *   "CGST", "SGST"}], at most 59; the rates go (for every department) only with withTax and when
+ *   one of them is not 0.
+ * kvscaleUpLoadDepartment: returns the number of departments the scale reports (0 on a
+ *   protocol-1 scale without departments, -1 on a protocol-2 one, -1 when a read failed); the
+ *   callback gets one JSON array of what was read, with (text, 1, that number).
+ * kvscaleDownloadExchangeRate: the rate cut to three decimals as text (point as the decimal
+ *   mark); -2 for a rate whose text does not fit its 8 bytes or that is not a finite number.
+ * kvscaleDownLoadVenderPassWord: [{"Vender", "Password"}], at most 8; the passwords are sent
+ *   and kept nowhere.
+ * kvscaleDownLoadPackTypeFunSet: [{"KeyValue"}], at most 30; each key padded with "0" on the
+ *   left to five characters. kvscaleUpLoadPackTypeFunSet: the 30 keys as one JSON array with
+ *   (text, 1, 1). */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadDisCountSchedule(int32_t reserved,
                                                                const char* json);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUpLoadDisCountSchedule(int32_t reserved,
@@ -139,21 +191,56 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPackTypeFunSet(int32_t reserved, c
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUpLoadPackTypeFunSet(int32_t reserved,
                                                            TDataCallBackProc callback);
 
-/* ---- Weight ---- */
+/* ---- Weight ----
+ * kvscaleStartGetWeightbyNet: listens on UDP port 30329 of every local address for the weights
+ *   that scales send, and calls the callback on the listener's own thread, one call at a time,
+ *   with the weight (the text between "KVW:" and "kg", a '.' decimal number) and the PLU code
+ *   (the six characters after "L:"). A datagram without "L:", or whose weight or code is not a
+ *   number, gives no callback; nor does one from outside this computer's own network segments
+ *   (scales broadcast on the shop's network, and broadcasts never cross a router). A running listener is stopped first; returns 0 (and leaves no
+ *   listener) when the port cannot be bound. The callback may be null.
+ * kvscaleStopGetWeightbyNet: always 1. Called from another thread, it returns once the listener
+ *   has ended, and no callback follows. Called from inside the callback, it frees the port at
+ *   once and the listener ends when the callback returns.
+ * kvscaleGetPluWeight: the connected scale's current weight (kg); -1 when not connected (weight
+ *   not written), when the scale did not answer or answered other than "{Wei" (weight 0). */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleGetPluWeight(int32_t reserved, double* weight);
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleStartGetWeightbyNet(TWeightCallBackProc callback);
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleStopGetWeightbyNet(void);
 
-/* ---- Custom barcodes ---- */
+/* ---- Custom barcodes ----
+ * json: [{"BarFormat", "BarKind", "OffsetLen"}], barcode i from item i, at most 18. A format has
+ * one character per digit position (L PLU code, W weight, P total price, U unit price, C check
+ * digit, digits constants, a capital letter in [ ] an extension field, ...); at most 15 fields
+ * are kept. -2 (nothing sent or written) for text that is not an array of objects or a format
+ * with a character that names no field.
+ * kvscaleGenCustomBarBin needs no link: it appends the protocol-2 packets (530 bytes, 795 with
+ * IsExtendNewCusBar) to binPath, created when missing; -1 when the file cannot be created or
+ * written (an empty path included), and the file is then left as it was. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadCustomBar(int32_t reserved, const char* json);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleGenCustomBarBin(int32_t reserved, const char* json,
                                                       const char* binPath);
 
-/* ---- Label files ---- */
+/* ---- Label files ----
+ * labelPath: a label-format file ("DL", "BL", "AL" or short-header layout); labelNo: the
+ * scale's label number (6..13 and 14 on use different slots); mode 1: 72-byte bitmap rows, else
+ * 56. The whole file is read and checked before anything is sent: -2 for a file that is missing,
+ * cannot be read or is shorter than its layout says; -1 for a bitmap over 1,048,576 bytes, no
+ * link, or a packet not acknowledged. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownloadLabelFile(int32_t reserved, const char* labelPath,
                                                         int32_t labelNo, int32_t mode);
 
-/* ---- Firmware ---- */
+/* ---- Firmware ----
+ * kvscaleUpgradeFirmware: connects on its own (protocol 1), puts the scale in upgrade mode and
+ *   sends the image in blocks of 256 bytes from block 32 on (the first 8192 bytes are the
+ *   loader's), then its checksum: the 16-bit sum of every byte sent. Progress goes to the
+ *   callback (state 1 per block, 8 before a reconnect, 4 and the text "Upgrade Ok:V<version>
+ *   CheckSum:<sum>" at the end, where the version is the packed-BCD number in image bytes
+ *   14..17). Failure states: 0 upgrade mode refused, 2 a block refused, 3 the checksum refused;
+ *   each ends the call with -1. -2, with nothing sent, for an image that cannot be read, is
+ *   empty, or is larger than 16 MiB (block numbers are 16 bits). The link is left closed.
+ * kvscaleUpgradeFirmwareNotLimit: lifts the scale's upgrade limit, then upgrades; -2 as above,
+ *   the connect's result when it fails, -1 when the limit stays. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUpgradeFirmware(const char* fwPath, const char* address,
                                                       int32_t mode, int32_t* connected,
                                                       TUpgradeCallBackProc callback);

@@ -106,6 +106,12 @@ class TKVScaleComm {
   bool DisConnect(int id);
   static std::string MD5Ecryption(std::string_view source);
 
+  // ---- firmware upgrade (protocol-1 packets, acknowledgement required) ----
+  bool PrepareComm(uint16_t ver);
+  bool SetUpgradeCheckSum(uint16_t CheckSum);
+  // A pause on the caller's thread that a break ends at once.
+  void Pause(int ms) { SleepMs(ms); }
+
   // ---- exchanges ----
   bool DownloadDataOld(uint8_t DT, uint16_t Addr);
   bool DownloadDataEx(ByteSpan DT, ByteSpan inData, bool isAddChecksum);
@@ -119,7 +125,9 @@ class TKVScaleComm {
 
   bool WriteDataPacket(int n);
   bool WriteDataPacketAck(int n);
-  void WriteReqFrame();
+  // Frames ReqData for the protocol of the request (a fixed-form request keeps its own frame
+  // on a link of the other protocol, as the write path does).
+  void WriteReqFrame(TSCale_Protocol protocol);
   bool RequestReply(TSCale_Protocol protocol);
 
   static void CalcChecksum(uint8_t* AData, int istart, int iEnd, int iCheckbit);
@@ -166,6 +174,8 @@ class TKVScaleComm {
   void DrainTcpInput();
   bool TcpSendAll(const uint8_t* data, std::size_t len, Clock::time_point deadline);
   bool ConnectRequestSerial(bool& replied);
+  // True (and the exchange failed) when the host asked for a break.
+  bool BreakRequested();
 
   platform::SerialPort Comm1;
   platform::WakeEvent _wake;

@@ -121,7 +121,16 @@ void TKVScaleComm::UnpackSerialFramePV2() {
 
 // ---- send and wait -------------------------------------------------------------------------
 
+// A break stops an exchange before it sends, on every transport alike (UDP also looks at it
+// between its attempts).
+bool TKVScaleComm::BreakRequested() {
+  if (!FIsBreak.load()) return false;
+  Error.store(true);
+  return true;
+}
+
 bool TKVScaleComm::WriteDataPacket(int n) {
+  if (BreakRequested()) return false;
   n = std::clamp(n, 0, 312);
   if (FMode == TMode::tmUdpIp) {
     const int r = ScaleUdpWrite(Data.data(), n);
@@ -148,6 +157,7 @@ bool TKVScaleComm::WriteDataPacket(int n) {
 }
 
 bool TKVScaleComm::WriteDataPacketAck(int n) {
+  if (BreakRequested()) return false;
   n = std::clamp(n, 0, 312);
   if (FMode == TMode::tmUdpIp) {
     FRetryInterval = kAckWaitMs;
@@ -170,8 +180,8 @@ bool TKVScaleComm::WriteDataPacketAck(int n) {
   }
 }
 
-void TKVScaleComm::WriteReqFrame() {
-  if (FSCale_Protocol.load() == spoKALVOR_PV2) {
+void TKVScaleComm::WriteReqFrame(TSCale_Protocol protocol) {
+  if (protocol == spoKALVOR_PV2) {
     std::memcpy(Data.data(), ReqData.data(), kPacketLenPV2);
     PackSerialFramePV2(kPacketLenPV2);
   } else {
@@ -184,6 +194,7 @@ void TKVScaleComm::WriteReqFrame() {
 
 bool TKVScaleComm::RequestReply(TSCale_Protocol protocol) {
   Data.fill(0);
+  if (BreakRequested()) return false;
   const int L = PacketLen(protocol);
   if (FMode == TMode::tmUdpIp || FMode == TMode::tmTCPIP) {
     const int r = FMode == TMode::tmUdpIp ? ScaleUdpWrite(ReqData.data(), L)
@@ -195,7 +206,7 @@ bool TKVScaleComm::RequestReply(TSCale_Protocol protocol) {
   }
   for (int attempt = 0;; ++attempt) {
     isErrorPackage = false;
-    WriteReqFrame();
+    WriteReqFrame(protocol);
     const int r = WaitReply(FRetryInterval);
     if (r == kWaitData) {
       if (protocol == spoKALVOR_PV2)

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -161,6 +162,14 @@ int64_t ReadLfCode(const uint8_t* bytes, int lfcodeLen) {
 }
 
 int64_t ReadLfCode(const uint8_t* bytes) { return ReadLfCode(bytes, GetConfig()->LfcodeLen()); }
+
+bool LfCodeFits(int64_t code, int lfcodeLen, std::size_t width) {
+  if (code < 0 || code > kMaxLfCode) return false;
+  const LfCodeBytes written = WriteLfCode(code, lfcodeLen);
+  uint8_t field[5] = {};
+  std::memcpy(field, written.data(), std::min<std::size_t>({width, written.size, sizeof field}));
+  return ReadLfCode(field, lfcodeLen) == code;
+}
 
 Bcd8 IntToBigEndian(int64_t value, int n) {
   Bcd8 out{};

@@ -66,6 +66,12 @@ LfCodeBytes WriteLfCode(int64_t code, int lfcodeLen);
 LfCodeBytes WriteLfCode(int64_t code);  // LfcodeLen of the settings
 int64_t ReadLfCode(const uint8_t* bytes, int lfcodeLen);
 int64_t ReadLfCode(const uint8_t* bytes);
+// The largest PLU code any encoding can hold (ten BCD digits). Codes are 64-bit throughout.
+inline constexpr int64_t kMaxLfCode = 9'999'999'999;
+// True when a field of `width` bytes (3 or 5) holding the first `width` bytes that WriteLfCode
+// lays out reads back, with the rest of the encoding as zero, as `code` itself: a field that
+// fails this would make the scale keep another code than the one asked for.
+bool LfCodeFits(int64_t code, int lfcodeLen, std::size_t width);
 
 Bcd8 IntToBigEndian(int64_t value, int n);
 int64_t BigEndianToInt(const uint8_t* bytes, int n);

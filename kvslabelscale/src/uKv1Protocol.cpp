@@ -15,15 +15,15 @@ void PutBcd(uint8_t* dst, int64_t value, int digits) {
 }
 
 // The first three bytes of the LF code as WriteLfCode lays it out.
-void PutLfCode3(uint8_t* dst, int32_t code, const TConfig& cfg) {
+void PutLfCode3(uint8_t* dst, int64_t code, const TConfig& cfg) {
   const LfCodeBytes b = WriteLfCode(code, cfg.LfcodeLen());
   std::memcpy(dst, b.data(), 3);
 }
 
-int32_t ReadLfCode3(const uint8_t* src, const TConfig& cfg) {
+int64_t ReadLfCode3(const uint8_t* src, const TConfig& cfg) {
   // Only three bytes are stored: the rest of a longer encoding reads as zero.
   uint8_t bytes[5] = {src[0], src[1], src[2], 0, 0};
-  return static_cast<int32_t>(ReadLfCode(bytes, cfg.LfcodeLen()));
+  return ReadLfCode(bytes, cfg.LfcodeLen());
 }
 
 void PutCodeTail(uint8_t* dst, const TPluRecord& rec, const TConfig& cfg) {
@@ -159,7 +159,7 @@ void ParsePluNames2Block(const uint8_t* block, NameValueList& list, const TConfi
   for (int j = 0; j < 4; ++j) {
     const uint8_t* slot = block + 64 * j;
     if (IsEmptySlot(slot)) continue;
-    const int32_t lf = ReadLfCode3(slot, cfg);
+    const int64_t lf = ReadLfCode3(slot, cfg);
     std::string text(reinterpret_cast<const char*>(slot + 3), 16);
     text.resize(std::strlen(text.c_str()));
     const auto first = text.find_first_not_of(' ');

@@ -173,7 +173,7 @@ TPluRecord ReadPluRecordPV2(const uint8_t* s, const TConfig& cfg, const NameValu
   const std::size_t L = cfg.LfcodeLen() == 10 ? 5 : 3;
   uint8_t lf[5] = {};
   std::memcpy(lf, s + 72, L);
-  rec.LFCode = static_cast<int32_t>(ReadLfCode(lf, cfg.LfcodeLen()));
+  rec.LFCode = ReadLfCode(lf, cfg.LfcodeLen());
   if (const std::string* key = hotKeys.Value(std::to_string(rec.LFCode)))
     rec.HotKey = std::atoi(key->c_str());
   const uint8_t* e = s + L - 3;

@@ -106,7 +106,8 @@ const nlohmann::json* Find(const nlohmann::json& obj, const char* key) {
   return &*it;
 }
 
-bool ReadInt(const nlohmann::json& obj, const char* key, int64_t lo, int64_t hi, int32_t& out) {
+bool ReadInt64(const nlohmann::json& obj, const char* key, int64_t lo, int64_t hi,
+               int64_t& out) {
   out = 0;
   const auto* v = Find(obj, key);
   if (!v) return true;
@@ -131,8 +132,15 @@ bool ReadInt(const nlohmann::json& obj, const char* key, int64_t lo, int64_t hi,
     return false;
   }
   if (n < lo || n > hi) return false;
-  out = static_cast<int32_t>(n);
+  out = n;
   return true;
+}
+
+bool ReadInt(const nlohmann::json& obj, const char* key, int64_t lo, int64_t hi, int32_t& out) {
+  int64_t n = 0;
+  const bool ok = ReadInt64(obj, key, lo, hi, n);
+  out = static_cast<int32_t>(n);
+  return ok;
 }
 
 bool ReadInt(const nlohmann::json& obj, const char* key, int32_t& out) {
@@ -213,7 +221,7 @@ bool PluFromJson(const nlohmann::json& obj, const TConfig& cfg, TPluRecord& rec)
   const std::string& cp = cfg.CodePage();
   std::string name, name2, code;
   bool ok = ReadText(obj, "PluName", name) && ReadText(obj, "PluName2", name2) &&
-            ReadText(obj, "Code", code) && ReadInt(obj, "LFCode", rec.LFCode) &&
+            ReadText(obj, "Code", code) && JsonLfCode(obj, "LFCode", rec.LFCode) &&
             ReadInt(obj, "UnitPrice", rec.UnitPrice) && ReadInt(obj, "BarCode", rec.BarCode) &&
             ReadInt(obj, "WeightUnit", rec.WeightUnit) && ReadByte(obj, "QtyUnit", rec.QtyUnit) &&
             ReadInt(obj, "Deptment", rec.Deptment) && ReadReal(obj, "Tare", rec.Tare) &&
@@ -239,6 +247,10 @@ bool PluFromJson(const nlohmann::json& obj, const TConfig& cfg, TPluRecord& rec)
 
 bool JsonInt(const nlohmann::json& obj, const char* key, int32_t& out) {
   return ReadInt(obj, key, out);
+}
+
+bool JsonLfCode(const nlohmann::json& obj, const char* key, int64_t& out) {
+  return ReadInt64(obj, key, 0, kMaxLfCode, out);
 }
 
 int DecodeRatio(int weightUnit) {
@@ -465,6 +477,10 @@ nlohmann::ordered_json PluToJsonValue(const TPluRecord& rec, const std::string& 
 
 std::string PluToJson(const TPluRecord& rec, const TConfig& cfg) {
   return HostJson(PluToJsonValue(rec, cfg.CodePage()), cfg.CodePage());
+}
+
+std::size_t PluCodeWidth(const TConfig& cfg, bool protocol2) {
+  return protocol2 && cfg.LfcodeLen() == 10 ? 5 : 3;
 }
 
 // ---- hot keys ----------------------------------------------------------------------------------

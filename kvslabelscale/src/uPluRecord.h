@@ -24,7 +24,7 @@ namespace kvs {
 // Texts hold bytes of the system code page, already cut to their fields.
 struct TPluRecord {
   std::string PluName;  // 72 bytes at most: 1..36 the first line, 37..72 the second
-  int32_t LFCode = 0;
+  int64_t LFCode = 0;  // up to ten digits
   std::string Code;  // digits, 14 bytes at most
   int32_t BarCode = 0;
   int32_t UnitPrice = 0;
@@ -103,6 +103,9 @@ bool PluFromJson(const nlohmann::json& obj, const TConfig& cfg, TPluRecord& rec)
 // One integer of a host's JSON object: a missing key or null reads as 0; a value that is not a
 // whole number within the range of a 32-bit Integer is refused.
 bool JsonInt(const nlohmann::json& obj, const char* key, int32_t& out);
+// A PLU code of a host's JSON object: a missing key or null reads as 0; anything but a whole
+// number from 0 to kMaxLfCode is refused. Whether a record can carry it is LfCodeFits.
+bool JsonLfCode(const nlohmann::json& obj, const char* key, int64_t& out);
 
 // Weight-unit ratio for decoding: a unit outside the table or a ratio that is not positive
 // reads as 1, so that no record can make the library divide by zero.
@@ -159,6 +162,10 @@ int ParsePluBlockPV2(const uint8_t* block, int blockNo, TDataCallBackProc callba
 
 nlohmann::ordered_json PluToJsonValue(const TPluRecord& rec, const std::string& codePage);
 std::string PluToJson(const TPluRecord& rec, const TConfig& cfg);
+
+// The bytes a record gives the PLU code: protocol 2 with LfcodeLen 10 has five, every other
+// record three (a protocol-1 record keeps only the first three of a ten-digit code's five).
+std::size_t PluCodeWidth(const TConfig& cfg, bool protocol2);
 
 // ---- hot keys ----------------------------------------------------------------------------------
 

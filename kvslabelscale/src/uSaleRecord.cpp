@@ -73,10 +73,10 @@ double WeightOf(int w, int u) {
   return static_cast<double>(TruncEx(weight * 1000)) / 1000;
 }
 
-int32_t ReadCode3(const uint8_t* b, const TConfig& cfg) {
+int64_t ReadCode3(const uint8_t* b, const TConfig& cfg) {
   // Three bytes hold the code in these layouts, whatever LfcodeLen says.
   const int len = cfg.LfcodeLen() == 10 ? 6 : cfg.LfcodeLen();
-  return static_cast<int32_t>(ReadLfCode(b, len));
+  return ReadLfCode(b, len);
 }
 
 std::string SaleName(const uint8_t* b) { return FixedText(b, 36); }
@@ -109,7 +109,7 @@ TSaleRecord ParseSaleRecordsLf10(const uint8_t* r, const TConfig& cfg) {
   TSaleRecord s;
   const double d = PriceDivisor(cfg);
   s.UserID = static_cast<int32_t>(BcdToInt(r, 6));
-  s.LFCode = static_cast<int32_t>(ReadLfCode(r + 3, 10));
+  s.LFCode = ReadLfCode(r + 3, 10);
   s.UnitPrice = static_cast<double>(BcdToInt(r + 8, 8)) / d;
   s.TotalPrice = static_cast<double>(BcdToInt(r + 12, 10)) / d;
   s.WeightUnit = UnitOf(r[17]);
@@ -125,7 +125,7 @@ TSaleRecord ParseSaleRecordsLf10(const uint8_t* r, const TConfig& cfg) {
 }
 
 TSaleRecord ParseSaleRecordsSG(const uint8_t* r, const TConfig& cfg) {
-  constexpr int32_t kTaxRecord = 990000;
+  constexpr int64_t kTaxRecord = 990000;
   TSaleRecord s;
   const double d = PriceDivisor(cfg);
   s.UserID = static_cast<int32_t>(BcdToInt(r, 6));

@@ -22,7 +22,7 @@ struct SaleDateTime {
 struct TSaleRecord {
   int32_t UserID = 0;
   std::string PluName;  // system code page
-  int32_t LFCode = 0;
+  int64_t LFCode = 0;  // up to ten digits
   double UnitPrice = 0;
   int32_t WeightUnit = 0;
   double TotalPrice = 0;

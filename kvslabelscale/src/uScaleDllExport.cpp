@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "uConfig.h"
+#include "uKvUdpServer.h"
 
 namespace kvs {
 
@@ -64,6 +65,7 @@ bool TransferRunning() { return g.busy.load(); }
 
 void UnloadLibrary() {
   FreeLink();
+  StopWeightListener();
   FreeConfig();
   ResetWeightTables();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "ScaleComm.h"
@@ -38,8 +39,22 @@ class TransferGuard {
 // True while an export holds the guard.
 bool TransferRunning();
 
+// ---- connecting (kvscaleConnect, and the firmware upgrade's own connects) ----
+
+// The network port of every scale.
+inline constexpr int kScalePort = 5001;
+// The link a connect works on: the library's link, created when there is none. An abort or a
+// break asked for before the connect is forgotten.
+std::shared_ptr<TKVScaleComm> LinkForConnect();
+// The connect request with the handshake settings in force: true when the scale accepted it.
+bool ConnectRequest(TKVScaleComm& link);
+// Sets the link up for `address` and `mode` (0 UDP, 1 TCP, else a serial speed), opens its
+// transport and sends the connect request. Errors raised by the transport pass to the caller.
+bool OpenAndConnect(TKVScaleComm& link, const std::string& address, int32_t mode,
+                    int32_t* connected);
+
 // Frees everything that lives from load to unload (the link without a disconnect request, the
-// settings). Runs at unload; tests call it to start from a freshly loaded library.
+// weight listener, the settings). Runs at unload; tests call it to start from a freshly loaded library.
 void UnloadLibrary();
 
 // Runs fn() with every exception turned into `onError`.
@@ -52,9 +67,23 @@ auto Guarded(auto onError, Fn&& fn) noexcept -> decltype(onError) {
   }
 }
 
+// A break belongs to the export it stopped: whatever the export did with it (some loops clear
+// it, some leave it set), it is gone once that export returns, so the next one runs normally.
+class BreakScope {
+ public:
+  explicit BreakScope(TKVScaleComm& link) : _link(link) {}
+  ~BreakScope() { _link.SetIsBreak(false); }
+  BreakScope(const BreakScope&) = delete;
+  BreakScope& operator=(const BreakScope&) = delete;
+
+ private:
+  TKVScaleComm& _link;
+};
+
 // The frame of an export that needs the connected scale: -1 when another transfer runs or when
 // there is no link (host buffers untouched), else fn(link). An abort requested before this
-// call was aimed at an earlier transfer and is forgotten.
+// call was aimed at an earlier transfer and is forgotten; a break requested before it stops it
+// before it sends anything.
 template <class Fn>
 int32_t LinkExport(Fn&& fn) noexcept {
   return Guarded(int32_t{-1}, [&]() -> int32_t {
@@ -63,6 +92,7 @@ int32_t LinkExport(Fn&& fn) noexcept {
     const auto link = CurrentLink();
     if (!link) return -1;
     link->ClearAbort();
+    BreakScope scope(*link);
     return static_cast<int32_t>(fn(*link));
   });
 }
@@ -76,6 +106,7 @@ KVS_BOOL LinkExportBool(Fn&& fn) noexcept {
     const auto link = CurrentLink();
     if (!link) return 0;
     link->ClearAbort();
+    BreakScope scope(*link);
     return fn(*link) ? 1 : 0;
   });
 }

@@ -230,6 +230,40 @@ TEST_F(Exports, ConnectDuringATransferIsRefusedAndBreakEndsTheTransfer) {
   EXPECT_EQ(kvscaleDisConnect(0), 0);
 }
 
+TEST_F(Exports, ABreakEndsOnlyItsOwnTransferOnEveryTransport) {
+  for (int32_t mode : {0, 1, 9600}) {
+    SCOPED_TRACE(mode);
+    kvsim::ScaleSimulator sim;
+    int32_t c = 0;
+    ASSERT_EQ(kvscaleConnect(AddressFor(sim, mode).c_str(), ModeFor(mode), &c), 0);
+    sim.setResponder([](const Request&) { return Response::silent(); });
+    sim.clearRequests();
+    uint8_t out[265];
+    const uint8_t packet[261] = {0x0E, 0x04, 0x00};
+    auto transfer = std::async(std::launch::async, [&] {
+      const uint8_t req[261] = {0x0E, 0x03, 0x00};
+      return kvscaleUploadData(0, req, 261, out);
+    });
+    ASSERT_TRUE(sim.waitForRequests(1, 3s));
+    EXPECT_EQ(kvscaleSetTransBreak(0), 0);
+    EXPECT_EQ(transfer.get(), -1);
+
+    // That export has returned: the next one goes out and is answered as usual.
+    sim.setResponder([](const Request&) { return Response::ack(); });
+    sim.clearRequests();
+    EXPECT_EQ(kvscaleDownLoadData(0, packet, 261), 0);
+    EXPECT_EQ(sim.requestCount(), 1u);
+
+    // A break with nothing running stops the next transfer before it sends, then is gone.
+    EXPECT_EQ(kvscaleSetTransBreak(0), 0);
+    EXPECT_EQ(kvscaleDownLoadData(0, packet, 261), -1);
+    EXPECT_EQ(sim.requestCount(), 1u);
+    EXPECT_EQ(kvscaleDownLoadData(0, packet, 261), 0);
+    EXPECT_EQ(sim.requestCount(), 2u);
+    EXPECT_EQ(kvscaleDisConnect(0), 0);
+  }
+}
+
 TEST_F(Exports, GetScaleTypeCopiesAtMostMaxLen) {
   kvsim::ScaleSimulator sim;
   int32_t c = 0;

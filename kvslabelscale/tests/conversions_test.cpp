@@ -66,6 +66,26 @@ TEST(LfCode, EncodingFollowsLfcodeLen) {
   EXPECT_EQ(ReadLfCode(marked, 6), 0xAAAA01);
 }
 
+TEST(LfCode, AFieldCarriesOnlyCodesThatReadBackWhole) {
+  struct Case {
+    int64_t code;
+    int lfcodeLen;
+    std::size_t width;
+    bool fits;
+  };
+  const Case cases[] = {
+      {9999999999LL, 10, 5, true},   {1, 10, 5, true},
+      {9999999999LL, 10, 3, false},  {1, 10, 3, false},  // three of five bytes
+      {1234560000LL, 10, 3, true},   {999999, 6, 3, true},
+      {1234567, 6, 3, false},        // binary, read back as BCD
+      {0xAAAA05, 6, 3, true},        // a custom key's code
+      {16777215, 7, 3, true},        {16777216, 7, 3, false},
+      {-1, 6, 3, false},             {10000000000LL, 10, 5, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LfCodeFits(c.code, c.lfcodeLen, c.width), c.fits) << c.code << "/" << c.width;
+}
+
 TEST(Numbers, BigEndianRoundingAndDivision) {
   EXPECT_EQ(Head(IntToBigEndian(0x01020304, 4).data(), 4),
             (std::vector<uint8_t>{1, 2, 3, 4}));

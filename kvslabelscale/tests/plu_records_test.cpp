@@ -337,7 +337,7 @@ TEST_F(PluRecords, UnusableValuesAreRefused) {
   TPluRecord rec;
   for (const json& bad :
        {json{{"WeightUnit", 13}}, json{{"WeightUnit", -1}}, json{{"WeightUnit", 7}},
-        json{{"UnitPrice", "twelve"}}, json{{"LFCode", 1.5}}, json{{"LFCode", 4294967296LL}},
+        json{{"UnitPrice", "twelve"}}, json{{"LFCode", 1.5}}, json{{"LFCode", 10000000000LL}}, json{{"LFCode", -1}},
         json{{"ShlefTime", 40000}}, json{{"Tare", 1e300}}, json{{"PluName", json::array()}},
         json::array(), json("APPLE")})
     EXPECT_FALSE(PluFromJson(bad, *_cfg, rec)) << bad.dump();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -293,19 +294,29 @@ TEST_P(Transfer, BreakDuringAnUploadEndsIt) {
   Connect(protocol());
   ASSERT_EQ(kvscaleDownLoadPLU(0, Array(0, 4).c_str(), 0), 0);
   ASSERT_EQ(kvscaleDownLoadPLU(0, Array(4, 6).c_str(), 1), 0);
+  // The host's stop button, pressed while block 1 is asked for: the scale holds that reply until
+  // the break is set, and never sends it (a late reply would only race the next exchange).
   bool once = true;
-  _scale->onPluBlock([&](int block) {
-    if (block == 1 && once) {
+  auto responder = _scale->responder();
+  _sim->setResponder([&once, responder](const Request& r) {
+    const bool block1 = (r.byte(0) == 0x0E && r.byte(1) == 0x03 && r.byte(5) == 0x80 &&
+                         r.byte(3) == 1) ||
+                        (r.byte(0) == 0xD2 && r.byte(1) == 0x1A && r.byte(3) == 1);
+    if (block1 && once) {
       once = false;
-      kvscaleSetTransBreak(0);  // the host's stop button, pressed while block 1 travels
+      EXPECT_EQ(kvscaleSetTransBreak(0), 0);
+      return Response::silent();
     }
+    return responder(r);
   });
+  const auto t0 = kvsim::Clock::now();
   EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), -1);
+  // Ended by the break, not by waiting out the link's retries.
+  EXPECT_LT(kvsim::Clock::now() - t0, 1500ms);
   const std::size_t firstBlock = protocol() == 2 ? 2u : 4u;
   EXPECT_EQ(kvsim::g_received.texts.size(), firstBlock);  // what was passed stays passed
+  // The break belonged to that upload: the next one reads the whole table.
   kvsim::g_received = {};
-  EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), protocol() == 2 ? -1 : 0);  // the flag, left set
-  EXPECT_TRUE(kvsim::g_received.texts.empty());
   EXPECT_EQ(kvscaleUploadPluData(0, kvsim::CollectRecord), protocol() == 2 ? 6 : 8);
   EXPECT_EQ(kvsim::g_received.texts.size(), 6u);
 }
@@ -381,6 +392,67 @@ TEST_P(Transfer, TenDigitCodesReadMorePagesOnProtocolTwo) {
   const json want = protocol() == 2 ? json::parse(R"([{"HotKey": 151, "KeyValue": 11184641}])")
                                     : json::array();  // protocol 1 reads keys 1..150 only
   EXPECT_EQ(kvsim::g_received.texts.at(0), want);
+}
+
+TEST_P(Transfer, TenDigitCodesTravelWhole) {
+  Settings("[Setting]\nLfcodeLen=10\n");
+  Connect(protocol());
+  _scale->setPluCodeBytesV2(5);
+  constexpr int64_t kBig = 9999999999LL;
+  // Key 1 of page 0 holds the big code (the host's 32-bit keys cannot), key 3 the code 1.
+  std::vector<int32_t> keys(50, 0);
+  keys[2] = 1;
+  ASSERT_EQ(kvscaleDownLoadHotkey(0, keys.data(), 0), 0);
+  Bytes page = _scale->hotkeyPage(1016);
+  EXPECT_EQ(Bytes(page.begin() + 10, page.begin() + 15), (Bytes{0, 0, 0, 0, 0x01}));
+  std::fill(page.begin(), page.begin() + 5, 0x99);
+  _scale->putHotkeyPage(1016, page);
+
+  const json plus = json::array({{{"PluName", "MELON"}, {"LFCode", kBig}, {"UnitPrice", 500}},
+                                 {{"PluName", "LIME"}, {"LFCode", 1}, {"UnitPrice", 700}}});
+  std::map<int64_t, int> wantHotKey;
+  if (protocol() == 2) {
+    ASSERT_EQ(kvscaleDownLoadPLU(0, plus.dump().c_str(), 0), 0);
+    const auto stored = _scale->plus();
+    EXPECT_EQ(Bytes(stored.at(0).begin() + 72, stored.at(0).begin() + 77),
+              (Bytes{0x99, 0x99, 0x99, 0x99, 0x99}));
+    EXPECT_EQ(Bytes(stored.at(1).begin() + 72, stored.at(1).begin() + 77),
+              (Bytes{0x00, 0x00, 0x00, 0x00, 0x01}));
+    wantHotKey = {{kBig, 1}, {1, 3}};
+  } else {
+    // A protocol-1 record keeps only the first three of the code's five bytes: neither code
+    // survives it, and nothing goes out rather than another code.
+    _sim->clearRequests();
+    for (const json& one : plus)
+      EXPECT_EQ(kvscaleDownLoadPLU(0, json::array({one}).dump().c_str(), 0), -2) << one.dump();
+    EXPECT_TRUE(Sent().empty());
+    ASSERT_EQ(kvscaleDownLoadPLU(0, R"([{"PluName": "KIWI", "LFCode": 1234560000}])", 0), 0);
+    wantHotKey = {{1234560000LL, 0}};
+  }
+  ASSERT_GT(kvscaleUploadPluData(0, kvsim::CollectRecord), 0);
+  std::map<int64_t, int> gotHotKey;
+  for (const json& t : kvsim::g_received.texts)
+    gotHotKey[t["LFCode"].get<int64_t>()] = t["HotKey"].get<int>();
+  EXPECT_EQ(gotHotKey, wantHotKey);
+  // A ten-digit PLU code on a key is a PLU, not a custom key.
+  kvsim::g_received = {};
+  ASSERT_EQ(kvscaleUploadCustomHotkey(0, kvsim::CollectRecord), 0);
+  EXPECT_EQ(kvsim::g_received.texts.at(0), json::array());
+
+  // Prices: five bytes of code in every protocol.
+  _sim->clearRequests();
+  const json prices = json::array({{{"LFCode", kBig}, {"UnitPrice", 510}},
+                                   {{"LFCode", 1}, {"UnitPrice", 710}}});
+  ASSERT_EQ(kvscaleUpDatePrice(0, prices.dump().c_str()), 0);
+  const auto p = Sent().at(0).packet;
+  const std::size_t at = protocol() == 2 ? 7 : 3;
+  EXPECT_EQ(Bytes(p.begin() + static_cast<long>(at), p.begin() + static_cast<long>(at + 18)),
+            (Bytes{0x99, 0x99, 0x99, 0x99, 0x99, 0x00, 0x00, 0x05, 0x10,  //
+                   0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x07, 0x10}));
+  _sim->clearRequests();
+  EXPECT_EQ(kvscaleUpDatePrice(0, R"([{"LFCode": 10000000000, "UnitPrice": 1}])"), -2);
+  EXPECT_EQ(kvscaleDownLoadPLU(0, R"([{"LFCode": 10000000000}])", 0), -2);
+  EXPECT_TRUE(Sent().empty());
 }
 
 TEST_P(Transfer, SecondNamesTravelBesideProtocolOneRecords) {

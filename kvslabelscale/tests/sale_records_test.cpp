@@ -121,6 +121,10 @@ TEST_P(SaleLog, ThreeLayoutsAsJson) {
   lf10[30] = 1;
   lf10[31] = 4;
   PutText(lf10, 34, "KIWI");
+  // The widest code and the narrowest one keep every digit (no 32-bit wrap).
+  Bytes lf10Big = lf10, lf10One = lf10;
+  Put(lf10Big, 3, {0x99, 0x99, 0x99, 0x99, 0x99});
+  Put(lf10One, 3, {0x00, 0x00, 0x00, 0x00, 0x01});
 
   Bytes sg(128, 0);
   Put(sg, 0, kvsim::bcdBytes(1, 3));
@@ -166,8 +170,16 @@ TEST_P(SaleLog, ThreeLayoutsAsJson) {
               {"SaleTime", "20261231235959"}, {"Rebate", 5}, {"OnlineTime", "20260115000000"},
               {"Quantity", 2}, {"Clerk", 3}})}},
       {"[Setting]\nLfcodeLen=10\n[Function]\nIsShowTickNo=1\n",
-       {lf10},
+       {lf10, lf10Big, lf10One},
        {with({{"UserID", 7}, {"PluName", "KIWI"}, {"LFCode", 1234567890}, {"UnitPrice", 0.99},
+              {"WeightUnit", 9}, {"TotalPrice", 1.98}, {"Weight", 1.25},
+              {"SaleTime", "20250102030405"}, {"SerialNum", 258}, {"Quantity", 1},
+              {"Clerk", 4}}),
+        with({{"UserID", 7}, {"PluName", "KIWI"}, {"LFCode", 9999999999LL}, {"UnitPrice", 0.99},
+              {"WeightUnit", 9}, {"TotalPrice", 1.98}, {"Weight", 1.25},
+              {"SaleTime", "20250102030405"}, {"SerialNum", 258}, {"Quantity", 1},
+              {"Clerk", 4}}),
+        with({{"UserID", 7}, {"PluName", "KIWI"}, {"LFCode", 1}, {"UnitPrice", 0.99},
               {"WeightUnit", 9}, {"TotalPrice", 1.98}, {"Weight", 1.25},
               {"SaleTime", "20250102030405"}, {"SerialNum", 258}, {"Quantity", 1},
               {"Clerk", 4}})}},

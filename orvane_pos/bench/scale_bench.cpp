@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "bench_support.h"
+#include "bench_pty.h"
 #include "services/scale_service/scale_service.h"
 #include "services/scale_service/weight_frames.h"
 

@@ -1,33 +1,27 @@
-// The settings panel's UI-thread time: opening it (built, laid out and painted, the stored
-// printer list read) and switching between its sections, with a print service that answers at
-// once and with one that never answers; and a scale test on a pseudo-terminal, from the first
-// weight frame the scale sends to the test's answer. Figures are median_ms and max_ms; the
-// targets are 50 ms for opening and for each switch, and 1 s for the scale test.
+// The settings panel's UI-thread time on the selling screen: opening it from the rail (the
+// controller's reload, the panel built, laid out and painted, the stored printer list read)
+// and switching between its sections, with a print service that answers at once and with one
+// that never answers; and a scale test on a pseudo-terminal, from the first weight frame the
+// scale sends to the test's answer. Figures are median_ms and max_ms; the targets are 50 ms for
+// opening and for each switch, and 1 s for the scale test.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QThreadPool>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "app_controller/app_controller.h"
-#include "app_database/app_database.h"
-#include "bench_support.h"
+#include "bench_pty.h"
+#include "gui_shop.h"
+#include "screens/management_panels/module_host.h"
 #include "screens/management_panels/settings_panel.h"
 #include "screens/management_panels/settings_panel_printers.h"
+#include "screens/register_screens.h"
 
 namespace {
-
-using bench::closedPort;
-using bench::dressedApp;
-using bench::flush;
 
 template <typename F>
 double millis(F&& f) {
@@ -44,53 +38,31 @@ void report(benchmark::State& state, std::vector<double> samples, const std::str
   state.counters[prefix + "max_ms"] = samples.back();
 }
 
-// A seeded shop whose scale and update endpoints are closed ports on this computer; setup not
-// yet done, so the administrator's rights apply.
-struct SettingsShop {
-  QTemporaryDir dir;
-  std::unique_ptr<AppDatabase> store;
-  std::unique_ptr<AppController> controller;
-
-  SettingsShop() {
-    QFile ini(dir.filePath("install.ini"));
-    ini.open(QIODevice::WriteOnly);
-    ini.write("[install]\ninitialAdminPassword=2468\n");
-    ini.close();
-    qputenv("ORVANE_INSTALL_INI", dir.filePath("install.ini").toLocal8Bit());
-    store = std::make_unique<AppDatabase>(dir.filePath("base"));
-    store->open();
-    BarcodeScaleSettings label = store->loadBarcodeScaleSettings();
-    label.ip = QStringLiteral("127.0.0.1");
-    label.networkPort = QString::number(closedPort());
-    store->saveBarcodeScaleSettings(label);
+// The shop of the screen benchmarks with eight more users, the panels registered.
+struct SettingsShop : GuiShop {
+  SettingsShop() : GuiShop(60) {
+    registerScreens();
     store->upsertSetting(QStringLiteral("printers_json"),
                          QStringLiteral("[\"XP-80C Receipt\",\"Kitchen-58\",\"Office Laser\"]"));
-    AppController::Services services;
-    ScaleServiceOptions scale;
-    scale.listSerialPorts = [] { return QStringList(); };
-    scale.helpers.programDir = dir.filePath("bin");
-    scale.helpers.workingDir = dir.filePath("bin");
-    scale.helpers.helperFolder = dir.filePath("helpers");
-    services.scale = std::make_unique<ScaleService>(scale);
-    services.receipt = std::make_unique<ReceiptService>(dir.filePath("documents"));
-    services.exporter = std::make_unique<ExportService>(*store, dir.filePath("documents"));
-    UpdateService::Options update;
-    update.endpoint = QStringLiteral("https://127.0.0.1:%1").arg(closedPort());
-    update.updatesFolder = dir.filePath("updates");
-    services.update = std::make_unique<UpdateService>(update);
-    controller = std::make_unique<AppController>(*store, std::move(services));
-    controller->initialize();
     for (int i = 0; i < 8; ++i) {
       const QString name = QStringLiteral("user%1").arg(i);
-      controller->saveUser(std::nullopt, i % 3 != 0, name, QStringLiteral("pw"), {QStringLiteral("sell")},
-                           controller->roles().value(i % 2).id, name);
+      controller->saveUser(std::nullopt, i % 3 != 0, name, QStringLiteral("pw"),
+                           {QStringLiteral("sell")}, controller->roles().value(i % 2).id, name);
     }
-    controller->refreshSideData(true);
     flush();
   }
-  ~SettingsShop() {
-    controller.reset();
-    store.reset();
+  // The settings module chosen on the selling screen, as the rail chooses it, painted.
+  SettingsPanel* openSettings() {
+    controller->selectModule(QStringLiteral("settings"));
+    flush();
+    window->repaint();
+    auto* host = qobject_cast<ModulePanel*>(screen->productArea());
+    return host != nullptr ? qobject_cast<SettingsPanel*>(host->panel()) : nullptr;
+  }
+  void goHome() {
+    controller->selectModule(QStringLiteral("home"));
+    flush();
+    window->repaint();
   }
 };
 
@@ -131,38 +103,17 @@ class PrintService {
   PrinterEnumerator saved_;
 };
 
-// The product area the panel fills, at the size it has in a 1366 x 768 window.
-struct Host {
-  QWidget widget;
-  QVBoxLayout* layout;
-  Host() : layout(new QVBoxLayout(&widget)) {
-    widget.setLayoutDirection(Qt::RightToLeft);
-    widget.resize(820, 640);
-    layout->setContentsMargins(0, 0, 0, 0);
-    widget.show();
-    flush();
-  }
-  SettingsPanel* open(AppController& controller) {
-    auto* panel = new SettingsPanel(controller, &widget);
-    layout->addWidget(panel);
-    flush();
-    widget.repaint();
-    return panel;
-  }
-};
-
 void BM_SettingsPanelOpen(benchmark::State& state) {
-  if (dressedApp() == nullptr) return state.SkipWithError("no widget application");
+  if (guiApp() == nullptr) return state.SkipWithError("no widget application");
   SettingsShop shop;
   PrintService printers(state.range(0) == 1);
-  Host host;
   std::vector<double> samples;
   for (auto _ : state) {
     SettingsPanel* panel = nullptr;
-    samples.push_back(millis([&] { panel = host.open(*shop.controller); }));
+    samples.push_back(millis([&] { panel = shop.openSettings(); }));
+    if (panel == nullptr) return state.SkipWithError("the settings panel did not open");
     state.PauseTiming();
-    delete panel;
-    flush();
+    shop.goHome();
     state.ResumeTiming();
   }
   report(state, samples);
@@ -173,14 +124,14 @@ BENCHMARK(BM_SettingsPanelOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 // Each switch to another section, the first visit to a section (which builds it) apart from
 // the later ones.
 void BM_SettingsSectionSwitch(benchmark::State& state) {
-  if (dressedApp() == nullptr) return state.SkipWithError("no widget application");
+  if (guiApp() == nullptr) return state.SkipWithError("no widget application");
   SettingsShop shop;
   PrintService printers(state.range(0) == 1);
-  Host host;
   std::vector<double> first, again;
   for (auto _ : state) {
     state.PauseTiming();
-    SettingsPanel* panel = host.open(*shop.controller);
+    SettingsPanel* panel = shop.openSettings();
+    if (panel == nullptr) return state.SkipWithError("the settings panel did not open");
     state.ResumeTiming();
     for (int round = 0; round < 2; ++round) {
       for (const QString& key : {QStringLiteral("program"), QStringLiteral("users"),
@@ -188,14 +139,13 @@ void BM_SettingsSectionSwitch(benchmark::State& state) {
         const double ms = millis([&] {
           panel->selectSection(key);
           flush();
-          host.widget.repaint();
+          shop.window->repaint();
         });
         (round == 0 ? first : again).push_back(ms);
       }
     }
     state.PauseTiming();
-    delete panel;
-    flush();
+    shop.goHome();
     state.ResumeTiming();
   }
   report(state, first, "first_");
@@ -207,7 +157,7 @@ BENCHMARK(BM_SettingsSectionSwitch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 // The scale-link test as the panel runs it, on a serial scale played on a pseudo-terminal:
 // from the first frame written once the port is open to the test's answer on this thread.
 void BM_ScaleTestFirstFrameToAnswer(benchmark::State& state) {
-  if (dressedApp() == nullptr) return state.SkipWithError("no widget application");
+  if (guiApp() == nullptr) return state.SkipWithError("no widget application");
   bench::Pty pty;
   if (!pty.valid()) return state.SkipWithError("no pseudo-terminal");
   SettingsShop shop;

@@ -28,6 +28,8 @@ struct ShotContext {
 
 // The selling screen: login, the screen with a cart, the complete dialog, held invoices, quick sale.
 void shootSellingScreen(ShotContext& ctx);
+// The price dialogs, the price list and the quick dialogs of the selling screen.
+void shootSellingDialogs(ShotContext& ctx);
 // The settings panel: the scale link disconnected and connected, program, users with the user
 // dialog, updates.
 void shootSettings(ShotContext& ctx);

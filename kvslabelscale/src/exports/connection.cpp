@@ -12,7 +12,6 @@ using namespace kvs;
 
 namespace {
 
-constexpr int kScalePort = 5001;
 constexpr int kConnectIntervalMs = 1200;
 constexpr int kDefaultIntervalMs = 2000;
 
@@ -23,6 +22,40 @@ TMode ModeOf(int32_t mode) {
 }
 
 }  // namespace
+
+namespace kvs {
+
+bool ConnectRequest(TKVScaleComm& link) {
+  const auto cfg = GetConfig();
+  return link.Connect(kLinkNumber, cfg->IsJMCom(), GetHandshakeKeyA(), GetHandshakeKeyB());
+}
+
+std::shared_ptr<TKVScaleComm> LinkForConnect() {
+  auto link = CurrentLink();
+  if (!link) {
+    link = std::make_shared<TKVScaleComm>(GetConfig()->IsOnlyUseKV1());
+    SetLink(link);
+  }
+  link->ClearAbort();
+  link->SetIsBreak(false);
+  return link;
+}
+
+bool OpenAndConnect(TKVScaleComm& link, const std::string& address, int32_t mode,
+                    int32_t* connected) {
+  link.SetMode(ModeOf(mode));
+  if (connected) *connected = 1;
+  link.SetBaudRate(BaudRateToIndex(mode));
+  link.SetCommName(address);
+  // A link reused for another kind of transport lets the old one go (a serial port left
+  // open would stay locked against every other program).
+  link.CloseOtherTransports();
+  link.OpenComm(true, address, kScalePort);
+  link.SetRetryInterval(kConnectIntervalMs);
+  return ConnectRequest(link);
+}
+
+}  // namespace kvs
 
 extern "C" {
 
@@ -38,27 +71,9 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleConnect(const char* address, int32_t mode,
   return Guarded(int32_t{-3}, [&]() -> int32_t {
     TransferGuard guard;
     if (!guard) return -4;
-    auto link = CurrentLink();
-    if (!link) {
-      link = std::make_shared<TKVScaleComm>(GetConfig()->IsOnlyUseKV1());
-      SetLink(link);
-    }
-    link->ClearAbort();
-    link->SetIsBreak(false);
+    const auto link = LinkForConnect();
     try {
-      const std::string addr = address ? address : "";
-      link->SetMode(ModeOf(mode));
-      if (connected) *connected = 1;
-      link->SetBaudRate(BaudRateToIndex(mode));
-      link->SetCommName(addr);
-      // A link reused for another kind of transport lets the old one go (a serial port left
-      // open would stay locked against every other program).
-      link->CloseOtherTransports();
-      link->OpenComm(true, addr, kScalePort);
-      link->SetRetryInterval(kConnectIntervalMs);
-      const auto cfg = GetConfig();
-      const bool ok =
-          link->Connect(kLinkNumber, cfg->IsJMCom(), GetHandshakeKeyA(), GetHandshakeKeyB());
+      const bool ok = OpenAndConnect(*link, address ? address : "", mode, connected);
       if (!ok && link->Mode() == TMode::tmCOM) {
         link->OpenComm(false, "", kScalePort);
         FreeLink();
@@ -75,6 +90,7 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleConnect(const char* address, int32_t mode,
 
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDisConnect(int32_t /*reserved*/) {
   return LinkExport([](TKVScaleComm& link) {
+    link.SetIsBreak(false);  // a disconnect is not a transfer: the scale is told in any case
     try {
       link.DisConnect(kLinkNumber);  // whether the scale answered changes nothing here
     } catch (...) {

@@ -14,8 +14,10 @@ using namespace kvs;
 
 namespace {
 
-// Custom keys carry codes above this one (0xAAAA00 + n).
+// Custom keys carry the codes 0xAAAA00 + n, n from 1 to 255 (written AA AA n). A PLU code
+// beyond that range (a ten-digit code, a seven-digit binary one) is a PLU on its key.
 constexpr int64_t kCustomKeyBase = 0xAAAA00;
+constexpr int64_t kCustomKeyLast = 0xAAAAFF;
 
 int64_t LeadingInt(std::string_view text) {
   int64_t v = 0;
@@ -64,7 +66,7 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadCustomHotkey(int32_t /*reserved*/,
       const int64_t code = LeadingInt(std::string_view(line).substr(0, eq));
       const int64_t key =
           eq == std::string::npos ? 0 : LeadingInt(std::string_view(line).substr(eq + 1));
-      if (code <= kCustomKeyBase) continue;
+      if (code <= kCustomKeyBase || code > kCustomKeyLast) continue;
       nlohmann::ordered_json item;
       item["HotKey"] = key;
       item["KeyValue"] = code;

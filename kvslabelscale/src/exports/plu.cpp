@@ -30,8 +30,13 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadPLU(int32_t /*reserved*/, const ch
     if (blockNo < 0 || blockNo > kMaxBlockNo) return -2;
     const std::size_t count = std::min(items.size(), kPlusPerBlock);
     std::array<TPluRecord, kPlusPerBlock> records;
-    for (std::size_t i = 0; i < count; ++i)
+    // A code the record cannot carry would be kept by the scale as another code: the block is
+    // refused whole and nothing is sent.
+    const std::size_t codeWidth = PluCodeWidth(*cfg, link.SCale_Protocol() == spoKALVOR_PV2);
+    for (std::size_t i = 0; i < count; ++i) {
       if (!PluFromJson(items[i], *cfg, records[i])) return -2;
+      if (!LfCodeFits(records[i].LFCode, cfg->LfcodeLen(), codeWidth)) return -2;
+    }
     return SendPluPackets(link, records, blockNo, count, *cfg);
   });
 }
@@ -57,9 +62,10 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUpDatePrice(int32_t /*reserved*/, const ch
     std::array<uint8_t, 256> area{};
     for (std::size_t i = 0; i < items.size() && i < limit; ++i) {
       const auto& item = items[i];
-      int32_t lf = 0;
+      int64_t lf = 0;
       int32_t price = 0;
-      if (!item.is_object() || !JsonInt(item, "LFCode", lf) || !JsonInt(item, "UnitPrice", price))
+      if (!item.is_object() || !JsonLfCode(item, "LFCode", lf) ||
+          !JsonInt(item, "UnitPrice", price) || !LfCodeFits(lf, cfg->LfcodeLen(), lfWidth))
         return -2;
       uint8_t* at = area.data() + itemLen * i;
       const LfCodeBytes code = WriteLfCode(lf, cfg->LfcodeLen());

@@ -256,8 +256,11 @@ Response MemoryScale::handle(const Request& r) {
         Bytes rec(p.begin() + static_cast<long>(at + len * static_cast<std::size_t>(j)),
                   p.begin() + static_cast<long>(at + len * static_cast<std::size_t>(j + 1)));
         const std::size_t lfAt = len == 64 ? 36 : 72;
+        const std::size_t lfLen = len == 64 ? 3 : static_cast<std::size_t>(_codeBytesV2);
         // A record without a PLU number holds no PLU: the slot is emptied.
-        if (rec[lfAt] == 0 && rec[lfAt + 1] == 0 && rec[lfAt + 2] == 0)
+        if (std::all_of(rec.begin() + static_cast<long>(lfAt),
+                        rec.begin() + static_cast<long>(lfAt + lfLen),
+                        [](uint8_t b) { return b == 0; }))
           _plus.erase(firstSlot + j);
         else
           _plus[firstSlot + j] = rec;

@@ -50,6 +50,9 @@ Bytes bcdBytes(long long value, int bytes);
 class MemoryScale {
  public:
   explicit MemoryScale(int protocol) : _protocol(protocol) {}
+  // Bytes of the PLU number in a protocol-2 record: 3, or 5 for a scale set to ten-digit codes
+  // (a record whose number bytes are all zero holds no PLU).
+  void setPluCodeBytesV2(int n) { _codeBytesV2 = n; }
   // The responder: sim.setResponder(scale.responder()).
   Responder responder();
   Response handle(const Request& r);
@@ -74,6 +77,7 @@ class MemoryScale {
   Bytes pluBlock(int block) const;
 
   int _protocol;
+  int _codeBytesV2 = 3;
   mutable std::mutex _m;
   std::map<int, Bytes> _plus;
   std::map<int, Bytes> _names2;

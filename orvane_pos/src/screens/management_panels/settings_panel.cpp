@@ -55,7 +55,7 @@ SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
   setObjectName(QStringLiteral("settingsPanel"));
   headerSave_ = new QPushButton(texts::saveProgramSettings, this);
   headerSave_->setObjectName(QStringLiteral("headerSaveProgramButton"));
-  headerSave_->setIcon(posIcon(PosIcon::Save, Qt::white, 18));
+  headerSave_->setIcon(posIcon(PosIcon::Floppy, Qt::white, 18));
   headerSave_->setIconSize(QSize(18, 18));
   headerSave_->setMinimumHeight(40);
   headerSave_->setCursor(Qt::PointingHandCursor);

@@ -173,7 +173,7 @@ SettingsProgramSection::SettingsProgramSection(AppController& controller, QWidge
 
   save_ = new QPushButton(texts::saveProgramSettings, body);
   save_->setObjectName(QStringLiteral("saveProgramButton"));
-  save_->setIcon(posIcon(PosIcon::Save, Qt::white, 18));
+  save_->setIcon(posIcon(PosIcon::Floppy, Qt::white, 18));
   save_->setIconSize(QSize(18, 18));
   save_->setMinimumHeight(46);
   save_->setCursor(Qt::PointingHandCursor);

@@ -72,10 +72,12 @@ QString emojiOf(PosIcon icon) {
     case PosIcon::Bin: return QStringLiteral(u"\U0001F5D1\uFE0F");
     case PosIcon::Banknotes: return QStringLiteral(u"\U0001F4B5");
     case PosIcon::Clock: return QStringLiteral(u"\U0001F552");
+    case PosIcon::Magnifier: return QStringLiteral(u"\U0001F50D");
+    case PosIcon::Floppy: return QStringLiteral(u"\U0001F4BE");
+    case PosIcon::Calendar: return QStringLiteral(u"\U0001F4C5");
     case PosIcon::Sliders: return QStringLiteral(u"\U0001F39B\uFE0F");
     case PosIcon::Phone: return QStringLiteral(u"\U0001F4DE");
     case PosIcon::Printer: return QStringLiteral(u"\U0001F5A8\uFE0F");
-    case PosIcon::Save: return QStringLiteral(u"\U0001F4BE");
     case PosIcon::Download: return QStringLiteral(u"\U0001F4E5");
     case PosIcon::PersonOff: return QStringLiteral(u"\U0001F464");
     case PosIcon::Link: return QStringLiteral(u"\U0001F517");

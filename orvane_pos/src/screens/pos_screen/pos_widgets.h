@@ -46,8 +46,9 @@ enum class PosIcon {
   Person, Lock, Eye, EyeOff, ShopFront, Login, BarChart,
   Lightning, PriceTag, PersonPlus, CartArrow, CardPlus, ListPlus, TickedSheet, Collapse,
   Pencil, Scanner, Plus, Hourglass, Bin, Banknotes, Clock, Grid,
+  Magnifier, Floppy, Calendar,
   // The settings panel.
-  Sliders, Phone, Printer, Refresh, Save, Download, Info, PersonOff, Link, Cable, LinkOff,
+  Sliders, Phone, Printer, Refresh, Download, Info, PersonOff, Link, Cable, LinkOff,
   Network, Install, Chevron,
 };
 

@@ -1,13 +1,10 @@
 #pragma once
-// What the benchmarks of screens and scales share: the widget application dressed as the
-// program dresses it, running posted events, a closed port for endpoints that must not answer,
-// a serial scale played on a pseudo-terminal, and running the event loop until something has
-// happened.
-#include <QApplication>
+// A serial scale for benchmarks: a pseudo-terminal pair whose slave the scale service opens by
+// its path while the benchmark writes frames on the master; and running the event loop until
+// something has happened.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
-#include <QTcpServer>
 
 #include <cstdlib>
 #include <functional>
@@ -17,41 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "app_fonts.h"
-#include "app_theme.h"
-
 namespace bench {
-
-// The benchmark program's widget application with the program's fonts, theme and direction;
-// none when the program made no widget application.
-inline QApplication* dressedApp() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) return nullptr;
-  static const bool dressed = [app] {
-    loadAppFonts();
-    applyTheme(*app, false);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    return true;
-  }();
-  (void)dressed;
-  return app;
-}
-
-// Events posted by the last action: the coalesced notification, then the paint.
-inline void flush() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
-}
-
-// A port on this computer that nothing listens on.
-inline quint16 closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return port;
-}
 
 class Pty {
  public:

@@ -1,0 +1,148 @@
+#include "screens/pos_screen/price_dialogs.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "app_controller/app_controller.h"
+#include "screens/pos_screen/dialog_texts.h"
+#include "screens/pos_screen/pos_texts.h"
+#include "screens/pos_screen/pos_widgets.h"
+
+// ---- Access check --------------------------------------------------------------------------
+
+PriceAccessDialog::PriceAccessDialog(AppController& controller, QWidget* parent)
+    : SellingDialog(QStringLiteral("priceAccessDialog"), dialog_texts::priceAccessTitle, 360,
+                    parent),
+      controller_(controller) {
+  password_ = lineField(QStringLiteral("priceAccessPassword"), QString(), FieldKeys::text);
+  password_->setEchoMode(QLineEdit::Password);
+  form()->addWidget(labelled(pos_texts::passwordLabel, password_));
+  addActions(dialog_texts::open, QStringLiteral("priceAccessOpen"));
+}
+
+void PriceAccessDialog::_save() {
+  if (!beginSave()) return;
+  QPointer<PriceAccessDialog> self(this);
+  const bool ok = controller_.verifyManagerPassword(password_->text());
+  if (!self) return;
+  // A wrong password keeps what was typed, for a correction.
+  endSave(ok, dialog_texts::wrongPassword);
+}
+
+PriceAccessDialog* _ensurePriceEditAccess(QWidget* parent, AppController& controller,
+                                          std::function<void()> granted) {
+  if (controller.canEditPrices()) {
+    granted();
+    return nullptr;
+  }
+  auto* dialog = new PriceAccessDialog(controller, parent);
+  QObject::connect(dialog, &QDialog::accepted, dialog,
+                   [granted = std::move(granted)] { granted(); });
+  return openDialog(dialog, dialog->passwordField());
+}
+
+// ---- Price editors -------------------------------------------------------------------------
+
+PriceEditorDialog::PriceEditorDialog(AppController& controller, bool approved, double price,
+                                     const Texts& texts, QWidget* parent)
+    : SellingDialog(texts.objectName, texts.title, 420, parent),
+      controller_(controller),
+      approved_(approved) {
+  price_ = lineField(QStringLiteral("priceField"), fixedDecimals(price, 0), FieldKeys::number);
+  price_->selectAll();
+  reason_ = lineField(QStringLiteral("priceReasonField"), texts.reason, FieldKeys::text);
+  form()->addWidget(labelled(texts.priceCaption, price_));
+  form()->addWidget(labelled(texts.reasonCaption, reason_));
+  addActions(texts.saveLabel, QStringLiteral("priceSave"));
+}
+
+LinePriceDialog::LinePriceDialog(AppController& controller, const CartLine& line, bool approved,
+                                 QWidget* parent)
+    : PriceEditorDialog(
+          controller, approved, line.unitPrice,
+          {QStringLiteral("linePriceDialog"),
+           dialog_texts::linePriceTitlePrefix + line.product.name, dialog_texts::newPrice,
+           dialog_texts::priceReason, QString(), dialog_texts::save},
+          parent),
+      line_(line) {}
+
+void LinePriceDialog::_save() {
+  if (!beginSave()) return;
+  QPointer<LinePriceDialog> self(this);
+  const ActionResult result =
+      controller_.updateLinePrice(line_, reason_->text(), approved_, readMoney(price_->text()));
+  if (!self) return;
+  endSave(result);
+}
+
+QuickProductPriceDialog::QuickProductPriceDialog(AppController& controller, const Product& product,
+                                                 bool approved, QWidget* parent)
+    : PriceEditorDialog(controller, approved, product.salePrice(),
+                        {QStringLiteral("quickProductPriceDialog"),
+                         dialog_texts::quickPriceTitlePrefix + product.name,
+                         dialog_texts::priceForThisSale, dialog_texts::quickPriceReason,
+                         AppController::defaultPriceReason(), dialog_texts::savePriceAndAdd},
+                        parent),
+      product_(product) {}
+
+void QuickProductPriceDialog::_save() {
+  if (!beginSave()) return;
+  QPointer<QuickProductPriceDialog> self(this);
+  AppController& controller = controller_;
+  const double price = readMoney(price_->text());
+  // The price is the product's from now on, not only this sale's: it is stored first, and the
+  // line follows at that price.
+  if (storedPrice_ != price) {
+    const bool stored = controller.updateProductPrices(approved_, product_, product_.purchasePrice,
+                                                       price, reason_->text());
+    if (!self) return;
+    if (!stored) {
+      endSave(false, controller.statusMessage());
+      return;
+    }
+    storedPrice_ = price;
+  }
+  const ActionResult added = controller.addProduct(product_, std::nullopt, price);
+  if (!self) return;
+  endSave(added);
+}
+
+// ---- Openers -------------------------------------------------------------------------------
+
+namespace {
+
+// Runs the access check, then `make(page)` for the editor unless the page has gone meanwhile.
+// Returns the password dialog, else the editor.
+template <typename Make>
+QDialog* afterAccess(QWidget* parent, AppController& controller, Make make) {
+  QPointer<QWidget> page(parent);
+  auto editor = std::make_shared<QPointer<QDialog>>();
+  QDialog* check = _ensurePriceEditAccess(parent, controller, [page, make, editor] {
+    if (page) *editor = make(page.data());
+  });
+  return check != nullptr ? check : editor->data();
+}
+
+}  // namespace
+
+QDialog* _showPriceDialog(QWidget* parent, AppController& controller, const CartLine& line) {
+  // Approved exactly when only a manager's password can have let the user in.
+  const bool approved = !controller.canEditPrices();
+  AppController* c = &controller;
+  return afterAccess(parent, controller, [c, line, approved](QWidget* page) {
+    auto* dialog = new LinePriceDialog(*c, line, approved, page);
+    return openDialog(dialog, dialog->priceField());
+  });
+}
+
+QDialog* _showQuickProductPriceDialog(QWidget* parent, AppController& controller,
+                                      const Product& product) {
+  const bool approved = !controller.canEditPrices();
+  AppController* c = &controller;
+  return afterAccess(parent, controller, [c, product, approved](QWidget* page) {
+    auto* dialog = new QuickProductPriceDialog(*c, product, approved, page);
+    return openDialog(dialog, dialog->priceField());
+  });
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Price editing from the selling screen: the manager-password check that stands before every
+// price editor, the price of one cart line, and the price of one product while adding it.
+//
+// A user who holds the price-editing right passes the check at once; anybody else must type a
+// manager's password. Each editor notes before the check whether its edit counts as approved by
+// a password: exactly when the user does not hold the right.
+#include <functional>
+#include <optional>
+
+#include "models/models.h"
+#include "screens/pos_screen/selling_dialogs.h"
+
+class AppController;
+
+// "كلمة مرور تعديل الأسعار": one hidden password field, "إلغاء" and "فتح".
+class PriceAccessDialog : public SellingDialog {
+  Q_OBJECT
+ public:
+  PriceAccessDialog(AppController& controller, QWidget* parent = nullptr);
+  QLineEdit* passwordField() const { return password_; }
+
+ private:
+  void _save() override;
+  AppController& controller_;
+  QLineEdit* password_;
+};
+
+// Runs `granted` at once when the session may edit prices. Otherwise opens the password dialog
+// and runs `granted` after it has accepted a manager's password; a cancelled or dismissed dialog
+// runs nothing. Returns the password dialog, or null when none was needed.
+PriceAccessDialog* _ensurePriceEditAccess(QWidget* parent, AppController& controller,
+                                          std::function<void()> granted);
+
+// The two editors of one price: a price field (the number keypad, focused, prefilled without
+// decimals) above a reason field.
+class PriceEditorDialog : public SellingDialog {
+  Q_OBJECT
+ public:
+  QLineEdit* priceField() const { return price_; }
+  QLineEdit* reasonField() const { return reason_; }
+
+ protected:
+  struct Texts {
+    QString objectName, title, priceCaption, reasonCaption, reason, saveLabel;
+  };
+  PriceEditorDialog(AppController& controller, bool approved, double price, const Texts& texts,
+                    QWidget* parent);
+
+  AppController& controller_;
+  // The edit counts as approved by a manager's password.
+  const bool approved_;
+  QLineEdit* price_;
+  QLineEdit* reason_;
+};
+
+// "تعديل سعر " and the product's name: the line's new price and the reason.
+class LinePriceDialog : public PriceEditorDialog {
+  Q_OBJECT
+ public:
+  LinePriceDialog(AppController& controller, const CartLine& line, bool approved,
+                  QWidget* parent = nullptr);
+
+ private:
+  void _save() override;
+  CartLine line_;
+};
+
+// "سعر سريع - " and the product's name: a new sale price, stored for the product, and one line
+// of the product at that price.
+class QuickProductPriceDialog : public PriceEditorDialog {
+  Q_OBJECT
+ public:
+  QuickProductPriceDialog(AppController& controller, const Product& product, bool approved,
+                          QWidget* parent = nullptr);
+
+ private:
+  void _save() override;
+  Product product_;
+  // The price this dialog has stored; a press after the line was refused only retries the line.
+  std::optional<double> storedPrice_;
+};
+
+// Open the password check first when it is needed; the editor follows when it passes, unless
+// the page has gone meanwhile. Each returns the first dialog opened (the password dialog or the
+// editor).
+QDialog* _showPriceDialog(QWidget* parent, AppController& controller, const CartLine& line);
+QDialog* _showQuickProductPriceDialog(QWidget* parent, AppController& controller,
+                                      const Product& product);

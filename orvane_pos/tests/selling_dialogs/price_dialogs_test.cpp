@@ -1,0 +1,269 @@
+// The access check before every price editor, the line price dialog and the quick product price
+// dialog; each case checks what the store holds afterwards.
+#include "screens/pos_screen/price_dialogs.h"
+
+#include <QLineEdit>
+#include <cctype>
+#include <QPointer>
+#include <QPushButton>
+
+#include "app_controller/controller_texts.h"
+#include "app_database/store_texts.h"
+#include "dialogs_fixture.h"
+#include "screens/pos_screen/dialog_texts.h"
+#include "screens/pos_screen/price_list.h"
+
+namespace texts = controller_texts;
+
+namespace {
+
+const QString kArabicIndic1500 = QString::fromUtf16(u"\u0661\u0665\u0660\u0660");
+
+}  // namespace
+
+class PriceDialogsTest : public DialogsTest {
+ protected:
+  void setPriceFlag(const char* state) {
+    if (std::string(state) == "unset") {
+      db()._execute("DELETE FROM feature_flags WHERE key = 'price_editing'");
+    } else {
+      db()._execute("UPDATE feature_flags SET is_enabled = ? WHERE key = 'price_editing'",
+                    {std::string(state) == "on" ? 1 : 0});
+    }
+  }
+  void signInAs(const QString& user, const QString& password) {
+    controller().logout();
+    ASSERT_TRUE(controller().login(user, password));
+    settle();
+  }
+  // One unit line of a product at 1000.
+  CartLine lineOf(const Product& p) {
+    controller().cancelInvoice();
+    EXPECT_TRUE(controller().addProduct(p).ok);
+    return controller().cart().last();
+  }
+};
+
+struct AccessCase {
+  const char* flag;  // "unset", "on" or "off"
+  bool cashier;      // else the administrator, who holds the right
+  bool asksPassword;
+};
+
+class PriceAccessTest : public PriceDialogsTest,
+                        public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(PriceAccessTest, EveryEditorAsksForAPasswordExactlyWhenNeeded) {
+  const AccessCase& c = GetParam();
+  insertUser(QStringLiteral("kasir"), QStringLiteral("1111"), QStringLiteral("cashier"));
+  setPriceFlag(c.flag);
+  makeController();
+  if (c.cashier) signInAs(QStringLiteral("kasir"), QStringLiteral("1111"));
+  const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
+  const CartLine line = lineOf(p);
+  const QList<QDialog*> first = {_showPriceDialog(page(), controller(), line),
+                                 _showQuickProductPriceDialog(page(), controller(), p),
+                                 _showQuickPriceListDialog(page(), controller())};
+  for (QDialog* d : first) {
+    ASSERT_TRUE(d);
+    EXPECT_EQ(qobject_cast<PriceAccessDialog*>(d) != nullptr, c.asksPassword)
+        << d->objectName().toStdString();
+    d->reject();
+    settle();
+  }
+}
+
+void PrintTo(const AccessCase& c, std::ostream* out) {
+  *out << c.flag << (c.cashier ? " cashier" : " admin");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RightsAndFlag, PriceAccessTest,
+    ::testing::Values(
+        // The right alone opens all three editors.
+        AccessCase{"unset", false, false}, AccessCase{"on", false, false},
+        // The flag off asks everybody.
+        AccessCase{"off", false, true},
+        // No right: a manager's password.
+        AccessCase{"on", true, true}),
+    [](const ::testing::TestParamInfo<AccessCase>& info) {
+      std::string flag = info.param.flag;
+      flag[0] = static_cast<char>(std::toupper(flag[0]));
+      return std::string(info.param.cashier ? "Cashier" : "Admin") + "Flag" + flag;
+    });
+
+TEST_F(PriceDialogsTest, OnlyAManagersPasswordOpensTheEditorForACashier) {
+  const qint64 cashier =
+      insertUser(QStringLiteral("kasir"), QStringLiteral("1111"), QStringLiteral("cashier"));
+  insertUser(QStringLiteral("mudir"), QStringLiteral("2222"), QStringLiteral("manager"));
+  makeController();
+  const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
+  signInAs(QStringLiteral("kasir"), QStringLiteral("1111"));
+  const CartLine line = lineOf(p);
+
+  QPointer<PriceAccessDialog> check =
+      qobject_cast<PriceAccessDialog*>(_showPriceDialog(page(), controller(), line));
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->windowTitle(), dialog_texts::priceAccessTitle);
+  EXPECT_EQ(check->passwordField()->echoMode(), QLineEdit::Password);
+  // A wrong password, then the cashier's own: both refused, the dialog and the text stay.
+  for (const QString& wrong : {QStringLiteral("9999"), QStringLiteral("1111")}) {
+    check->passwordField()->setText(wrong);
+    pressKey(check->passwordField(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(isOpen(check));
+    EXPECT_EQ(check->errorText(), dialog_texts::wrongPassword);
+    EXPECT_EQ(check->passwordField()->text(), wrong);
+    EXPECT_EQ(shown<LinePriceDialog>(), nullptr);
+  }
+  check->passwordField()->setText(QStringLiteral("2222"));
+  check->saveButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(check));
+  QPointer<LinePriceDialog> editor = shown<LinePriceDialog>();
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->windowTitle(), dialog_texts::linePriceTitlePrefix + p.name);
+  EXPECT_EQ(editor->priceField()->text(), QStringLiteral("1000"));
+
+  // The approved edit is stored under the cashier who made it.
+  editor->priceField()->setText(QStringLiteral("1,250"));
+  editor->reasonField()->setText(QStringLiteral("عرض اليوم"));
+  editor->saveButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(editor));
+  EXPECT_DOUBLE_EQ(storedPrice(p.id), 1250.0);
+  EXPECT_EQ(count("product_prices", "product_id = " + std::to_string(p.id) +
+                                        " AND user_id = " + std::to_string(cashier) +
+                                        " AND price_type = 'manual_sale' AND new_price = 1250"),
+            1);
+  EXPECT_DOUBLE_EQ(controller().cart().last().unitPrice, 1250.0);
+
+  // A cancelled check opens nothing.
+  check = qobject_cast<PriceAccessDialog*>(_showQuickProductPriceDialog(page(), controller(), p));
+  ASSERT_TRUE(check);
+  check->cancelButton()->click();
+  settle();
+  EXPECT_EQ(shown<QuickProductPriceDialog>(), nullptr);
+}
+
+TEST_F(PriceDialogsTest, AManagersPasswordOpensEditingWithTheFlagOff) {
+  setPriceFlag("off");
+  makeController();
+  const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
+  QPointer<PriceAccessDialog> check =
+      qobject_cast<PriceAccessDialog*>(_showQuickProductPriceDialog(page(), controller(), p));
+  ASSERT_TRUE(check);
+  check->passwordField()->setText(QString::fromLatin1(kAdminPin));
+  check->saveButton()->click();
+  settle();
+  QPointer<QuickProductPriceDialog> editor = shown<QuickProductPriceDialog>();
+  ASSERT_TRUE(editor);
+  editor->priceField()->setText(QStringLiteral("1300"));
+  editor->saveButton()->click();
+  settle();
+  EXPECT_DOUBLE_EQ(storedPrice(p.id), 1300.0);
+  ASSERT_EQ(controller().cart().size(), 1);
+  EXPECT_DOUBLE_EQ(controller().cart().at(0).unitPrice, 1300.0);
+}
+
+TEST_F(PriceDialogsTest, LinePriceOfZeroOrABlankReasonLeavesTheLineAndTheStore) {
+  makeController();
+  const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
+  const CartLine line = lineOf(p);
+  const qint64 history = priceRows(p.id);
+  QPointer<LinePriceDialog> d =
+      qobject_cast<LinePriceDialog*>(_showPriceDialog(page(), controller(), line));
+  ASSERT_TRUE(d);
+  const std::pair<QString, QString> refused[] = {
+      {QStringLiteral("0"), QStringLiteral("سبب")},
+      {QStringLiteral("1500"), QStringLiteral("   ")},
+      {QStringLiteral("abc"), QStringLiteral("سبب")},
+  };
+  for (const auto& [price, reason] : refused) {
+    SCOPED_TRACE(price.toStdString());
+    d->priceField()->setText(price);
+    d->reasonField()->setText(reason);
+    d->saveButton()->click();
+    settle();
+    // Refused: what was typed stays, with the reason for the refusal under the form.
+    EXPECT_TRUE(isOpen(d));
+    EXPECT_EQ(d->errorText(), texts::kEnterPriceAndReason);
+    EXPECT_EQ(d->priceField()->text(), price);
+    EXPECT_DOUBLE_EQ(controller().cart().at(0).unitPrice, 1000.0);
+    EXPECT_FALSE(controller().cart().at(0).manualPriceReason.has_value());
+    EXPECT_DOUBLE_EQ(storedPrice(p.id), 1000.0);
+    EXPECT_EQ(priceRows(p.id), history);
+  }
+  // Arabic-Indic digits are a price like any other.
+  d->priceField()->setText(kArabicIndic1500);
+  d->reasonField()->setText(QStringLiteral("سبب"));
+  d->saveButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(d));
+  EXPECT_DOUBLE_EQ(controller().cart().at(0).unitPrice, 1500.0);
+  EXPECT_EQ(controller().cart().at(0).manualPriceReason, QStringLiteral("سبب"));
+  EXPECT_DOUBLE_EQ(storedPrice(p.id), 1500.0);
+  // The product's new price and the change made at the sale.
+  EXPECT_EQ(priceRows(p.id), history + 2);
+}
+
+TEST_F(PriceDialogsTest, QuickPriceStoresThePriceAndAddsOneLinePerPress) {
+  makeController();
+  const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
+  const qint64 history = priceRows(p.id);
+  QPointer<QuickProductPriceDialog> d =
+      qobject_cast<QuickProductPriceDialog*>(_showQuickProductPriceDialog(page(), controller(), p));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->windowTitle(), dialog_texts::quickPriceTitlePrefix + p.name);
+  EXPECT_EQ(d->priceField()->text(), QStringLiteral("1000"));
+  EXPECT_EQ(d->reasonField()->text(), AppController::defaultPriceReason());
+
+  // 0: nothing stored, nothing added, the dialog stays with the store's refusal.
+  d->priceField()->setText(QStringLiteral("0"));
+  d->saveButton()->click();
+  settle();
+  EXPECT_TRUE(isOpen(d));
+  EXPECT_EQ(d->errorText(), QString::fromUtf8(store_texts::kCheckPurchaseAndSalePrices));
+  EXPECT_TRUE(controller().cart().isEmpty());
+  EXPECT_EQ(priceRows(p.id), history);
+
+  // A valid grouped price, pressed twice: one stored price, one line at that price.
+  d->priceField()->setText(QStringLiteral("1,500"));
+  d->saveButton()->click();
+  d->saveButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(d));
+  EXPECT_DOUBLE_EQ(storedPrice(p.id), 1500.0);
+  EXPECT_EQ(priceRows(p.id), history + 1);
+  ASSERT_EQ(controller().cart().size(), 1);
+  EXPECT_DOUBLE_EQ(controller().cart().at(0).unitPrice, 1500.0);
+  EXPECT_DOUBLE_EQ(controller().cart().at(0).quantity, 1.0);
+}
+
+TEST_F(PriceDialogsTest, QuickPriceOfAWeighedProductWaitsForTheScaleWithoutStoringTwice) {
+  makeController();
+  const Product p = insertProduct(QStringLiteral("صنف بالوزن"), SaleType::weight, 2000);
+  const qint64 history = priceRows(p.id);
+  QPointer<QuickProductPriceDialog> d =
+      qobject_cast<QuickProductPriceDialog*>(_showQuickProductPriceDialog(page(), controller(), p));
+  ASSERT_TRUE(d);
+  d->priceField()->setText(QStringLiteral("2500"));
+  // No stable reading yet: the price is stored, the line refused and the dialog stays.
+  d->saveButton()->click();
+  settle();
+  EXPECT_TRUE(isOpen(d));
+  EXPECT_FALSE(d->errorText().isEmpty());
+  EXPECT_TRUE(controller().cart().isEmpty());
+  EXPECT_DOUBLE_EQ(storedPrice(p.id), 2500.0);
+  EXPECT_EQ(priceRows(p.id), history + 1);
+  // Once the weight is there, the next press adds the line and stores nothing again.
+  controller().setManualWeight(1.25);
+  settle();
+  d->saveButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(d));
+  ASSERT_EQ(controller().cart().size(), 1);
+  EXPECT_DOUBLE_EQ(controller().cart().at(0).quantity, 1.25);
+  EXPECT_DOUBLE_EQ(controller().cart().at(0).unitPrice, 2500.0);
+  EXPECT_EQ(priceRows(p.id), history + 1);
+}
