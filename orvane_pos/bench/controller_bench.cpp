@@ -5,92 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <memory>
-#include <vector>
 
 #include "app_controller/app_controller.h"
-#include "year_fixture.h"
+#include "bench_support.h"
 
 namespace {
 
-class Medians {
- public:
-  template <typename F>
-  void time(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    samples_.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  void report(benchmark::State& state) {
-    if (samples_.empty()) return;
-    std::sort(samples_.begin(), samples_.end());
-    state.counters["median_ms"] = samples_[samples_.size() / 2];
-    state.counters["p95_ms"] = samples_[samples_.size() * 95 / 100];
-  }
-
- private:
-  std::vector<double> samples_;
-};
-
-// The shared year, with a label scale that points at this computer (nothing listens), so that
-// starting the scale service never reaches out of the machine.
-YearFixture& year(benchmark::State& state) {
-  YearFixture& f = YearFixture::shared();
-  static bool prepared = false;
-  if (!prepared) {
-    prepared = true;
-    BarcodeScaleSettings label = f.db().loadBarcodeScaleSettings();
-    label.ip = QStringLiteral("127.0.0.1");
-    label.networkPort = QStringLiteral("9");
-    f.db().saveBarcodeScaleSettings(label);
-    f.db().upsertSetting(QStringLiteral("setup_completed"), QStringLiteral("true"),
-                         QStringLiteral("bool"));
-  }
-  state.counters["fixture_build_s"] = f.secondsToBuild();
-  return f;
-}
-
-// Services that stay on this computer: no helper programs, documents in a temporary folder,
-// an update endpoint where nothing answers (the silent check never runs here anyway: the
-// benchmark does not turn the event loop).
-AppController::Services localServices(AppDatabase& db, const QString& folder) {
-  AppController::Services s;
-  ScaleServiceOptions scale;
-  scale.helpers.programDir = folder;
-  scale.helpers.workingDir = folder;
-  scale.helpers.helperFolder = folder;
-  scale.listSerialPorts = [] { return QStringList(); };
-  s.scale = std::make_unique<ScaleService>(scale);
-  s.receipt = std::make_unique<ReceiptService>(folder);
-  s.exporter = std::make_unique<ExportService>(db, folder);
-  UpdateService::Options options;
-  options.endpoint = QStringLiteral("https://127.0.0.1:9");
-  options.updatesFolder = folder;
-  s.update = std::make_unique<UpdateService>(options);
-  return s;
-}
-
-std::unique_ptr<AppController> signedInController(AppDatabase& db, const QString& folder) {
-  auto c = std::make_unique<AppController>(db, localServices(db, folder));
-  c->setErrorHook([](const QString&) {});
-  c->initialize();
-  // Sign in as the administrator with a password of the benchmark's own.
-  const QString password = QStringLiteral("bench-only");
-  const QString digest = QString::fromLatin1(
-      QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
-  db._execute("UPDATE users SET password_hash = ? WHERE id = 1", {digest});
-  const QString username = db._scalar("SELECT username FROM users WHERE id = 1").toString();
-  c->login(username, password);
-  return c;
-}
-
 void BM_Initialize(benchmark::State& state) {
-  YearFixture& f = year(state);
+  YearFixture& f = benchYear(state);
   QTemporaryDir dir;
   Medians m;
   for (auto _ : state) {
@@ -104,7 +28,7 @@ void BM_Initialize(benchmark::State& state) {
 BENCHMARK(BM_Initialize)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_CompleteSale(benchmark::State& state) {
-  YearFixture& f = year(state);
+  YearFixture& f = benchYear(state);
   QTemporaryDir dir;
   auto c = signedInController(f.db(), dir.path());
   const QList<Product> products = f.db().products();
@@ -123,7 +47,7 @@ void BM_CompleteSale(benchmark::State& state) {
 BENCHMARK(BM_CompleteSale)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_AddBarcodeWeighed(benchmark::State& state) {
-  YearFixture& f = year(state);
+  YearFixture& f = benchYear(state);
   QTemporaryDir dir;
   auto c = signedInController(f.db(), dir.path());
   const QList<qint64>& ids = f.productIds();

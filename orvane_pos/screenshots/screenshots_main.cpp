@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
   ShotContext ctx{out, pin, dir.path(), store, controller, window, *screen};
   shootSellingScreen(ctx);
   shootSellingDialogs(ctx);
+  shootPanels(ctx);
   shootSettings(ctx);
   // Each area's shots follow here, one call per file of shots.
   return ctx.failures == 0 ? 0 : 1;

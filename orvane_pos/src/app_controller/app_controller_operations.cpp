@@ -117,8 +117,8 @@ ActionResult AppController::addCustomer(const QString& address, const QString& n
 }
 
 ActionResult AppController::payDebt(const Customer& customer, double amount) {
-  // Nothing to pay: no write, no reload, no message.
-  if (!(amount > 0)) return {};
+  // A payment of nothing (0, negative, not a number) is the store's refusal: nothing is
+  // written and the payment dialog says why instead of closing as if it had been recorded.
   if (auto refusal = _require(QStringLiteral("manage_debts"))) return *refusal;
   return _guard([&] {
     database_.payDebt(customer.id, amount);

@@ -190,7 +190,12 @@ TEST_F(Operations, MoneyOperations) {
   c.cancelInvoice();
   const QString before = c.statusMessage();
   const qint64 audits = count("audit_logs");
-  EXPECT_TRUE(c.payDebt(who, 0));
+  for (const double nothing : {0.0, -5.0}) {
+    const ActionResult refused = c.payDebt(who, nothing);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.refused);
+    EXPECT_FALSE(refused.sentence().isEmpty());
+  }
   EXPECT_EQ(c.statusMessage(), before);
   EXPECT_EQ(count("audit_logs"), audits);
   ASSERT_TRUE(c.payDebt(who, 400));

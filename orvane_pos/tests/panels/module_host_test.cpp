@@ -19,13 +19,13 @@ TEST_F(PanelsTest, EveryModuleKeyShowsItsPanelAndAnUnknownKeyAnEmptyBox) {
   makeController();
   PosScreen& s = showScreen();
   const KeyCase cases[] = {
-      {"customers", panel_texts::customersTitle, ""},
+      {"customers", panel_texts::customersTitle, "CustomersPanel"},
       {"sales", panel_texts::salesTitle, "SalesPanel"},
       {"purchases", panel_texts::purchasesTitle, ""},
       {"products", panel_texts::productsTitle, ""},
-      {"expenses", panel_texts::expensesTitle, ""},
-      {"inventory", panel_texts::inventoryTitle, ""},
-      {"reports", panel_texts::reportsTitle, ""},
+      {"expenses", panel_texts::expensesTitle, "ExpensesPanel"},
+      {"inventory", panel_texts::inventoryTitle, "InventoryPanel"},
+      {"reports", panel_texts::reportsTitle, "ReportsPanel"},
       {"settings", panel_texts::settingsTitle, "SettingsPanel"},
   };
   ASSERT_EQ(modulePanelTable().size(), std::size(cases));
@@ -63,4 +63,48 @@ TEST_F(PanelsTest, EveryModuleKeyShowsItsPanelAndAnUnknownKeyAnEmptyBox) {
   ModulePanel home(controller(), QStringLiteral("home"));
   EXPECT_EQ(home.panel(), nullptr);
   EXPECT_TRUE(reportedErrors_.isEmpty());
+}
+
+TEST(PanelNumbers, StoredNumbersAreOfferedExactlyAndTypedOnesReadPlainly) {
+  const std::pair<double, const char*> stored[] = {
+      {12.4, "12.4"}, {12500.5, "12500.5"}, {3, "3"}, {0, "0"}, {-0.0, "0"},
+      {0.1 + 0.2, "0.30000000000000004"}, {1e20, "100000000000000000000"}, {-7.25, "-7.25"}};
+  for (const auto& [value, text] : stored) {
+    EXPECT_EQ(storedNumberText(value), QString::fromLatin1(text)) << value;
+    EXPECT_EQ(readTypedNumber(storedNumberText(value)), value == 0 ? 0.0 : value);
+  }
+  const std::pair<const char*, double> typed[] = {
+      {" 12.5 ", 12.5}, {"-3", -3}, {"+4", 4}, {"1e3", 1000}, {".5", 0.5}, {"", 0},
+      {"12,5", 0}, {"abc", 0}, {"1e999", 0}, {"inf", 0}, {"nan", 0}};
+  for (const auto& [text, value] : typed) {
+    EXPECT_EQ(readTypedNumber(QString::fromLatin1(text)), value) << text;
+  }
+  // Arabic-Indic digits are the selling screen's price dialogs' business, not these fields'.
+  EXPECT_EQ(readTypedNumber(QStringLiteral("١٢")), 0);
+}
+
+TEST_F(PanelsTest, MetricCardsKeepTheirWidthCutLongTextsAndWrapOnANarrowRow) {
+  MetricRow row;
+  row.setLayoutDirection(Qt::RightToLeft);
+  const QString longText(QStringLiteral("إجمالي المبيعات اليومية لهذا الفرع الكبير جداً"));
+  MetricCard* card = row.addCard(longText, PanelIcon::BarChart, meaning_colors::bad);
+  card->setValue(QStringLiteral("123,456,789,012,345 د.ع"));
+  for (int i = 0; i < 3; ++i) row.addCard(QStringLiteral("x"), PanelIcon::Box, meaning_colors::good);
+  EXPECT_EQ(card->width(), 190);
+  EXPECT_EQ(card->tone(), QColor::fromRgba(meaning_colors::bad));
+  EXPECT_EQ(card->title(), longText);
+  EXPECT_NE(card->shownTitle(), longText);
+  EXPECT_TRUE(card->shownTitle().endsWith(QChar(0x2026)));
+  EXPECT_TRUE(card->shownValue().endsWith(QChar(0x2026)));
+
+  // 4 cards of 190 with gaps of 12: one row needs 796 points; at 500 they take two rows.
+  row.resize(800, row.heightForWidth(800));
+  settle();
+  EXPECT_EQ(row.heightForWidth(800), 74);
+  EXPECT_EQ(row.heightForWidth(500), 74 * 2 + 12);
+  row.resize(500, row.heightForWidth(500));
+  row.layout()->activate();
+  // Right to left: the first card stands at the right edge.
+  EXPECT_EQ(card->geometry().right(), 499);
+  EXPECT_EQ(row.cards()[2]->geometry().top(), 74 + 12);
 }

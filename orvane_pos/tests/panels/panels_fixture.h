@@ -1,6 +1,6 @@
 #pragma once
 // The back-office panels inside the real selling screen, on a real store in a temporary folder
-// (the screen tests' fixture), with the panels registered.
+// (the selling screen's shared fixture), with the panels registered.
 #include <QApplication>
 #include <QLineEdit>
 #include <QList>

@@ -2,21 +2,29 @@
 
 #include <QVBoxLayout>
 
+#include "screens/management_panels/customers_panel.h"
+#include "screens/management_panels/expenses_panel.h"
+#include "screens/management_panels/inventory_panel.h"
 #include "screens/management_panels/panel_texts.h"
+#include "screens/management_panels/reports_panel.h"
 #include "screens/management_panels/sales_panel.h"
 #include "screens/management_panels/settings_panel.h"
 #include "screens/pos_screen/pos_hooks.h"
 
 const QList<ModulePanelEntry>& modulePanelTable() {
   static const QList<ModulePanelEntry> table = {
-      {QStringLiteral("customers"), panel_texts::customersTitle, PanelIcon::People, nullptr},
+      {QStringLiteral("customers"), panel_texts::customersTitle, PanelIcon::People,
+       &makePanel<CustomersPanel>},
       {QStringLiteral("sales"), panel_texts::salesTitle, PanelIcon::Receipt,
        &makePanel<SalesPanel>},
       {QStringLiteral("purchases"), panel_texts::purchasesTitle, PanelIcon::Truck, nullptr},
       {QStringLiteral("products"), panel_texts::productsTitle, PanelIcon::Leaf, nullptr},
-      {QStringLiteral("expenses"), panel_texts::expensesTitle, PanelIcon::Invoice, nullptr},
-      {QStringLiteral("inventory"), panel_texts::inventoryTitle, PanelIcon::Box, nullptr},
-      {QStringLiteral("reports"), panel_texts::reportsTitle, PanelIcon::BarChart, nullptr},
+      {QStringLiteral("expenses"), panel_texts::expensesTitle, PanelIcon::Invoice,
+       &makePanel<ExpensesPanel>},
+      {QStringLiteral("inventory"), panel_texts::inventoryTitle, PanelIcon::Box,
+       &makePanel<InventoryPanel>},
+      {QStringLiteral("reports"), panel_texts::reportsTitle, PanelIcon::BarChart,
+       &makePanel<ReportsPanel>},
       {QStringLiteral("settings"), panel_texts::settingsTitle, PanelIcon::Gear,
        &makePanel<SettingsPanel>},
   };

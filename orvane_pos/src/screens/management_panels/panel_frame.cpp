@@ -8,7 +8,8 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QPointer>
-#include <QTableWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -170,6 +171,8 @@ PanelShell::PanelShell(const QString& title, PanelIcon icon, QWidget* parent) : 
   header_->addWidget(title_);
   header_->addStretch(1);
   column_->addLayout(header_);
+  // Until a body is set (a module shown by its frame only) the header keeps to the top.
+  column_->addStretch(1);
 }
 
 void PanelShell::addHeaderAction(QWidget* action) {
@@ -182,6 +185,7 @@ void PanelShell::setBody(QWidget* body) {
   if (body_ != nullptr) return;
   body_ = body;
   body->setParent(this);
+  delete column_->takeAt(1);  // the stretch that held the header up
   column_->addWidget(body, 1);
 }
 
@@ -203,6 +207,19 @@ constexpr int kCardWidth = 190;
 constexpr int kCardHeight = 74;
 constexpr int kBadge = 40;
 constexpr int kCardPadding = 12;
+}  // namespace
+
+namespace {
+
+// A negative amount in a right-to-left line would show its minus after the digits; the number
+// is kept in a left-to-right isolate so that it reads "-39,850".
+QString isolatedNumber(const QString& text) {
+  if (!text.startsWith(QLatin1Char('-'))) return text;
+  qsizetype end = text.indexOf(QLatin1Char(' '));
+  if (end < 0) end = text.size();
+  return QChar(0x2066) + text.left(end) + QChar(0x2069) + text.mid(end);
+}
+
 }  // namespace
 
 MetricCard::MetricCard(const QString& title, const QString& value, PanelIcon icon, QRgb tone,
@@ -234,7 +251,8 @@ QString MetricCard::shownTitle() const {
 }
 
 QString MetricCard::shownValue() const {
-  return QFontMetrics(panelFont(18, 900)).elidedText(value_, Qt::ElideRight, textRect().width());
+  return QFontMetrics(panelFont(18, 900))
+      .elidedText(isolatedNumber(value_), Qt::ElideRight, textRect().width());
 }
 
 void MetricCard::paintEvent(QPaintEvent*) {
@@ -259,7 +277,7 @@ void MetricCard::paintEvent(QPaintEvent*) {
                panelIconPixmap(icon_, tone_, iconSize, devicePixelRatioF()));
 
   const QRect text = textRect();
-  const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+  const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
   const int half = text.height() / 2;
   p.setFont(panelFont(12, 600));
   p.setPen(themeIsDark(this) ? QColor(255, 255, 255, 179) : rgb(meaning_colors::secondaryText));
@@ -352,59 +370,146 @@ MetricCard* MetricRow::addCard(const QString& title, PanelIcon icon, QRgb tone) 
 
 // ---- Table ---------------------------------------------------------------------------------
 
+PanelTableModel::PanelTableModel(const QStringList& headers, QObject* parent)
+    : QAbstractTableModel(parent), headers_(headers) {}
+
+void PanelTableModel::setRows(const QList<QStringList>& rows) {
+  if (rows == rows_) return;
+  beginResetModel();
+  rows_ = rows;
+  endResetModel();
+}
+
+int PanelTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int PanelTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+}
+
+QVariant PanelTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  if (role == Qt::DisplayRole) return rows_.value(index.row()).value(index.column());
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeading | Qt::AlignVCenter);
+  return {};
+}
+
+QVariant PanelTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::DisplayRole) return headers_.value(section);
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeading | Qt::AlignVCenter);
+  return {};
+}
+
+namespace {
+
+// A row's cell with a thin line under it; painted directly, so that a table costs no style
+// sheet work per cell.
+class PanelRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    static const QFont font = panelFont(13, 400);
+    p->save();
+    p->setFont(font);
+    p->setPen(QColor::fromRgba(pos_colors::darkText));
+    const QRect text = option.rect.adjusted(12, 0, -12, 0);
+    p->drawText(text, Qt::AlignLeading | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+    p->setPen(QColor(0xFFEEF4F1));
+    p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    p->restore();
+  }
+};
+
+}  // namespace
+
 PanelTable::PanelTable(const QStringList& headers, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("panelTable"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(_panelDecoration(14).shadowMargins() + QMargins(8, 8, 8, 8));
-  table_ = new QTableWidget(0, static_cast<int>(headers.size()), this);
-  table_->setHorizontalHeaderLabels(headers);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setSelectionMode(QAbstractItemView::NoSelection);
-  table_->setFocusPolicy(Qt::NoFocus);
-  table_->setSortingEnabled(false);
-  table_->setShowGrid(false);
-  table_->setFrameShape(QFrame::NoFrame);
-  table_->setWordWrap(false);
-  table_->verticalHeader()->hide();
-  table_->verticalHeader()->setDefaultSectionSize(38);
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  table_->horizontalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  table_->horizontalHeader()->setHighlightSections(false);
-  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  table_->setStyleSheet(
-      QStringLiteral("QTableWidget { background: transparent; color: #17313B; font-size: 13px; }"
-                     "QTableWidget::item { border-bottom: 1px solid #EEF4F1; padding: 0px 8px; }"
+  model_ = new PanelTableModel(headers, this);
+  view_ = new QTableView(this);
+  view_->setModel(model_);
+  view_->setItemDelegate(new PanelRowDelegate(view_));
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setSelectionMode(QAbstractItemView::NoSelection);
+  view_->setFocusPolicy(Qt::NoFocus);
+  view_->setSortingEnabled(false);
+  view_->setShowGrid(false);
+  view_->setFrameShape(QFrame::NoFrame);
+  view_->setWordWrap(false);
+  view_->verticalHeader()->hide();
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setDefaultSectionSize(38);
+  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  view_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  view_->horizontalHeader()->setHighlightSections(false);
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view_->setStyleSheet(
+      QStringLiteral("QTableView { background: transparent; }"
                      "QHeaderView::section { background: transparent; color: #667A78; border: none;"
                      " border-bottom: 1px solid #D7EDE3; padding: 6px 8px; font-size: 13px;"
                      " font-weight: 800; }") +
       thinScrollBars());
-  column->addWidget(table_);
+  column->addWidget(view_);
 }
 
 void PanelTable::setRows(const QList<QStringList>& rows) {
-  const int columns = table_->columnCount();
-  table_->setUpdatesEnabled(false);
-  table_->setRowCount(static_cast<int>(rows.size()));
-  for (int r = 0; r < rows.size(); ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const QString text = rows[r].value(c);
-      QTableWidgetItem* item = table_->item(r, c);
-      if (item == nullptr) {
-        item = new QTableWidgetItem(text);
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        table_->setItem(r, c, item);
-      } else if (item->text() != text) {
-        item->setText(text);
-      }
+  model_->setRows(rows);
+  if (fitToContents_) fitColumns();
+}
+
+void PanelTable::fitColumnsToContents() {
+  fitToContents_ = true;
+  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  view_->horizontalHeader()->setStretchLastSection(true);
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  fitColumns();
+}
+
+void PanelTable::fitColumns() {
+  // Measured here from the texts: the view's own measuring asks every cell for its size
+  // through the style, which costs more than the whole table's paint.
+  static const QFontMetrics cell(panelFont(13, 400));
+  static const QFontMetrics header(panelFont(13, 800));
+  for (int c = 0; c < columnCount(); ++c) {
+    int width = header.horizontalAdvance(headerText(c));
+    for (const QStringList& row : model_->rows()) {
+      width = std::max(width, cell.horizontalAdvance(row.value(c)));
     }
+    view_->horizontalHeader()->resizeSection(c, width + 28);
   }
-  table_->setUpdatesEnabled(true);
 }
 
 void PanelTable::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const PanelDecoration d = _panelDecoration(14);
   d.paint(p, QRectF(rect()).marginsRemoved(QMarginsF(d.shadowMargins())));
+}
+
+// ---- Menu ----------------------------------------------------------------------------------
+
+PanelMenu::PanelMenu(QWidget* parent) : QComboBox(parent) {
+  setMaxVisibleItems(12);
+  setCursor(Qt::PointingHandCursor);
+  // The style sheet's own arrow is a bare box; the chevron is drawn below.
+  setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"
+                               "QComboBox::down-arrow { image: none; width: 0px; }"));
+}
+
+void PanelMenu::paintEvent(QPaintEvent* event) {
+  QComboBox::paintEvent(event);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(rgb(meaning_colors::secondaryText), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const double cx = rtl ? 18.0 : width() - 18.0;
+  const double cy = height() / 2.0;
+  const QPointF chevron[] = {{cx - 5, cy - 2.5}, {cx, cy + 2.5}, {cx + 5, cy - 2.5}};
+  p.drawPolyline(chevron, 3);
 }
 
 // ---- Dialog --------------------------------------------------------------------------------
@@ -434,8 +539,11 @@ PanelDialog::PanelDialog(const QString& title, int width, const QString& saveLab
   buttons->addStretch(1);
   cancel_ = new QPushButton(panel_texts::cancel, this);
   cancel_->setObjectName(QStringLiteral("dialogCancel"));
-  cancel_->setProperty("variant", QStringLiteral("outlined"));
   cancel_->setCursor(Qt::PointingHandCursor);
+  cancel_->setFlat(true);
+  cancel_->setStyleSheet(QStringLiteral(
+      "QPushButton { background: transparent; color: #1F9D5A; border: none; padding: 8px 16px;"
+      " font-weight: 700; } QPushButton:hover { background: #E8FFF2; }"));
   save_ = new QPushButton(saveLabel, this);
   save_->setObjectName(QStringLiteral("dialogSave"));
   save_->setCursor(Qt::PointingHandCursor);
@@ -452,7 +560,11 @@ QLineEdit* PanelDialog::addField(const QString& label, const QString& text, bool
                                  const QString& objectName) {
   auto* field = new QLineEdit(text, this);
   field->setObjectName(objectName);
-  if (numeric) field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  if (numeric) {
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Digits would otherwise stand at the left edge of a right-to-left form.
+    field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  }
   addLabelled(label, field);
   return field;
 }
@@ -474,7 +586,7 @@ void PanelDialog::setSaveAction(std::function<ActionResult()> action) { action_ 
 void PanelDialog::save() {
   // One controller call per press: a press while the call runs (a nested event loop, a
   // double click queued behind it) records nothing more.
-  if (saving_ || !action_) return;
+  if (saving_ || done_ || !action_) return;
   saving_ = true;
   save_->setEnabled(false);
   QPointer<PanelDialog> self(this);
@@ -483,6 +595,7 @@ void PanelDialog::save() {
   saving_ = false;
   save_->setEnabled(true);
   if (result.ok) {
+    done_ = true;
     accept();
     return;
   }

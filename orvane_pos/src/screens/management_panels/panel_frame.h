@@ -32,6 +32,8 @@
 // Numbers typed into these dialogs are read with readTypedNumber() (plain decimal, 0 when it
 // does not read); a field filled from a stored number shows storedNumberText() (the stored
 // value exactly, so saving without a change writes back the same value).
+#include <QAbstractTableModel>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
@@ -47,7 +49,7 @@
 
 class AppController;
 class QLineEdit;
-class QTableWidget;
+class QTableView;
 class QVBoxLayout;
 class QHBoxLayout;
 struct ActionResult;
@@ -163,20 +165,60 @@ class MetricRow : public QWidget {
   QList<MetricCard*> cards_;
 };
 
+// The rows of a PanelTable: texts only, replaced whole.
+class PanelTableModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  PanelTableModel(const QStringList& headers, QObject* parent);
+  void setRows(const QList<QStringList>& rows);
+  const QList<QStringList>& rows() const { return rows_; }
+  const QStringList& headers() const { return headers_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  QStringList headers_;
+  QList<QStringList> rows_;
+};
+
 // A data table in a card, scrolling vertically; no sorting, selection or editing.
 class PanelTable : public QWidget {
   Q_OBJECT
  public:
   PanelTable(const QStringList& headers, QWidget* parent = nullptr);
-  QTableWidget* table() const { return table_; }
-  // Shows the rows (one text per column), reusing the cells already there.
+  QTableView* view() const { return view_; }
+  // Shows the rows (one text per column).
   void setRows(const QList<QStringList>& rows);
+  int rowCount() const { return static_cast<int>(model_->rows().size()); }
+  int columnCount() const { return static_cast<int>(model_->headers().size()); }
+  QString headerText(int column) const { return model_->headers().value(column); }
+  QString cellText(int row, int column) const { return model_->rows().value(row).value(column); }
+  QStringList rowTexts(int row) const { return model_->rows().value(row); }
+  // Every column sized to its texts (codes, full times), the last taking what is left; a
+  // table narrower than its texts scrolls sideways rather than cutting them.
+  void fitColumnsToContents();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QTableWidget* table_;
+  void fitColumns();
+  PanelTableModel* model_;
+  QTableView* view_;
+  bool fitToContents_ = false;
+};
+
+// A drop-down menu of the dialogs (a product, a role): a field with a chevron at its far end.
+class PanelMenu : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit PanelMenu(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // A back-office dialog: title, fields, and the actions "إلغاء" and the saving act.
@@ -208,6 +250,7 @@ class PanelDialog : public QDialog {
   QPushButton* save_;
   std::function<ActionResult()> action_;
   bool saving_ = false;
+  bool done_ = false;  // saved: the dialog is closing and takes no further press
 };
 
 // Opens a dialog modally over the window without waiting for it; it deletes itself on close.

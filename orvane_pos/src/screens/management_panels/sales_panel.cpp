@@ -11,6 +11,7 @@ RecentSalesTable::RecentSalesTable(QWidget* parent)
                   panel_texts::colCashier, panel_texts::colTime},
                  parent) {
   setObjectName(QStringLiteral("recentSalesTable"));
+  fitColumnsToContents();
 }
 
 QStringList RecentSalesTable::cells(const QVariantMap& row) {

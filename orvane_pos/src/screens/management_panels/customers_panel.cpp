@@ -1,0 +1,285 @@
+#include "screens/management_panels/customers_panel.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app_controller/app_controller.h"
+#include "screens/management_panels/panel_texts.h"
+#include "screens/pos_screen/pos_widgets.h"
+#include "services/money_formatter.h"
+
+bool isOverLimit(const Customer& customer) {
+  return customer.debtLimit > 0 && customer.currentBalance > customer.debtLimit;
+}
+
+// ---- Customer card -------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kBadge = 42;
+constexpr int kPadding = 14;
+
+QFont cardFont(int pixelSize, int weight) {
+  QFont f(QString::fromLatin1(kAppFontFamily));
+  f.setPixelSize(pixelSize);
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  return f;
+}
+
+// A round icon button, painted: a list of many cards stays cheap to build.
+class ReminderButton : public QAbstractButton {
+ public:
+  explicit ReminderButton(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("reminderButton"));
+    setToolTip(panel_texts::whatsappReminder);
+    setAccessibleName(panel_texts::whatsappReminder);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(40, 40);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isEnabled() && (underMouse() || isDown())) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(pos_colors::paleGreen));
+      p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    const QColor ink = isEnabled() ? QColor::fromRgba(meaning_colors::good)
+                                   : withAlpha(meaning_colors::secondaryText, 0.38);
+    p.drawPixmap((width() - 20) / 2, (height() - 20) / 2,
+                 panelIconPixmap(PanelIcon::Chat, ink, 20, devicePixelRatioF()));
+  }
+};
+
+}  // namespace
+
+CustomerCard::CustomerCard(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("customerCard"));
+  auto* row = new QHBoxLayout(this);
+  // The badge, name and balance are painted in the room the layout leaves free at the start.
+  row->setContentsMargins(kPadding, 10, kPadding, 10);
+  row->setSpacing(8);
+  pay_ = outlinedButton(panel_texts::pay, PanelIcon::Payment, this);
+  pay_->setObjectName(QStringLiteral("payDebtButton"));
+  reminder_ = new ReminderButton(this);
+  row->addStretch(1);
+  row->addWidget(pay_);
+  row->addWidget(reminder_);
+  // A reminder would need a message and a channel that the shop has not settled; the button
+  // only shows that the feature is on.
+  connect(pay_, &QPushButton::clicked, this, [this] { Q_EMIT payRequested(customer_); });
+}
+
+void CustomerCard::showCustomer(const Customer& customer, bool canPay, bool whatsapp) {
+  customer_ = customer;
+  overLimit_ = isOverLimit(customer);
+  pay_->setEnabled(customer.currentBalance > 0 && canPay);
+  reminder_->setEnabled(whatsapp);
+  update();
+}
+
+QString CustomerCard::detailText() const {
+  return customer_.phone + panel_texts::phoneAddressSeparator + customer_.address;
+}
+
+QString CustomerCard::balanceText() const { return MoneyFormatter::money(customer_.currentBalance); }
+
+QColor CustomerCard::balanceColor() const {
+  return QColor::fromRgba(overLimit_ ? meaning_colors::bad : meaning_colors::neutral);
+}
+
+void CustomerCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor::fromRgba(pos_colors::cardBorder), 1));
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  // The room left of the buttons (right of them in a left-to-right layout).
+  const int buttonsEdge = rtl ? pay_->geometry().right() + 1 : pay_->geometry().left();
+  const int start = rtl ? width() - kPadding : kPadding;  // the start edge
+  const auto span = [&](int fromStart, int length) {
+    // A rectangle `length` wide that begins `fromStart` points from the start edge.
+    return rtl ? QRect(start - fromStart - length, 0, length, height())
+               : QRect(start + fromStart, 0, length, height());
+  };
+  const QRect badge = span(0, kBadge).adjusted(0, (height() - kBadge) / 2, 0, -(height() - kBadge) / 2);
+  p.setPen(Qt::NoPen);
+  p.setBrush(overLimit_ ? QColor::fromRgba(meaning_colors::bad) : QColor::fromRgba(pos_colors::paleGreen));
+  p.drawEllipse(QRectF(badge).adjusted(0, 0, -0.5, -0.5));
+  const QColor ink = overLimit_ ? QColor(Qt::white) : QColor::fromRgba(meaning_colors::good);
+  p.drawPixmap(badge.center().x() - 10, badge.center().y() - 10,
+               panelIconPixmap(PanelIcon::Person, ink, 22, devicePixelRatioF()));
+
+  const QFont balanceFont = cardFont(16, 900);
+  const int balanceWidth = QFontMetrics(balanceFont).horizontalAdvance(balanceText()) + 8;
+  const int free = std::abs(buttonsEdge - start) - kBadge - 12 - 8;
+  const int textWidth = std::max(20, free - balanceWidth - 12);
+  const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
+  const QRect text = span(kBadge + 12, textWidth);
+  const int half = height() / 2;
+  p.setFont(cardFont(15, 900));
+  p.setPen(QColor(0xFF102833));
+  p.drawText(QRect(text.x(), 6, text.width(), half - 4), align | Qt::AlignBottom,
+             p.fontMetrics().elidedText(customer_.name, Qt::ElideRight, text.width()));
+  p.setFont(cardFont(12, 400));
+  p.setPen(QColor::fromRgba(meaning_colors::secondaryText));
+  p.drawText(QRect(text.x(), half + 2, text.width(), half - 8), align | Qt::AlignTop,
+             p.fontMetrics().elidedText(detailText(), Qt::ElideRight, text.width()));
+  p.setFont(balanceFont);
+  p.setPen(balanceColor());
+  const int balanceFrom = std::abs(buttonsEdge - start) - 8 - balanceWidth;
+  p.drawText(span(balanceFrom, balanceWidth), Qt::AlignTrailing | Qt::AlignVCenter,
+             balanceText());
+}
+
+// ---- Dialogs -------------------------------------------------------------------------------
+
+CustomerDialog::CustomerDialog(AppController& controller, QWidget* parent)
+    : PanelDialog(panel_texts::addCustomerTitle, 420, panel_texts::save, parent) {
+  setObjectName(QStringLiteral("customerDialog"));
+  name_ = addField(panel_texts::name, QString(), false, QStringLiteral("customerNameField"));
+  phone_ = addField(panel_texts::phone, QString(), false, QStringLiteral("customerPhoneField"));
+  address_ = addField(panel_texts::address, QString(), false, QStringLiteral("customerAddressField"));
+  limit_ = addField(panel_texts::debtLimit, QStringLiteral("0"), true, QStringLiteral("debtLimitField"));
+  setSaveAction([this, &controller] {
+    return controller.addCustomer(address_->text().trimmed(), name_->text().trimmed(),
+                                  phone_->text().trimmed(), readTypedNumber(limit_->text()));
+  });
+}
+
+DebtPaymentDialog::DebtPaymentDialog(AppController& controller, const Customer& customer,
+                                     QWidget* parent)
+    : PanelDialog(panel_texts::payDebtTitlePrefix + customer.name, 420, panel_texts::recordPayment,
+                  parent) {
+  setObjectName(QStringLiteral("debtPaymentDialog"));
+  // The balance exactly as stored: a whole-number offer could exceed the debt by a rounding.
+  amount_ = addField(panel_texts::amount, storedNumberText(customer.currentBalance), true,
+                     QStringLiteral("paymentAmountField"));
+  setSaveAction([this, &controller, customer] {
+    return controller.payDebt(customer, readTypedNumber(amount_->text()));
+  });
+}
+
+// ---- List --------------------------------------------------------------------------------
+
+namespace {
+constexpr int kCardHeight = 66;
+constexpr int kCardPitch = kCardHeight + 8;
+}  // namespace
+
+CustomerList::CustomerList(QWidget* parent) : QScrollArea(parent) {
+  setObjectName(QStringLiteral("customerList"));
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
+  rows_ = new QWidget(this);
+  rows_->setObjectName(QStringLiteral("customerListBody"));
+  rows_->setAutoFillBackground(false);
+  setWidget(rows_);
+  viewport()->setAutoFillBackground(false);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCards(); });
+}
+
+void CustomerList::setCustomers(const QList<Customer>& customers, bool canPay, bool whatsapp) {
+  customers_ = customers;
+  canPay_ = canPay;
+  whatsapp_ = whatsapp;
+  placeCards();
+}
+
+QList<CustomerCard*> CustomerList::cards() const { return pool_.mid(0, inView_); }
+
+void CustomerList::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  placeCards();
+}
+
+void CustomerList::placeCards() {
+  const int count = static_cast<int>(customers_.size());
+  const int width = viewport()->width() - 4;
+  rows_->resize(width, std::max(0, count * kCardPitch - 8));
+  const int top = verticalScrollBar()->value();
+  first_ = std::clamp(top / kCardPitch, 0, std::max(0, count - 1));
+  const int last = std::min(count - 1, (top + viewport()->height()) / kCardPitch);
+  inView_ = count == 0 ? 0 : last - first_ + 1;
+  while (pool_.size() < inView_) {
+    auto* card = new CustomerCard(rows_);
+    connect(card, &CustomerCard::payRequested, this, &CustomerList::payRequested);
+    pool_.append(card);
+  }
+  for (int i = 0; i < pool_.size(); ++i) {
+    CustomerCard* card = pool_[i];
+    if (i >= inView_) {
+      card->hide();
+      continue;
+    }
+    const int index = first_ + i;
+    card->setGeometry(0, index * kCardPitch, width, kCardHeight);
+    card->showCustomer(customers_[index], canPay_, whatsapp_);
+    card->show();
+  }
+}
+
+// ---- Panel ---------------------------------------------------------------------------------
+
+CustomersPanel::CustomersPanel(AppController& controller, QWidget* parent)
+    : PanelShell(panel_texts::customersTitle, PanelIcon::People, parent), controller_(controller) {
+  setObjectName(QStringLiteral("customersPanel"));
+  newCustomer_ = filledButton(panel_texts::newCustomer, PanelIcon::PersonPlus, this);
+  newCustomer_->setObjectName(QStringLiteral("newCustomerButton"));
+  addHeaderAction(newCustomer_);
+
+  auto* body = new QWidget(this);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  metrics_ = new MetricRow(body);
+  totalDebts_ = metrics_->addCard(panel_texts::totalDebts, PanelIcon::Payment, meaning_colors::good);
+  count_ = metrics_->addCard(panel_texts::customerCount, PanelIcon::People, meaning_colors::good);
+  alerts_ = metrics_->addCard(panel_texts::limitAlerts, PanelIcon::Person, meaning_colors::bad);
+  column->addWidget(metrics_);
+  list_ = new CustomerList(body);
+  column->addWidget(list_, 1);
+  connect(list_, &CustomerList::payRequested, this,
+          [this](const Customer& c) { _showDebtPaymentDialog(c); });
+  setBody(body);
+
+  connect(newCustomer_, &QPushButton::clicked, this, [this] { _showCustomerDialog(); });
+  followController(controller_, [this] { refresh(); });
+}
+
+void CustomersPanel::refresh() {
+  const QList<Customer>& customers = controller_.customers();
+  int over = 0;
+  for (const Customer& c : customers) over += isOverLimit(c) ? 1 : 0;
+  totalDebts_->setValue(MoneyFormatter::money(controller_.todayReport().totalDebts));
+  count_->setValue(QString::number(customers.size()));
+  alerts_->setValue(QString::number(over));
+  newCustomer_->setEnabled(controller_.can(QStringLiteral("manage_customers")));
+
+  // Cards are kept and refilled, so a button under the pointer or holding focus stays.
+  list_->setCustomers(customers, controller_.can(QStringLiteral("manage_debts")),
+                      controller_.featureEnabled(QStringLiteral("whatsapp")));
+}
+
+CustomerDialog* CustomersPanel::_showCustomerDialog() {
+  if (!controller_.can(QStringLiteral("manage_customers"))) return nullptr;
+  return openPanelDialog(new CustomerDialog(controller_, window()));
+}
+
+DebtPaymentDialog* CustomersPanel::_showDebtPaymentDialog(const Customer& customer) {
+  if (!controller_.can(QStringLiteral("manage_debts"))) return nullptr;
+  return openPanelDialog(new DebtPaymentDialog(controller_, customer, window()));
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The customers panel (module "customers"): the customers who buy on credit, their balances
+// against their debt limits, new customers and debt payments.
+#include <QList>
+#include <QScrollArea>
+
+#include "models/models.h"
+#include "screens/management_panels/panel_frame.h"
+
+class AppController;
+class QAbstractButton;
+class QLineEdit;
+class QVBoxLayout;
+
+// A debt limit of 0 means no limit; a balance equal to the limit is still within it.
+bool isOverLimit(const Customer& customer);
+
+// One customer of the list: badge, name, phone and address, balance, "تسديد" and the reminder.
+class CustomerCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CustomerCard(QWidget* parent = nullptr);
+  void showCustomer(const Customer& customer, bool canPay, bool whatsapp);
+  const Customer& customer() const { return customer_; }
+  bool overLimit() const { return overLimit_; }
+
+  // The texts as the card paints them.
+  QString detailText() const;
+  QString balanceText() const;
+  // Red over the limit, dark blue otherwise.
+  QColor balanceColor() const;
+  QPushButton* payButton() const { return pay_; }
+  QAbstractButton* reminderButton() const { return reminder_; }
+
+ Q_SIGNALS:
+  void payRequested(const Customer& customer);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Customer customer_;
+  bool overLimit_ = false;
+  QPushButton* pay_;
+  QAbstractButton* reminder_;
+};
+
+// "إضافة عميل": name, phone, address and debt limit.
+class CustomerDialog : public PanelDialog {
+  Q_OBJECT
+ public:
+  CustomerDialog(AppController& controller, QWidget* parent = nullptr);
+  QLineEdit* nameField() const { return name_; }
+  QLineEdit* phoneField() const { return phone_; }
+  QLineEdit* addressField() const { return address_; }
+  QLineEdit* debtLimitField() const { return limit_; }
+
+ private:
+  QLineEdit* name_;
+  QLineEdit* phone_;
+  QLineEdit* address_;
+  QLineEdit* limit_;
+};
+
+// "تسديد دين <name>": the amount paid in cash, offered as the whole balance.
+class DebtPaymentDialog : public PanelDialog {
+  Q_OBJECT
+ public:
+  DebtPaymentDialog(AppController& controller, const Customer& customer, QWidget* parent = nullptr);
+  QLineEdit* amountField() const { return amount_; }
+
+ private:
+  QLineEdit* amount_;
+};
+
+// The customers as a scrolling column of cards 8 points apart. Only the cards in view exist:
+// they are reused as the list scrolls, so a long list costs no more than a screenful.
+class CustomerList : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit CustomerList(QWidget* parent = nullptr);
+  void setCustomers(const QList<Customer>& customers, bool canPay, bool whatsapp);
+  // The cards in view, in list order.
+  QList<CustomerCard*> cards() const;
+
+ Q_SIGNALS:
+  void payRequested(const Customer& customer);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void placeCards();
+  QWidget* rows_;
+  QList<Customer> customers_;
+  bool canPay_ = false;
+  bool whatsapp_ = false;
+  QList<CustomerCard*> pool_;
+  int first_ = 0;
+  int inView_ = 0;
+};
+
+class CustomersPanel : public PanelShell {
+  Q_OBJECT
+ public:
+  CustomersPanel(AppController& controller, QWidget* parent = nullptr);
+
+  void refresh();
+  CustomerDialog* _showCustomerDialog();
+  DebtPaymentDialog* _showDebtPaymentDialog(const Customer& customer);
+
+  QPushButton* newCustomerButton() const { return newCustomer_; }
+  MetricRow* metrics() const { return metrics_; }
+  CustomerList* customerList() const { return list_; }
+  // The cards in view, in list order.
+  QList<CustomerCard*> cards() const { return list_->cards(); }
+
+ private:
+  AppController& controller_;
+  QPushButton* newCustomer_;
+  MetricRow* metrics_;
+  MetricCard* totalDebts_;
+  MetricCard* count_;
+  MetricCard* alerts_;
+  CustomerList* list_;
+};

@@ -1,0 +1,205 @@
+#include "screens/management_panels/reports_panel.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "app_controller/app_controller.h"
+#include "app_controller/controller_texts.h"
+#include "screens/management_panels/expenses_panel.h"
+#include "screens/management_panels/panel_texts.h"
+#include "screens/management_panels/sales_panel.h"
+#include "screens/pos_screen/pos_widgets.h"
+#include "services/money_formatter.h"
+
+namespace {
+
+constexpr int kDetailRole = Qt::UserRole + 1;
+
+QFont auditFont(int pixelSize, int weight) {
+  QFont f(QString::fromLatin1(kAppFontFamily));
+  f.setPixelSize(pixelSize);
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  return f;
+}
+
+// Paints an audit row: the history icon at the start edge, the action over the detail line.
+class AuditRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, 48}; }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect.adjusted(4, 2, -4, -2);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const int icon = 18;
+    const int iconX = rtl ? r.right() - icon - 4 : r.left() + 4;
+    p->drawPixmap(iconX, r.center().y() - icon / 2,
+                  panelIconPixmap(PanelIcon::History, QColor::fromRgba(meaning_colors::good), icon,
+                                  p->device()->devicePixelRatioF()));
+    const QRect text = rtl ? QRect(r.left() + 4, r.top(), r.width() - icon - 16, r.height())
+                           : QRect(r.left() + icon + 12, r.top(), r.width() - icon - 16, r.height());
+    const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
+    const int half = text.height() / 2;
+    static const QFont actionFont = auditFont(13, 700);
+    static const QFont detailFont = auditFont(11, 600);
+    p->setFont(actionFont);
+    p->setPen(QColor(0xFF102833));
+    const QRect top(text.left(), text.top(), text.width(), half);
+    p->drawText(top, align, p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, top.width()));
+    p->setFont(detailFont);
+    p->setPen(QColor::fromRgba(meaning_colors::secondaryText));
+    const QRect bottom(text.left(), text.top() + half, text.width(), text.height() - half);
+    p->drawText(bottom, align,
+                p->fontMetrics().elidedText(index.data(kDetailRole).toString(), Qt::ElideRight,
+                                            bottom.width()));
+    p->setPen(QColor::fromRgba(0xFFEEF4F1));
+    p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    p->restore();
+  }
+};
+
+}  // namespace
+
+// ---- Audit list ----------------------------------------------------------------------------
+
+AuditList::AuditList(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("auditList"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(_panelDecoration(14).shadowMargins() + QMargins(12, 10, 12, 8));
+  column->setSpacing(6);
+  auto* heading = new QLabel(panel_texts::latestOperations, this);
+  heading->setObjectName(QStringLiteral("auditHeading"));
+  setTextRole(heading, TextRole::TitleLarge);
+  column->addWidget(heading);
+  list_ = new QListWidget(this);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setUniformItemSizes(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setItemDelegate(new AuditRowDelegate(list_));
+  list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }") + thinScrollBars());
+  column->addWidget(list_, 1);
+}
+
+QString AuditList::actionLine(const QVariantMap& row) {
+  return row.value(QStringLiteral("action")).toString();
+}
+
+QString AuditList::detailLine(const QVariantMap& row) {
+  return row.value(QStringLiteral("user_name")).toString() + panel_texts::userTimeSeparator +
+         row.value(QStringLiteral("created_at")).toString();
+}
+
+void AuditList::setRows(const QList<QVariantMap>& rows) {
+  while (list_->count() > rows.size()) delete list_->takeItem(list_->count() - 1);
+  for (int i = 0; i < rows.size(); ++i) {
+    QListWidgetItem* item = list_->item(i);
+    if (item == nullptr) item = new QListWidgetItem(list_);
+    item->setText(actionLine(rows[i]));
+    item->setData(kDetailRole, detailLine(rows[i]));
+  }
+}
+
+void AuditList::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const PanelDecoration d = _panelDecoration(14);
+  d.paint(p, QRectF(rect()).marginsRemoved(QMarginsF(d.shadowMargins())));
+}
+
+// ---- Panel ---------------------------------------------------------------------------------
+
+ReportsPanel::ReportsPanel(AppController& controller, QWidget* parent)
+    : PanelShell(panel_texts::reportsTitle, PanelIcon::BarChart, parent), controller_(controller) {
+  setObjectName(QStringLiteral("reportsPanel"));
+  excel_ = outlinedButton(panel_texts::excel, PanelIcon::Table, this);
+  excel_->setObjectName(QStringLiteral("excelButton"));
+  expense_ = filledButton(panel_texts::expenseAction, PanelIcon::CardPlus, this);
+  expense_->setObjectName(QStringLiteral("reportsExpenseButton"));
+  addHeaderAction(excel_);
+  addHeaderAction(expense_);
+
+  auto* body = new QWidget(this);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  exportNote_ = new QLabel(body);
+  exportNote_->setObjectName(QStringLiteral("exportNote"));
+  exportNote_->setWordWrap(true);
+  // A long path must wrap rather than widen the panel.
+  exportNote_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  exportNote_->hide();
+  metrics_ = new MetricRow(body);
+  const QRgb good = meaning_colors::good;
+  cards_ = {metrics_->addCard(panel_texts::salesTotalReport, PanelIcon::BarChart, good),
+            metrics_->addCard(panel_texts::manualIncome, PanelIcon::Payment, good),
+            metrics_->addCard(panel_texts::discounts, PanelIcon::Receipt, meaning_colors::waiting),
+            metrics_->addCard(panel_texts::expensesFigure, PanelIcon::Invoice, meaning_colors::bad),
+            metrics_->addCard(panel_texts::netProfit, PanelIcon::BarChart, good),
+            metrics_->addCard(panel_texts::dailyTotal, PanelIcon::Table, meaning_colors::neutral),
+            metrics_->addCard(panel_texts::pendingSync, PanelIcon::History, good)};
+  auto* halves = new QHBoxLayout;
+  halves->setSpacing(12);
+  sales_ = new RecentSalesTable(body);
+  audit_ = new AuditList(body);
+  halves->addWidget(sales_, 1);
+  halves->addWidget(audit_, 1);
+  column->addWidget(exportNote_);
+  column->addWidget(metrics_);
+  column->addLayout(halves, 1);
+  setBody(body);
+
+  connect(excel_, &QPushButton::clicked, this, &ReportsPanel::exportWorkbook);
+  connect(expense_, &QPushButton::clicked, this, [this] { _showExpenseDialog(); });
+  followController(controller_, [this] { refresh(); });
+}
+
+void ReportsPanel::refresh() {
+  const DashboardReport& r = controller_.todayReport();
+  const double amounts[] = {r.salesTotal, r.manualIncome, r.discounts, r.expenses, r.netProfit,
+                            r.dailyTotal};
+  for (int i = 0; i < 6; ++i) cards_[i]->setValue(MoneyFormatter::money(amounts[i]));
+  cards_[6]->setValue(QString::number(r.pendingSync));
+  sales_->setSales(controller_.recentSales());
+  audit_->setRows(controller_.auditRows());
+  excel_->setEnabled(!exporting_ && controller_.can(QStringLiteral("view_basic_reports")) &&
+                     controller_.can(QStringLiteral("export_reports")));
+  expense_->setEnabled(controller_.can(QStringLiteral("manage_expenses")));
+}
+
+void ReportsPanel::exportWorkbook() {
+  if (exporting_ || !controller_.can(QStringLiteral("export_reports"))) return;
+  exporting_ = true;
+  excel_->setEnabled(false);
+  QPointer<ReportsPanel> self(this);
+  const ActionResult result = controller_.exportExcel();
+  if (!self) return;
+  exporting_ = false;
+  lastExport_ = result.ok ? result.path : QString();
+  if (result.ok) {
+    exportNote_->setStyleSheet(QStringLiteral("color: #1F9D5A; font-size: 13px; font-weight: 700;"));
+    // The path reads left to right inside the Arabic sentence, and may wrap after each "/".
+    QString shown = result.path;
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    exportNote_->setText(controller_texts::kExportedPrefix + QChar(0x2066) + shown + QChar(0x2069));
+    exportNote_->setToolTip(result.path);
+  } else {
+    exportNote_->setStyleSheet(QStringLiteral("color: #B84A4A; font-size: 13px; font-weight: 700;"));
+    exportNote_->setText(result.sentence());
+    exportNote_->setToolTip(QString());
+  }
+  exportNote_->show();
+  refresh();
+}
+
+ExpenseDialog* ReportsPanel::_showExpenseDialog() {
+  if (!controller_.can(QStringLiteral("manage_expenses"))) return nullptr;
+  return openPanelDialog(new ExpenseDialog(controller_, panel_texts::save, window()));
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The reports panel (module "reports"): today's report with net profit, the newest sales, the
+// latest entries of the audit trail, the daily sales workbook and an expense.
+#include <QList>
+#include <QVariantMap>
+
+#include "screens/management_panels/panel_frame.h"
+
+class AppController;
+class ExpenseDialog;
+class QListWidget;
+class RecentSalesTable;
+
+// "آخر العمليات": one compact row per audit row (the stored action key, then the user's name,
+// " • " and the stored time as it is).
+class AuditList : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AuditList(QWidget* parent = nullptr);
+  void setRows(const QList<QVariantMap>& rows);
+  QListWidget* list() const { return list_; }
+  // The two lines of one row.
+  static QString actionLine(const QVariantMap& row);
+  static QString detailLine(const QVariantMap& row);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QListWidget* list_;
+};
+
+class ReportsPanel : public PanelShell {
+  Q_OBJECT
+ public:
+  ReportsPanel(AppController& controller, QWidget* parent = nullptr);
+
+  void refresh();
+  // Writes the daily sales workbook, one at a time, and says where it went.
+  void exportWorkbook();
+  ExpenseDialog* _showExpenseDialog();
+
+  QPushButton* excelButton() const { return excel_; }
+  QPushButton* expenseButton() const { return expense_; }
+  // Where the last workbook went, or why it was not written.
+  QLabel* exportNote() const { return exportNote_; }
+  MetricRow* metrics() const { return metrics_; }
+  RecentSalesTable* salesTable() const { return sales_; }
+  AuditList* auditList() const { return audit_; }
+  bool exporting() const { return exporting_; }
+  // The workbook written by the last press, if it was written.
+  const QString& lastExportPath() const { return lastExport_; }
+
+ private:
+  AppController& controller_;
+  QPushButton* excel_;
+  QPushButton* expense_;
+  QLabel* exportNote_;
+  MetricRow* metrics_;
+  QList<MetricCard*> cards_;
+  RecentSalesTable* sales_;
+  AuditList* audit_;
+  bool exporting_ = false;
+  QString lastExport_;
+};
