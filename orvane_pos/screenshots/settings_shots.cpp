@@ -58,7 +58,7 @@ void shootSettings(ShotContext& ctx) {
   ScaleReading off;
   Q_EMIT ctx.controller.scaleService().readingPublished(off);
   ctx.settle();
-  ctx.save(&ctx.window, QStringLiteral("settings_1_scale_disconnected.png"));
+  ctx.save(&ctx.window, QStringLiteral("71_settings_scale_disconnected.png"));
 
   ScaleReading on;
   on.weight = 1.25;
@@ -69,30 +69,30 @@ void shootSettings(ShotContext& ctx) {
   on.statusText = scale_texts::kConnectedStable;
   Q_EMIT ctx.controller.scaleService().readingPublished(on);
   ctx.settle();
-  ctx.save(&ctx.window, QStringLiteral("settings_2_scale_connected.png"));
+  ctx.save(&ctx.window, QStringLiteral("72_settings_scale_connected.png"));
 
   showSection(ctx, panel, QStringLiteral("program"));
   waitUntil([panel] { return !panel->programSection()->loadingPrinters(); });
   ctx.settle(12);
-  ctx.save(&ctx.window, QStringLiteral("settings_3_program.png"));
+  ctx.save(&ctx.window, QStringLiteral("73_settings_program.png"));
 
   showSection(ctx, panel, QStringLiteral("users"));
-  ctx.save(&ctx.window, QStringLiteral("settings_4_users.png"));
+  ctx.save(&ctx.window, QStringLiteral("74_settings_users.png"));
   std::optional<ManagedUser> admin;
   for (const ManagedUser& u : ctx.controller.managedUsers()) {
     if (u.username == QStringLiteral("admin")) admin = u;
   }
   UserDialog* edit = _showUserDialog(&ctx.window, ctx.controller, admin);
   ctx.settle(12);
-  ctx.save(edit, QStringLiteral("settings_5_user_dialog.png"));
+  ctx.save(edit, QStringLiteral("75_settings_user_dialog.png"));
   edit->reject();
   UserDialog* added = _showUserDialog(&ctx.window, ctx.controller);
   ctx.settle(12);
-  ctx.save(added, QStringLiteral("settings_6_new_user_dialog.png"));
+  ctx.save(added, QStringLiteral("76_settings_new_user_dialog.png"));
   added->reject();
 
   showSection(ctx, panel, QStringLiteral("updates"));
-  ctx.save(&ctx.window, QStringLiteral("settings_7_updates.png"));
+  ctx.save(&ctx.window, QStringLiteral("77_settings_updates.png"));
 
   printerEnumerator() = systemPrinters;
   ctx.controller.selectModule(QStringLiteral("home"));
