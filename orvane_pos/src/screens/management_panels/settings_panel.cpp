@@ -95,15 +95,7 @@ SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
   stack_ = new QStackedWidget(body);
   scaleCard_ = new _SettingsCard(PosIcon::Scale, texts::scaleSection, stack_);
   scaleCard_->setObjectName(QStringLiteral("settingsScaleSection"));
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
-  auto* list = new QWidget(scroll);
-  list->setObjectName(QStringLiteral("scaleSectionList"));
-  list->setStyleSheet(QStringLiteral("#scaleSectionList { background: transparent; }"));
+  auto* list = new QWidget;
   auto* listColumn = new QVBoxLayout(list);
   listColumn->setContentsMargins(0, 0, 6, 0);
   listColumn->setSpacing(0);
@@ -111,7 +103,8 @@ SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
   listColumn->addWidget(scaleLink_);
   listColumn->addSpacing(80);
   listColumn->addStretch(1);
-  scroll->setWidget(list);
+  QScrollArea* scroll = scrollingColumn(list, nullptr);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scaleCard_->setBody(scroll);
   stack_->addWidget(scaleCard_);
   program_ = new SettingsProgramSection(controller_, stack_);

@@ -92,13 +92,7 @@ SettingsProgramSection::SettingsProgramSection(AppController& controller, QWidge
       controller_(controller),
       printers_(PrinterLists::fromStoredName(controller.settings().printerName)) {
   setObjectName(QStringLiteral("settingsProgramSection"));
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
-  auto* body = new QWidget(scroll);
-  body->setObjectName(QStringLiteral("programBody"));
-  body->setStyleSheet(QStringLiteral("#programBody { background: transparent; }"));
+  auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 4, 6, 4);
   column->setSpacing(14);
@@ -179,8 +173,7 @@ SettingsProgramSection::SettingsProgramSection(AppController& controller, QWidge
   save_->setCursor(Qt::PointingHandCursor);
   column->addWidget(save_, 0, Qt::AlignRight);
   column->addStretch(1);
-  scroll->setWidget(body);
-  setBody(scroll);
+  setBody(scrollingColumn(body, nullptr));
 
   connect(menu_, &QMenu::triggered, this,
           [this](QAction* action) { _addSelectedPrinter(action->data().toString()); });

@@ -23,17 +23,6 @@ namespace {
 
 QColor rgb(QRgb v) { return QColor::fromRgba(v); }
 
-QScrollArea* scrollingColumn(QWidget* body, QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
-  body->setObjectName(QStringLiteral("scrollBody"));
-  body->setStyleSheet(QStringLiteral("#scrollBody { background: transparent; }"));
-  scroll->setWidget(body);
-  return scroll;
-}
-
 // One card of the users list.
 QWidget* userCard(const ManagedUser& user, bool canEdit, const std::function<void()>& edit,
                   QWidget* parent) {

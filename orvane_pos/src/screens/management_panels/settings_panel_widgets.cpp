@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,6 +34,18 @@ void styleBox(QWidget* box, const QString& objectName, const QString& rules) {
   box->setObjectName(objectName);
   box->setAttribute(Qt::WA_StyledBackground);
   box->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(objectName, rules));
+}
+
+QScrollArea* scrollingColumn(QWidget* body, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
+  body->setObjectName(QStringLiteral("scrollBody"));
+  body->setStyleSheet(QStringLiteral("#scrollBody { background: transparent; }"));
+  scroll->setWidget(body);
+  return scroll;
 }
 
 QWidget* labelledField(const QString& label, QLineEdit* field, QWidget* parent,

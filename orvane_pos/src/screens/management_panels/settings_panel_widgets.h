@@ -13,6 +13,7 @@
 #include "screens/pos_screen/pos_widgets.h"
 
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 // The pale box of notes and lists inside a section.
@@ -22,6 +23,9 @@ inline const QString kPaleBox =
 // Names the box and gives it a background of its own drawn by the style sheet rules (e.g.
 // "background: white; border-radius: 14px;").
 void styleBox(QWidget* box, const QString& objectName, const QString& rules);
+
+// A frameless, transparent scroll area holding body, which it widens to its own width.
+QScrollArea* scrollingColumn(QWidget* body, QWidget* parent);
 
 // A caption over a text field (its icon at the start, when given); the field takes the parent.
 QWidget* labelledField(const QString& label, QLineEdit* field, QWidget* parent,
