@@ -55,14 +55,14 @@ struct SettingsShop : GuiShop {
   SettingsPanel* openSettings() {
     controller->selectModule(QStringLiteral("settings"));
     flush();
-    window->repaint();
+    flush();
     auto* host = qobject_cast<ModulePanel*>(screen->productArea());
     return host != nullptr ? qobject_cast<SettingsPanel*>(host->panel()) : nullptr;
   }
   void goHome() {
     controller->selectModule(QStringLiteral("home"));
     flush();
-    window->repaint();
+    flush();
   }
 };
 
@@ -136,10 +136,11 @@ void BM_SettingsSectionSwitch(benchmark::State& state) {
     for (int round = 0; round < 2; ++round) {
       for (const QString& key : {QStringLiteral("program"), QStringLiteral("users"),
                                  QStringLiteral("updates"), QStringLiteral("scale")}) {
+        // The events that follow (layout, then the paint of what changed) as the loop runs them.
         const double ms = millis([&] {
           panel->selectSection(key);
           flush();
-          shop.window->repaint();
+          flush();
         });
         (round == 0 ? first : again).push_back(ms);
       }
