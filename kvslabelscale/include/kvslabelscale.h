@@ -250,7 +250,23 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUpgradeFirmwareNotLimit(const char* fwPath
                                                               TUpgradeCallBackProc callback);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleCheckFirmwareVer(int32_t reserved, int32_t* version);
 
-/* ---- Fonts ---- */
+/* ---- Fonts ----
+ * The font files, the code lists "Hzword.dat" / "HzwordFull.dat" and the rare-character list
+ * "OTHERHZ.dat" live in the library's own folder, or in the folder named by the setting
+ * [Setting] FontFolder of SYSTEM.CFG. Glyphs are drawn from the fonts installed on this
+ * computer: a face that is missing is replaced by the closest installed face of the same family
+ * and script. The generators run one at a time and need no connected scale; they return -1
+ * (false) when a font file could not be written (a partly written file is removed).
+ * kvscaleCreateFontLib: json is one object (SingleFontName, DoubleFontName, SingleFntCharSet,
+ *   DoubleFntCharSet, SingleWeight, DoubleWeight in hundreds, isDownDoubleFont, FntStart,
+ *   FntEnd); text that is not an object is -1 with nothing rendered; indices outside 0..9 are
+ *   skipped. A character that cannot be drawn keeps its glyph slot blank. More than 631 rare
+ *   characters give -1 (the index file addresses no more); the first 631 are written.
+ * kvscaleLoadHZCode: codes beyond the table's 30,722 are ignored.
+ * kvscaleGetFontCharset: there is no font dialog; it answers as a cancelled dialog (false, the
+ *   charset untouched).
+ * The downloads stop at a block the scale does not acknowledge or at kvscaleSetTransBreak;
+ * kvscaleDownLoadIM returns 0 for an empty file and -2 for a missing one. */
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleLoadHZCode(KVS_BOOL isFull);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleCreateFontLib(const char* json, TDataCallBackProc callback);
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleGetFontCharset(const char* fontName, int32_t* charset);
@@ -264,7 +280,19 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleCreateRarewords(TDataCallBackProc callback
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadRarewords(int32_t reserved,
                                                         TDataCallBackProc callback);
 
-/* ---- AI additional information ---- */
+/* ---- AI additional information ----
+ * Always protocol-2 packets, whatever protocol the connect chose.
+ * kvscaleDownLoadAIAddInfo: data are raw bytes sent in chunks of 256; dataLen <= 0 sends
+ *   nothing (0); more than 255 chunks (65,280 bytes) or no data is -2. The id keeps its low
+ *   24 bits.
+ * kvscaleUploadAIAddInfo: one {"MsgText", "MsgId"} per record to the callback (index from 1,
+ *   total 0); returns the number of records, -1 when a read fails or a reply is bad twice.
+ * kvscaleDeleteAddInfo: ids separated by commas or blanks (decimal, or hexadecimal after $, x
+ *   or 0x); items that are not positive numbers are skipped; 85 ids go in one packet and a
+ *   longer list in as many packets as it needs.
+ * kvscaleDownLoadAIPLUOther, kvscaleDownLoadAITraceCode: json is one object; -2 for any other
+ *   text or an LFCode outside 0..16777215. Texts are cut to their fields (40 and 100 bytes)
+ *   on a character boundary. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAIAddInfo(int32_t reserved, int32_t addInfoId,
                                                         const uint8_t* data, int32_t dataLen);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadAIAddInfo(int32_t reserved,
@@ -274,31 +302,54 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleClearAllAddInfo(int32_t reserved);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAIPLUOther(int32_t reserved, const char* json);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAITraceCode(int32_t reserved, const char* json);
 
-/* ---- ZP extension ---- */
+/* ---- ZP extension ----
+ * Protocol-1 packets. kvscaleDownLoadZPPLUExtInfo: json is one object (LFCode and the nine
+ *   texts, each cut to its field on a character boundary); -2 for any other text or a code
+ *   that three bytes cannot carry. Writing block 0 and clearing allow the scale 15 s on every
+ *   transport. kvscaleUpLoadZPPLUExtInfo: one object per block to the callback (index the
+ *   block); returns the records read, -1 when a read fails (also when a break aborts it). */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadZPPLUExtInfo(int32_t reserved, const char* json,
                                                            int32_t blockNo);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUpLoadZPPLUExtInfo(int32_t reserved,
                                                          TDataCallBackProc callback);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleClearZPPLUExtInfo(int32_t reserved);
 
-/* ---- DORNAK remarks ---- */
+/* ---- DORNAK remarks ----
+ * Protocol-1 packets. PLU index n takes blocks 2n and 2n+1; remarks are cut to 62 bytes on a
+ * character boundary; -2 for a text that is not an object or a code that three bytes cannot
+ * carry. The upload hands one object per PLU to the callback (index n) and returns the last
+ * n + 1; clearing allows the scale 80 s on every transport. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadDORNAKPLUAddinfo(int32_t reserved, const char* json,
                                                                int32_t index);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadDORNAKPLUAddinfo(int32_t reserved,
                                                              TDataCallBackProc callback);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleClearDORNAKPLUAddinfo(int32_t reserved);
 
-/* ---- ZEVO additional information ---- */
+/* ---- ZEVO additional information ----
+ * Protocol-2 packets. -2 for a text that is not an object or a code that three bytes cannot
+ * carry; texts are cut to their fields on a character boundary. The upload returns the block
+ * of the last record handed over, -1 when there is none or a read fails. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoad_ZEVOPLUaddInfo(int32_t reserved, int32_t recordNo,
                                                               const char* json);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUpload_ZEVOPLUaddInfo(int32_t reserved,
                                                             TDataCallBackProc callback);
 
-/* ---- Trace codes ---- */
+/* ---- Trace codes ----
+ * mode 1: json is one object (TraceCode, SCaleNo, Stall); any other mode: an array of at most
+ * 13 {"LFCode", "BathNo", "Code"} (Code: up to 30 decimal digits). -2 for another shape, a
+ * Code that is not digits or a code that three bytes cannot carry. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadTraceCode(int32_t reserved, const char* json,
                                                         int32_t blockNo, int32_t mode);
 
-/* ---- Device ---- */
+/* ---- Device ----
+ * kvscaleDownLoadDevice: true when the scale answers "SUCCESS".
+ * kvscaleUpload_PrnInfo: outBuf receives {"DeviceNo", "Version", "Mileage", "PaperCnt"} as
+ *   text without a terminating zero (pass a zeroed buffer of at least 512 bytes: control
+ *   characters in the scale's texts come escaped); -2 for a
+ *   null buffer.
+ * kvscaleDownLoadProductKeySN: json is one object (ProductKey, DeviceName, DeviceSecret, each
+ *   at most 64 bytes); -2 for any other text. The secrets go to the scale only: the library
+ *   logs nothing and wipes its packet buffers after the send. */
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleDownLoadDevice(int32_t reserved, const char* text);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUpload_PrnInfo(int32_t reserved, uint8_t* outBuf);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadProductKeySN(int32_t reserved, const char* json);

@@ -522,7 +522,8 @@ int TKVScaleComm::ScaleTcpWriteLocked(const uint8_t* vbuf, int Count) {
   std::array<uint8_t, kMaxReply> in{};
   ssize_t got = 0;
   for (int pass = 1;; ++pass) {
-    const auto r = WaitFd(_tcpFd, POLLIN, Clock::now() + std::chrono::milliseconds(kTcpReplyWaitMs));
+    const int passWaitMs = _tcpLongWaitMs > 0 ? _tcpLongWaitMs : kTcpReplyWaitMs;
+    const auto r = WaitFd(_tcpFd, POLLIN, Clock::now() + std::chrono::milliseconds(passWaitMs));
     if (r == WaitResult::Aborted) {
       Error.store(true);
       return -1;

@@ -45,6 +45,8 @@ inline constexpr std::string_view kProtocolTag = "KALVOR_PV2.0";
 inline constexpr int kPacketLenPV1 = 261;
 inline constexpr int kPacketLenPV2 = 265;
 inline constexpr int kSerialFrameLen = 302;
+// The usual wait for an acknowledgement, in milliseconds.
+inline constexpr int kAckWaitMs = 2000;
 
 // Wait results of the transports.
 inline constexpr int kWaitData = 2;       // a frame or data packet arrived
@@ -113,7 +115,8 @@ class TKVScaleComm {
   void Pause(int ms) { SleepMs(ms); }
 
   // ---- exchanges ----
-  bool DownloadDataOld(uint8_t DT, uint16_t Addr);
+  // ackWaitMs: how long the scale may take to acknowledge (clears of large stores take longer).
+  bool DownloadDataOld(uint8_t DT, uint16_t Addr, int ackWaitMs = kAckWaitMs);
   bool DownloadDataEx(ByteSpan DT, ByteSpan inData, bool isAddChecksum);
   bool SendDataBuff(ByteSpan buf, TSCale_Protocol ASCale_Protocol, int DataLen);
   bool UploadData(uint8_t DT, uint16_t Addr);
@@ -124,7 +127,7 @@ class TKVScaleComm {
   bool UploadDataBuffAllData(ByteSpan buf, int ADataLen, TSCale_Protocol ASCale_Protocol);
 
   bool WriteDataPacket(int n);
-  bool WriteDataPacketAck(int n);
+  bool WriteDataPacketAck(int n, int waitMs = kAckWaitMs);
   // Frames ReqData for the protocol of the request (a fixed-form request keeps its own frame
   // on a link of the other protocol, as the write path does).
   void WriteReqFrame(TSCale_Protocol protocol);
@@ -199,6 +202,9 @@ class TKVScaleComm {
   std::atomic<bool> FIsBreak{false};
   bool FScaleTcpConnected = false;
   std::atomic<bool> isRun{false};
+  // While an acknowledged send allows the scale longer than usual (a clear of a large store),
+  // the TCP wait per attempt takes that time too; 0 otherwise.
+  int _tcpLongWaitMs = 0;
 
   struct Resolved {
     bool ok = false;

@@ -9,8 +9,6 @@ namespace kvs {
 
 namespace {
 
-constexpr int kAckWaitMs = 2000;
-
 void CopyIn(TData& dest, std::size_t at, ByteSpan src, std::size_t count) {
   if (at >= dest.size()) return;
   count = std::min({count, src.size(), dest.size() - at});
@@ -156,22 +154,25 @@ bool TKVScaleComm::WriteDataPacket(int n) {
   }
 }
 
-bool TKVScaleComm::WriteDataPacketAck(int n) {
+bool TKVScaleComm::WriteDataPacketAck(int n, int waitMs) {
   if (BreakRequested()) return false;
   n = std::clamp(n, 0, 312);
   if (FMode == TMode::tmUdpIp) {
-    FRetryInterval = kAckWaitMs;
+    FRetryInterval = waitMs;
     return ScaleUdpWrite(Data.data(), n) == kWaitAck;
   }
   if (FMode == TMode::tmTCPIP) {
-    FRetryInterval = kAckWaitMs;
-    return ScaleTcpWrite(Data.data(), n) == 1;
+    FRetryInterval = waitMs;
+    _tcpLongWaitMs = waitMs > kAckWaitMs ? waitMs : 0;
+    const bool acknowledged = ScaleTcpWrite(Data.data(), n) == 1;
+    _tcpLongWaitMs = 0;
+    return acknowledged;
   }
   for (int attempt = 0;; ++attempt) {
     PackSerialFramePV1(n);
     RecvCommData[301] = 0xFF;
     spCommWrite(RecvCommData.data(), kSerialFrameLen);
-    const int r = WaitReply(kAckWaitMs);
+    const int r = WaitReply(waitMs);
     if (r == kWaitAck) return true;
     if (Error.load() || FRetryCnt <= attempt) {
       Error.store(true);
@@ -228,14 +229,14 @@ bool TKVScaleComm::RequestReply(TSCale_Protocol protocol) {
 
 // ---- the primitives ------------------------------------------------------------------------
 
-bool TKVScaleComm::DownloadDataOld(uint8_t DT, uint16_t Addr) {
+bool TKVScaleComm::DownloadDataOld(uint8_t DT, uint16_t Addr, int ackWaitMs) {
   Data.fill(0);
   Data[0] = DT;
   Data[1] = static_cast<uint8_t>(Addr & 0xFF);
   Data[2] = static_cast<uint8_t>(Addr >> 8);
   std::memcpy(Data.data() + 3, Buffer.data(), 256);
   CalcDataChecksum(spoKALVOR_PV1);
-  return WriteDataPacketAck(kPacketLenPV1);
+  return WriteDataPacketAck(kPacketLenPV1, ackWaitMs);
 }
 
 bool TKVScaleComm::DownloadDataEx(ByteSpan DT, ByteSpan inData, bool isAddChecksum) {

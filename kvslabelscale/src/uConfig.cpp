@@ -127,6 +127,11 @@ int ClampInt(long long v) {
 
 TConfig::TConfig(const std::string& FileName) { LoadSettings(FileName); }
 
+std::string TConfig::FontFolder() const {
+  if (FFontFolder.empty()) return GetDllPath();
+  return FFontFolder.back() == '/' ? FFontFolder : FFontFolder + '/';
+}
+
 void TConfig::LoadSettings(const std::string& FileName) {
   mini.Load(FileName);
   FNation = mini.ReadString("Setting", "Nation", "CHINESE");
@@ -161,6 +166,7 @@ void TConfig::LoadSettings(const std::string& FileName) {
 
   FCodePage = mini.ReadString("Setting", "CodePage", "CP1256");
   if (FCodePage.empty()) FCodePage = "CP1256";
+  FFontFolder = mini.ReadString("Setting", "FontFolder", "");
 
   FHandshakeSendKey.clear();
   FHandshakeAnswerKey.clear();

@@ -66,6 +66,10 @@ class TConfig {
   // The iconv name of the system's 8-bit code page ([Setting] CodePage, default CP1256).
   const std::string& CodePage() const { return FCodePage; }
 
+  // The folder of the font files, code lists and rare-character list ([Setting] FontFolder),
+  // with a trailing separator; the library's own folder unless set.
+  std::string FontFolder() const;
+
   // The handshake key pair of the firm named by CompanyID ([Handshake] <firm>_SendKey and
   // <firm>_AnswerKey); empty for any firm that has no pair. Secrets: never logged.
   const std::string& HandshakeSendKey() const { return FHandshakeSendKey; }
@@ -102,6 +106,7 @@ class TConfig {
   int FcodeLen = 10;
   int FPluNameLen = 36;
   std::string FCodePage;
+  std::string FFontFolder;
   std::string FHandshakeSendKey;
   std::string FHandshakeAnswerKey;
 };

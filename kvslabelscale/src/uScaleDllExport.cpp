@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "uConfig.h"
+#include "uCreateFont.h"
 #include "uKvUdpServer.h"
 
 namespace kvs {
@@ -68,6 +69,7 @@ void UnloadLibrary() {
   StopWeightListener();
   FreeConfig();
   ResetWeightTables();
+  ClearHzCodeTable();
 }
 
 }  // namespace kvs

@@ -1,14 +1,49 @@
 #include "bench_support.h"
 
 #include <QCryptographicHash>
+#include <QTcpServer>
+#include <algorithm>
+#include <ctime>
 
 
-void Medians::report(benchmark::State& state, const char* prefix) {
+namespace bench {
+
+AppController::Services localServices(AppDatabase& db, const QString& folder) {
+  AppController::Services s;
+  ScaleServiceOptions scale;
+  scale.helpers.programDir = folder;
+  scale.helpers.workingDir = folder;
+  scale.helpers.helperFolder = folder;
+  scale.listSerialPorts = [] { return QStringList(); };
+  s.scale = std::make_unique<ScaleService>(scale);
+  s.receipt = std::make_unique<ReceiptService>(folder);
+  s.exporter = std::make_unique<ExportService>(db, folder);
+  UpdateService::Options options;
+  options.endpoint = QStringLiteral("https://127.0.0.1:%1").arg(closedPort());
+  options.updatesFolder = folder;
+  s.update = std::make_unique<UpdateService>(options);
+  return s;
+}
+
+quint16 closedPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+void Medians::report(benchmark::State& state, const std::string& prefix) {
   if (samples_.empty()) return;
   std::sort(samples_.begin(), samples_.end());
-  const std::string p(prefix);
-  state.counters[p + "median_ms"] = samples_[samples_.size() / 2];
-  state.counters[p + "p95_ms"] = samples_[samples_.size() * 95 / 100];
+  state.counters[prefix + "median_ms"] = samples_[samples_.size() / 2];
+  state.counters[prefix + "p95_ms"] = samples_[samples_.size() * 95 / 100];
 }
 
 YearFixture& benchYear(benchmark::State& state) {
@@ -27,23 +62,6 @@ YearFixture& benchYear(benchmark::State& state) {
   return f;
 }
 
-AppController::Services localServices(AppDatabase& db, const QString& folder) {
-  AppController::Services s;
-  ScaleServiceOptions scale;
-  scale.helpers.programDir = folder;
-  scale.helpers.workingDir = folder;
-  scale.helpers.helperFolder = folder;
-  scale.listSerialPorts = [] { return QStringList(); };
-  s.scale = std::make_unique<ScaleService>(scale);
-  s.receipt = std::make_unique<ReceiptService>(folder);
-  s.exporter = std::make_unique<ExportService>(db, folder);
-  UpdateService::Options options;
-  options.endpoint = QStringLiteral("https://127.0.0.1:9");
-  options.updatesFolder = folder;
-  s.update = std::make_unique<UpdateService>(options);
-  return s;
-}
-
 std::unique_ptr<AppController> signedInController(AppDatabase& db, const QString& folder) {
   auto c = std::make_unique<AppController>(db, localServices(db, folder));
   c->setErrorHook([](const QString&) {});
@@ -56,3 +74,5 @@ std::unique_ptr<AppController> signedInController(AppDatabase& db, const QString
   c->login(username, password);
   return c;
 }
+
+}  // namespace bench

@@ -1,30 +1,44 @@
 #pragma once
-// What the benchmarks on the generated year share: medians of single calls, the shared year
-// prepared for a controller that stays on this computer, and a signed-in controller on it.
-// (The screens' own shop and widget application are in gui_shop.h.)
+// What several benchmarks share: services that stay on this computer, the UI thread's CPU time,
+// the median of single timed calls, and the shared year with a signed-in controller on it. The
+// screens' shop is in gui_shop.h.
 #include <benchmark/benchmark.h>
 
 #include <QString>
-#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app_controller/app_controller.h"
 #include "year_fixture.h"
 
-// Times single calls; reports their median (median_ms) and 95th percentile (p95_ms), the
-// figures the targets are set on.
+namespace bench {
+
+// Services that stay on this computer: no helper programs, documents in `folder`, an update
+// endpoint where nothing answers.
+AppController::Services localServices(AppDatabase& db, const QString& folder);
+
+// A TCP port of this computer where nothing listens.
+quint16 closedPort();
+
+// CPU time the calling thread has used, in milliseconds: on a busy machine the figure for work
+// on the UI thread that excludes waiting for a processor.
+double threadCpuMs();
+
+// The median (median_ms) and 95th percentile (p95_ms) of single timed calls; the counters'
+// names start with `prefix` when one is given.
 class Medians {
  public:
   template <typename F>
   void time(F&& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
-    samples_.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
-  void report(benchmark::State& state, const char* prefix = "");
+  // A sample measured by the caller, in milliseconds.
+  void add(double ms) { samples_.push_back(ms); }
+  void report(benchmark::State& state, const std::string& prefix = {});
 
  private:
   std::vector<double> samples_;
@@ -34,10 +48,8 @@ class Medians {
 // starting the scale service never reaches out of the machine.
 YearFixture& benchYear(benchmark::State& state);
 
-// Services that stay on this computer: no helper programs, documents in the folder, an update
-// endpoint where nothing answers.
-AppController::Services localServices(AppDatabase& db, const QString& folder);
-
 // An initialised controller with the administrator signed in (a password of the benchmark's
 // own is set on user 1).
 std::unique_ptr<AppController> signedInController(AppDatabase& db, const QString& folder);
+
+}  // namespace bench

@@ -10,8 +10,14 @@
 
 #include "app_controller/app_controller.h"
 #include "bench_support.h"
+#include "year_fixture.h"
 
 namespace {
+
+using bench::benchYear;
+using bench::localServices;
+using bench::Medians;
+using bench::signedInController;
 
 void BM_Initialize(benchmark::State& state) {
   YearFixture& f = benchYear(state);

@@ -2,22 +2,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 
 #include "app_fonts.h"
 #include "app_theme.h"
+#include "bench_support.h"
 
-namespace {
-
-quint16 closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return port;
-}
-
-}  // namespace
+using bench::closedPort;
 
 QApplication* guiApp() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -75,20 +65,7 @@ GuiShop::GuiShop(int products) {
         {AppDatabase::_uuid(), id, scanCode, now, now});
   }
   store->_execute("COMMIT");
-  AppController::Services services;
-  ScaleServiceOptions scale;
-  scale.helpers.programDir = dir.filePath("bin");
-  scale.helpers.workingDir = dir.filePath("bin");
-  scale.helpers.helperFolder = dir.filePath("helpers");
-  scale.listSerialPorts = [] { return QStringList(); };
-  services.scale = std::make_unique<ScaleService>(scale);
-  services.receipt = std::make_unique<ReceiptService>(dir.filePath("documents"));
-  services.exporter = std::make_unique<ExportService>(*store, dir.filePath("documents"));
-  UpdateService::Options update;
-  update.endpoint = QStringLiteral("https://127.0.0.1:%1").arg(closedPort());
-  update.updatesFolder = dir.filePath("updates");
-  services.update = std::make_unique<UpdateService>(update);
-  controller = std::make_unique<AppController>(*store, std::move(services));
+  controller = std::make_unique<AppController>(*store, bench::localServices(*store, dir.path()));
   controller->initialize();
   controller->completeSetup(controller->settings(), false);
   controller->dismissHelp();

@@ -19,6 +19,10 @@
 
 namespace {
 
+using bench::benchYear;
+using bench::Medians;
+using bench::signedInController;
+
 struct YearScreen {
   QTemporaryDir dir;
   std::unique_ptr<AppController> controller;

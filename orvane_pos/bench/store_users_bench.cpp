@@ -9,31 +9,15 @@
 #include <chrono>
 #include <vector>
 
+#include "bench_support.h"
 #include "models/models.h"
 #include "platform/install_settings.h"
 #include "year_fixture.h"
 
 namespace {
 
-class Samples {
- public:
-  template <typename F>
-  void time(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    ms_.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  void report(benchmark::State& state) {
-    if (ms_.empty()) return;
-    std::sort(ms_.begin(), ms_.end());
-    state.counters["median_ms"] = ms_[ms_.size() / 2];
-    state.counters["p95_ms"] = ms_[ms_.size() * 95 / 100];
-  }
-
- private:
-  std::vector<double> ms_;
-};
+// The median and 95th percentile of single calls.
+using Samples = bench::Medians;
 
 // The shared year plus a year of shortage records (ten a day, four items each), added once.
 AppDatabase& year(benchmark::State& state) {

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -18,18 +17,6 @@
 #include "screens/register_screens.h"
 #include "shots.h"
 #include "startup/orvane_app.h"
-
-namespace {
-
-quint16 closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return port;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -53,33 +40,11 @@ int main(int argc, char** argv) {
   }
   qputenv("ORVANE_INSTALL_INI", dir.filePath(QStringLiteral("install.ini")).toLocal8Bit());
   qputenv("APPDATA", dir.filePath(QStringLiteral("appdata")).toLocal8Bit());
-  for (const char* sub : {"helpers", "bin", "documents", "updates", "appdata"}) {
-    QDir().mkpath(dir.filePath(QString::fromLatin1(sub)));
-  }
+  QDir().mkpath(dir.filePath(QStringLiteral("appdata")));
 
-  AppDatabase store(dir.filePath(QStringLiteral("base")));
-  store.open();
-  BarcodeScaleSettings label = store.loadBarcodeScaleSettings();
-  label.ip = QStringLiteral("127.0.0.1");
-  label.networkPort = QString::number(closedPort());
-  store.saveBarcodeScaleSettings(label);
-
-  AppController::Services services;
-  ScaleServiceOptions scale;
-  scale.helpers.programDir = dir.filePath(QStringLiteral("bin"));
-  scale.helpers.workingDir = dir.filePath(QStringLiteral("bin"));
-  scale.helpers.helperFolder = dir.filePath(QStringLiteral("helpers"));
-  scale.listSerialPorts = [] { return QStringList(); };
-  services.scale = std::make_unique<ScaleService>(scale);
-  services.receipt = std::make_unique<ReceiptService>(dir.filePath(QStringLiteral("documents")));
-  services.exporter = std::make_unique<ExportService>(store, dir.filePath(QStringLiteral("documents")));
-  UpdateService::Options update;
-  update.endpoint = QStringLiteral("https://127.0.0.1:%1").arg(closedPort());
-  update.updatesFolder = dir.filePath(QStringLiteral("updates"));
-  services.update = std::make_unique<UpdateService>(update);
-
-  AppController controller(store, std::move(services));
-  controller.initialize();
+  ShotShop shop(dir.path());
+  AppDatabase& store = *shop.store;
+  AppController& controller = *shop.controller;
   AppSettings settings = controller.settings();
   settings.ownerName = QStringLiteral("Admin");
   controller.completeSetup(settings, true);
@@ -96,6 +61,7 @@ int main(int argc, char** argv) {
   ShotContext ctx{out, pin, dir.path(), store, controller, window, *screen};
   shootSellingScreen(ctx);
   shootSellingDialogs(ctx);
+  shootSetupWizard(ctx);
   shootPanels(ctx);
   shootSettings(ctx);
   // Each area's shots follow here, one call per file of shots.

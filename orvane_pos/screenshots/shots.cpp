@@ -2,7 +2,57 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTcpServer>
 #include <cstdio>
+
+#include "app_controller/app_controller.h"
+#include "app_database/app_database.h"
+
+namespace {
+
+quint16 closedPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+}  // namespace
+
+ShotShop::ShotShop(const QString& folder) {
+  const QDir dir(folder);
+  for (const char* sub : {"helpers", "bin", "documents", "updates"}) {
+    dir.mkpath(QString::fromLatin1(sub));
+  }
+  store = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("base")));
+  store->open();
+  BarcodeScaleSettings label = store->loadBarcodeScaleSettings();
+  label.ip = QStringLiteral("127.0.0.1");
+  label.networkPort = QString::number(closedPort());
+  store->saveBarcodeScaleSettings(label);
+
+  AppController::Services services;
+  ScaleServiceOptions scale;
+  scale.helpers.programDir = dir.filePath(QStringLiteral("bin"));
+  scale.helpers.workingDir = dir.filePath(QStringLiteral("bin"));
+  scale.helpers.helperFolder = dir.filePath(QStringLiteral("helpers"));
+  scale.listSerialPorts = [] { return QStringList(); };
+  services.scale = std::make_unique<ScaleService>(scale);
+  services.receipt = std::make_unique<ReceiptService>(dir.filePath(QStringLiteral("documents")));
+  services.exporter = std::make_unique<ExportService>(*store, dir.filePath(QStringLiteral("documents")));
+  UpdateService::Options update;
+  update.endpoint = QStringLiteral("https://127.0.0.1:%1").arg(closedPort());
+  update.updatesFolder = dir.filePath(QStringLiteral("updates"));
+  services.update = std::make_unique<UpdateService>(update);
+  controller = std::make_unique<AppController>(*store, std::move(services));
+  controller->initialize();
+}
+
+ShotShop::~ShotShop() {
+  controller.reset();
+  store.reset();
+}
 
 void ShotContext::settle(int rounds) {
   for (int i = 0; i < rounds; ++i) {

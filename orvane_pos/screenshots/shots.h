@@ -4,11 +4,21 @@
 // the screens has its own file of shots with one function, called in order from main().
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class AppController;
 class AppDatabase;
 class OrvaneApp;
 class PosScreen;
+
+// A new shop in `folder`: the store opened (seeded, setup not yet complete) and a controller on
+// it, initialised, whose scale and update endpoints are closed ports on this computer.
+struct ShotShop {
+  std::unique_ptr<AppDatabase> store;
+  std::unique_ptr<AppController> controller;
+  ShotShop(const QString& folder);
+  ~ShotShop();
+};
 
 struct ShotContext {
   QString out;   // the folder the PNGs go to
@@ -30,6 +40,9 @@ struct ShotContext {
 void shootSellingScreen(ShotContext& ctx);
 // The price dialogs, the price list and the quick dialogs of the selling screen.
 void shootSellingDialogs(ShotContext& ctx);
+// The first run on a shop of its own: each step of the setup wizard, a finish that the store
+// refused, the login that follows; and the start-up error screen.
+void shootSetupWizard(ShotContext& ctx);
 // The back-office panels with a little business, and their dialogs.
 void shootPanels(ShotContext& ctx);
 // The settings panel: the scale link disconnected and connected, program, users with the user

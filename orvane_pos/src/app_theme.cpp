@@ -285,7 +285,7 @@ QString buildStyleSheet(const Theme& t) {
   QColor disabledText = t.scheme.onSurface;
   disabledText.setAlphaF(0.38f);
   s += QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
-                      "padding: 10px 24px; font-weight: 700; }\n")
+                      "padding: 10px 24px; font-weight: 700; text-align: center; }\n")
            .arg(css(t.scheme.primary), css(t.scheme.onPrimary))
            .arg(t.filledButtonRadius);
   s += QStringLiteral("QPushButton:pressed { background: %1; }\n").arg(css(pressed));

@@ -168,6 +168,9 @@ class AppController : public QObject {
   void restoreHeldInvoice(const HeldInvoice& invoice);
   void removeHeldInvoice(const HeldInvoice& invoice);
   bool login(const QString& username, const QString& password);
+  // login with its outcome: a refused name or password is refused; a store that cannot be read
+  // is a failure (also handed to the error hook), which the login card tells apart.
+  ActionResult signIn(const QString& username, const QString& password);
   void logout();
   // True when an active manager or super_admin has the password. A success also approves
   // price edits until the next sign-in or sign-out.

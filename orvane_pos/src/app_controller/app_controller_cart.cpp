@@ -304,19 +304,23 @@ void AppController::cancelInvoice() {
 // ---- Session ------------------------------------------------------------------------------
 
 bool AppController::login(const QString& username, const QString& password) {
+  return signIn(username, password).ok;
+}
+
+ActionResult AppController::signIn(const QString& username, const QString& password) {
   std::optional<UserSession> user;
   const ActionResult r = _guard([&] { user = database_.authenticateUser(username, password); });
-  if (!r) return false;
+  if (!r) return r;
   if (!user) {
     _message(texts::kLoginFailed);
-    return false;
+    return _failure(texts::kLoginFailed, true);
   }
   session_ = user;
   loggedIn_ = true;
   priceEditApproved_ = false;
   if (activeModule_ == QStringLiteral("settings")) refreshSideData(true, false);
   notifyListeners();
-  return true;
+  return {};
 }
 
 void AppController::logout() {

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include "startup/startup_texts.h"
@@ -39,14 +41,23 @@ StartupErrorApp::StartupErrorApp(QString error, QWidget* parent)
   logLine->setAlignment(Qt::AlignCenter);
   logLine->setWordWrap(true);
 
-  // The error text is usually English or a path: laid out left to right.
-  auto* text = new QLabel(error_, card);
+  // The error text is laid out left to right and left-aligned whatever its first letters. A
+  // label lays out a paragraph in the direction of its text, so an Arabic message (the
+  // second-copy refusal) would turn right to left and stand at the right: the selectable
+  // label's document is given the direction itself.
+  auto* text = new QLabel(card);
   text->setObjectName(QStringLiteral("startupErrorText"));
   text->setTextFormat(Qt::PlainText);
   text->setLayoutDirection(Qt::LeftToRight);
-  text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  text->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop);
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  text->setText(error_);
+  if (auto* document = text->findChild<QTextDocument*>()) {
+    QTextOption option = document->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document->setDefaultTextOption(option);
+  }
 
   auto* cardLayout = new QVBoxLayout(card);
   cardLayout->setContentsMargins(24, 24, 24, 24);

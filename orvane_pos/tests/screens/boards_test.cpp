@@ -20,17 +20,6 @@ int indexOf(ProductGrid* grid, qint64 id) {
   return -1;
 }
 
-void press(QWidget* w, QPoint at) {
-  QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
-void release(QWidget* w, QPoint at) {
-  QMouseEvent e(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
-
 }  // namespace
 
 TEST(ProductGridRules, ColumnsStockAndCode) {

@@ -8,6 +8,7 @@
 #include "screens/pos_screen/product_boards.h"
 #include "screens/pos_screen/sale_actions.h"
 #include "screens/pos_screen/sale_console.h"
+#include "platform/numbers.h"
 #include "screens_fixture.h"
 #include "services/money_formatter.h"
 
@@ -45,6 +46,8 @@ TEST(ScaleCardLook, WordAndColourOfEachReading) {
   EXPECT_EQ(scaleStateLook(reading(1, false, true, true)).textColor.rgba(), 0xFFFFD58Au);
 }
 
+// A typed number is read as the manual weight dialog reads it: blanks around it removed, then
+// the platform's locale-free reader.
 TEST(PlainNumbers, TypedNumbersAreReadLocaleFreeAndFinite) {
   const std::pair<const char16_t*, std::optional<double>> cases[] = {
       {u"2.5", 2.5},        {u"  2.5  ", 2.5},   {u"+1.25", 1.25}, {u"-3", -3.0},
@@ -53,7 +56,8 @@ TEST(PlainNumbers, TypedNumbersAreReadLocaleFreeAndFinite) {
       {u"2.5 \u0643\u063A\u0645", {}},           {u"1e3", 1000.0}, {u".5", 0.5},
   };
   for (const auto& [text, expected] : cases) {
-    EXPECT_EQ(parsePlainNumber(QString::fromUtf16(text)), expected) << QString::fromUtf16(text).toStdString();
+    EXPECT_EQ(platform::parseDecimalNumber(QString::fromUtf16(text).trimmed()), expected)
+        << QString::fromUtf16(text).toStdString();
   }
   EXPECT_EQ(fixedDecimals(0.75, 3), QStringLiteral("0.750"));
   EXPECT_EQ(fixedDecimals(2.0005, 3), QStringLiteral("2.001"));

@@ -139,7 +139,7 @@ TEST_F(ScreensTest, QuickSalePageSharesTheCartAndClosesBackToHome) {
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->isVisible());
   // Its header has the back button and five quick buttons, the last reading "وارد يومي".
-  const QList<QPushButton*> quick = page->topBar()->quickButtons();
+  const QList<HeaderQuickButton*> quick = page->topBar()->quickButtons();
   ASSERT_EQ(quick.size(), 6);
   EXPECT_EQ(quick.first(), page->topBar()->backButton());
   EXPECT_EQ(quick.last()->text(), pos_texts::dailyIncome);

@@ -26,7 +26,7 @@ const QString kArabicIndicGrouped1500 = QString::fromUtf16(u"\u0661\u066C\u0665\
 TEST_F(DialogsTest, HeaderQuickActionsOpenTheirDialogs) {
   makeController();
   PosScreen& s = showScreen();
-  const QList<QPushButton*> buttons = s.topBar()->quickButtons();
+  const QList<HeaderQuickButton*> buttons = s.topBar()->quickButtons();
   ASSERT_EQ(buttons.size(), 7);
   // 0 opens the quick-sale page; 1 to 6 open the dialogs of this module.
   const std::function<QDialog*()> opened[] = {

@@ -113,7 +113,7 @@ TEST_F(ScaleLink, TheHeaderFollowsTheLiveReading) {
   for (const Case& c : cases) {
     publishReading(c.reading);
     EXPECT_EQ(panel->statusTitle()->text(), c.title);
-    EXPECT_EQ(panel->statusDetail()->fullText(), c.detail);
+    EXPECT_EQ(panel->statusDetail()->text(), c.detail);
     EXPECT_EQ(panel->weightLabel()->text(), c.weight + texts::kgSuffix);
   }
 }
@@ -186,7 +186,7 @@ TEST_F(ScaleLink, ATestReadsARealWeightAndASecondPressMeanwhileDoesNothing) {
   EXPECT_TRUE(runs[0].endsWith(QStringLiteral("stdcall --ip 127.0.0.1 --stream --interval 120")));
   EXPECT_EQ(panel->weightLabel()->text(), QStringLiteral("1.250") + texts::kgSuffix);
   EXPECT_TRUE(controller().scaleReading().connected);
-  EXPECT_EQ(panel->statusDetail()->fullText(), controller().scaleReading().statusText);
+  EXPECT_EQ(panel->statusDetail()->text(), controller().scaleReading().statusText);
 }
 
 TEST_F(ScaleLink, ButtonsComeBackWhenTheControllerRefuses) {

@@ -57,7 +57,7 @@ TEST_F(UsersSection, ListsActiveUsersFirstWithTheirRoleAndCount) {
   const QList<QWidget*> cards = section->userCards();
   ASSERT_EQ(cards.size(), 3);
   const auto line = [](QWidget* card) {
-    return card->findChild<ElidedLabel*>("userLine")->fullText();
+    return card->findChild<ElidedLabel*>("userLine")->text();
   };
   EXPECT_EQ(cards[0]->findChild<QLabel*>("userName")->text(), managed("admin")->name);
   EXPECT_TRUE(line(cards[1]).startsWith("clerk - "));
@@ -83,7 +83,7 @@ TEST_F(UsersSection, EditingKeepsABlankPasswordAndReplacesTheDirectPermissions) 
   showScreen();
   SettingsUsersSection* section = openUsers();
   ASSERT_NE(section, nullptr);
-  EXPECT_TRUE(section->userCards()[1]->findChild<ElidedLabel*>("userLine")->fullText().contains(
+  EXPECT_TRUE(section->userCards()[1]->findChild<ElidedLabel*>("userLine")->text().contains(
       QStringLiteral(" - 2 ")));
 
   // Cancel after toggling chips changes nothing.
@@ -112,7 +112,7 @@ TEST_F(UsersSection, EditingKeepsABlankPasswordAndReplacesTheDirectPermissions) 
   EXPECT_EQ(count("role_permissions"), rolePermissions);
   EXPECT_EQ(db()._scalar("SELECT name FROM users WHERE id = ?", {clerk}).toString(), "Clerk Two");
   EXPECT_TRUE(db().authenticateUser("clerk", "old-pin"));
-  EXPECT_TRUE(section->userCards()[1]->findChild<ElidedLabel*>("userLine")->fullText().contains(
+  EXPECT_TRUE(section->userCards()[1]->findChild<ElidedLabel*>("userLine")->text().contains(
       QStringLiteral(" - 0 ")));
 }
 

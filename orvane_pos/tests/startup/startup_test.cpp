@@ -21,6 +21,7 @@
 #include "startup/startup_error_app.h"
 #include "startup/startup_log.h"
 #include "startup/startup_texts.h"
+#include "widget_ink.h"
 
 namespace {
 
@@ -160,6 +161,24 @@ TEST(StartupErrorScreen, ShowsHeadingWhereTheLogIsAndTheSelectableError) {
   EXPECT_EQ(text->layoutDirection(), Qt::LeftToRight);
   EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
   EXPECT_EQ(screen.findChild<QWidget*>("startupErrorCard")->width(), 560);
+}
+
+TEST(StartupErrorScreen, TheErrorTextRunsLeftToRightFromTheLeftEvenWhenArabic) {
+  // The second-copy refusal is Arabic: left to its own direction it would be laid out right to
+  // left and stand at the right of the card.
+  for (const QString& error : {QString::fromUtf8(startup::kAlreadyRunningText),
+                               QStringLiteral("database is locked")}) {
+    StartupErrorApp screen(error);
+    screen.show();
+    QCoreApplication::processEvents();
+    auto* text = screen.findChild<QLabel*>("startupErrorText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), error);
+    const auto [left, right] = inkColumns(text);
+    ASSERT_LT(left, right);
+    EXPECT_LT(left, 6) << error.toStdString();
+    EXPECT_LT(right, text->width() - 40) << error.toStdString();
+  }
 }
 
 namespace {

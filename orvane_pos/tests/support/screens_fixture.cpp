@@ -163,6 +163,14 @@ void ScreensTest::publishReading(const ScaleReading& reading) {
   settle();
 }
 
+void ScreensTest::press(QWidget* widget, QPoint at) {
+  sendMouse(widget, QEvent::MouseButtonPress, at);
+}
+
+void ScreensTest::release(QWidget* widget, QPoint at) {
+  sendMouse(widget, QEvent::MouseButtonRelease, at);
+}
+
 void ScreensTest::click(QWidget* widget, QPoint at) {
   sendMouse(widget, QEvent::MouseButtonPress, at);
   sendMouse(widget, QEvent::MouseButtonRelease, at);

@@ -12,8 +12,22 @@
 #include "app_database/app_database.h"
 #include "platform/clock.h"
 #include "qt_gtest_printers.h"
+#include "screens/pos_screen/pos_hooks.h"
 #include "screens/pos_screen/pos_screen.h"
 #include "startup/orvane_app.h"
+
+// Restores the selling screen's registry when it goes: a test may register views, or clear
+// them, without changing what the next test sees.
+class ScopedHooks {
+ public:
+  ScopedHooks() : saved_(pos_hooks::hooks()) {}
+  ~ScopedHooks() { pos_hooks::hooks() = saved_; }
+  ScopedHooks(const ScopedHooks&) = delete;
+  ScopedHooks& operator=(const ScopedHooks&) = delete;
+
+ private:
+  pos_hooks::Hooks saved_;
+};
 
 class ScreensTest : public ::testing::Test {
  protected:
@@ -45,6 +59,8 @@ class ScreensTest : public ::testing::Test {
   void publishReading(const ScaleReading& reading);
 
   // Mouse actions on a widget at a point of it.
+  static void press(QWidget* widget, QPoint at);
+  static void release(QWidget* widget, QPoint at);
   static void click(QWidget* widget, QPoint at);
   static void doubleClick(QWidget* widget, QPoint at);
   // Keys as a keyboard or a scanner sends them.

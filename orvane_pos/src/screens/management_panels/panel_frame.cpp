@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app_controller/app_controller.h"
+#include "platform/numbers.h"
 #include "screens/management_panels/panel_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 
@@ -136,7 +137,9 @@ QPushButton* outlinedButton(const QString& label, PanelIcon icon, QWidget* paren
 
 // ---- Numbers -------------------------------------------------------------------------------
 
-double readTypedNumber(const QString& text) { return parsePlainNumber(text).value_or(0.0); }
+double readTypedNumber(const QString& text) {
+  return platform::parseDecimalNumber(text.trimmed()).value_or(0.0);
+}
 
 QString storedNumberText(double value) {
   if (!std::isfinite(value)) return QStringLiteral("0");

@@ -82,7 +82,7 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   words->setSpacing(2);
   title_ = new QLabel(header_);
   title_->setObjectName(QStringLiteral("scaleLinkTitle"));
-  detail_ = new ElidedLabel(header_);
+  detail_ = new ElidedLabel(QString(), header_);
   detail_->setObjectName(QStringLiteral("scaleLinkDetail"));
   detail_->setStyleSheet(QStringLiteral("font-size: 13px; color: #667A78; background: transparent;"));
   words->addWidget(title_);
@@ -112,7 +112,7 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   auto* block = new QVBoxLayout(fieldsBlock_);
   block->setContentsMargins(0, 0, 0, 0);
   block->setSpacing(10);
-  block->addWidget(settingsHeading(PosIcon::Network, texts::scaleSection, fieldsBlock_));
+  block->addWidget(settingsHeading(PosIcon::Globe, texts::scaleSection, fieldsBlock_));
   ip_ = new QLineEdit;
   ip_->setObjectName(QStringLiteral("scaleIpField"));
   ip_->setPlaceholderText(QStringLiteral("192.168.1.87"));
@@ -251,7 +251,8 @@ void _BarcodeScaleSyncPanel::refreshReading() {
   title_->setText(s.title);
   title_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 900; color: %1; background: transparent;")
                             .arg(cssColor(tone)));
-  detail_->setFullText(s.detail);
+  detail_->setText(s.detail);
+  detail_->setToolTip(s.detail);
   weight_->setText(s.weight);
 }
 

@@ -48,10 +48,10 @@ QWidget* userCard(const ManagedUser& user, bool canEdit, const std::function<voi
   auto* name = new QLabel(user.name, card);
   name->setObjectName(QStringLiteral("userName"));
   name->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 900; color: #17313B; background: transparent;"));
-  auto* line = new ElidedLabel(card);
+  auto* line = new ElidedLabel(QString(), card);
   line->setObjectName(QStringLiteral("userLine"));
   line->setStyleSheet(QStringLiteral("font-size: 13px; color: #667A78; background: transparent;"));
-  line->setFullText(user.username + texts::separator + user.roleName + texts::separator +
+  line->setText(user.username + texts::separator + user.roleName + texts::separator +
                     QString::number(user.extraPermissions.size()) +
                     texts::extraPermissionsSuffix);
   words->addWidget(name);

@@ -125,36 +125,6 @@ void _SettingsCard::setBody(QWidget* body) {
   column_->addWidget(body, 1);
 }
 
-// ---- Elided label -------------------------------------------------------------------------
-
-ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  setWordWrap(false);
-}
-
-void ElidedLabel::setFullText(const QString& text) {
-  full_ = text;
-  setToolTip(text);
-  elide();
-}
-
-QSize ElidedLabel::minimumSizeHint() const {
-  return QSize(0, QLabel::minimumSizeHint().height());
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent* event) {
-  QLabel::resizeEvent(event);
-  elide();
-}
-
-void ElidedLabel::elide() {
-  QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
-  // A line that starts with a Latin word (a login name, an address) still reads from the
-  // right in the Arabic interface: the mark fixes the paragraph's direction.
-  if (layoutDirection() == Qt::RightToLeft) shown.prepend(QChar(0x200F));
-  if (shown != text()) setText(shown);
-}
-
 // ---- Menu tile ----------------------------------------------------------------------------
 
 SettingsMenuTile::SettingsMenuTile(PosIcon icon, const QString& title, const QString& subtitle,
@@ -174,8 +144,8 @@ SettingsMenuTile::SettingsMenuTile(PosIcon icon, const QString& title, const QSt
   auto* words = new QVBoxLayout;
   words->setSpacing(0);
   title_ = new QLabel(title, this);
-  subtitle_ = new ElidedLabel(this);
-  subtitle_->setFullText(subtitle);
+  subtitle_ = new ElidedLabel(subtitle, this);
+  subtitle_->setToolTip(subtitle);
   for (QLabel* l : {title_, static_cast<QLabel*>(subtitle_)}) {
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     words->addWidget(l);

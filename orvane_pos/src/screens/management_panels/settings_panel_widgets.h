@@ -67,23 +67,6 @@ class _SettingsCard : public PanelCard {
   QVBoxLayout* column_;
 };
 
-// One line of text; what does not fit ends in an ellipsis (the whole text is the tooltip).
-class ElidedLabel : public QLabel {
-  Q_OBJECT
- public:
-  explicit ElidedLabel(QWidget* parent = nullptr);
-  void setFullText(const QString& text);
-  const QString& fullText() const { return full_; }
-  QSize minimumSizeHint() const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void elide();
-  QString full_;
-};
-
 // A tile of the section menu: icon box, heavy title, one-line subtitle, chevron. The current
 // tile is filled with the accent colour; the change of look is animated.
 class SettingsMenuTile : public QPushButton {

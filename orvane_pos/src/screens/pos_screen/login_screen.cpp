@@ -81,20 +81,16 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
   brandColumn->addStretch(1);
   auto* logo = new QLabel(brand);
   logo->setFixedSize(98, 98);
-  QPixmap icon(assetFilePath(QStringLiteral("assets/brand/orvane_icon.png")));
-  if (!icon.isNull()) {
-    const qreal dpr = devicePixelRatioF();
-    icon = icon.scaled(QSize(98, 98) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    icon.setDevicePixelRatio(dpr);
-    logo->setPixmap(icon);
-  }
+  logo->setPixmap(brandPicture(98, devicePixelRatioF()));
   brandColumn->addWidget(logo);
   auto* caption = new QLabel(QStringLiteral("Orvane Lumo"), brand);
   caption->setStyleSheet(QStringLiteral("color: white; font-size: 40px; font-weight: 800; background: transparent;"));
+  alignWithRow(caption);
   brandColumn->addWidget(caption);
   auto* market = new QLabel(controller.settings().marketName, brand);
   market->setObjectName(QStringLiteral("loginMarketName"));
   market->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 210); font-size: 18px; font-weight: 600; background: transparent;"));
+  alignWithRow(market);
   brandColumn->addWidget(market);
   auto* badges = new QHBoxLayout;
   badges->setSpacing(8);
@@ -141,7 +137,8 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
   user_ = new QLineEdit(QStringLiteral("admin"), card);
   user_->setObjectName(QStringLiteral("loginUserName"));
   user_->setLayoutDirection(Qt::RightToLeft);
-  user_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Absolute: a field aligns by its text's direction; an Arabic name would go to the left.
+  user_->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   user_->addAction(posIcon(PosIcon::Person, rgb(meaning_colors::neutral), 18), QLineEdit::LeadingPosition);
   userLabel->setBuddy(user_);
   form->addWidget(user_);
@@ -239,20 +236,17 @@ void LoginScreen::_submit() {
   error_.clear();
   showError();
   QPointer<LoginScreen> self(this);
-  bool ok = false;
-  try {
-    ok = controller_.login(userName, password);
-  } catch (...) {
-    ok = false;
-  }
+  const ActionResult result = controller_.signIn(userName, password);
   if (!self) return;
-  if (ok) {
+  if (result.ok) {
     // Signed in: the frame replaces this screen at the controller's notification; until then
     // the button stays busy so that a second press does not sign in again.
     return;
   }
   setBusy(false);
-  error_ = pos_texts::loginFailed;
+  // Only a refused name or password is the cashier's mistake; a store that cannot be read is
+  // not, and retyping the password would not help.
+  error_ = result.refused ? pos_texts::loginFailed : pos_texts::storeUnreadable;
   showError();
 }
 

@@ -1,5 +1,6 @@
 #include "screens/pos_screen/pos_screen.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -158,6 +159,7 @@ NavButton::NavButton(const _NavItem& item, QWidget* parent)
   setToolTip(item.label);
   setAccessibleName(item.label);
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
   setFixedHeight(58);
   setFlat(true);
 }
@@ -193,6 +195,7 @@ NavigationRail::NavigationRail(AppController& controller, QWidget* parent)
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(shadow + QMargins(6, 8, 6, 8));
   auto* scroll = new QScrollArea(this);
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -315,6 +318,10 @@ HelpOverlay::HelpOverlay(AppController& controller, QWidget* parent) : QWidget(p
 
   connect(close_, &QPushButton::clicked, this, [&controller] { controller.dismissHelp(); });
   connect(start_, &QPushButton::clicked, this, [&controller] { controller.dismissHelp(); });
+  // The keyboard belongs to the card while it shows: Enter or Space starts the work.
+  close_->setFocusPolicy(Qt::NoFocus);
+  start_->setDefault(true);
+  setFocusProxy(start_);
 }
 
 void HelpOverlay::paintEvent(QPaintEvent*) {
@@ -422,6 +429,7 @@ PosScreen::PosScreen(AppController& controller, QWidget* parent)
   topBar_ = new TopBar(controller, false, [this] { _openQuickSale(); }, frame_);
   column->addWidget(topBar_);
   auto* row = new QWidget(frame_);
+  row_ = row;
   row->setObjectName(QStringLiteral("frameRow"));
   // Sale column on the left, rail on the right, whatever the text direction.
   row->setLayoutDirection(Qt::LeftToRight);
@@ -448,7 +456,26 @@ PosScreen::PosScreen(AppController& controller, QWidget* parent)
   clockTimer_.setInterval(1000);
   connect(&clockTimer_, &QTimer::timeout, this, &PosScreen::tick);
   clockTimer_.start();
+  // Scans never go astray: when the keyboard would be left with nobody (a focused control
+  // went away, a dialog closed), it comes back to the barcode field.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now == nullptr) QTimer::singleShot(0, this, &PosScreen::focusScanField);
+  });
   refresh();
+}
+
+QLineEdit* PosScreen::scanField() const {
+  const SaleConsole* console = quickSale_ ? quickSale_->saleConsole() : console_;
+  return console->barcodeSearch()->field();
+}
+
+void PosScreen::focusScanField() {
+  if (face_ != Face::frame || setup_ || help_) return;
+  if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) {
+    return;
+  }
+  QLineEdit* field = scanField();
+  if (!field->hasFocus()) field->setFocus(Qt::OtherFocusReason);
 }
 
 LoginScreen* PosScreen::loginScreen() const { return login_; }
@@ -474,6 +501,7 @@ void PosScreen::refresh() {
     login_->deleteLater();
     login_ = nullptr;
   }
+  const Face before = face_;
   face_ = face;
   switch (face) {
     case Face::loading:
@@ -491,6 +519,8 @@ void PosScreen::refresh() {
     case Face::frame:
       faces_->setCurrentWidget(frame_);
       showFrame();
+      // Just signed in: the cashier can scan at once.
+      if (before != Face::frame) focusScanField();
       return;
   }
   // Under the other faces the overlays still follow: the wizard goes once setup is complete.
@@ -513,7 +543,8 @@ void PosScreen::updateProductArea() {
     studio_->refresh();
     return;
   }
-  if (panel_ == nullptr || panelKey_ != key) {
+  const bool panelRegistered = bool(pos_hooks::hooks().modulePanel);
+  if (panel_ == nullptr || panelKey_ != key || (panelIsPlaceholder_ && panelRegistered)) {
     if (panel_ != nullptr) {
       productStack_->removeWidget(panel_);
       panel_->hide();
@@ -522,6 +553,7 @@ void PosScreen::updateProductArea() {
     }
     const auto& factory = pos_hooks::hooks().modulePanel;
     panel_ = factory ? factory(controller_, key, productStack_) : nullptr;
+    panelIsPlaceholder_ = panel_ == nullptr;
     if (panel_ == nullptr) panel_ = new PanelPlaceholder(key, productStack_);
     panelKey_ = key;
     productStack_->addWidget(panel_);
@@ -532,26 +564,36 @@ void PosScreen::updateProductArea() {
 void PosScreen::updateOverlays() {
   const bool wizard = !controller_.setupCompleted();
   const bool help = controller_.showHelp() && controller_.setupCompleted();
-  if (wizard && !setup_) {
-    const auto& factory = pos_hooks::hooks().setupWizard;
-    QWidget* overlay = factory ? factory(controller_, frame_) : nullptr;
-    if (overlay == nullptr) overlay = new SetupVeil(frame_);
-    setup_ = overlay;
-    setup_->show();
-  } else if (!wizard && setup_) {
+  const bool hadOverlay = setup_ || help_;
+  const auto& factory = pos_hooks::hooks().setupWizard;
+  if (setup_ && (!wizard || (setupIsVeil_ && factory))) {
     setup_->hide();
     setup_->deleteLater();
     setup_ = nullptr;
   }
+  if (wizard && !setup_) {
+    QWidget* overlay = factory ? factory(controller_, frame_) : nullptr;
+    setupIsVeil_ = overlay == nullptr;
+    if (overlay == nullptr) overlay = new SetupVeil(frame_);
+    setup_ = overlay;
+    setup_->show();
+    setup_->setFocus(Qt::OtherFocusReason);
+  }
   if (help && !help_) {
     help_ = new HelpOverlay(controller_, frame_);
     help_->show();
+    help_->setFocus(Qt::OtherFocusReason);
   } else if (!help && help_) {
     help_->hide();
     help_->deleteLater();
     help_ = nullptr;
   }
+  // Nothing under an overlay can be reached, by the mouse or by the keyboard (Tab, Space).
+  const bool covered = setup_ || help_;
+  topBar_->setEnabled(!covered);
+  row_->setEnabled(!covered);
   placeOverlays();
+  if (hadOverlay && !covered) focusScanField();
 }
 
 void PosScreen::placeOverlays() {
@@ -569,6 +611,10 @@ void PosScreen::refreshReading() {
 QuickSalePage* PosScreen::_openQuickSale() {
   if (quickSale_) return quickSale_;
   quickSale_ = new QuickSalePage(controller_, this);
+  connect(quickSale_, &QuickSalePage::closed, this, [this] {
+    quickSale_ = nullptr;
+    focusScanField();
+  });
   quickSale_->setGeometry(rect());
   quickSale_->show();
   quickSale_->raise();

@@ -13,6 +13,7 @@
 
 class AppController;
 class LoginScreen;
+class QLineEdit;
 class ProductStudio;
 class QStackedWidget;
 class QuickProductBoard;
@@ -136,6 +137,9 @@ class PosScreen : public QWidget {
   void refresh();
   // A scale reading: only the scale cards repaint.
   void refreshReading();
+  // The barcode field of the page in front (the quick-sale page when open); the keyboard goes
+  // there whenever the working frame shows with nothing laid over it.
+  QLineEdit* scanField() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -148,12 +152,16 @@ class PosScreen : public QWidget {
   void updateProductArea();
   void tick();
   void placeOverlays();
+  // Gives the keyboard to scanField() when the frame is in front; otherwise does nothing.
+  void focusScanField();
 
   AppController& controller_;
   Face face_ = Face::loading;
   QStackedWidget* faces_;
   QWidget* loading_;
   QWidget* frame_;
+  // The frame's header and working row: out of reach while an overlay covers them.
+  QWidget* row_;
   QPointer<LoginScreen> login_;
   TopBar* topBar_;
   SaleConsole* console_;
@@ -161,6 +169,9 @@ class PosScreen : public QWidget {
   ProductStudio* studio_;
   QWidget* panel_ = nullptr;
   QString panelKey_;
+  // The placeholder stands until a module registers its panel or its wizard.
+  bool panelIsPlaceholder_ = false;
+  bool setupIsVeil_ = false;
   NavigationRail* rail_;
   QPointer<HelpOverlay> help_;
   QPointer<QWidget> setup_;

@@ -40,6 +40,9 @@ inline const QString loginButton = QStringLiteral("دخول");
 inline const QString enterUserName = QStringLiteral("أدخل اسم المستخدم");
 inline const QString enterPassword = QStringLiteral("أدخل كلمة المرور");
 inline const QString loginFailed = QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة");
+// Ours: sign-in failed because the database could not be read, not because of the password.
+inline const QString storeUnreadable =
+    QStringLiteral("تعذر قراءة قاعدة البيانات. أعد المحاولة، وإن تكرر الخطأ راجع ملف startup.log.");
 inline const QString quickSale = QStringLiteral("نقطة بيع سريعة");
 inline const QString quickEdit = QStringLiteral("تعديل سريع");
 inline const QString quickCustomer = QStringLiteral("عميل سريع");

@@ -8,9 +8,7 @@
 #include <QPixmapCache>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <string>
 
 PanelDecoration _panelDecoration(double radius) {
   PanelDecoration d;
@@ -33,6 +31,38 @@ void PanelCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   decoration_.paint(painter,
                     QRectF(rect()).marginsRemoved(QMarginsF(decoration_.shadowMargins())));
+}
+
+// ---- Labels --------------------------------------------------------------------------------
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(false);
+}
+
+QString ElidedLabel::shownText() const {
+  return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+  // Room for the ellipsis alone: the label may shrink to it.
+  const QMargins m = contentsMargins();
+  return QSize(fontMetrics().horizontalAdvance(QChar(0x2026)) + m.left() + m.right(),
+               QLabel::minimumSizeHint().height());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const Qt::Alignment vertical = alignment() & Qt::AlignVertical_Mask;
+  const Qt::Alignment side = isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+  p.drawText(contentsRect(), static_cast<int>(side | Qt::AlignAbsolute | (vertical ? vertical : Qt::AlignVCenter)),
+             shownText());
+}
+
+void alignWithRow(QLabel* label, Qt::Alignment vertical) {
+  const Qt::Alignment side = label->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+  label->setAlignment(side | Qt::AlignAbsolute | vertical);
 }
 
 // ---- Icons ---------------------------------------------------------------------------------
@@ -75,15 +105,16 @@ QString emojiOf(PosIcon icon) {
     case PosIcon::Magnifier: return QStringLiteral(u"\U0001F50D");
     case PosIcon::Floppy: return QStringLiteral(u"\U0001F4BE");
     case PosIcon::Calendar: return QStringLiteral(u"\U0001F4C5");
-    case PosIcon::Sliders: return QStringLiteral(u"\U0001F39B\uFE0F");
+    case PosIcon::Globe: return QStringLiteral(u"\U0001F310");
     case PosIcon::Phone: return QStringLiteral(u"\U0001F4DE");
+    case PosIcon::MapPin: return QStringLiteral(u"\U0001F4CD");
     case PosIcon::Printer: return QStringLiteral(u"\U0001F5A8\uFE0F");
+    case PosIcon::Sliders: return QStringLiteral(u"\U0001F39B\uFE0F");
     case PosIcon::Download: return QStringLiteral(u"\U0001F4E5");
     case PosIcon::PersonOff: return QStringLiteral(u"\U0001F464");
     case PosIcon::Link: return QStringLiteral(u"\U0001F517");
     case PosIcon::Cable: return QStringLiteral(u"\U0001F50C");
     case PosIcon::LinkOff: return QStringLiteral(u"\U0001F517");
-    case PosIcon::Network: return QStringLiteral(u"\U0001F310");
     case PosIcon::Install: return QStringLiteral(u"\U0001F6E0\uFE0F");
     default: return {};
   }
@@ -204,6 +235,16 @@ void drawLines(QPainter& p, PosIcon icon, const QColor& color, double s) {
       p.drawPolyline(QPolygonF({QPointF(s * 0.6, s * 0.25), QPointF(s * 0.35, s * 0.5),
                                 QPointF(s * 0.6, s * 0.75)}));
       break;
+    case PosIcon::ArrowLeft:
+      p.drawLine(QPointF(s * 0.2, s * 0.5), QPointF(s * 0.8, s * 0.5));
+      p.drawPolyline(QPolygonF({QPointF(s * 0.46, s * 0.24), QPointF(s * 0.2, s * 0.5),
+                                QPointF(s * 0.46, s * 0.76)}));
+      break;
+    case PosIcon::ArrowRight:
+      p.drawLine(QPointF(s * 0.2, s * 0.5), QPointF(s * 0.8, s * 0.5));
+      p.drawPolyline(QPolygonF({QPointF(s * 0.54, s * 0.24), QPointF(s * 0.8, s * 0.5),
+                                QPointF(s * 0.54, s * 0.76)}));
+      break;
     case PosIcon::Collapse:
       p.drawPolyline(QPolygonF({QPointF(s * 0.3, s * 0.2), QPointF(s * 0.3, s * 0.44),
                                 QPointF(s * 0.06, s * 0.44)}));
@@ -305,6 +346,9 @@ void CommandButton::setActionEnabled(bool enabled) { setEnabled(enabled); }
 
 void CommandButton::applyTone() {
   setCursor(Qt::PointingHandCursor);
+  // The sale column's commands are pressed, never tabbed to: the keyboard stays with the
+  // barcode field.
+  setFocusPolicy(Qt::NoFocus);
   QColor fill, text, border;
   int height = 40;
   double fontSize = 13;
@@ -348,28 +392,6 @@ void CommandButton::applyTone() {
 }
 
 // ---- Numbers -------------------------------------------------------------------------------
-
-std::optional<double> parsePlainNumber(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
-  for (const QChar c : trimmed) {
-    // Only ASCII: Arabic-Indic digits, separators and words are not numbers here.
-    if (c.unicode() > 0x7F) return std::nullopt;
-  }
-  std::string s = trimmed.toStdString();
-  if (s.front() == '+') s.erase(0, 1);
-  if (s.empty()) return std::nullopt;
-  // Only digits, one point, a sign and an exponent; from_chars would also take "inf" and "nan".
-  for (const char c : s) {
-    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')) {
-      return std::nullopt;
-    }
-  }
-  double value = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 QString fixedDecimals(double value, int decimals) {
   if (!std::isfinite(value)) value = 0;

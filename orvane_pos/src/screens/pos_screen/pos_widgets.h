@@ -3,6 +3,7 @@
 // behind the icons, the command buttons of the sale column and the reading of typed numbers.
 #include <QColor>
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QString>
@@ -39,6 +40,26 @@ class PanelCard : public QWidget {
   PanelDecoration decoration_;
 };
 
+// A label of one line that ends in an ellipsis when its text is wider than the label, rather
+// than being cut, and that keeps the alignment of its row (right in Arabic) even when its own
+// text is Latin letters or digits only. text() keeps the whole text.
+class ElidedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
+  // The text as it is drawn at the label's present width.
+  QString shownText() const;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// Aligns a label to the start of its row. A label aligns by its own text's direction, so one
+// holding only Latin letters or digits (a time, a brand name) would otherwise stand at the other
+// end of an Arabic row.
+void alignWithRow(QLabel* label, Qt::Alignment vertical = Qt::AlignVCenter);
+
 // The pictures behind the icons of the selling screen, each drawn in one colour.
 enum class PosIcon {
   House, Leaf, Receipt, Truck, PriceQuote, Box, People, Chart, Gear, Logout,
@@ -47,9 +68,9 @@ enum class PosIcon {
   Lightning, PriceTag, PersonPlus, CartArrow, CardPlus, ListPlus, TickedSheet, Collapse,
   Pencil, Scanner, Plus, Hourglass, Bin, Banknotes, Clock, Grid,
   Magnifier, Floppy, Calendar,
+  Globe, Phone, MapPin, Printer, ArrowLeft, ArrowRight,
   // The settings panel.
-  Sliders, Phone, Printer, Refresh, Download, Info, PersonOff, Link, Cable, LinkOff,
-  Network, Install, Chevron,
+  Sliders, Refresh, Download, Info, PersonOff, Link, Cable, LinkOff, Install, Chevron,
 };
 
 // The icon in the colour at size x size device-independent pixels; cached.
@@ -79,11 +100,6 @@ class CommandButton : public QPushButton {
   CommandTone tone_;
   std::optional<PosIcon> icon_;
 };
-
-// A number typed by a person: a plain decimal number (blanks around it ignored, ASCII digits,
-// a point as the decimal mark, an optional sign and exponent), read the same in every locale.
-// Anything else, including values too large to be finite, reads as nothing.
-std::optional<double> parsePlainNumber(const QString& text);
 
 // Text with exactly `decimals` decimals, halves rounded away from zero, ASCII digits.
 QString fixedDecimals(double value, int decimals);

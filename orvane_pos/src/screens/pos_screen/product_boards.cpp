@@ -31,6 +31,10 @@ QFont appFont(int pixelSize, int weight) {
 
 QColor rgb(QRgb value) { return QColor::fromRgba(value); }
 
+// The quick price dialog is a view of its own module: until it is registered the "سعر" chip
+// looks disabled and a long press is an ordinary tap.
+bool priceDialogRegistered() { return bool(pos_hooks::hooks().showQuickProductPriceDialog); }
+
 void drawElided(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment align) {
   QTextOption option(align);
   option.setWrapMode(QTextOption::NoWrap);
@@ -72,6 +76,8 @@ ProductGrid::ProductGrid(AppController& controller, Mode mode, QWidget* parent)
   setObjectName(mode == Mode::studio ? QStringLiteral("productGrid")
                                      : QStringLiteral("quickProductGrid"));
   setFrameShape(QFrame::NoFrame);
+  // A tap adds the product and leaves the keyboard with the barcode field.
+  setFocusPolicy(Qt::NoFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setMouseTracking(true);
@@ -250,12 +256,15 @@ void ProductGrid::paintStudioTile(QPainter& p, const QRect& r, int index, bool h
   p.setPen(Qt::white);
   p.setFont(appFont(12, 800));
   p.drawText(add, Qt::AlignCenter, pos_texts::add);
+  p.save();
+  if (!priceDialogRegistered()) p.setOpacity(p.opacity() * 0.4);
   p.setPen(QPen(withAlpha(meaning_colors::good, 0.35), 1));
   p.setBrush(rgb(pos_colors::paleGreen));
   p.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   p.setPen(rgb(meaning_colors::good).darker(120));
   p.setFont(appFont(11, 800));
   p.drawText(chip, Qt::AlignCenter, pos_texts::price);
+  p.restore();
 }
 
 void ProductGrid::paintQuickTile(QPainter& p, const QRect& r, int index, bool hovered) {
@@ -296,7 +305,7 @@ void ProductGrid::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     pressed_ = tileAt(pos);
     pressedChip_ = pressed_ >= 0 && mode_ == Mode::studio && priceChipRect(pressed_).contains(pos);
-    if (pressed_ >= 0 && mode_ == Mode::quick) longPress_.start();
+    if (pressed_ >= 0 && mode_ == Mode::quick && priceDialogRegistered()) longPress_.start();
   }
   QAbstractScrollArea::mousePressEvent(event);
 }
@@ -353,6 +362,7 @@ CategoryPill::CategoryPill(const QString& label, qint64 categoryId, QWidget* par
   setObjectName(QStringLiteral("categoryPill"));
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
   setFixedHeight(30);
   setStyleSheet(QStringLiteral(
       "QPushButton { background: white; color: #17313B; border: 1px solid #E9EEF0;"
@@ -392,6 +402,7 @@ ProductStudio::ProductStudio(AppController& controller, QWidget* parent)
   headerColumn->addLayout(titleRow);
   headerColumn->addStretch(1);
   auto* scroll = new QScrollArea(header);
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setFixedHeight(34);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

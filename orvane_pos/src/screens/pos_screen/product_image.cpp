@@ -181,3 +181,12 @@ QPixmap _fallback(QSize box, qreal devicePixelRatio) {
   p.drawLine(QPointF(0, side * 0.42), QPointF(0, -side * 0.36));
   return pixmap;
 }
+
+QPixmap brandPicture(int size, qreal devicePixelRatio) {
+  QPixmap icon(assetFilePath(QStringLiteral("assets/brand/orvane_icon.png")));
+  if (icon.isNull()) return icon;
+  icon = icon.scaled(QSize(size, size) * devicePixelRatio, Qt::KeepAspectRatio,
+                     Qt::SmoothTransformation);
+  icon.setDevicePixelRatio(devicePixelRatio);
+  return icon;
+}

@@ -43,5 +43,9 @@ void setProductAssetsBaseFolder(const QString& folder);
 QPixmap productPicture(const QString& productName, const QString& imageToken, QSize box,
                        qreal devicePixelRatio = 1.0);
 
+// The brand picture "assets/brand/orvane_icon.png" fitted into a square of `size`
+// device-independent pixels; a null pixmap when it cannot be read.
+QPixmap brandPicture(int size, qreal devicePixelRatio = 1.0);
+
 // The placeholder: a pale green box (0xFFE8FFF2) with a green leaf in its centre.
 QPixmap _fallback(QSize box, qreal devicePixelRatio = 1.0);

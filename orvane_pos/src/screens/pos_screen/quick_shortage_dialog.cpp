@@ -11,6 +11,7 @@
 
 #include "app_controller/app_controller.h"
 #include "app_theme.h"
+#include "platform/numbers.h"
 #include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 
@@ -20,7 +21,7 @@ namespace {
 std::optional<double> quantityOf(const QString& text) {
   QString t = text;
   t.replace(QLatin1Char(','), QLatin1Char('.'));
-  return parsePlainNumber(t);
+  return platform::parseDecimalNumber(t.trimmed());
 }
 
 bool countsWhole(ShortageUnit unit) { return unit != ShortageUnit::kg; }

@@ -220,6 +220,7 @@ class HeldTile : public QWidget {
     auto* time = new QLabel(invoice.heldAt.toString(QStringLiteral("HH:mm")), this);
     time->setObjectName(QStringLiteral("heldTime"));
     time->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: #42D884;"));
+    alignWithRow(time);
     texts->addWidget(label);
     texts->addWidget(summary);
     texts->addWidget(time);

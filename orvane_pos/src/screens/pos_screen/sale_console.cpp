@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -20,6 +21,7 @@
 #include <cmath>
 
 #include "app_controller/app_controller.h"
+#include "platform/numbers.h"
 #include "screens/pos_screen/pos_hooks.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/sale_actions.h"
@@ -78,6 +80,8 @@ ScaleCard::ScaleCard(AppController& controller, QWidget* parent)
   pencil_->setAccessibleName(pos_texts::manualWeightTitle);
   pencil_->setToolTip(pos_texts::manualWeightTitle);
   pencil_->setCursor(Qt::PointingHandCursor);
+  // Scans must never go astray: only the barcode field takes the keyboard on this column.
+  pencil_->setFocusPolicy(Qt::NoFocus);
   pencil_->setFixedSize(28, 28);
   pencil_->setIcon(posIcon(PosIcon::Pencil, neutral(), 16));
   pencil_->setIconSize(QSize(16, 16));
@@ -226,7 +230,7 @@ QDialog* _showManualWeightDialog(QWidget* parent, AppController& controller) {
   QPointer<QDialog> guard(dialog);
   QObject::connect(approve, &QPushButton::clicked, dialog, [&controller, field, guard] {
     // Text that does not read as a plain finite number is a weight of 0.
-    controller.setManualWeight(parsePlainNumber(field->text()).value_or(0.0));
+    controller.setManualWeight(platform::parseDecimalNumber(field->text().trimmed()).value_or(0.0));
     if (guard) guard->accept();
   });
   dialog->open();
@@ -258,6 +262,7 @@ CartBarcodeSearch::CartBarcodeSearch(AppController& controller, QWidget* parent)
   button_->setIconSize(QSize(16, 16));
   button_->setFixedHeight(40);
   button_->setCursor(Qt::PointingHandCursor);
+  button_->setFocusPolicy(Qt::NoFocus);
   button_->setStyleSheet(QStringLiteral(
       "QPushButton { padding: 0px 10px; border-radius: 10px; font-size: 12px; }"));
   row->addWidget(button_);
@@ -341,6 +346,7 @@ class CartTableHeader : public QWidget {
 QuickSaleTableCartCard::QuickSaleTableCartCard(AppController& controller, QWidget* parent)
     : QAbstractScrollArea(parent), controller_(controller) {
   setObjectName(QStringLiteral("cartTable"));
+  setFocusPolicy(Qt::NoFocus);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -373,17 +379,43 @@ QList<QPair<int, int>> QuickSaleTableCartCard::columns(int width) const {
 }
 
 void QuickSaleTableCartCard::refresh() {
+  QSet<QString> before;
+  for (const Row& row : rows_) before.insert(row.line.id);
   rows_.clear();
+  int added = -1;
   for (const CartLine& line : controller_.cart()) {
     Row row{line, {}};
     row.cells[0] = line.product.name;
     row.cells[1] = cartQuantityText(line);
     row.cells[2] = MoneyFormatter::money(line.unitPrice);
     row.cells[3] = MoneyFormatter::money(line.total());
+    if (!before.contains(line.id)) added = static_cast<int>(rows_.size());
     rows_.append(row);
   }
   updateScrollRange();
+  // The cashier sees the line just added, however long the cart has grown.
+  if (added >= 0) {
+    followRow_ = added;
+    ensureRowVisible(added);
+  }
   viewport()->update();
+}
+
+void QuickSaleTableCartCard::ensureRowVisible(int row) {
+  if (row < 0 || row >= rows_.size()) return;
+  QScrollBar* bar = verticalScrollBar();
+  const int top = row * kRowHeight;
+  const int bottom = top + kRowHeight;
+  if (top < bar->value()) {
+    bar->setValue(top);
+  } else if (bottom > bar->value() + viewport()->height()) {
+    bar->setValue(bottom - viewport()->height());
+  }
+}
+
+bool QuickSaleTableCartCard::rowVisible(int row) const {
+  const QRect r = rowRect(row);
+  return row >= 0 && row < rows_.size() && r.top() >= 0 && r.bottom() < viewport()->height();
 }
 
 QString QuickSaleTableCartCard::cellText(int row, int column) const {
@@ -419,6 +451,8 @@ void QuickSaleTableCartCard::resizeEvent(QResizeEvent* event) {
   const QRect vp = viewport()->geometry();
   header_->setGeometry(vp.left(), vp.top() - kHeaderHeight, vp.width(), kHeaderHeight);
   updateScrollRange();
+  // A line added while the table had no room yet (a page still being laid out) comes into view.
+  ensureRowVisible(followRow_);
 }
 
 void QuickSaleTableCartCard::scrollContentsBy(int, int) { viewport()->update(); }

@@ -93,6 +93,8 @@ class QuickSaleTableCartCard : public QAbstractScrollArea {
   // In viewport coordinates.
   QRect rowRect(int row) const;
   QRect deleteRect(int row) const;
+  // Whether the whole row is in view.
+  bool rowVisible(int row) const;
   static constexpr int kHeaderHeight = 34;
   static constexpr int kRowHeight = 36;
   static constexpr int kDeleteWidth = 28;
@@ -115,11 +117,14 @@ class QuickSaleTableCartCard : public QAbstractScrollArea {
   QList<QPair<int, int>> columns(int width) const;
   int rowAt(const QPoint& viewportPos) const;
   void updateScrollRange();
+  void ensureRowVisible(int row);
 
   AppController& controller_;
   QWidget* header_;
   QList<Row> rows_;
   int pressedDelete_ = -1;
+  // The line added last, kept in view when the table is resized.
+  int followRow_ = -1;
   friend class CartTableHeader;
 };
 

@@ -8,6 +8,7 @@
 
 #include "app_controller/app_controller.h"
 #include "app_theme.h"
+#include "platform/numbers.h"
 #include "screens/pos_screen/pos_hooks.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
@@ -47,7 +48,9 @@ void registerSellingDialogs() {
 
 double readMoney(const QString& text) { return MoneyFormatter::parseInput(text).value_or(0.0); }
 
-double readPlain(const QString& text) { return parsePlainNumber(text).value_or(0.0); }
+double readPlain(const QString& text) {
+  return platform::parseDecimalNumber(text.trimmed()).value_or(0.0);
+}
 
 QWidget* captioned(const QString& caption, QWidget* field, QWidget* parent) {
   auto* block = new QWidget(parent);

@@ -1,5 +1,6 @@
 #include "screens/pos_screen/top_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -7,6 +8,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app_controller/app_controller.h"
 #include "screens/pos_screen/pos_hooks.h"
@@ -138,6 +141,121 @@ void UserPill::paintEvent(QPaintEvent*) {
              p.fontMetrics().elidedText(role_, Qt::ElideRight, static_cast<int>(text.width())));
 }
 
+// ---- Quick buttons -------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kQuickHeight = 44;
+constexpr int kWidePadding = 10;
+constexpr int kWideIcon = 18;
+constexpr int kWideGap = 6;
+constexpr int kStackedPadding = 7;
+constexpr int kStackedIcon = 16;
+constexpr int kOnlyIcon = 20;
+
+}  // namespace
+
+HeaderQuickButton::HeaderQuickButton(PosIcon icon, const QString& label, bool outlined,
+                                     QWidget* parent)
+    : QPushButton(label, parent), icon_(icon), outlined_(outlined) {
+  setObjectName(QStringLiteral("headerQuickButton"));
+  setCursor(Qt::PointingHandCursor);
+  // The header is for the mouse; the keyboard stays with the barcode field.
+  setFocusPolicy(Qt::NoFocus);
+  setToolTip(label);
+  setAccessibleName(label);
+  setFixedHeight(kQuickHeight);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QFont HeaderQuickButton::labelFont(Fit fit) const {
+  return appFont(fit == Fit::stacked ? 11 : 12, 800);
+}
+
+QSize HeaderQuickButton::sizeFor(Fit fit) const {
+  const int text = QFontMetrics(labelFont(fit)).horizontalAdvance(this->text());
+  switch (fit) {
+    case Fit::wide:
+      return QSize(kWidePadding + kWideIcon + kWideGap + text + kWidePadding, kQuickHeight);
+    case Fit::stacked:
+      return QSize(kStackedPadding + std::max(kStackedIcon, text) + kStackedPadding, kQuickHeight);
+    case Fit::iconOnly:
+      break;
+  }
+  return QSize(kQuickHeight, kQuickHeight);
+}
+
+QSize HeaderQuickButton::sizeHint() const { return sizeFor(fit_); }
+QSize HeaderQuickButton::minimumSizeHint() const { return sizeFor(fit_); }
+
+void HeaderQuickButton::setFit(Fit fit) {
+  if (fit == fit_) return;
+  fit_ = fit;
+  updateGeometry();
+  update();
+}
+
+QRect HeaderQuickButton::labelRect() const {
+  const QFontMetrics metrics(labelFont(fit_));
+  switch (fit_) {
+    case Fit::wide: {
+      // Icon and label sit together at the centre; the icon at the start of the reading order.
+      const int text = metrics.horizontalAdvance(this->text());
+      const int group = kWideIcon + kWideGap + text;
+      const int start = std::max(kWidePadding, (width() - group) / 2);
+      const int room = std::max(0, width() - 2 * kWidePadding - kWideIcon - kWideGap);
+      const int x = isRightToLeft() ? width() - start - kWideIcon - kWideGap - std::min(text, room)
+                                    : start + kWideIcon + kWideGap;
+      return QRect(x, 0, std::min(text, room), height());
+    }
+    case Fit::stacked:
+      return QRect(kStackedPadding, 22, std::max(0, width() - 2 * kStackedPadding), 18);
+    case Fit::iconOnly:
+      break;
+  }
+  return {};
+}
+
+bool HeaderQuickButton::labelFits() const {
+  const QRect room = labelRect();
+  return !room.isEmpty() &&
+         QFontMetrics(labelFont(fit_)).horizontalAdvance(text()) <= room.width();
+}
+
+void HeaderQuickButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool enabled = isEnabled();
+  QColor fill = outlined_ ? QColor(Qt::white) : rgb(meaning_colors::pageBackground);
+  if (isDown()) fill = rgb(pos_colors::paleGreen);
+  p.setPen(QPen(outlined_ ? rgb(pos_colors::cardBorder) : rgb(pos_colors::paleBorder), 1));
+  p.setBrush(fill);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  const QColor ink = enabled ? rgb(meaning_colors::neutral) : withAlpha(meaning_colors::neutral, 0.43);
+  const qreal dpr = devicePixelRatioF();
+  switch (fit_) {
+    case Fit::wide: {
+      const QRect label = labelRect();
+      const int iconX = isRightToLeft() ? label.right() + 1 + kWideGap : label.left() - kWideGap - kWideIcon;
+      p.drawPixmap(iconX, (height() - kWideIcon) / 2, posIconPixmap(icon_, ink, kWideIcon, dpr));
+      p.setPen(ink);
+      p.setFont(labelFont(fit_));
+      p.drawText(label, Qt::AlignCenter, text());
+      break;
+    }
+    case Fit::stacked:
+      p.drawPixmap((width() - kStackedIcon) / 2, 5, posIconPixmap(icon_, ink, kStackedIcon, dpr));
+      p.setPen(ink);
+      p.setFont(labelFont(fit_));
+      p.drawText(labelRect(), Qt::AlignCenter, text());
+      break;
+    case Fit::iconOnly:
+      p.drawPixmap((width() - kOnlyIcon) / 2, (height() - kOnlyIcon) / 2,
+                   posIconPixmap(icon_, ink, kOnlyIcon, dpr));
+      break;
+  }
+}
+
 // ---- Top bar -------------------------------------------------------------------------------
 
 QString TopBar::_initialFor(const QString& name) {
@@ -155,7 +273,7 @@ TopBar::TopBar(AppController& controller, bool quickSaleMode, std::function<void
   setFixedHeight(68);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(12);
+  row->setSpacing(10);
 
   // Brand.
   auto* brand = new QWidget(this);
@@ -167,102 +285,78 @@ TopBar::TopBar(AppController& controller, bool quickSaleMode, std::function<void
   logo->setFixedSize(48, 48);
   logo->setAlignment(Qt::AlignCenter);
   logo->setStyleSheet(QStringLiteral("background: #E8FFF2; border-radius: 12px;"));
-  QPixmap icon(assetFilePath(QStringLiteral("assets/brand/orvane_icon.png")));
-  if (!icon.isNull()) {
-    const qreal dpr = devicePixelRatioF();
-    icon = icon.scaled(QSize(38, 38) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    icon.setDevicePixelRatio(dpr);
-    logo->setPixmap(icon);
-  }
+  logo->setPixmap(brandPicture(38, devicePixelRatioF()));
   auto* brandTexts = new QVBoxLayout;
   brandTexts->setSpacing(0);
-  auto* caption = new QLabel(QStringLiteral("Orvane Lumo"), brand);
-  caption->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: #003B56;"));
-  market_ = new QLabel(brand);
+  caption_ = new ElidedLabel(QStringLiteral("Orvane Lumo"), brand);
+  caption_->setObjectName(QStringLiteral("brandCaption"));
+  caption_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: #003B56;"));
+  market_ = new ElidedLabel(QString(), brand);
   market_->setObjectName(QStringLiteral("marketName"));
   market_->setStyleSheet(QStringLiteral("font-size: 11px; color: #667A78;"));
   brandTexts->addStretch(1);
-  brandTexts->addWidget(caption);
+  brandTexts->addWidget(caption_);
   brandTexts->addWidget(market_);
   brandTexts->addStretch(1);
   brandRow->addWidget(logo);
   brandRow->addLayout(brandTexts, 1);
   row->addWidget(brand);
 
-  // Middle: one horizontally scrolling row, centred.
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
-  buttonBox_ = new QWidget(scroll);
+  // Middle: one row, centred, that scrolls only when even the smallest look does not fit.
+  scroll_ = new QScrollArea(this);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
+  buttonBox_ = new QWidget(scroll_);
   buttonBox_->setObjectName(QStringLiteral("headerQuickActions"));
   buttonBox_->setStyleSheet(QStringLiteral("#headerQuickActions { background: transparent; }"));
   auto* buttons = new QHBoxLayout(buttonBox_);
   buttons->setContentsMargins(0, 0, 0, 0);
   buttons->setSpacing(6);
   buttons->addStretch(1);
-  scroll->setWidget(buttonBox_);
-  row->addWidget(scroll, 1);
+  scroll_->setWidget(buttonBox_);
+  row->addWidget(scroll_, 1);
 
-  const pos_hooks::Hooks& h = pos_hooks::hooks();
-  const auto opener = [this](const pos_hooks::ControllerDialog& dialog) {
-    return [this, dialog] {
-      if (dialog) dialog(window(), controller_);
-    };
-  };
+  using pos_hooks::Hooks;
   if (!quickSaleMode) {
-    QPushButton* quick = addQuick(static_cast<int>(PosIcon::Lightning), pos_texts::quickSale,
-                                  action, QString(), true);
+    HeaderQuickButton* quick = addQuick(PosIcon::Lightning, pos_texts::quickSale, nullptr,
+                                        QString(), action);
     quick->setObjectName(QStringLiteral("quickSaleButton"));
   } else {
-    back_ = new QPushButton(pos_texts::back, buttonBox_);
+    back_ = addQuick(PosIcon::Collapse, pos_texts::back, nullptr, QString(), action, true);
     back_->setObjectName(QStringLiteral("quickSaleBack"));
-    back_->setProperty("variant", QStringLiteral("outlined"));
-    back_->setCursor(Qt::PointingHandCursor);
-    back_->setIcon(posIcon(PosIcon::Collapse, rgb(meaning_colors::neutral), 18));
-    back_->setStyleSheet(QStringLiteral(
-        "QPushButton { min-height: 40px; max-height: 44px; padding: 0px 14px; color: #003B56;"
-        " border: 1px solid #D7EDE3; border-radius: 12px; background: white; font-weight: 700; }"));
-    connect(back_, &QPushButton::clicked, this, [action] {
-      if (action) action();
-    });
-    buttons->insertWidget(buttons->count() - 1, back_);
-    buttons_.append(back_);
-    auto* title = new QLabel(buttonBox_);
-    title->setObjectName(QStringLiteral("quickSaleTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setText(pos_texts::quickSalePageTitle);
-    title->setStyleSheet(QStringLiteral(
-        "background: #E8FFF2; color: #1F9D5A; border-radius: 12px; padding: 0px 14px;"
+    title_ = new QLabel(buttonBox_);
+    title_->setObjectName(QStringLiteral("quickSaleTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setText(pos_texts::quickSalePageTitle);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setStyleSheet(QStringLiteral(
+        "background: #E8FFF2; color: #1F9D5A; border-radius: 12px; padding: 0px 12px;"
         " font-size: 13px; font-weight: 800; min-height: 40px;"));
     auto* bolt = new QLabel(buttonBox_);
+    bolt->setObjectName(QStringLiteral("quickSaleBolt"));
     bolt->setPixmap(posIconPixmap(PosIcon::Lightning, rgb(meaning_colors::good), 20, devicePixelRatioF()));
     buttons->insertWidget(buttons->count() - 1, bolt);
-    buttons->insertWidget(buttons->count() - 1, title);
+    buttons->insertWidget(buttons->count() - 1, title_);
   }
-  addQuick(static_cast<int>(PosIcon::PriceTag), pos_texts::quickEdit,
-           opener(h.showQuickPriceListDialog), QString(), bool(h.showQuickPriceListDialog));
-  addQuick(static_cast<int>(PosIcon::PersonPlus), pos_texts::quickCustomer,
-           opener(h.showQuickCustomerDialog), QStringLiteral("manage_customers"),
-           bool(h.showQuickCustomerDialog));
-  addQuick(static_cast<int>(PosIcon::CartArrow), pos_texts::quickPurchases,
-           opener(h.showQuickIncomingDialog), QStringLiteral("manage_inventory"),
-           bool(h.showQuickIncomingDialog));
-  addQuick(static_cast<int>(PosIcon::CardPlus), pos_texts::quickExpenses,
-           opener(h.showQuickExpenseDialog), QStringLiteral("manage_expenses"),
-           bool(h.showQuickExpenseDialog));
-  addQuick(static_cast<int>(PosIcon::ListPlus),
-           quickSaleMode ? pos_texts::dailyIncome : pos_texts::manualIncome,
-           opener(h.showManualCashEntryDialog), QStringLiteral("manage_expenses"),
-           bool(h.showManualCashEntryDialog));
+  addQuick(PosIcon::PriceTag, pos_texts::quickEdit, &Hooks::showQuickPriceListDialog, QString());
+  addQuick(PosIcon::PersonPlus, pos_texts::quickCustomer, &Hooks::showQuickCustomerDialog,
+           QStringLiteral("manage_customers"));
+  addQuick(PosIcon::CartArrow, pos_texts::quickPurchases, &Hooks::showQuickIncomingDialog,
+           QStringLiteral("manage_inventory"));
+  addQuick(PosIcon::CardPlus, pos_texts::quickExpenses, &Hooks::showQuickExpenseDialog,
+           QStringLiteral("manage_expenses"));
+  addQuick(PosIcon::ListPlus, quickSaleMode ? pos_texts::dailyIncome : pos_texts::manualIncome,
+           &Hooks::showManualCashEntryDialog, QStringLiteral("manage_expenses"));
   if (!quickSaleMode) {
-    addQuick(static_cast<int>(PosIcon::TickedSheet), pos_texts::dailyShortages,
-             opener(h.showQuickShortageDialog), QStringLiteral("daily_shortages.create"),
-             bool(h.showQuickShortageDialog));
+    addQuick(PosIcon::TickedSheet, pos_texts::dailyShortages, &Hooks::showQuickShortageDialog,
+             QStringLiteral("daily_shortages.create"));
   }
   buttons->addStretch(1);
+  scroll_->viewport()->installEventFilter(this);
 
   status_ = new HeaderStatusStrip(this);
   row->addWidget(status_);
@@ -272,27 +366,62 @@ TopBar::TopBar(AppController& controller, bool quickSaleMode, std::function<void
   refresh();
 }
 
-QPushButton* TopBar::addQuick(int kind, const QString& label, std::function<void()> open,
-                              const QString& right, bool registered) {
-  auto* button = new QPushButton(label, buttonBox_);
-  button->setObjectName(QStringLiteral("headerQuickButton"));
-  button->setCursor(Qt::PointingHandCursor);
-  button->setIcon(posIcon(static_cast<PosIcon>(kind), rgb(meaning_colors::neutral), 18));
-  button->setIconSize(QSize(18, 18));
-  button->setFixedHeight(44);
-  button->setStyleSheet(QStringLiteral(
-      "QPushButton { background: #F5FBF8; color: #003B56; border: 1px solid #E9EEF0;"
-      " border-radius: 12px; padding: 0px 9px; font-size: 12px; font-weight: 800; }"
-      "QPushButton:pressed { background: #E8FFF2; }"
-      "QPushButton:disabled { color: rgba(0, 59, 86, 110); background: #F5FBF8; }"));
-  connect(button, &QPushButton::clicked, this, [open = std::move(open)] {
-    if (open) open();
+HeaderQuickButton* TopBar::addQuick(PosIcon icon, const QString& label, DialogHook hook,
+                                    const QString& right, std::function<void()> action,
+                                    bool outlined) {
+  auto* button = new HeaderQuickButton(icon, label, outlined, buttonBox_);
+  connect(button, &QPushButton::clicked, this, [this, hook, action = std::move(action)] {
+    if (hook == nullptr) {
+      if (action) action();
+      return;
+    }
+    // Looked up at the press: whatever is registered now opens.
+    if (const pos_hooks::ControllerDialog& dialog = pos_hooks::hooks().*hook) {
+      dialog(window(), controller_);
+    }
   });
   auto* layout = static_cast<QHBoxLayout*>(buttonBox_->layout());
   layout->insertWidget(layout->count() - 1, button);
   buttons_.append(button);
-  quick_.append({button, right, registered});
+  quick_.append({button, hook, right});
   return button;
+}
+
+void TopBar::updateQuickButtons() {
+  for (const Quick& q : quick_) {
+    const bool registered = q.hook == nullptr || bool(pos_hooks::hooks().*(q.hook));
+    q.button->setEnabled(registered && (q.right.isEmpty() || controller_.can(q.right)));
+  }
+}
+
+void TopBar::fitQuickActions() {
+  const int room = scroll_->viewport()->width();
+  const auto* layout = static_cast<QHBoxLayout*>(buttonBox_->layout());
+  int fixed = 0;
+  int items = 0;
+  for (int i = 0; i < layout->count(); ++i) {
+    QWidget* w = layout->itemAt(i)->widget();
+    if (w == nullptr) continue;
+    ++items;
+    if (qobject_cast<HeaderQuickButton*>(w) == nullptr) fixed += w->sizeHint().width();
+  }
+  const int gaps = std::max(0, items - 1) * layout->spacing();
+  using Fit = HeaderQuickButton::Fit;
+  Fit chosen = Fit::iconOnly;
+  for (const Fit fit : {Fit::wide, Fit::stacked}) {
+    int need = fixed + gaps;
+    for (const HeaderQuickButton* b : buttons_) need += b->sizeFor(fit).width();
+    if (need <= room) {
+      chosen = fit;
+      break;
+    }
+  }
+  for (HeaderQuickButton* b : buttons_) b->setFit(chosen);
+}
+
+bool TopBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) fitQuickActions();
+  return QWidget::eventFilter(watched, event);
 }
 
 QString TopBar::marketNameText() const { return market_->text(); }
@@ -303,6 +432,8 @@ void TopBar::setNow(const QDateTime& now) {
   status_->set(now.toString(QStringLiteral("HH:mm")),
                QLocale(QLocale::English).toString(now, QStringLiteral("dd MMM")),
                r.connected || r.linkUp);
+  // A dialog registered since the last notification becomes usable within a tick.
+  updateQuickButtons();
 }
 
 void TopBar::refresh() {
@@ -314,9 +445,6 @@ void TopBar::refresh() {
     user_->set(_initialFor(session->name), session->name, session->roleName);
   } else {
     user_->set(QStringLiteral("M"), pos_texts::noUser, pos_texts::cashierRole);
-  }
-  for (const Quick& q : quick_) {
-    q.button->setEnabled(q.registered && (q.right.isEmpty() || controller_.can(q.right)));
   }
 }
 

@@ -4,12 +4,48 @@
 // the scale's link word, and the signed-in user.
 #include <QDateTime>
 #include <QList>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 
+#include "screens/pos_screen/pos_hooks.h"
+#include "screens/pos_screen/pos_widgets.h"
+
 class AppController;
+class ElidedLabel;
 class QLabel;
-class QPushButton;
+class QScrollArea;
+
+// One button of the header's quick actions. It shows its icon beside its label when the row has
+// room, its icon above a smaller label when it has less, and its icon alone (the label as its
+// tooltip) when even that does not fit, so that every action stays in view.
+class HeaderQuickButton : public QPushButton {
+  Q_OBJECT
+ public:
+  enum class Fit { wide, stacked, iconOnly };
+  // outlined: the white, bordered look of the quick-sale page's back button.
+  HeaderQuickButton(PosIcon icon, const QString& label, bool outlined = false,
+                    QWidget* parent = nullptr);
+
+  void setFit(Fit fit);
+  Fit fit() const { return fit_; }
+  QSize sizeFor(Fit fit) const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  // Where the label is drawn; empty when only the icon shows.
+  QRect labelRect() const;
+  // The label is drawn whole: shown, and its text as wide as its room at most.
+  bool labelFits() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QFont labelFont(Fit fit) const;
+  PosIcon icon_;
+  bool outlined_;
+  Fit fit_ = Fit::wide;
+};
 
 class HeaderStatusStrip : public QWidget {
   Q_OBJECT
@@ -64,29 +100,45 @@ class TopBar : public QWidget {
   HeaderStatusStrip* statusStrip() const { return status_; }
   UserPill* userPill() const { return user_; }
   QString marketNameText() const;
+  ElidedLabel* marketNameLabel() const { return market_; }
+  ElidedLabel* brandCaption() const { return caption_; }
   // The quick buttons in order (the back button first on the quick-sale page).
-  QList<QPushButton*> quickButtons() const { return buttons_; }
-  QPushButton* backButton() const { return back_; }
+  QList<HeaderQuickButton*> quickButtons() const { return buttons_; }
+  HeaderQuickButton* backButton() const { return back_; }
+  // The scrolling row that holds them.
+  QScrollArea* quickActionsArea() const { return scroll_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  using DialogHook = pos_hooks::ControllerDialog pos_hooks::Hooks::*;
   struct Quick {
-    QPushButton* button;
+    HeaderQuickButton* button;
+    // The registry entry that opens the dialog; none for the quick-sale button. A button is live
+    // once its dialog is registered, whenever that happens.
+    DialogHook hook;
     QString right;  // the permission the dialog's work needs; empty: none
-    bool registered;
   };
-  QPushButton* addQuick(int kind, const QString& label, std::function<void()> open,
-                        const QString& right, bool registered);
+  HeaderQuickButton* addQuick(PosIcon icon, const QString& label, DialogHook hook,
+                              const QString& right, std::function<void()> action = {},
+                              bool outlined = false);
+  // What is registered and what the rights allow.
+  void updateQuickButtons();
+  // The roomiest look of the buttons that fits the row.
+  void fitQuickActions();
   AppController& controller_;
   bool quickSaleMode_;
   QDateTime now_;
-  QLabel* market_;
+  ElidedLabel* caption_;
+  ElidedLabel* market_;
   HeaderStatusStrip* status_;
   UserPill* user_;
-  QPushButton* back_ = nullptr;
+  HeaderQuickButton* back_ = nullptr;
+  QLabel* title_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QWidget* buttonBox_ = nullptr;
-  QList<QPushButton*> buttons_;
+  QList<HeaderQuickButton*> buttons_;
   QList<Quick> quick_;
 };

@@ -1,0 +1,188 @@
+// The additional-information families against the simulated scale over UDP on a loopback
+// address: 1,000 records of each family written and read back through the exports, next to the
+// very packets they sent replayed as raw packets (kvscaleDownLoadData / kvscaleUploadData), so
+// that the scale does the same work. "us_beyond_round_trips" is the library's own time per
+// record; BM_AiRecords3KiB writes and reads 1,000 records of 3 KiB and checks that none is lost.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addinfo_scale.h"
+#include "kvslabelscale.h"
+#include "scale_simulator.h"
+#include "uScaleDllExport.h"
+
+namespace {
+
+constexpr int kRecords = 1000;
+using Clock = std::chrono::steady_clock;
+
+struct Scale {
+  Scale() : memory(2) {
+    kvs::UnloadLibrary();
+    kvsim::Options o;
+    o.protocol = 2;
+    o.serial = false;
+    o.tcp = false;
+    sim = std::make_unique<kvsim::ScaleSimulator>(o);
+    sim->setResponder(memory.responder());
+    int32_t connected = 0;
+    ok = kvscaleConnect(sim->host().c_str(), 0, &connected) == 0;
+    sim->clearRequests();
+  }
+  ~Scale() {
+    kvscaleDisConnect(0);
+    kvs::UnloadLibrary();
+  }
+  std::vector<kvsim::Bytes> Sent() {
+    std::vector<kvsim::Bytes> out;
+    for (const auto& r : sim->requests()) out.push_back(r.packet);
+    sim->clearRequests();
+    return out;
+  }
+  kvsim::AddInfoScale memory;
+  std::unique_ptr<kvsim::ScaleSimulator> sim;
+  bool ok = false;
+};
+
+double Ns(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
+
+int g_seen = 0;
+void KVS_STDCALL Count(const char* text, int32_t, int32_t) { g_seen += text[0] == '{'; }
+
+std::string Json(int i, const char* shape) {
+  const std::string n = std::to_string(i + 1);
+  const std::string s(shape);
+  if (s == "zp")
+    return R"({"LFCode":)" + n + R"(,"SupName":"Farm )" + n +
+           R"(","SUPADDRESS":"Valley road","SUPTEL":"0790000000","SalesUnit":"kg","SYFS":"fresh"})";
+  if (s == "dornak")
+    return R"({"LFCode":)" + n + R"(,"RemarkA":"keep cool","RemarkB":"wash","RemarkE":"lot )" + n +
+           R"(","RemarkH":"end"})";
+  if (s == "zevo")
+    return R"({"LFCode":)" + n + R"(,"BatchNo":"B7","Specs":"box 5 kg","Origin":"valley","Processors":"team )" +
+           n + "\"}";
+  if (s == "other")
+    return R"({"LFCode":)" + n + R"(,"StorageConditions":"cool","EdibleCondit":"wash","Origin":"valley"})";
+  return R"([{"LFCode":)" + n + R"(,"BathNo":3,"Code":"1234567890123"}])";
+}
+
+struct Family {
+  const char* name;
+  std::function<bool(int)> write;   // record i
+  std::function<int()> read;        // the whole store; records handed over
+};
+
+std::vector<Family> Families() {
+  static const std::string text(200, 't');
+  return {
+      {"ai", [](int i) {
+         return kvscaleDownLoadAIAddInfo(0, i + 1, reinterpret_cast<const uint8_t*>(text.data()),
+                                         static_cast<int32_t>(text.size())) == 0;
+       },
+       [] { return kvscaleUploadAIAddInfo(0, Count); }},
+      {"ai_plu_other", [](int i) { return kvscaleDownLoadAIPLUOther(0, Json(i, "other").c_str()) == 0; }, nullptr},
+      {"zp", [](int i) { return kvscaleDownLoadZPPLUExtInfo(0, Json(i, "zp").c_str(), i) == 0; },
+       [] { return kvscaleUpLoadZPPLUExtInfo(0, Count); }},
+      {"dornak", [](int i) { return kvscaleDownLoadDORNAKPLUAddinfo(0, Json(i, "dornak").c_str(), i) == 0; },
+       [] { return kvscaleUploadDORNAKPLUAddinfo(0, Count); }},
+      {"zevo", [](int i) { return kvscaleDownLoad_ZEVOPLUaddInfo(0, i, Json(i, "zevo").c_str()) == 0; },
+       [] { return kvscaleUpload_ZEVOPLUaddInfo(0, Count) >= 0 ? g_seen : -1; }},
+      {"trace", [](int i) { return kvscaleDownLoadTraceCode(0, Json(i, "trace").c_str(), i, 0) == 0; }, nullptr},
+  };
+}
+
+void Report(benchmark::State& state, double exportNs, double rawNs, long iterations) {
+  const double n = static_cast<double>(iterations) * kRecords;
+  state.counters["us_per_record"] = exportNs / n / 1000;
+  state.counters["us_round_trips_per_record"] = rawNs / n / 1000;
+  state.counters["us_beyond_round_trips"] = (exportNs - rawNs) / n / 1000;
+}
+
+void BM_AddInfoWrite(benchmark::State& state) {
+  const Family family = Families()[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(family.name);
+  Scale scale;
+  if (!scale.ok) return state.SkipWithError("no connect");
+  for (int i = 0; i < kRecords; ++i) family.write(i);
+  const auto packets = scale.Sent();
+  double exportNs = 0, rawNs = 0;
+  long iterations = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kRecords; ++i)
+      if (!family.write(i)) return state.SkipWithError("write failed");
+    const auto t1 = Clock::now();
+    for (const auto& p : packets)
+      if (kvscaleDownLoadData(0, p.data(), static_cast<int32_t>(p.size())) != 0)
+        return state.SkipWithError("raw write failed");
+    const auto t2 = Clock::now();
+    scale.sim->clearRequests();
+    exportNs += Ns(t1 - t0);
+    rawNs += Ns(t2 - t1);
+    ++iterations;
+  }
+  Report(state, exportNs, rawNs, iterations);
+}
+
+void BM_AddInfoRead(benchmark::State& state) {
+  const Family family = Families()[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(family.name);
+  Scale scale;
+  if (!scale.ok) return state.SkipWithError("no connect");
+  for (int i = 0; i < kRecords; ++i) family.write(i);
+  scale.sim->clearRequests();
+  g_seen = 0;
+  family.read();
+  const auto requests = scale.Sent();
+  std::vector<uint8_t> reply(265);
+  double exportNs = 0, rawNs = 0;
+  long iterations = 0;
+  for (auto _ : state) {
+    g_seen = 0;
+    const auto t0 = Clock::now();
+    family.read();
+    const auto t1 = Clock::now();
+    for (const auto& r : requests)
+      if (kvscaleUploadData(0, r.data(), static_cast<int32_t>(r.size()), reply.data()) != 0)
+        return state.SkipWithError("raw read failed");
+    const auto t2 = Clock::now();
+    scale.sim->clearRequests();
+    if (g_seen != kRecords) return state.SkipWithError("not every record came back");
+    exportNs += Ns(t1 - t0);
+    rawNs += Ns(t2 - t1);
+    ++iterations;
+  }
+  Report(state, exportNs, rawNs, iterations);
+}
+
+void BM_AiRecords3KiB(benchmark::State& state) {
+  Scale scale;
+  if (!scale.ok) return state.SkipWithError("no connect");
+  std::string text(3 * 1024, ' ');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  for (auto _ : state) {
+    for (int i = 0; i < kRecords; ++i)
+      if (kvscaleDownLoadAIAddInfo(0, i + 1, reinterpret_cast<const uint8_t*>(text.data()),
+                                   static_cast<int32_t>(text.size())) != 0)
+        return state.SkipWithError("write failed");
+    g_seen = 0;
+    if (kvscaleUploadAIAddInfo(0, Count) != kRecords || g_seen != kRecords)
+      return state.SkipWithError("a record was lost");
+    for (const auto& [id, stored] : scale.memory.aiRecords())
+      if (stored.size() != text.size()) return state.SkipWithError("a record was cut");
+    scale.sim->clearRequests();
+  }
+  state.counters["records"] = kRecords;
+}
+
+}  // namespace
+
+// Families: 0 ai, 1 ai_plu_other, 2 zp, 3 dornak, 4 zevo, 5 trace.
+BENCHMARK(BM_AddInfoWrite)->DenseRange(0, 5)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddInfoRead)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AiRecords3KiB)->Iterations(1)->Unit(benchmark::kMillisecond);
