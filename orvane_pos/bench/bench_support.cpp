@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <ctime>
 
-
 namespace bench {
 
 AppController::Services localServices(AppDatabase& db, const QString& folder) {
@@ -25,28 +24,7 @@ AppController::Services localServices(AppDatabase& db, const QString& folder) {
   return s;
 }
 
-quint16 closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return port;
-}
-
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-void Medians::report(benchmark::State& state, const std::string& prefix) {
-  if (samples_.empty()) return;
-  std::sort(samples_.begin(), samples_.end());
-  state.counters[prefix + "median_ms"] = samples_[samples_.size() / 2];
-  state.counters[prefix + "p95_ms"] = samples_[samples_.size() * 95 / 100];
-}
-
-YearFixture& benchYear(benchmark::State& state) {
+YearFixture& preparedYear(benchmark::State& state) {
   YearFixture& f = YearFixture::shared();
   static bool prepared = false;
   if (!prepared) {
@@ -73,6 +51,27 @@ std::unique_ptr<AppController> signedInController(AppDatabase& db, const QString
   const QString username = db._scalar("SELECT username FROM users WHERE id = 1").toString();
   c->login(username, password);
   return c;
+}
+
+quint16 closedPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+void Medians::report(benchmark::State& state, const std::string& prefix) {
+  if (samples_.empty()) return;
+  std::sort(samples_.begin(), samples_.end());
+  state.counters[prefix + "median_ms"] = samples_[samples_.size() / 2];
+  state.counters[prefix + "p95_ms"] = samples_[samples_.size() * 95 / 100];
 }
 
 }  // namespace bench

@@ -1,7 +1,6 @@
 #pragma once
-// What several benchmarks share: services that stay on this computer, the UI thread's CPU time,
-// the median of single timed calls, and the shared year with a signed-in controller on it. The
-// screens' shop is in gui_shop.h.
+// What several benchmarks share: services that stay on this computer, the UI thread's CPU time
+// and the median of single timed calls. The screens' shop is in gui_shop.h.
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -18,6 +17,15 @@ namespace bench {
 // Services that stay on this computer: no helper programs, documents in `folder`, an update
 // endpoint where nothing answers.
 AppController::Services localServices(AppDatabase& db, const QString& folder);
+
+// The shared generated year, with a label scale that points at this computer (nothing
+// listens) and setup complete, so that a controller on it stays on this machine and can sign
+// in. Reports how long the year took to build (fixture_build_s).
+YearFixture& preparedYear(benchmark::State& state);
+
+// An initialised controller on the store with the administrator signed in (a password of the
+// benchmark's own is set on user 1).
+std::unique_ptr<AppController> signedInController(AppDatabase& db, const QString& folder);
 
 // A TCP port of this computer where nothing listens.
 quint16 closedPort();
@@ -43,13 +51,5 @@ class Medians {
  private:
   std::vector<double> samples_;
 };
-
-// The shared year, with a label scale that points at this computer (nothing listens), so that
-// starting the scale service never reaches out of the machine.
-YearFixture& benchYear(benchmark::State& state);
-
-// An initialised controller with the administrator signed in (a password of the benchmark's
-// own is set on user 1).
-std::unique_ptr<AppController> signedInController(AppDatabase& db, const QString& folder);
 
 }  // namespace bench

@@ -10,17 +10,15 @@
 
 #include "app_controller/app_controller.h"
 #include "bench_support.h"
-#include "year_fixture.h"
 
 namespace {
 
-using bench::benchYear;
 using bench::localServices;
 using bench::Medians;
 using bench::signedInController;
 
 void BM_Initialize(benchmark::State& state) {
-  YearFixture& f = benchYear(state);
+  YearFixture& f = bench::preparedYear(state);
   QTemporaryDir dir;
   Medians m;
   for (auto _ : state) {
@@ -34,7 +32,7 @@ void BM_Initialize(benchmark::State& state) {
 BENCHMARK(BM_Initialize)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_CompleteSale(benchmark::State& state) {
-  YearFixture& f = benchYear(state);
+  YearFixture& f = bench::preparedYear(state);
   QTemporaryDir dir;
   auto c = signedInController(f.db(), dir.path());
   const QList<Product> products = f.db().products();
@@ -53,7 +51,7 @@ void BM_CompleteSale(benchmark::State& state) {
 BENCHMARK(BM_CompleteSale)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_AddBarcodeWeighed(benchmark::State& state) {
-  YearFixture& f = benchYear(state);
+  YearFixture& f = bench::preparedYear(state);
   QTemporaryDir dir;
   auto c = signedInController(f.db(), dir.path());
   const QList<qint64>& ids = f.productIds();

@@ -1,9 +1,9 @@
 // The back-office panels on the generated year, inside the selling screen at 1366 x 768 with
-// the administrator signed in. Each figure is UI-thread time up to the painted panel, as the
-// user sees it (median_ms of single switches): opening the reports panel with its reload
-// (target under 60 ms), switching between any two panels (under 50 ms; split into the
-// controller's reload and the screen's part), each panel's own build and paint, and a scale
-// reading while a panel is open (under 1 ms, and no panel refresh at all).
+// the administrator signed in. Each figure runs up to the painted panel, as the user sees it:
+// median_ms of single operations, and cpu_median_ms, the UI thread's own CPU time. Opening the
+// reports panel with its reload (target under 60 ms), switching between any two panels (under
+// 50 ms; split into the controller's reload and the screen's part), each panel's own build and
+// paint, and a scale reading while a panel is open (under 1 ms, and no panel refresh at all).
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -19,9 +19,24 @@
 
 namespace {
 
-using bench::benchYear;
 using bench::Medians;
-using bench::signedInController;
+
+// Times one call twice: wall time (median_ms) and the UI thread's CPU time (cpu_median_ms), the
+// figure that leaves out waiting for a processor on a busy machine.
+struct Timed {
+  Medians wall;
+  Medians cpu;
+  template <typename F>
+  void time(F&& f) {
+    const double cpu0 = bench::threadCpuMs();
+    wall.time(f);
+    cpu.add(bench::threadCpuMs() - cpu0);
+  }
+  void report(benchmark::State& state, const std::string& prefix = {}) {
+    wall.report(state, prefix);
+    cpu.report(state, prefix + "cpu_");
+  }
+};
 
 struct YearScreen {
   QTemporaryDir dir;
@@ -30,9 +45,9 @@ struct YearScreen {
   PosScreen* screen = nullptr;
 
   explicit YearScreen(benchmark::State& state) {
-    YearFixture& year = benchYear(state);
+    YearFixture& year = bench::preparedYear(state);
     registerScreens();
-    controller = signedInController(year.db(), dir.path());
+    controller = bench::signedInController(year.db(), dir.path());
     window = std::make_unique<OrvaneApp>();
     screen = new PosScreen(*controller);
     window->setHomeView(screen);
@@ -65,7 +80,7 @@ struct YearScreen {
 void BM_OpenReportsPanel(benchmark::State& state) {
   if (guiApp() == nullptr) return state.SkipWithError("no widget application");
   YearScreen s(state);
-  Medians m;
+  Timed m;
   for (auto _ : state) {
     state.PauseTiming();
     s.select(QStringLiteral("home"));
@@ -87,8 +102,8 @@ void BM_SwitchBetweenPanels(benchmark::State& state) {
                             QStringLiteral("expenses")};
   // The whole switch, and its two parts: the controller's reload of the side data, then the
   // screen (the new panel built, the old one hidden, the window painted).
-  Medians all, reload, screen;
-  std::map<QString, Medians> into;
+  Timed all, reload, screen;
+  std::map<QString, Timed> into;
   s.select(keys.last());
   int next = 0;
   for (auto _ : state) {
@@ -106,7 +121,7 @@ void BM_SwitchBetweenPanels(benchmark::State& state) {
   all.report(state);
   reload.report(state, "reload_");
   screen.report(state, "screen_");
-  for (auto& [key, m] : into) m.report(state, qPrintable(QStringLiteral("to_%1_").arg(key)));
+  for (auto& [key, m] : into) m.report(state, "to_" + key.toStdString() + "_");
 }
 BENCHMARK(BM_SwitchBetweenPanels)->Unit(benchmark::kMillisecond)->Iterations(100);
 
@@ -115,7 +130,7 @@ void BM_PanelBuildAndPaint(benchmark::State& state) {
   if (guiApp() == nullptr) return state.SkipWithError("no widget application");
   YearScreen s(state);
   s.controller->refreshSideData(true, true);
-  std::map<QString, Medians> cost;
+  std::map<QString, Timed> cost;
   for (auto _ : state) {
     for (const ModulePanelEntry& entry : modulePanelTable()) {
       if (entry.make == nullptr) continue;
@@ -126,7 +141,7 @@ void BM_PanelBuildAndPaint(benchmark::State& state) {
       });
     }
   }
-  for (auto& [key, m] : cost) m.report(state, qPrintable(key + QStringLiteral("_")));
+  for (auto& [key, m] : cost) m.report(state, key.toStdString() + "_");
 }
 BENCHMARK(BM_PanelBuildAndPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -140,7 +155,7 @@ void BM_ScaleReadingWithPanelOpen(benchmark::State& state) {
   ScaleReading reading;
   reading.connected = true;
   reading.linkUp = true;
-  Medians m;
+  Timed m;
   int n = 0;
   for (auto _ : state) {
     reading.weight = 0.5 + (n++ % 100) * 0.013;

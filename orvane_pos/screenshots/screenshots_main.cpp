@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
   ShotContext ctx{out, pin, dir.path(), store, controller, window, *screen};
   shootSellingScreen(ctx);
   shootSellingDialogs(ctx);
-  shootSetupWizard(ctx);
   shootPanels(ctx);
+  shootSetupWizard(ctx);
   shootSettings(ctx);
   // Each area's shots follow here, one call per file of shots.
   return ctx.failures == 0 ? 0 : 1;

@@ -40,11 +40,11 @@ struct ShotContext {
 void shootSellingScreen(ShotContext& ctx);
 // The price dialogs, the price list and the quick dialogs of the selling screen.
 void shootSellingDialogs(ShotContext& ctx);
+// The back-office panels with a little business, and their dialogs.
+void shootPanels(ShotContext& ctx);
 // The first run on a shop of its own: each step of the setup wizard, a finish that the store
 // refused, the login that follows; and the start-up error screen.
 void shootSetupWizard(ShotContext& ctx);
-// The back-office panels with a little business, and their dialogs.
-void shootPanels(ShotContext& ctx);
 // The settings panel: the scale link disconnected and connected, program, users with the user
 // dialog, updates.
 void shootSettings(ShotContext& ctx);

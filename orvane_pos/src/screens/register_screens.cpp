@@ -9,6 +9,6 @@
 // selling screen never depends on the modules that it opens.
 void registerScreens() {
   registerSellingDialogs();
-  registerManagementPanels();
   registerSetupWizard();
+  registerManagementPanels();
 }

@@ -8,13 +8,14 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <charconv>
-#include <optional>
 #include <cmath>
+#include <optional>
 
 #include "app_controller/app_controller.h"
 #include "platform/numbers.h"
@@ -429,12 +430,58 @@ class PanelRowDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+namespace {
+
+// The column titles: muted heavy text over a pale line, painted directly.
+class PanelHeader : public QHeaderView {
+ public:
+  explicit PanelHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    setHighlightSections(false);
+    setSectionsClickable(false);
+    setFixedHeight(40);
+  }
+
+ protected:
+  void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override {
+    static const QFont font = panelFont(13, 800);
+    p->save();
+    p->setFont(font);
+    p->setPen(rgb(meaning_colors::secondaryText));
+    p->drawText(rect.adjusted(12, 0, -12, 0), Qt::AlignLeading | Qt::AlignVCenter,
+                model()->headerData(logicalIndex, Qt::Horizontal).toString());
+    p->setPen(rgb(pos_colors::cardBorder));
+    p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    p->restore();
+  }
+};
+
+}  // namespace
+
+void makeListSurfaceCheap(QAbstractScrollArea* view) {
+  // No style sheet on the view itself: with one, every cell and the header go through the
+  // style sheet machinery, which doubles the first paint of a panel. Transparency comes from
+  // the palette; only the scroll bars take the thin look.
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::Base, Qt::transparent);
+  palette.setColor(QPalette::Window, Qt::transparent);
+  view->setPalette(palette);
+  view->viewport()->setAutoFillBackground(false);
+  view->verticalScrollBar()->setStyleSheet(thinScrollBars());
+  view->horizontalScrollBar()->setStyleSheet(thinScrollBars());
+  // Where the two scroll bars meet stays empty rather than showing a grey square.
+  auto* corner = new QWidget(view);
+  corner->setAutoFillBackground(false);
+  view->setCornerWidget(corner);
+}
+
 PanelTable::PanelTable(const QStringList& headers, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("panelTable"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(_panelDecoration(14).shadowMargins() + QMargins(8, 8, 8, 8));
   model_ = new PanelTableModel(headers, this);
   view_ = new QTableView(this);
+  view_->setHorizontalHeader(new PanelHeader(view_));
   view_->setModel(model_);
   view_->setItemDelegate(new PanelRowDelegate(view_));
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -448,15 +495,8 @@ PanelTable::PanelTable(const QStringList& headers, QWidget* parent) : QWidget(pa
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(38);
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  view_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-  view_->horizontalHeader()->setHighlightSections(false);
   view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view_->setStyleSheet(
-      QStringLiteral("QTableView { background: transparent; }"
-                     "QHeaderView::section { background: transparent; color: #667A78; border: none;"
-                     " border-bottom: 1px solid #D7EDE3; padding: 6px 8px; font-size: 13px;"
-                     " font-weight: 800; }") +
-      thinScrollBars());
+  makeListSurfaceCheap(view_);
   column->addWidget(view_);
 }
 

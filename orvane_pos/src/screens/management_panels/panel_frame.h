@@ -49,6 +49,7 @@
 
 class AppController;
 class QLineEdit;
+class QAbstractScrollArea;
 class QTableView;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -183,6 +184,10 @@ class PanelTableModel : public QAbstractTableModel {
   QStringList headers_;
   QList<QStringList> rows_;
 };
+
+// Gives a table or list view a transparent surface and thin scroll bars without a style sheet
+// of its own (cheap to paint).
+void makeListSurfaceCheap(QAbstractScrollArea* view);
 
 // A data table in a card, scrolling vertically; no sorting, selection or editing.
 class PanelTable : public QWidget {

@@ -85,7 +85,7 @@ AuditList::AuditList(QWidget* parent) : QWidget(parent) {
   list_->setUniformItemSizes(true);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setItemDelegate(new AuditRowDelegate(list_));
-  list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }") + thinScrollBars());
+  makeListSurfaceCheap(list_);
   column->addWidget(list_, 1);
 }
 
