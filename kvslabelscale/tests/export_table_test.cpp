@@ -2,7 +2,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "kvslabelscale.h"
 #include "scale_simulator.h"
@@ -49,4 +54,25 @@ TEST(SharedLibrary, HostResolvesExportsByNameAndUnloadFreesTheLink) {
   EXPECT_FALSE(sim.tcpClientConnected());
   for (const auto& r : sim.requests()) EXPECT_FALSE(r.isDisconnect());
   EXPECT_EQ(sim.requestCount(), 2u);
+}
+
+// Every function the public header declares is exported by the built library: a host that
+// compiles against the header resolves each name it can call.
+TEST(SharedLibrary, EveryDeclaredExportResolves) {
+  std::ifstream header(KVS_PUBLIC_HEADER);
+  ASSERT_TRUE(header) << KVS_PUBLIC_HEADER;
+  std::stringstream text;
+  text << header.rdbuf();
+  const std::string source = text.str();
+  const std::regex declaration(R"(KVS_EXPORT\s+[A-Za-z_0-9]+\s+KVS_STDCALL\s+(kvscale[A-Za-z_0-9]+)\s*\()");
+  std::vector<std::string> names;
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), declaration);
+       it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1].str());
+  ASSERT_EQ(names.size(), 70u);  // the whole export table
+
+  void* h = dlopen(KVS_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  for (const std::string& name : names) EXPECT_NE(dlsym(h, name.c_str()), nullptr) << name;
+  ASSERT_EQ(dlclose(h), 0);
 }
