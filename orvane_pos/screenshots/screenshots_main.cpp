@@ -65,5 +65,6 @@ int main(int argc, char** argv) {
   shootSetupWizard(ctx);
   shootSettings(ctx);
   // Each area's shots follow here, one call per file of shots.
+  shootCatalogPanels(ctx);
   return ctx.failures == 0 ? 0 : 1;
 }

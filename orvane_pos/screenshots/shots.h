@@ -42,6 +42,8 @@ void shootSellingScreen(ShotContext& ctx);
 void shootSellingDialogs(ShotContext& ctx);
 // The back-office panels with a little business, and their dialogs.
 void shootPanels(ShotContext& ctx);
+// The products panel and its dialogs, the daily-shortage register and its dialogs.
+void shootCatalogPanels(ShotContext& ctx);
 // The first run on a shop of its own: each step of the setup wizard, a finish that the store
 // refused, the login that follows; and the start-up error screen.
 void shootSetupWizard(ShotContext& ctx);

@@ -38,15 +38,31 @@ std::string typeNameOf(const QVariant& v) {
   return n ? n : "unknown";
 }
 
+// "yyyy-MM-dd" naming a day that exists. Read by hand: QDate::fromString with a format builds
+// a parser on every call, and lists of records read hundreds of dates at a time.
+bool isCalendarDate(QStringView text) {
+  const auto digits = [&](int from, int count) {
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+      if (!text[i].isDigit() || text[i].unicode() > 0x7F) return -1;
+      value = value * 10 + (text[i].unicode() - u'0');
+    }
+    return value;
+  };
+  if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') return false;
+  const int year = digits(0, 4);
+  const int month = digits(5, 2);
+  const int day = digits(8, 2);
+  return year >= 0 && month >= 0 && day >= 0 && QDate::isValid(year, month, day);
+}
+
 }  // namespace
 
 std::optional<QDateTime> parseDateTime(const QString& text) {
   const QString t = text.trimmed();
   if (t.isEmpty()) return std::nullopt;
   // The calendar date must exist; the platform parser normalises 31 February silently.
-  if (t.size() >= 10 && !QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd")).isValid()) {
-    return std::nullopt;
-  }
+  if (t.size() >= 10 && !isCalendarDate(QStringView(t).left(10))) return std::nullopt;
   platform::TimePoint tp;
   if (platform::parseIsoTime(t.toStdString(), tp)) return toDateTime(tp);
   // Texts written elsewhere may carry a zone ("Z", "+03:00").

@@ -172,7 +172,8 @@ TEST(ProductCategoryAndDiscountRule, DefaultsAndRequiredColumns) {
     row.remove(column);
     EXPECT_THROW(DiscountRule::fromMap(row), RowFormatError) << column;
   }
-  for (const char* bad : {"", "soon", "2026-02-30", "2026-13-01T00:00"}) {
+  for (const char* bad : {"", "soon", "2026-02-30", "2026-13-01T00:00", "2026-2-09T10:00",
+                          "0000-01-01", "2026-0a-01"}) {
     QVariantMap row = rule;
     row["ends_at"] = QString::fromLatin1(bad);
     EXPECT_THROW(DiscountRule::fromMap(row), RowFormatError) << bad;

@@ -21,8 +21,8 @@ TEST_F(PanelsTest, EveryModuleKeyShowsItsPanelAndAnUnknownKeyAnEmptyBox) {
   const KeyCase cases[] = {
       {"customers", panel_texts::customersTitle, "CustomersPanel"},
       {"sales", panel_texts::salesTitle, "SalesPanel"},
-      {"purchases", panel_texts::purchasesTitle, ""},
-      {"products", panel_texts::productsTitle, ""},
+      {"purchases", panel_texts::purchasesTitle, "PurchasesPanel"},
+      {"products", panel_texts::productsTitle, "ProductsPanel"},
       {"expenses", panel_texts::expensesTitle, "ExpensesPanel"},
       {"inventory", panel_texts::inventoryTitle, "InventoryPanel"},
       {"reports", panel_texts::reportsTitle, "ReportsPanel"},

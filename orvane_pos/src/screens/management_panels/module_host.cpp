@@ -6,6 +6,8 @@
 #include "screens/management_panels/expenses_panel.h"
 #include "screens/management_panels/inventory_panel.h"
 #include "screens/management_panels/panel_texts.h"
+#include "screens/management_panels/products_panel.h"
+#include "screens/management_panels/purchases_panel.h"
 #include "screens/management_panels/reports_panel.h"
 #include "screens/management_panels/sales_panel.h"
 #include "screens/management_panels/settings_panel.h"
@@ -17,8 +19,10 @@ const QList<ModulePanelEntry>& modulePanelTable() {
        &makePanel<CustomersPanel>},
       {QStringLiteral("sales"), panel_texts::salesTitle, PanelIcon::Receipt,
        &makePanel<SalesPanel>},
-      {QStringLiteral("purchases"), panel_texts::purchasesTitle, PanelIcon::Truck, nullptr},
-      {QStringLiteral("products"), panel_texts::productsTitle, PanelIcon::Leaf, nullptr},
+      {QStringLiteral("purchases"), panel_texts::purchasesTitle, PanelIcon::Truck,
+       &makePanel<PurchasesPanel>},
+      {QStringLiteral("products"), panel_texts::productsTitle, PanelIcon::Leaf,
+       &makePanel<ProductsPanel>},
       {QStringLiteral("expenses"), panel_texts::expensesTitle, PanelIcon::Invoice,
        &makePanel<ExpensesPanel>},
       {QStringLiteral("inventory"), panel_texts::inventoryTitle, PanelIcon::Box,

@@ -69,20 +69,8 @@ void drawPlus(QPainter& p, const QColor& color, QPointF centre, double arm) {
 
 QPixmap panelIconPixmap(PanelIcon icon, const QColor& color, int size, qreal dpr) {
   if (const auto shared = sharedIcon(icon)) return posIconPixmap(*shared, color, size, dpr);
-  const QString key = QStringLiteral("panel-icon:%1:%2:%3@%4")
-                          .arg(static_cast<int>(icon))
-                          .arg(color.rgba())
-                          .arg(size)
-                          .arg(dpr);
-  QPixmap pixmap;
-  if (QPixmapCache::find(key, &pixmap)) return pixmap;
-  const int px = static_cast<int>(std::lround(size * dpr));
-  QImage canvas(px, px, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
-  {
-    QPainter p(&canvas);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = px;
+  return cachedIconPixmap("panel-icon", static_cast<int>(icon), color, size, dpr,
+                          [&](QPainter& p, double s) {
     if (icon == PanelIcon::BoxPlus) {
       const QPixmap box = posIconPixmap(PosIcon::Box, color, size, dpr);
       p.drawPixmap(QRectF(0, s * 0.2, s * 0.8, s * 0.8), box, QRectF(box.rect()));
@@ -103,11 +91,7 @@ QPixmap panelIconPixmap(PanelIcon icon, const QColor& color, int size, qreal dpr
         p.drawEllipse(QPointF(s * (0.32 + 0.18 * i), s * 0.42), s * 0.06, s * 0.06);
       }
     }
-  }
-  pixmap = QPixmap::fromImage(canvas);
-  pixmap.setDevicePixelRatio(dpr);
-  QPixmapCache::insert(key, pixmap);
-  return pixmap;
+  });
 }
 
 QIcon panelIcon(PanelIcon icon, const QColor& color, int size) {
@@ -622,6 +606,11 @@ void PanelDialog::addLabelled(const QString& label, QWidget* control) {
   pair->addWidget(caption);
   pair->addWidget(control);
   fields_->addLayout(pair);
+}
+
+void PanelDialog::addContent(QWidget* content) {
+  content->setParent(this);
+  fields_->addWidget(content);
 }
 
 void PanelDialog::setSaveAction(std::function<ActionResult()> action) { action_ = std::move(action); }

@@ -237,6 +237,9 @@ class PanelDialog : public QDialog {
                       const QString& objectName = {});
   // Adds any other control under a label (a product menu).
   void addLabelled(const QString& label, QWidget* control);
+  // Adds a part of the dialog's own making below the fields so far (fields side by side, a
+  // list of rows).
+  void addContent(QWidget* content);
   // The one controller call of the saving button.
   void setSaveAction(std::function<ActionResult()> action);
   // Presses the saving button.

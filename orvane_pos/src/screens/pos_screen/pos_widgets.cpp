@@ -264,9 +264,11 @@ bool hasPlusBadge(PosIcon icon) {
 
 }  // namespace
 
-QPixmap posIconPixmap(PosIcon icon, const QColor& color, int size, qreal dpr) {
-  const QString key = QStringLiteral("pos-icon:%1:%2:%3@%4")
-                          .arg(static_cast<int>(icon))
+QPixmap cachedIconPixmap(const char* family, int icon, const QColor& color, int size, qreal dpr,
+                         const std::function<void(QPainter& p, double side)>& draw) {
+  const QString key = QStringLiteral("%1:%2:%3:%4@%5")
+                          .arg(QLatin1String(family))
+                          .arg(icon)
                           .arg(color.rgba())
                           .arg(size)
                           .arg(dpr);
@@ -279,7 +281,17 @@ QPixmap posIconPixmap(PosIcon icon, const QColor& color, int size, qreal dpr) {
     QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double s = px;
+    draw(p, px);
+  }
+  pixmap = QPixmap::fromImage(canvas);
+  pixmap.setDevicePixelRatio(dpr);
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
+QPixmap posIconPixmap(PosIcon icon, const QColor& color, int size, qreal dpr) {
+  return cachedIconPixmap("pos-icon", static_cast<int>(icon), color, size, dpr,
+                          [&](QPainter& p, double s) {
     const QString emoji = emojiOf(icon);
     if (!emoji.isEmpty()) {
       const QImage shape = tintedEmoji(emoji, color);
@@ -302,11 +314,7 @@ QPixmap posIconPixmap(PosIcon icon, const QColor& color, int size, qreal dpr) {
     } else {
       drawLines(p, icon, color, s);
     }
-  }
-  pixmap = QPixmap::fromImage(canvas);
-  pixmap.setDevicePixelRatio(dpr);
-  QPixmapCache::insert(key, pixmap);
-  return pixmap;
+  });
 }
 
 QIcon posIcon(PosIcon icon, const QColor& color, int size) {

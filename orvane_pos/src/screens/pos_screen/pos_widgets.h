@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "app_theme.h"
+
+class QPainter;
 
 namespace pos_colors {
 inline constexpr QRgb cardBorder = 0xFFD7EDE3;
@@ -72,6 +75,14 @@ enum class PosIcon {
   // The settings panel.
   Sliders, Refresh, Download, Info, PersonOff, Link, Cable, LinkOff, Install, Chevron,
 };
+
+// A square icon of size x size device-independent pixels, drawn once by draw (given the painter
+// and the side in device pixels) and then kept in the pixmap cache under the family's name, the
+// icon's number, the colour, the size and the pixel ratio. Every icon set of the screens draws
+// through it.
+QPixmap cachedIconPixmap(const char* family, int icon, const QColor& color, int size,
+                         qreal devicePixelRatio,
+                         const std::function<void(QPainter& p, double side)>& draw);
 
 // The icon in the colour at size x size device-independent pixels; cached.
 QPixmap posIconPixmap(PosIcon icon, const QColor& color, int size, qreal devicePixelRatio = 1.0);

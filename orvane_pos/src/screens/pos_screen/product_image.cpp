@@ -7,10 +7,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QSet>
 
 #include <QDateTime>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -73,18 +76,92 @@ const std::pair<QString, const char*> kKeywordPictures[] = {
     {QStringLiteral(u"كرفس"), "celery"},
 };
 
+// The back office's own, shorter keyword table (the product list and dialog); the boards' table
+// above stays as it is.
+const std::pair<QString, const char*> kPanelKeywordPictures[] = {
+    {QStringLiteral(u"طماطم"), "tomato"},
+    {QStringLiteral(u"طماطة"), "tomato"},
+    {QStringLiteral(u"خيار"), "cucumber"},
+    {QStringLiteral(u"بطاطا"), "potato"},
+    {QStringLiteral(u"بصل"), "onion"},
+    {QStringLiteral(u"ثوم"), "garlic"},
+    {QStringLiteral(u"باذنجان"), "eggplant"},
+    {QStringLiteral(u"فليفلة"), "pepper"},
+    {QStringLiteral(u"فلفل"), "pepper"},
+    {QStringLiteral(u"ليمون"), "lemon"},
+    {QStringLiteral(u"جزر"), "carrot"},
+    {QStringLiteral(u"خس"), "lettuce"},
+    {QStringLiteral(u"تفاح"), "apple"},
+    {QStringLiteral(u"عنب"), "grapes"},
+    {QStringLiteral(u"موز"), "banana"},
+};
+
 QString& baseFolderOverride() {
   static QString folder;
   return folder;
 }
 
-QPixmap coverScaled(const QImage& image, QSize box, qreal dpr) {
+// How a picture fills its box: cropped to cover it, or scaled whole to fit inside it.
+enum class Fill { cover, fit };
+
+QString keywordPicture(const std::pair<QString, const char*>* begin,
+                       const std::pair<QString, const char*>* end, const QString& productName) {
+  for (auto it = begin; it != end; ++it) {
+    if (productName.contains(it->first)) {
+      return QStringLiteral("assets/products/%1.jpg").arg(QString::fromLatin1(it->second));
+    }
+  }
+  return QStringLiteral("assets/products/vegetables.jpg");
+}
+
+// Files that did not read as pictures, by cache key, so that a broken file is not read again on
+// every paint. The key carries the file's time stamp: a repaired file is read afresh.
+QSet<QString>& unreadablePictures() {
+  static QSet<QString> keys;
+  return keys;
+}
+
+// The picture in the file drawn for a box of `box` device-independent pixels, decoded once per
+// file version, box and fill; none when the file does not read as a picture. Large photos are
+// decoded at the size they are drawn, not at full size.
+std::optional<QPixmap> decodedPicture(const QString& filePath, QSize box, qreal dpr, Fill fill) {
+  const QFileInfo info(filePath);
+  // A file the user replaces shows its new content: its time stamp is part of the key.
+  const QString key = QStringLiteral("orvane-product:%1:%2:%3x%4@%5:%6")
+                          .arg(info.absoluteFilePath())
+                          .arg(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1)
+                          .arg(box.width())
+                          .arg(box.height())
+                          .arg(dpr)
+                          .arg(fill == Fill::cover ? 'c' : 'f');
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  if (unreadablePictures().contains(key)) return std::nullopt;
+
   const QSize target = (QSizeF(box) * dpr).toSize();
-  const QImage scaled = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-  const QImage cropped = scaled.copy((scaled.width() - target.width()) / 2,
-                                     (scaled.height() - target.height()) / 2, target.width(), target.height());
-  QPixmap pixmap = QPixmap::fromImage(cropped);
+  QImageReader reader(filePath);
+  reader.setAutoTransform(true);
+  const QSize full = reader.size();
+  if (full.isValid() && full.width() > 2 * target.width() && full.height() > 2 * target.height()) {
+    reader.setScaledSize(full.scaled(target * 2, fill == Fill::cover ? Qt::KeepAspectRatioByExpanding
+                                                                     : Qt::KeepAspectRatio));
+  }
+  const QImage image = reader.read();
+  if (image.isNull()) {
+    unreadablePictures().insert(key);
+    return std::nullopt;
+  }
+  QImage drawn;
+  if (fill == Fill::cover) {
+    const QImage scaled = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    drawn = scaled.copy((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2,
+                        target.width(), target.height());
+  } else {
+    drawn = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  pixmap = QPixmap::fromImage(drawn);
   pixmap.setDevicePixelRatio(dpr);
+  QPixmapCache::insert(key, pixmap);
   return pixmap;
 }
 
@@ -108,12 +185,12 @@ QString _customProductImagePath(const QString& imageToken) {
 }
 
 QString _productImageFor(const QString& productName) {
-  for (const auto& [keyword, picture] : kKeywordPictures) {
-    if (productName.contains(keyword)) {
-      return QStringLiteral("assets/products/%1.jpg").arg(QString::fromLatin1(picture));
-    }
-  }
-  return QStringLiteral("assets/products/vegetables.jpg");
+  return keywordPicture(std::begin(kKeywordPictures), std::end(kKeywordPictures), productName);
+}
+
+QString _assetForProductName(const QString& productName) {
+  return keywordPicture(std::begin(kPanelKeywordPictures), std::end(kPanelKeywordPictures),
+                        productName);
 }
 
 QString productAssetsBaseFolder() {
@@ -141,24 +218,26 @@ QPixmap productPicture(const QString& productName, const QString& imageToken, QS
     return {};
   }
   const ProductImageSource source = productImageSource(productName, imageToken);
-  const QFileInfo info(source.filePath);
-  // A file the user replaces shows its new content: its time stamp is part of the key.
-  const QString key = QStringLiteral("orvane-product:%1:%2:%3x%4@%5")
-                          .arg(info.absoluteFilePath())
-                          .arg(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1)
-                          .arg(box.width())
-                          .arg(box.height())
-                          .arg(devicePixelRatio);
-  QPixmap pixmap;
-  if (QPixmapCache::find(key, &pixmap)) {
-    return pixmap;
+  return decodedPicture(source.filePath, box, devicePixelRatio, Fill::cover)
+      .value_or(_fallback(box, devicePixelRatio));
+}
+
+QPixmap productThumbnail(const QString& productName, const QString& imageToken, QSize box,
+                         qreal devicePixelRatio) {
+  if (box.isEmpty()) {
+    return {};
   }
-  QImageReader reader(source.filePath);
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
-  pixmap = image.isNull() ? _fallback(box, devicePixelRatio) : coverScaled(image, box, devicePixelRatio);
-  QPixmapCache::insert(key, pixmap);
-  return pixmap;
+  if (QString asset = _assetProductImagePath(imageToken); !asset.isEmpty()) {
+    return decodedPicture(assetFilePath(asset), box, devicePixelRatio, Fill::cover)
+        .value_or(_fallback(box, devicePixelRatio));
+  }
+  if (QString file = _customProductImagePath(imageToken); !file.isEmpty()) {
+    // A chosen photo is shown whole; one that no longer reads gives way to the name's picture.
+    if (auto own = decodedPicture(file, box, devicePixelRatio, Fill::fit)) return *own;
+  }
+  return decodedPicture(assetFilePath(_assetForProductName(productName)), box, devicePixelRatio,
+                        Fill::cover)
+      .value_or(_fallback(box, devicePixelRatio));
 }
 
 QPixmap _fallback(QSize box, qreal devicePixelRatio) {

@@ -1,6 +1,7 @@
-// How a product's picture is chosen and drawn on the product boards: the product's own asset
-// picture, else its own picture file, else a picture picked by keywords in its name; a picture that
-// cannot be read shows a pale green box with a leaf.
+// How a product's picture is chosen and drawn: the product's own asset picture, else its own
+// picture file, else a picture picked by keywords in its name. The product boards and the back
+// office's product list each have their own keyword table. Every picture is decoded once per file
+// version and drawn size, and kept in the pixmap cache.
 //
 // Asset pictures live in the folder "assets" beside the program (drawn there by the build); an
 // asset path such as "assets/products/tomato.jpg" is relative to the program's folder.
@@ -21,6 +22,11 @@ QString _customProductImagePath(const QString& imageToken);
 // contained in the name, else "assets/products/vegetables.jpg".
 QString _productImageFor(const QString& productName);
 
+// The back office's keyword picture (product list and dialog), from its own shorter table:
+// "assets/products/<picture>.jpg" of the first keyword contained in the name, else
+// "assets/products/vegetables.jpg".
+QString _assetForProductName(const QString& productName);
+
 struct ProductImageSource {
   enum class Kind { Asset, File, Keyword };
   Kind kind = Kind::Keyword;
@@ -38,10 +44,18 @@ QString assetFilePath(const QString& assetPath);
 QString productAssetsBaseFolder();
 void setProductAssetsBaseFolder(const QString& folder);
 
-// The product's picture scaled to cover a box of `box` device-independent pixels, cropping what
-// overflows; the leaf placeholder when the chosen picture cannot be loaded. Pictures are cached.
+// The boards' picture of a product scaled to cover a box of `box` device-independent pixels,
+// cropping what overflows; the leaf placeholder when the chosen picture cannot be loaded.
 QPixmap productPicture(const QString& productName, const QString& imageToken, QSize box,
                        qreal devicePixelRatio = 1.0);
+
+// The back office's thumbnail of a product in a box of `box` device-independent pixels: its asset
+// picture cropped to cover the box; else its own picture file scaled whole to fit the box (smaller
+// than the box when the shapes differ); else the keyword picture of _assetForProductName cropped to
+// cover. An own file that is missing or does not read gives the keyword picture; an asset or
+// keyword picture that does not read gives the leaf placeholder.
+QPixmap productThumbnail(const QString& productName, const QString& imageToken, QSize box,
+                         qreal devicePixelRatio = 1.0);
 
 // The brand picture "assets/brand/orvane_icon.png" fitted into a square of `size`
 // device-independent pixels; a null pixmap when it cannot be read.

@@ -1,0 +1,515 @@
+#include "screens/management_panels/purchases_panel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "app_controller/app_controller.h"
+#include "models/row_reader.h"
+#include "screens/management_panels/catalog_icons.h"
+#include "screens/management_panels/catalog_texts.h"
+#include "screens/management_panels/panel_texts.h"
+#include "screens/management_panels/shortage_dialog.h"
+#include "screens/management_panels/shortage_register.h"
+#include "screens/pos_screen/pos_widgets.h"
+
+namespace texts = catalog_texts;
+
+namespace {
+
+QColor rgb(QRgb v) { return QColor::fromRgba(v); }
+
+QColor withOpacity(QRgb v, double opacity) {
+  QColor c = rgb(v);
+  c.setAlphaF(static_cast<float>(opacity));
+  return c;
+}
+
+constexpr int kRowHeight = 98;
+constexpr int kBar = 7;
+constexpr int kStatusWidth = 150;
+constexpr int kActionsWidth = 210;
+constexpr int kGap = 12;
+constexpr int kButton = 40;
+constexpr QRgb kAmber = 0xFFD79B2B;
+
+// The strip over the list with the column captions, laid out on the list's own columns.
+class ShortageHeader : public QWidget {
+ public:
+  ShortageHeader(ShortageList* list, QWidget* parent) : QWidget(parent), list_(list) {
+    setObjectName(QStringLiteral("shortageHeader"));
+    setFixedHeight(34);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(meaning_colors::neutral, 0.05));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 10, 10);
+    const bool rtl = isRightToLeft();
+    // The rows' own width: the list's scroll bar, when shown, takes its side (the left, in
+    // Arabic).
+    const int rowWidth = list_->viewport()->width();
+    const QRect row(rtl ? width() - rowWidth : 0, 0, rowWidth, height() - 2);
+    const ShortageList::Columns c = ShortageList::columnsFor(row, rtl);
+    const Qt::Alignment start = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    p.setPen(rgb(meaning_colors::secondaryText));
+    p.setFont(panelFont(12, 800));
+    // The first caption covers the bar and the record block.
+    const QRect record = c.record.united(c.bar);
+    drawElidedText(p, QRect(record.left(), 0, record.width(), row.height()), texts::columnRecord, start);
+    drawElidedText(p, QRect(c.dates.left(), 0, c.dates.width(), row.height()), texts::columnItems, start);
+    drawElidedText(p, QRect(c.status.left(), 0, c.status.width(), row.height()), texts::columnStatus, start);
+    drawElidedText(p, QRect(c.actions.left(), 0, c.actions.width(), row.height()), texts::columnActions, start);
+  }
+
+ private:
+  ShortageList* list_;
+};
+
+QString chipStyle() {
+  return QStringLiteral(
+             "QPushButton#filterChip { border-radius: 16px; padding: 4px 14px; font-weight: 800; "
+             "min-height: 24px; background: transparent; border: 1px solid #DDE7E3; color: %1; }"
+             "QPushButton#filterChip:checked { border: 1px solid %2; color: %3; background: %4; }")
+      .arg(rgb(meaning_colors::secondaryText).name(), rgb(meaning_colors::good).name(),
+           rgb(meaning_colors::neutral).name(),
+           QStringLiteral("rgba(66, 216, 132, 41)"));  // the accent at 16 %
+}
+
+}  // namespace
+
+// ---- Record list ---------------------------------------------------------------------------
+
+ShortageList::ShortageList(AppController& controller, QWidget* parent)
+    : PaintedRowList(kRowHeight, 8, parent), controller_(controller) {
+  setObjectName(QStringLiteral("shortageList"));
+}
+
+void ShortageList::setRecords(const QList<DailyShortage>& records) {
+  records_ = records;
+  today_ = models::nowLocal().date();
+  // The register now shows what the last actions did: their records may be pressed again.
+  busy_.clear();
+  rowsChanged();
+}
+
+ShortageList::Columns ShortageList::columnsFor(const QRect& r, bool rtl) {
+  const QRect inner = r.adjusted(12, 10, -12, -10);
+  const int flexible =
+      std::max(0, inner.width() - kBar - kStatusWidth - kActionsWidth - 4 * kGap);
+  const int recordWidth = flexible * 3 / 5;
+  const int datesWidth = flexible - recordWidth;
+  Columns c;
+  int edge = rtl ? inner.right() + 1 : inner.left();
+  // Lays the next column from the start edge on.
+  const auto take = [&](int width) {
+    const QRect column(rtl ? edge - width : edge, inner.top(), width, inner.height());
+    edge = rtl ? edge - width - kGap : edge + width + kGap;
+    return column;
+  };
+  c.bar = take(kBar);
+  c.record = take(recordWidth);
+  c.dates = take(datesWidth);
+  c.status = take(kStatusWidth);
+  c.actions = take(kActionsWidth);
+  return c;
+}
+
+QString ShortageList::phoneText(const DailyShortage& record) {
+  return record.phone.isEmpty() ? texts::noPhone : record.phone;
+}
+
+QString ShortageList::itemNames(const DailyShortage& record) {
+  QStringList names;
+  for (int i = 0; i < std::min<qsizetype>(4, record.items.size()); ++i) {
+    names.append(record.items[i].productName);
+  }
+  return names.join(texts::namesSeparator);
+}
+
+QList<PaintedRowList::Control> ShortageList::controls(int row, const QRect& r) const {
+  const DailyShortage& record = records_[row];
+  const bool rtl = isRightToLeft();
+  const Columns c = columnsFor(r, rtl);
+  const bool idle = !busy_.contains(record.id);
+  const auto can = [this](const char* right) { return controller_.can(QString::fromLatin1(right)); };
+  QList<Control> list;
+  list.append({Status, QRect(c.status.left(), c.status.center().y() - 19, c.status.width(), 38),
+               labelOf(record.status), idle && can("daily_shortages.change_status")});
+  struct Action {
+    ControlId id;
+    QString tip;
+    bool enabled;
+  };
+  const Action actions[] = {
+      {Edit, texts::editTip, can("daily_shortages.update")},
+      {Duplicate, texts::duplicateTip, can("daily_shortages.create")},
+      {Pdf, texts::pdfTip, can("daily_shortages.print")},
+      {Convert, texts::convertTip,
+       record.status != ShortageStatus::completed && can("daily_shortages.convert_to_purchase")},
+  };
+  const int y = c.actions.center().y() - kButton / 2;
+  for (int i = 0; i < 4; ++i) {
+    const int offset = i * (kButton + 10);
+    const int x = rtl ? c.actions.right() + 1 - offset - kButton : c.actions.left() + offset;
+    list.append({actions[i].id, QRect(x, y, kButton, kButton), actions[i].tip,
+                 idle && actions[i].enabled});
+  }
+  return list;
+}
+
+void ShortageList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
+  const DailyShortage& record = records_[row];
+  const bool rtl = isRightToLeft();
+  const QRgb tone = shortageStatusColor(record.status);
+  const Columns c = columnsFor(r, rtl);
+  const qreal dpr = devicePixelRatioF();
+
+  p.setPen(QPen(withOpacity(tone, 0.22), 1));
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+  p.setPen(Qt::NoPen);
+  p.setBrush(rgb(tone));
+  p.drawRoundedRect(QRectF(c.bar.left(), r.center().y() - 39, kBar, 78), 3.5, 3.5);
+
+  // The record block: name and pills, number and phone, the first item names.
+  const Qt::Alignment start = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+  const bool overdue = record.isOverdueOn(today_);
+  const double pills = miniPillWidth(labelOf(record.status)) + 6 +
+                       (overdue ? miniPillWidth(texts::overduePill) + 6 : 0);
+  p.setFont(panelFont(15, 800));
+  const double nameWidth = std::min<double>(p.fontMetrics().horizontalAdvance(record.shopperName) + 2,
+                                            std::max(40.0, c.record.width() - pills));
+  const QRectF name(rtl ? c.record.right() + 1 - nameWidth : c.record.left(), c.record.top(),
+                    nameWidth, 26);
+  p.setPen(rgb(meaning_colors::neutral));
+  drawElidedText(p, name, record.shopperName, start);
+  QPointF pill(rtl ? name.left() - 8 : name.right() + 8, name.top() + 2);
+  const QRectF status = drawMiniPill(p, pill, labelOf(record.status), tone, rtl);
+  if (overdue) {
+    pill.setX(rtl ? status.left() - 6 : status.right() + 6);
+    drawMiniPill(p, pill, texts::overduePill, meaning_colors::bad, rtl);
+  }
+  p.setPen(rgb(meaning_colors::secondaryText));
+  p.setFont(panelFont(12, 600));
+  {
+    // The phone matters most at the counter: when the line is short the number gives way.
+    const QString tail = texts::numberPhoneSeparator + phoneText(record);
+    const double tailWidth = std::min<double>(p.fontMetrics().horizontalAdvance(tail) + 2,
+                                              c.record.width() * 0.7);
+    const double numberWidth = c.record.width() - tailWidth;
+    const double top = c.record.top() + 28;
+    const QRectF number(rtl ? c.record.right() + 1 - numberWidth : c.record.left(), top,
+                        numberWidth, 22);
+    const QRectF phone(rtl ? c.record.left() : c.record.left() + numberWidth, top, tailWidth, 22);
+    drawElidedText(p, number, record.recordNumber, start);
+    drawElidedText(p, phone, tail, start);
+  }
+  p.setPen(rgb(pos_colors::darkText));
+  p.setFont(panelFont(12, 700));
+  drawElidedText(p, QRectF(c.record.left(), c.record.top() + 52, c.record.width(), 24),
+                 itemNames(record), start);
+
+  // The dates block: three pills, one under the other.
+  const double startX = rtl ? c.dates.right() + 1 : c.dates.left();
+  const QString pattern = QStringLiteral("MM/dd");
+  drawMiniPill(p, QPointF(startX, c.dates.top() + 2),
+               texts::itemsPillPrefix + QString::number(record.itemsCount), meaning_colors::neutral, rtl);
+  drawMiniPill(p, QPointF(startX, c.dates.top() + 28),
+               texts::recordedPillPrefix + record.recordDate.toString(pattern),
+               meaning_colors::secondaryText, rtl);
+  drawMiniPill(p, QPointF(startX, c.dates.top() + 54),
+               texts::requiredPillPrefix + record.requiredDate.toString(pattern), kAmber, rtl);
+
+  const QList<Control> list = controls(row, r);
+  // The status menu: the status in its colour, with the menu's chevron at its end.
+  const Control& menu = list[0];
+  p.save();
+  if (!menu.enabled) p.setOpacity(0.5);
+  p.setPen(QPen(withOpacity(tone, hovered == Status ? 0.8 : 0.45), 1));
+  p.setBrush(withOpacity(tone, hovered == Status ? 0.16 : 0.08));
+  p.drawRoundedRect(QRectF(menu.rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+  p.setPen(rgb(tone).darker(115));
+  p.setFont(panelFont(13, 800));
+  const QRect label = menu.rect.adjusted(rtl ? 26 : 12, 0, rtl ? -12 : -26, 0);
+  drawElidedText(p, label, labelOf(record.status), start);
+  const double cx = rtl ? menu.rect.left() + 15 : menu.rect.right() - 15;
+  const double cy = menu.rect.center().y() + 1;
+  p.setPen(QPen(rgb(tone).darker(115), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(QPolygonF({QPointF(cx - 4, cy - 2), QPointF(cx, cy + 2), QPointF(cx + 4, cy - 2)}));
+  p.restore();
+
+  struct Face {
+    CatalogIcon icon;
+    QRgb tone;
+  };
+  const Face faces[] = {{CatalogIcon::Pencil, meaning_colors::neutral},
+                        {CatalogIcon::Copy, meaning_colors::neutral},
+                        {CatalogIcon::Pdf, meaning_colors::bad},
+                        {CatalogIcon::Convert, meaning_colors::good}};
+  for (int i = 0; i < 4; ++i) {
+    const Control& b = list[i + 1];
+    drawIconButton(p, b.rect, catalogIconPixmap(faces[i].icon, rgb(faces[i].tone), 20, dpr),
+                   faces[i].tone, hovered == b.id, b.enabled);
+  }
+}
+
+void ShortageList::runOnce(const DailyShortage& record,
+                           const std::function<ActionResult()>& action) {
+  if (busy_.contains(record.id)) return;
+  busy_.insert(record.id);
+  viewport()->update();
+  QPointer<ShortageList> self(this);
+  const ActionResult result = action();
+  // A call that changed nothing leaves the record free at once; one that did keeps it guarded
+  // until the register shows its outcome (setRecords).
+  if (self && !result.ok) {
+    busy_.remove(record.id);
+    viewport()->update();
+  }
+}
+
+void ShortageList::controlClicked(int row, const Control& control) {
+  const DailyShortage record = records_[row];
+  AppController& c = controller_;
+  switch (control.id) {
+    case Status:
+      openStatusMenu(row);
+      break;
+    case Edit:
+      _showShortageDialog(window(), controller_, record);
+      break;
+    case Duplicate:
+      runOnce(record, [&] { return c.duplicateDailyShortage(record); });
+      break;
+    case Pdf:
+      runOnce(record, [&] { return c.printDailyShortage(record); });
+      break;
+    case Convert:
+      runOnce(record, [&] {
+        // The record as the controller holds it now: a record converted meanwhile is done.
+        for (const DailyShortage& held : c.dailyShortages()) {
+          if (held.id == record.id && held.status == ShortageStatus::completed) {
+            return ActionResult{};
+          }
+        }
+        return c.convertShortageToPurchase(record);
+      });
+      break;
+    default:
+      break;
+  }
+}
+
+QMenu* ShortageList::openStatusMenu(int row) {
+  if (row < 0 || row >= records_.size()) return nullptr;
+  const qint64 id = records_[row].id;
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("statusMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (ShortageStatus status : allShortageStatuses) {
+    QAction* entry = menu->addAction(shortageStatusDot(status), labelOf(status));
+    entry->setCheckable(true);
+    entry->setChecked(status == records_[row].status);
+    if (status == ShortageStatus::cancelled) {
+      entry->setEnabled(controller_.can(QStringLiteral("daily_shortages.delete")));
+    }
+    connect(entry, &QAction::triggered, this, [this, id, status] {
+      for (int i = 0; i < records_.size(); ++i) {
+        if (records_[i].id == id) chooseStatus(i, status);
+      }
+    });
+  }
+  const Control at = control(row, Status);
+  menu->popup(viewport()->mapToGlobal(at.rect.bottomLeft()));
+  return menu;
+}
+
+void ShortageList::chooseStatus(int row, ShortageStatus status) {
+  if (row < 0 || row >= records_.size()) return;
+  const DailyShortage record = records_[row];
+  runOnce(record, [&] { return controller_.changeDailyShortageStatus(record, status); });
+}
+
+// ---- Panel ---------------------------------------------------------------------------------
+
+PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
+    : PanelShell(panel_texts::purchasesTitle, PanelIcon::Truck, parent), controller_(controller) {
+  setObjectName(QStringLiteral("purchasesPanel"));
+  addPurchase_ = outlinedButton(texts::addPurchase, CatalogIcon::CartPlus, this);
+  addPurchase_->setObjectName(QStringLiteral("addPurchaseButton"));
+  newRecord_ = filledButton(texts::shortageRegister, CatalogIcon::ListPlus, this);
+  newRecord_->setObjectName(QStringLiteral("newRecordButton"));
+  // The long title leaves the actions little room on a 1366-point screen: they keep their
+  // texts whole with less padding.
+  addPurchase_->setStyleSheet(QStringLiteral("padding-left: 10px; padding-right: 10px;"));
+  newRecord_->setStyleSheet(QStringLiteral("padding-left: 14px; padding-right: 14px;"));
+  for (QPushButton* action : {addPurchase_, newRecord_}) {
+    action->setMinimumWidth(action->sizeHint().width());
+    addHeaderAction(action);
+  }
+  connect(addPurchase_, &QPushButton::clicked, this,
+          [this] { _showPurchaseDialog(window(), controller_); });
+  connect(newRecord_, &QPushButton::clicked, this,
+          [this] { _showShortageDialog(window(), controller_); });
+
+  auto* body = new QWidget(this);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
+
+  cards_ = new MetricRow(body);
+  today_ = cards_->addCard(texts::cardToday, PanelIcon::History, meaning_colors::neutral);
+  tomorrow_ = cards_->addCard(texts::cardTomorrow, PanelIcon::Truck, meaning_colors::waiting);
+  ready_ = cards_->addCard(texts::cardReady, PanelIcon::Box, meaning_colors::good);
+  overdue_ = cards_->addCard(texts::cardOverdue, PanelIcon::History, meaning_colors::bad);
+  column->addWidget(cards_);
+
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setSpacing(10);
+  search_ = new QLineEdit(body);
+  search_->setObjectName(QStringLiteral("shortageSearch"));
+  search_->setPlaceholderText(texts::searchHint);
+  search_->addAction(catalogIcon(CatalogIcon::Search, rgb(meaning_colors::secondaryText), 18),
+                     QLineEdit::LeadingPosition);
+  search_->setClearButtonEnabled(true);
+  // Every change of the text asks the store again; the controller keeps the text.
+  connect(search_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { controller_.setShortageSearch(text); });
+  refresh_ = outlinedButton(texts::refresh, CatalogIcon::Refresh, body);
+  refresh_->setObjectName(QStringLiteral("refreshShortages"));
+  connect(refresh_, &QPushButton::clicked, this,
+          [this] { controller_.refreshSideData(false, true); });
+  searchRow->addWidget(search_, 1);
+  searchRow->addWidget(refresh_);
+  column->addLayout(searchRow);
+
+  auto* chipRow = new QHBoxLayout;
+  chipRow->setSpacing(8);
+  for (const ShortageFilter& f : shortageFilters()) {
+    auto* chip = new QPushButton(body);
+    chip->setObjectName(QStringLiteral("filterChip"));
+    chip->setProperty("filterKey", f.key);
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setStyleSheet(chipStyle());
+    connect(chip, &QPushButton::clicked, this, [this, key = f.key] { setFilter(key); });
+    chipRow->addWidget(chip);
+    chips_.append(chip);
+  }
+  chipRow->addStretch(1);
+  column->addLayout(chipRow);
+
+  auto* card = new QFrame(body);
+  card->setProperty("orvaneCard", true);
+  stack_ = new QStackedLayout(card);
+  auto* listPage = new QWidget(card);
+  auto* listColumn = new QVBoxLayout(listPage);
+  listColumn->setContentsMargins(8, 8, 8, 8);
+  listColumn->setSpacing(8);
+  list_ = new ShortageList(controller_, listPage);
+  listColumn->addWidget(new ShortageHeader(list_, listPage));
+  listColumn->addWidget(list_, 1);
+  stack_->addWidget(listPage);
+  empty_ = new QLabel(card);
+  empty_->setObjectName(QStringLiteral("shortagesEmpty"));
+  empty_->setAlignment(Qt::AlignCenter);
+  setTextRole(empty_, TextRole::TitleMedium);
+  stack_->addWidget(empty_);
+  column->addWidget(card, 1);
+  setBody(body);
+  followController(controller_, [this] { refresh(); });
+}
+
+void PurchasesPanel::setFilter(const QString& key) {
+  filter_ = key;
+  refresh();
+}
+
+QString PurchasesPanel::emptyText() const {
+  return stack_->currentWidget() == empty_ ? empty_->text() : QString();
+}
+
+void PurchasesPanel::refresh() {
+  const QDateTime now = models::nowLocal();
+  const QList<DailyShortage>& records = controller_.dailyShortages();
+  const ShortageCounts counts = countShortages(records, now);
+  today_->setValue(QString::number(counts.today));
+  tomorrow_->setValue(QString::number(counts.tomorrow));
+  ready_->setValue(QString::number(counts.ready));
+  overdue_->setValue(QString::number(counts.overdue));
+  const QList<ShortageFilter>& filters = shortageFilters();
+  for (int i = 0; i < chips_.size(); ++i) {
+    chips_[i]->setText(filters[i].label + QStringLiteral("  ") +
+                       QString::number(counts.forFilter(filters[i].key)));
+    chips_[i]->setChecked(filters[i].key == filter_);
+  }
+  addPurchase_->setEnabled(controller_.can(QStringLiteral("manage_inventory")));
+  newRecord_->setEnabled(controller_.can(QStringLiteral("daily_shortages.create")));
+
+  const QList<DailyShortage> shown = _filteredShortages(records, filter_, now);
+  list_->setRecords(shown);
+  if (shown.isEmpty()) {
+    empty_->setText(records.isEmpty() ? texts::noRecords : texts::noneInFilter);
+    stack_->setCurrentWidget(empty_);
+  } else {
+    stack_->setCurrentIndex(0);
+  }
+}
+
+// ---- Add-purchase dialog -------------------------------------------------------------------
+
+PurchaseDialog::PurchaseDialog(AppController& controller, const QList<Product>& products,
+                               QWidget* parent)
+    : PanelDialog(texts::purchaseDialogTitle, 440, texts::savePurchase, parent),
+      controller_(controller),
+      products_(products) {
+  setObjectName(QStringLiteral("purchaseDialog"));
+  productMenu_ = new PanelMenu;
+  productMenu_->setObjectName(QStringLiteral("purchaseProduct"));
+  for (const Product& p : products_) productMenu_->addItem(p.name);
+  productMenu_->setCurrentIndex(0);
+  addLabelled(texts::purchaseProduct, productMenu_);
+  boxes_ = addField(panel_texts::boxes, QStringLiteral("1"), true, QStringLiteral("boxes"));
+  // Stored figures show exactly (a box of 12.5 kg stays 12.5).
+  boxWeight_ = addField(panel_texts::boxWeightKg, storedNumberText(products_.first().boxWeightKg),
+                        true, QStringLiteral("boxWeight"));
+  purchasePrice_ = addField(panel_texts::purchasePrice, storedNumberText(products_.first().purchasePrice),
+                            true, QStringLiteral("purchasePrice"));
+  supplier_ = addField(panel_texts::supplier, texts::defaultSupplier, false,
+                       QStringLiteral("supplier"));
+  connect(productMenu_, &QComboBox::activated, this, &PurchaseDialog::choose);
+  setSaveAction([this] {
+    return controller_.addIncoming(chosenProduct(), supplier_->text(),
+                                   readTypedNumber(boxWeight_->text()),
+                                   readTypedNumber(boxes_->text()),
+                                   readTypedNumber(purchasePrice_->text()));
+  });
+}
+
+void PurchaseDialog::choose(int index) {
+  if (index < 0 || index >= products_.size()) return;
+  chosen_ = index;
+  boxWeight_->setText(storedNumberText(products_[index].boxWeightKg));
+  purchasePrice_->setText(storedNumberText(products_[index].purchasePrice));
+}
+
+PurchaseDialog* _showPurchaseDialog(QWidget* parent, AppController& controller) {
+  const QList<Product> products = controller.products();
+  if (products.isEmpty()) return nullptr;
+  return openPanelDialog(new PurchaseDialog(controller, products, parent));
+}
