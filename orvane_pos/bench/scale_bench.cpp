@@ -10,15 +10,14 @@
 #include <algorithm>
 #include <vector>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
+#include "bench_pty.h"
 #include "services/scale_service/scale_service.h"
 #include "services/scale_service/weight_frames.h"
 
 namespace {
+
+using bench::Pty;
+using bench::runUntil;
 
 // The benchmarks share one executable with others; the first that needs an event loop makes
 // the application object (a widget application, so that benchmarks of screens can share it).
@@ -30,39 +29,6 @@ void ensureApplication() {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   new QApplication(argc, argv);  // lives for the whole run
 }
-
-class Pty {
- public:
-  Pty() {
-    char name[256] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-    path_ = QString::fromLocal8Bit(name);
-    termios tio{};
-    ::tcgetattr(slave_, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(slave_, TCSANOW, &tio);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
-  ~Pty() {
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
-  }
-  bool valid() const { return master_ >= 0; }
-  const QString& path() const { return path_; }
-  void write(const QByteArray& b) {
-    if (::write(master_, b.constData(), static_cast<size_t>(b.size())) < 0) std::abort();
-  }
-  void drain() {
-    char buf[256];
-    while (::read(master_, buf, sizeof buf) > 0) {
-    }
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  QString path_;
-};
 
 ScaleServiceOptions benchOptions() {
   ScaleServiceOptions options;
@@ -78,16 +44,6 @@ ScaleConnectionSettings ptySettings(const QString& path) {
   s.portName = path;
   s.protocolType = QStringLiteral("serial");
   return s;
-}
-
-bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-  }
-  return true;
 }
 
 double percentile(std::vector<double> v, double p) {

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
   shootSellingDialogs(ctx);
   shootPanels(ctx);
   shootSetupWizard(ctx);
+  shootSettings(ctx);
   // Each area's shots follow here, one call per file of shots.
   shootCatalogPanels(ctx);
   return ctx.failures == 0 ? 0 : 1;

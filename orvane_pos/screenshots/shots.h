@@ -47,3 +47,6 @@ void shootCatalogPanels(ShotContext& ctx);
 // The first run on a shop of its own: each step of the setup wizard, a finish that the store
 // refused, the login that follows; and the start-up error screen.
 void shootSetupWizard(ShotContext& ctx);
+// The settings panel: the scale link disconnected and connected, program, users with the user
+// dialog, updates.
+void shootSettings(ShotContext& ctx);

@@ -150,11 +150,15 @@ class AppDatabase {
   // True when the password is that of an active manager or super_admin.
   bool verifyPassword(const QString& password);
   // Creates (no id) or updates a user with a role and extra permissions. An empty password
-  // keeps the stored one of an existing user. Unknown permission names are ignored.
+  // keeps the stored one of an existing user. Unknown permission names are ignored. Refused:
+  // a login name another user has, and a save that would leave no active user holding
+  // manage_users (through the role or directly) where one held it before.
   void saveUser(std::optional<qint64> userId, const QString& name, const QString& username,
                 const QString& password, qint64 roleId, bool active,
                 const QStringList& permissionNames, qint64 actingUser);
   void updateDefaultAdminName(const QString& name);
+  // Whether some active user holds manage_users through the role or directly.
+  bool _hasActiveUserManager();
   // A session from a row holding the user's id, name and role name (as role_name).
   UserSession _sessionFromUserRow(const QVariantMap& row);
 

@@ -14,6 +14,8 @@ inline constexpr const char kEnterName[] = "أدخل اسم المستخدم";
 inline constexpr const char kEnterUsername[] = "أدخل اسم الدخول";
 inline constexpr const char kChooseRole[] = "اختر الدور";
 inline constexpr const char kEnterPassword[] = "أدخل كلمة المرور";
+inline constexpr const char kUsernameTaken[] = "اسم الدخول مستخدم لمستخدم آخر، اختر اسم دخول مختلفًا";
+inline constexpr const char kLastUserManager[] = "لا يمكن الحفظ: يجب أن يبقى مستخدم فعال واحد على الأقل يملك صلاحية إدارة المستخدمين";
 inline constexpr const char kAmountAboveZero[] = "المبلغ يجب أن يكون أكبر من صفر";
 inline constexpr const char kBadEntryType[] = "نوع الحركة غير صحيح";
 

@@ -153,6 +153,13 @@ void AppDatabase::saveUser(std::optional<qint64> userId, const QString& name,
   }
 
   store_write::WriteTransaction tx(db());
+  // Login names are unique; say so in words rather than let the constraint's error through.
+  if (_scalar("SELECT 1 FROM users WHERE username = ? AND id != ? LIMIT 1",
+              {cleanUsername, userId.value_or(0)})
+          .isValid()) {
+    throw StoreArgumentError(store_texts::kUsernameTaken);
+  }
+  const bool hadUserManager = _hasActiveUserManager();
   const QString now = _now();
   qint64 id = 0;
   if (userId) {
@@ -188,7 +195,24 @@ void AppDatabase::saveUser(std::optional<qint64> userId, const QString& name,
   for (const auto& n : names) value["permissions"].push_back(utf8(n));
   _insertAudit(actingUser, userId ? "user_updated" : "user_created", "user", QString::number(id),
                QString(), QString::fromStdString(value.dump()));
+  // A shop must never lock itself out: no save may take the last active user who can manage
+  // users away (deactivated, moved to a role without the right, or the direct right dropped).
+  if (hadUserManager && !_hasActiveUserManager()) {
+    throw StoreArgumentError(store_texts::kLastUserManager);
+  }
   tx.commit();
+}
+
+bool AppDatabase::_hasActiveUserManager() {
+  return _scalar(
+             "SELECT 1 FROM users u WHERE u.is_active = 1 AND ("
+             "EXISTS (SELECT 1 FROM role_permissions rp "
+             "JOIN permissions p ON p.id = rp.permission_id "
+             "WHERE rp.role_id = u.role_id AND p.name = 'manage_users') OR "
+             "EXISTS (SELECT 1 FROM user_permissions up "
+             "JOIN permissions p ON p.id = up.permission_id "
+             "WHERE up.user_id = u.id AND p.name = 'manage_users')) LIMIT 1")
+      .isValid();
 }
 
 void AppDatabase::updateDefaultAdminName(const QString& name) {

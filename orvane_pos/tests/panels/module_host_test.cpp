@@ -26,7 +26,7 @@ TEST_F(PanelsTest, EveryModuleKeyShowsItsPanelAndAnUnknownKeyAnEmptyBox) {
       {"expenses", panel_texts::expensesTitle, "ExpensesPanel"},
       {"inventory", panel_texts::inventoryTitle, "InventoryPanel"},
       {"reports", panel_texts::reportsTitle, "ReportsPanel"},
-      {"settings", panel_texts::settingsTitle, ""},
+      {"settings", panel_texts::settingsTitle, "SettingsPanel"},
   };
   ASSERT_EQ(modulePanelTable().size(), std::size(cases));
   for (const KeyCase& c : cases) {

@@ -117,14 +117,67 @@ TEST_F(UsersTest, InvalidSavesAreRefusedWithTheirSentenceAndWriteNothing) {
   EXPECT_EQ(count("user_permissions"), grants);
 }
 
-TEST_F(UsersTest, DuplicateUserNameRollsBackTheWholeSave) {
+TEST_F(UsersTest, DuplicateUserNameIsRefusedInWordsAndWritesNothing) {
   db().saveUser(std::nullopt, "A", "ali", "pw", roleId("cashier"), true, {}, 1);
+  db().saveUser(std::nullopt, "B", "badr", "pw", roleId("cashier"), true, {}, 1);
+  const qint64 badr = db()._scalar("SELECT id FROM users WHERE username = 'badr'").toLongLong();
   const qint64 users = count("users"), audits = count("audit_logs");
-  EXPECT_ANY_THROW(
-      db().saveUser(std::nullopt, "B", " ali ", "pw", roleId("cashier"), true, {"sell"}, 1));
+  // A new user and a rename of another user onto the taken name.
+  for (const std::optional<qint64> id : {std::optional<qint64>(), std::optional<qint64>(badr)}) {
+    try {
+      db().saveUser(id, "B", " ali ", "pw", roleId("cashier"), true, {"sell"}, 1);
+      ADD_FAILURE() << "saved a second ali";
+    } catch (const StoreArgumentError& e) {
+      EXPECT_EQ(e.sentence(), store_texts::kUsernameTaken);
+    }
+  }
   EXPECT_EQ(count("users"), users);
   EXPECT_EQ(count("audit_logs"), audits);
   EXPECT_EQ(count("user_permissions"), 0);
+  EXPECT_EQ(db()._scalar("SELECT username FROM users WHERE id = ?", {badr}).toString(), "badr");
+  // A user keeps its own name on an edit.
+  db().saveUser(badr, "Badr", "badr", "", roleId("cashier"), true, {}, 1);
+}
+
+TEST_F(UsersTest, TheLastActiveUserManagerCannotBeSavedAway) {
+  const qint64 admin = adminId();
+  const qint64 superAdmin = roleId("super_admin");
+  const qint64 cashier = roleId("cashier");
+  const qint64 clerk = insertUser("clerk", "pw", "cashier");
+  // Only the administrator holds manage_users: deactivating them or taking the role's right
+  // away is refused and writes nothing.
+  struct Case {
+    const char* what;
+    qint64 role;
+    bool active;
+  } refused[] = {{"deactivated", superAdmin, false}, {"demoted", cashier, true}};
+  const qint64 audits = count("audit_logs");
+  for (const Case& c : refused) {
+    try {
+      db().saveUser(admin, "admin name", "admin", "", c.role, c.active, {}, admin);
+      ADD_FAILURE() << c.what;
+    } catch (const StoreArgumentError& e) {
+      EXPECT_EQ(e.sentence(), store_texts::kLastUserManager) << c.what;
+    }
+  }
+  EXPECT_EQ(count("audit_logs"), audits);
+  EXPECT_EQ(count("users", "username = 'admin' AND is_active = 1"), 1);
+  EXPECT_EQ(db()._scalar("SELECT role_id FROM users WHERE id = ?", {admin}).toLongLong(),
+            superAdmin);
+
+  // A cashier given manage_users directly is a user manager too: now the administrator may go.
+  db().saveUser(clerk, "Clerk", "clerk", "", cashier, true, {"manage_users"}, admin);
+  db().saveUser(admin, "admin name", "admin", "", cashier, false, {}, admin);
+  EXPECT_EQ(count("users", "username = 'admin' AND is_active = 0"), 1);
+  // ... and the clerk, now the last one, can neither drop the right nor be deactivated.
+  for (const bool active : {true, false}) {
+    const QStringList grants = active ? QStringList() : QStringList{"manage_users"};
+    EXPECT_THROW(db().saveUser(clerk, "Clerk", "clerk", "", cashier, active, grants, clerk),
+                 StoreArgumentError);
+  }
+  EXPECT_EQ(count("user_permissions", "user_id = " + std::to_string(clerk)), 1);
+  // Other users stay free to change.
+  db().saveUser(std::nullopt, "Sami", "sami", "pw", cashier, false, {}, clerk);
 }
 
 TEST_F(UsersTest, UnknownPermissionNamesAreIgnoredButAudited) {

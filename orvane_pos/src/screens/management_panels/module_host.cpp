@@ -10,6 +10,7 @@
 #include "screens/management_panels/purchases_panel.h"
 #include "screens/management_panels/reports_panel.h"
 #include "screens/management_panels/sales_panel.h"
+#include "screens/management_panels/settings_panel.h"
 #include "screens/pos_screen/pos_hooks.h"
 
 const QList<ModulePanelEntry>& modulePanelTable() {
@@ -28,7 +29,8 @@ const QList<ModulePanelEntry>& modulePanelTable() {
        &makePanel<InventoryPanel>},
       {QStringLiteral("reports"), panel_texts::reportsTitle, PanelIcon::BarChart,
        &makePanel<ReportsPanel>},
-      {QStringLiteral("settings"), panel_texts::settingsTitle, PanelIcon::Gear, nullptr},
+      {QStringLiteral("settings"), panel_texts::settingsTitle, PanelIcon::Gear,
+       &makePanel<SettingsPanel>},
   };
   return table;
 }

@@ -109,6 +109,13 @@ QString emojiOf(PosIcon icon) {
     case PosIcon::Phone: return QStringLiteral(u"\U0001F4DE");
     case PosIcon::MapPin: return QStringLiteral(u"\U0001F4CD");
     case PosIcon::Printer: return QStringLiteral(u"\U0001F5A8\uFE0F");
+    case PosIcon::Sliders: return QStringLiteral(u"\U0001F39B\uFE0F");
+    case PosIcon::Download: return QStringLiteral(u"\U0001F4E5");
+    case PosIcon::PersonOff: return QStringLiteral(u"\U0001F464");
+    case PosIcon::Link: return QStringLiteral(u"\U0001F517");
+    case PosIcon::Cable: return QStringLiteral(u"\U0001F50C");
+    case PosIcon::LinkOff: return QStringLiteral(u"\U0001F517");
+    case PosIcon::Install: return QStringLiteral(u"\U0001F6E0\uFE0F");
     default: return {};
   }
 }
@@ -211,6 +218,23 @@ void drawLines(QPainter& p, PosIcon icon, const QColor& color, double s) {
       p.drawPolyline(QPolygonF({QPointF(s * 0.44, s * 0.34), QPointF(s * 0.6, s * 0.5),
                                 QPointF(s * 0.44, s * 0.66)}));
       break;
+    case PosIcon::Refresh: {
+      const QRectF ring(s * 0.2, s * 0.2, s * 0.6, s * 0.6);
+      p.drawArc(ring, 60 * 16, 280 * 16);
+      p.drawPolyline(QPolygonF({QPointF(s * 0.78, s * 0.14), QPointF(s * 0.66, s * 0.26),
+                                QPointF(s * 0.8, s * 0.34)}));
+      break;
+    }
+    case PosIcon::Info:
+      p.drawEllipse(QRectF(s * 0.14, s * 0.14, s * 0.72, s * 0.72));
+      p.drawLine(QPointF(s * 0.5, s * 0.46), QPointF(s * 0.5, s * 0.68));
+      p.drawPoint(QPointF(s * 0.5, s * 0.33));
+      break;
+    case PosIcon::Chevron:
+      // Points to the end side of a right-to-left row, as a "go on" mark does.
+      p.drawPolyline(QPolygonF({QPointF(s * 0.6, s * 0.25), QPointF(s * 0.35, s * 0.5),
+                                QPointF(s * 0.6, s * 0.75)}));
+      break;
     case PosIcon::ArrowLeft:
       p.drawLine(QPointF(s * 0.2, s * 0.5), QPointF(s * 0.8, s * 0.5));
       p.drawPolyline(QPolygonF({QPointF(s * 0.46, s * 0.24), QPointF(s * 0.2, s * 0.5),
@@ -277,7 +301,7 @@ QPixmap posIconPixmap(PosIcon icon, const QColor& color, int size, qreal dpr) {
         const QRectF target((box - fit.width()) / 2, (s - fit.height()) / 2, fit.width(), fit.height());
         p.drawImage(target, shape);
       }
-      if (icon == PosIcon::EyeOff) {
+      if (icon == PosIcon::EyeOff || icon == PosIcon::PersonOff || icon == PosIcon::LinkOff) {
         p.setPen(QPen(color, std::max(1.5, s * 0.1), Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(s * 0.12, s * 0.12), QPointF(s * 0.88, s * 0.88));
       }

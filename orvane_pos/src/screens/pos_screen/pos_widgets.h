@@ -72,6 +72,8 @@ enum class PosIcon {
   Pencil, Scanner, Plus, Hourglass, Bin, Banknotes, Clock, Grid,
   Magnifier, Floppy, Calendar,
   Globe, Phone, MapPin, Printer, ArrowLeft, ArrowRight,
+  // The settings panel.
+  Sliders, Refresh, Download, Info, PersonOff, Link, Cable, LinkOff, Install, Chevron,
 };
 
 // A square icon of size x size device-independent pixels, drawn once by draw (given the painter

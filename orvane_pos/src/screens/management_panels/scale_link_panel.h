@@ -1,0 +1,91 @@
+#pragma once
+// The scale section of the settings panel: links the point of sale's live weight to a Kalvor
+// label scale through the bridge program. The cashier types the scale's address and code,
+// tests that a real reading arrives, and approves the link, which stores it with the
+// label-scale settings and restarts live reading. The header shows the live state of the link
+// at all times; the panel itself sends nothing to the scale.
+#include <QWidget>
+
+#include "models/settings.h"
+#include "screens/pos_screen/pos_widgets.h"
+
+class AppController;
+class BusyRing;
+class ElidedLabel;
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+struct ScaleReading;
+
+// What the status header says about a reading.
+struct ScaleLinkStatus {
+  QString title;
+  QRgb tone;
+  QRgb background;
+  PosIcon icon;
+  QString detail;  // the line under the title
+  QString weight;  // e.g. "1.250 كغم"
+
+  static ScaleLinkStatus of(const ScaleReading& reading);
+};
+
+class _BarcodeScaleSyncPanel : public PanelCard {
+  Q_OBJECT
+ public:
+  explicit _BarcodeScaleSyncPanel(AppController& controller, QWidget* parent = nullptr);
+  ~_BarcodeScaleSyncPanel() override;
+
+  // The label-scale settings and the bridge link as the fields describe them.
+  BarcodeScaleSettings _barcodeSettings() const;
+  ScaleConnectionSettings _connectionSettings() const;
+  // The address the IP field starts with, from the active link and the stored settings.
+  static QString initialIp(const AppController& controller);
+
+  // Test a real reading / approve the link. Either does nothing while one of them runs.
+  void test();
+  void approve();
+  bool busy() const { return busy_; }
+
+  // The controller's notification: the buttons; a reading: the header.
+  void refresh();
+  void refreshReading();
+
+  QLineEdit* ipField() const { return ip_; }
+  QLineEdit* codeField() const { return scaleCode_; }
+  QPushButton* testButton() const { return test_; }
+  QPushButton* approveButton() const { return approve_; }
+  QLabel* statusTitle() const { return title_; }
+  ElidedLabel* statusDetail() const { return detail_; }
+  QLabel* weightLabel() const { return weight_; }
+  // Whether the two fields stand side by side (a wide block) or one under the other.
+  bool fieldsSideBySide() const;
+  // Whether the weight box stands beside the status (a wide panel) or under it.
+  bool weightBesideStatus() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void setBusy(bool busy);
+  void placeByWidth();
+
+  AppController& controller_;
+  QLineEdit* ip_;
+  QLineEdit* scaleCode_;
+  bool busy_ = false;
+
+  QWidget* header_;
+  QLabel* badge_;
+  QLabel* title_;
+  ElidedLabel* detail_;
+  QLabel* weight_;
+  QWidget* fieldsBlock_;
+  QBoxLayout* fieldsRow_;
+  QList<QWidget*> fieldBoxes_;
+  QBoxLayout* headerRow_;
+  QWidget* weightBox_;
+  QPushButton* test_;
+  QPushButton* approve_;
+  BusyRing* ring_;
+};

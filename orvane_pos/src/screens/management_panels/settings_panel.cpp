@@ -1,0 +1,156 @@
+#include "screens/management_panels/settings_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app_controller/app_controller.h"
+#include "screens/management_panels/panel_texts.h"
+#include "screens/management_panels/scale_link_panel.h"
+#include "screens/management_panels/settings_panel_program.h"
+#include "screens/management_panels/settings_panel_updates.h"
+#include "screens/management_panels/settings_panel_users.h"
+#include "screens/management_panels/settings_panel_widgets.h"
+#include "screens/management_panels/settings_texts.h"
+
+namespace texts = settings_texts;
+
+namespace {
+
+struct SectionEntry {
+  QString key;
+  QString title;
+  QString subtitle;
+  PosIcon icon;
+};
+
+const QList<SectionEntry>& sections() {
+  static const QList<SectionEntry> list = {
+      {QStringLiteral("scale"), texts::scaleSection, texts::scaleSectionSubtitle, PosIcon::Scale},
+      {QStringLiteral("program"), texts::programSection, texts::programSectionSubtitle,
+       PosIcon::Sliders},
+      {QStringLiteral("users"), texts::usersSection, texts::usersSectionSubtitle, PosIcon::People},
+      {QStringLiteral("updates"), texts::updatesSection, texts::updatesSectionSubtitle,
+       PosIcon::Download},
+  };
+  return list;
+}
+
+}  // namespace
+
+const QStringList& SettingsPanel::sectionKeys() {
+  static const QStringList keys = [] {
+    QStringList k;
+    for (const SectionEntry& s : sections()) k.append(s.key);
+    return k;
+  }();
+  return keys;
+}
+
+SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
+    : PanelShell(panel_texts::settingsTitle, PanelIcon::Gear, parent), controller_(controller) {
+  setObjectName(QStringLiteral("settingsPanel"));
+  headerSave_ = new QPushButton(texts::saveProgramSettings, this);
+  headerSave_->setObjectName(QStringLiteral("headerSaveProgramButton"));
+  headerSave_->setIcon(posIcon(PosIcon::Floppy, Qt::white, 18));
+  headerSave_->setIconSize(QSize(18, 18));
+  headerSave_->setMinimumHeight(40);
+  headerSave_->setCursor(Qt::PointingHandCursor);
+  addHeaderAction(headerSave_);
+
+  auto* body = new QWidget;
+  auto* row = new QHBoxLayout(body);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(16);
+
+  // 1. The section menu.
+  auto* menu = new QWidget(body);
+  menu->setFixedWidth(300);
+  auto* menuColumn = new QVBoxLayout(menu);
+  menuColumn->setContentsMargins(0, 0, 0, 0);
+  menuColumn->setSpacing(10);
+  auto* prompt = new QLabel(texts::chooseSection, menu);
+  prompt->setObjectName(QStringLiteral("settingsMenuPrompt"));
+  prompt->setStyleSheet(QStringLiteral(
+      "#settingsMenuPrompt { background: #E8FFF2; border-radius: 14px; padding: 12px 14px;"
+      " font-size: 14px; font-weight: 800; color: #1F9D5A; }"));
+  menuColumn->addWidget(prompt);
+  for (const SectionEntry& s : sections()) {
+    auto* tile = new SettingsMenuTile(s.icon, s.title, s.subtitle, menu);
+    tile->setObjectName(QStringLiteral("settingsMenuTile"));
+    tile->setProperty("sectionKey", s.key);
+    const QString key = s.key;
+    connect(tile, &QPushButton::clicked, this, [this, key] { selectSection(key); });
+    menuColumn->addWidget(tile);
+    tiles_.append(tile);
+  }
+  menuColumn->addStretch(1);
+  row->addWidget(menu);
+
+  // 2. The current section. The scale section and the program section are built now: the
+  // program section holds the typed fields and starts loading the printer lists at once.
+  stack_ = new QStackedWidget(body);
+  scaleCard_ = new _SettingsCard(PosIcon::Scale, texts::scaleSection, stack_);
+  scaleCard_->setObjectName(QStringLiteral("settingsScaleSection"));
+  auto* list = new QWidget;
+  auto* listColumn = new QVBoxLayout(list);
+  listColumn->setContentsMargins(0, 0, 6, 0);
+  listColumn->setSpacing(0);
+  scaleLink_ = new _BarcodeScaleSyncPanel(controller_, list);
+  listColumn->addWidget(scaleLink_);
+  listColumn->addSpacing(80);
+  listColumn->addStretch(1);
+  QScrollArea* scroll = scrollingColumn(list, nullptr);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scaleCard_->setBody(scroll);
+  stack_->addWidget(scaleCard_);
+  program_ = new SettingsProgramSection(controller_, stack_);
+  stack_->addWidget(program_);
+  row->addWidget(stack_, 1);
+  setBody(body);
+
+  connect(headerSave_, &QPushButton::clicked, program_, &SettingsProgramSection::_save);
+  followController(controller_, [this] { refresh(); });
+  selectSection(QStringLiteral("scale"));
+  for (SettingsMenuTile* tile : tiles_) tile->setCurrent(tile->current(), false);
+}
+
+QWidget* SettingsPanel::sectionWidget(const QString& key) {
+  if (key == QStringLiteral("scale")) return scaleCard_;
+  if (key == QStringLiteral("program")) return program_;
+  if (key == QStringLiteral("users")) {
+    if (users_ == nullptr) {
+      users_ = new SettingsUsersSection(controller_, stack_);
+      stack_->addWidget(users_);
+    }
+    return users_;
+  }
+  if (key == QStringLiteral("updates")) {
+    if (updates_ == nullptr) {
+      updates_ = new SettingsUpdatesSection(controller_, stack_);
+      stack_->addWidget(updates_);
+    }
+    return updates_;
+  }
+  return nullptr;
+}
+
+void SettingsPanel::selectSection(const QString& key) {
+  QWidget* section = sectionWidget(key);
+  if (section == nullptr) return;
+  section_ = key;
+  stack_->setCurrentWidget(section);
+  for (SettingsMenuTile* tile : tiles_) {
+    tile->setCurrent(tile->property("sectionKey").toString() == key);
+  }
+  headerSave_->setVisible(key == QStringLiteral("program"));
+}
+
+QWidget* SettingsPanel::currentSection() const { return stack_->currentWidget(); }
+
+void SettingsPanel::refresh() {
+  headerSave_->setEnabled(controller_.can(QStringLiteral("manage_settings")));
+}

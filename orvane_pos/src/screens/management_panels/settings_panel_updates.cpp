@@ -1,0 +1,158 @@
+#include "screens/management_panels/settings_panel_updates.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include "app_controller/app_controller.h"
+#include "screens/management_panels/settings_texts.h"
+
+namespace texts = settings_texts;
+
+std::optional<QString> _UpdatesCard::downloadedFile(const std::optional<UpdateCheckResult>& result) {
+  if (!result || !result->updateAvailable || !result->downloadedFile) return std::nullopt;
+  if (!QFileInfo::exists(*result->downloadedFile)) return std::nullopt;
+  return QFileInfo(*result->downloadedFile).absoluteFilePath();
+}
+
+_UpdatesCard::_UpdatesCard(AppController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+  styleBox(this, QStringLiteral("updatesCard"),
+           QStringLiteral("background: #E8FFF2; border: 1px solid #A8F0C6; border-radius: 16px;"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(18, 16, 18, 16);
+  column->setSpacing(12);
+
+  auto* heading = new QHBoxLayout;
+  heading->setSpacing(10);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(posIconPixmap(PosIcon::Download, QColor::fromRgba(meaning_colors::good), 24,
+                                devicePixelRatioF()));
+  heading->addWidget(icon);
+  auto* title = new QLabel(texts::programUpdates, this);
+  title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 900; color: #003B56; background: transparent;"));
+  heading->addWidget(title, 1);
+  auto* version = new QLabel(texts::versionText, this);
+  version->setObjectName(QStringLiteral("updatesVersion"));
+  version->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #667A78; background: transparent;"));
+  heading->addWidget(version);
+  column->addLayout(heading);
+
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("updatesMessage"));
+  message_->setWordWrap(true);
+  message_->setStyleSheet(QStringLiteral("font-size: 14px; color: #17313B; background: transparent;"));
+  column->addWidget(message_);
+
+  downloaded_ = new QLabel(this);
+  downloaded_->setObjectName(QStringLiteral("updatesDownloaded"));
+  downloaded_->setWordWrap(true);
+  downloaded_->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #1F9D5A; background: transparent;"));
+  column->addWidget(downloaded_);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  check_ = new QPushButton(this);
+  check_->setObjectName(QStringLiteral("checkUpdatesButton"));
+  check_->setMinimumHeight(46);
+  check_->setIconSize(QSize(18, 18));
+  check_->setCursor(Qt::PointingHandCursor);
+  install_ = new QPushButton(texts::runInstallerManually, this);
+  install_->setObjectName(QStringLiteral("installUpdateButton"));
+  install_->setProperty("variant", QStringLiteral("outlined"));
+  install_->setIcon(posIcon(PosIcon::Install, QColor::fromRgba(meaning_colors::neutral), 18));
+  install_->setIconSize(QSize(18, 18));
+  install_->setMinimumHeight(46);
+  install_->setCursor(Qt::PointingHandCursor);
+  buttons->addWidget(check_);
+  buttons->addWidget(install_);
+  buttons->addStretch(1);
+  column->addLayout(buttons);
+
+  connect(check_, &QPushButton::clicked, this, &_UpdatesCard::checkForUpdates);
+  connect(install_, &QPushButton::clicked, this, &_UpdatesCard::installDownloadedUpdate);
+  ring_ = new BusyRing(Qt::white, 18, [this](const QPixmap& frame) { check_->setIcon(QIcon(frame)); },
+                       this);
+  connect(&controller_, &AppController::changed, this, &_UpdatesCard::refresh);
+  refresh();
+}
+
+bool _UpdatesCard::checking() const { return requested_ || controller_.checkingUpdates(); }
+
+void _UpdatesCard::checkForUpdates() {
+  if (checking()) return;
+  requested_ = true;
+  refresh();
+  // The check waits for the network in a local event loop; it runs from the controller's own
+  // queue so that no widget's handler is on the stack meanwhile (the panel may close while it
+  // runs).
+  QPointer<_UpdatesCard> self(this);
+  AppController* controller = &controller_;
+  QMetaObject::invokeMethod(
+      controller,
+      [self, controller] {
+        const auto done = qScopeGuard([self] {
+          if (!self) return;
+          self->requested_ = false;
+          self->refresh();
+        });
+        controller->checkForUpdates(true);
+      },
+      Qt::QueuedConnection);
+}
+
+void _UpdatesCard::installDownloadedUpdate() { controller_.installDownloadedUpdate(); }
+
+void _UpdatesCard::refresh() {
+  const auto& result = controller_.lastUpdateResult();
+  message_->setText(result ? result->message : texts::updatesIntro);
+  const std::optional<QString> file = downloadedFile(result);
+  downloaded_->setVisible(file.has_value());
+  if (file) {
+    const QString text = texts::updateDownloadedPrefix + *file;
+    downloaded_->setToolTip(text);
+    // At most two lines: what does not fit ends in an ellipsis.
+    downloaded_->setText(downloaded_->fontMetrics().elidedText(
+        text, Qt::ElideMiddle, std::max(200, 2 * std::max(downloaded_->width(), 300))));
+  }
+  const bool allowed = controller_.can(QStringLiteral("manage_settings"));
+  install_->setVisible(file.has_value());
+  install_->setEnabled(allowed);
+  const bool busy = checking();
+  check_->setEnabled(allowed && !busy);
+  check_->setText(busy ? texts::checkingForUpdate : texts::updatesSection);
+  ring_->setRunning(busy);
+  if (!busy) check_->setIcon(posIcon(PosIcon::Refresh, Qt::white, 18));
+}
+
+// ---- Section ------------------------------------------------------------------------------
+
+SettingsUpdatesSection::SettingsUpdatesSection(AppController& controller, QWidget* parent)
+    : _SettingsCard(PosIcon::Download, texts::updatesSection, parent) {
+  setObjectName(QStringLiteral("settingsUpdatesSection"));
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
+  card_ = new _UpdatesCard(controller, body);
+  column->addWidget(card_);
+  auto* note = new QWidget(body);
+  styleBox(note, QStringLiteral("updatesNote"), kPaleBox);
+  auto* noteRow = new QHBoxLayout(note);
+  noteRow->setContentsMargins(14, 12, 14, 12);
+  noteRow->setSpacing(10);
+  auto* info = new QLabel(note);
+  info->setPixmap(posIconPixmap(PosIcon::Info, QColor::fromRgba(meaning_colors::neutral), 20,
+                                devicePixelRatioF()));
+  noteRow->addWidget(info, 0, Qt::AlignTop);
+  auto* text = new QLabel(texts::updatesNote, note);
+  text->setWordWrap(true);
+  text->setStyleSheet(QStringLiteral("font-size: 13px; color: #17313B; background: transparent;"));
+  noteRow->addWidget(text, 1);
+  column->addWidget(note);
+  column->addStretch(1);
+  setBody(body);
+}

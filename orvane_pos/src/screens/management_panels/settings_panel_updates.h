@@ -1,0 +1,54 @@
+#pragma once
+// The updates section of the settings panel: the last check's message, the downloaded
+// installer when there is one, a manual check and a manual start of the installer.
+#include <QWidget>
+#include <optional>
+
+#include "screens/management_panels/settings_panel_widgets.h"
+#include "services/update_service.h"
+
+class AppController;
+class QLabel;
+
+class _UpdatesCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit _UpdatesCard(AppController& controller, QWidget* parent = nullptr);
+
+  // A manual check; does nothing while one runs. The check itself runs from the event loop,
+  // after this returns.
+  void checkForUpdates();
+  void installDownloadedUpdate();
+  // The controller's notification.
+  void refresh();
+  // The installer or archive of a result that reports an update, while it is on disk (looked
+  // at on every refresh: the file can go away while the panel is open).
+  static std::optional<QString> downloadedFile(const std::optional<UpdateCheckResult>& result);
+
+  QLabel* messageLabel() const { return message_; }
+  QLabel* downloadedLabel() const { return downloaded_; }
+  QPushButton* checkButton() const { return check_; }
+  QPushButton* installButton() const { return install_; }
+
+ private:
+  bool checking() const;
+
+  AppController& controller_;
+  QLabel* message_;
+  QLabel* downloaded_;
+  QPushButton* check_;
+  QPushButton* install_;
+  // Pressed, and the controller has not finished the check yet.
+  bool requested_ = false;
+  BusyRing* ring_;
+};
+
+class SettingsUpdatesSection : public _SettingsCard {
+  Q_OBJECT
+ public:
+  SettingsUpdatesSection(AppController& controller, QWidget* parent = nullptr);
+  _UpdatesCard* updatesCard() const { return card_; }
+
+ private:
+  _UpdatesCard* card_;
+};

@@ -1,0 +1,211 @@
+// The scale link panel: its fields' starting values, the status header, the approval stored
+// through the controller, and a test that reads a real weight from the stand-in bridge program.
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+#include "app_controller/controller_texts.h"
+#include "screens/management_panels/settings_texts.h"
+#include "services/scale_service/helper_programs.h"
+#include "services/scale_service/scale_texts.h"
+#include "settings_fixture.h"
+
+namespace {
+
+namespace texts = settings_texts;
+
+class ScaleLink : public SettingsPanelTest {
+ protected:
+  _BarcodeScaleSyncPanel* openScaleLink() {
+    SettingsPanel* panel = openSettings();
+    return panel != nullptr ? panel->scaleLinkPanel() : nullptr;
+  }
+  // The stand-in bridge where the scale service looks for it (beside the program), playing
+  // the script.
+  QString installBridge(const QString& script) {
+    const QString folder = dir_.filePath(QStringLiteral("bin/kalvor_bridge"));
+    QDir().mkpath(folder);
+    const QString target = QDir(folder).filePath(kalvor_helper::bridgeProgramName());
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KALVOR_BRIDGE_FIXTURE), target));
+    QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
+    QFile f(QDir(folder).filePath(QStringLiteral("bridge_script.txt")));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(script.toUtf8());
+    return folder;
+  }
+  static QStringList invocations(const QString& folder) {
+    QFile f(QDir(folder).filePath(QStringLiteral("invocations.log")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  static ScaleConnectionSettings link(const QString& port, const QString& protocol) {
+    ScaleConnectionSettings s;
+    s.name = QStringLiteral("stored");
+    s.portName = port;
+    s.protocolType = protocol;
+    s.baudRate = 0;
+    return s;
+  }
+};
+
+TEST_F(ScaleLink, FieldsStartFromTheActiveLinkOrTheStoredAddress) {
+  struct Case {
+    const char* what;
+    std::optional<ScaleConnectionSettings> active;
+    QString storedIp;
+    QString expected;
+  } cases[] = {
+      {"stored address", std::nullopt, "10.0.0.5", "10.0.0.5"},
+      {"no address", std::nullopt, "", kalvor_helper::kDefaultKalvorIp},
+      {"host name", std::nullopt, "scale.local", kalvor_helper::kDefaultKalvorIp},
+      {"helper link", link("helper://10.9.8.7", "helper"), "10.0.0.5", "10.9.8.7"},
+      {"network link", link("TCP://127.0.0.2:9", "network"), "10.0.0.5", "127.0.0.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db()._execute("DELETE FROM scale_settings");
+    if (c.active) db().saveScaleSettings(*c.active);
+    BarcodeScaleSettings label = db().loadBarcodeScaleSettings();
+    label.ip = c.storedIp;
+    label.defaultScaleCode = QStringLiteral("31");
+    db().saveBarcodeScaleSettings(label);
+    freshScreen();
+    _BarcodeScaleSyncPanel* panel = openScaleLink();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->ipField()->text(), c.expected);
+    EXPECT_EQ(panel->codeField()->text(), "31");
+  }
+}
+
+TEST_F(ScaleLink, TheHeaderFollowsTheLiveReading) {
+  makeController();
+  showScreen();
+  _BarcodeScaleSyncPanel* panel = openScaleLink();
+  ASSERT_NE(panel, nullptr);
+  // Before any weight arrives.
+  EXPECT_EQ(panel->weightLabel()->text(), QStringLiteral("0.000") + texts::kgSuffix);
+
+  const auto reading = [](bool connected, bool stable, bool linkUp, const QString& port,
+                          double weight) {
+    ScaleReading r;
+    r.connected = connected;
+    r.stable = stable;
+    r.linkUp = linkUp;
+    r.activePort = port;
+    r.weight = weight;
+    r.statusText = QStringLiteral("status of ") + port;
+    return r;
+  };
+  const QString port = QStringLiteral("helper://10.0.0.9");
+  struct Case {
+    ScaleReading reading;
+    QString title;
+    QString detail;
+    QString weight;
+  } cases[] = {
+      {reading(true, true, true, port, 1.25), texts::connectedReady, "status of " + port, "1.250"},
+      {reading(true, false, true, port, 0.0005), texts::connectedWaitingStable, "status of " + port,
+       "0.001"},
+      {reading(false, false, true, port, 0), texts::networkUpNoReading, "status of " + port, "0.000"},
+      {reading(false, false, false, QString(), 0), texts::notConnected, texts::enterScaleIpHint,
+       "0.000"},
+  };
+  for (const Case& c : cases) {
+    publishReading(c.reading);
+    EXPECT_EQ(panel->statusTitle()->text(), c.title);
+    EXPECT_EQ(panel->statusDetail()->text(), c.detail);
+    EXPECT_EQ(panel->weightLabel()->text(), c.weight + texts::kgSuffix);
+  }
+}
+
+TEST_F(ScaleLink, ApprovalStoresTheBridgeLinkWithTheTypedCodeOrTheDefaults) {
+  makeController();
+  showScreen();
+  _BarcodeScaleSyncPanel* panel = openScaleLink();
+  ASSERT_NE(panel, nullptr);
+  struct Case {
+    const char* ip;
+    const char* code;
+    QString storedIp;
+    QString storedCode;
+  } cases[] = {
+      {" 10.0.0.7 ", "", "10.0.0.7", "27"},
+      {"scale.local", " 31 ", kalvor_helper::kDefaultKalvorIp, "31"},
+      {"", "  ", kalvor_helper::kDefaultKalvorIp, "27"},
+      {"300.1.1.1", "2", kalvor_helper::kDefaultKalvorIp, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ip);
+    panel->ipField()->setText(QString::fromLatin1(c.ip));
+    panel->codeField()->setText(QString::fromLatin1(c.code));
+    panel->approveButton()->click();
+    settle();
+    EXPECT_FALSE(panel->busy());
+    EXPECT_TRUE(panel->approveButton()->isEnabled());
+    const BarcodeScaleSettings label = db().loadBarcodeScaleSettings();
+    EXPECT_EQ(label.ip, c.storedIp);
+    EXPECT_EQ(label.defaultScaleCode, c.storedCode);
+    EXPECT_EQ(label.networkPort, "4001");
+    EXPECT_EQ(label.type, "KALVOR_DLL");
+    EXPECT_EQ(label.comPort, "COM4");
+    const auto active = db().activeScaleSettings();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->portName, QStringLiteral("helper://") + c.storedIp);
+    EXPECT_EQ(active->protocolType, "helper");
+    EXPECT_EQ(active->name, controller_texts::kBridgeLinkName);
+    EXPECT_EQ(active->baudRate, 0);
+    EXPECT_EQ(controller().statusMessage(), controller_texts::kPosScaleLinked);
+  }
+}
+
+TEST_F(ScaleLink, ATestReadsARealWeightAndASecondPressMeanwhileDoesNothing) {
+  makeController();
+  showScreen();
+  _BarcodeScaleSyncPanel* panel = openScaleLink();
+  ASSERT_NE(panel, nullptr);
+  // The scale answers a moment after the bridge starts, so the test is still running when
+  // the buttons are pressed again.
+  const QString bridge = installBridge(QStringLiteral("sleep 400\nout 1.250\nhang\n"));
+  const qint64 links = count("scale_settings");
+  panel->ipField()->setText(QStringLiteral("127.0.0.1"));
+  panel->testButton()->click();
+  EXPECT_TRUE(panel->busy());
+  EXPECT_FALSE(panel->testButton()->isEnabled());
+  EXPECT_FALSE(panel->approveButton()->isEnabled());
+  panel->test();
+  panel->approve();
+  settle();
+  EXPECT_EQ(count("scale_settings"), links);
+
+  ASSERT_TRUE(waitUntil([&] { return !panel->busy(); }, 8000));
+  EXPECT_TRUE(panel->testButton()->isEnabled());
+  EXPECT_TRUE(controller().statusMessage().startsWith(controller_texts::kProbeOkPrefix))
+      << controller().statusMessage().toStdString();
+  const QStringList runs = invocations(bridge);
+  ASSERT_EQ(runs.size(), 1);
+  EXPECT_TRUE(runs[0].endsWith(QStringLiteral("stdcall --ip 127.0.0.1 --stream --interval 120")));
+  EXPECT_EQ(panel->weightLabel()->text(), QStringLiteral("1.250") + texts::kgSuffix);
+  EXPECT_TRUE(controller().scaleReading().connected);
+  EXPECT_EQ(panel->statusDetail()->text(), controller().scaleReading().statusText);
+}
+
+TEST_F(ScaleLink, ButtonsComeBackWhenTheControllerRefuses) {
+  makeController();
+  showScreen();
+  signInCashier();
+  _BarcodeScaleSyncPanel* panel = openScaleLink();
+  ASSERT_NE(panel, nullptr);
+  // A cashier sees the buttons disabled; pressed anyway, both are refused and come back.
+  EXPECT_FALSE(panel->testButton()->isEnabled());
+  EXPECT_FALSE(panel->approveButton()->isEnabled());
+  const qint64 links = count("scale_settings");
+  panel->test();
+  EXPECT_TRUE(panel->busy());
+  ASSERT_TRUE(waitUntil([&] { return !panel->busy(); }, 3000));
+  panel->approve();
+  EXPECT_FALSE(panel->busy());
+  EXPECT_EQ(count("scale_settings"), links);
+  EXPECT_EQ(controller().statusMessage(), controller_texts::kNoRight);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The users section and the user dialog, saving through the controller into the store.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "app_database/store_users_texts.h"
+#include "settings_fixture.h"
+
+namespace {
+
+class UsersSection : public SettingsPanelTest {
+ protected:
+  SettingsUsersSection* openUsers() {
+    SettingsPanel* panel = openSettings();
+    if (panel == nullptr) return nullptr;
+    panel->selectSection(QStringLiteral("users"));
+    settle();
+    return panel->usersSection();
+  }
+  std::optional<ManagedUser> managed(const QString& username) {
+    for (const ManagedUser& u : db().managedUsers()) {
+      if (u.username == username) return u;
+    }
+    return std::nullopt;
+  }
+  UserDialog* editDialog(SettingsUsersSection* section, int card) {
+    section->userCards().at(card)->findChild<QToolButton*>("editUserButton")->click();
+    settle();
+    return openDialog<UserDialog>();
+  }
+  void chip(UserDialog* dialog, const QString& key, bool on) {
+    for (QPushButton* c : dialog->permissionChips()) {
+      if (c->property("permission").toString() == key && c->isChecked() != on) c->click();
+    }
+  }
+  QSet<QString> grants(qint64 userId) {
+    QSet<QString> names;
+    for (const auto& row : db()._query("SELECT p.name FROM user_permissions up JOIN permissions p "
+                                       "ON p.id = up.permission_id WHERE up.user_id = ?",
+                                       {userId})) {
+      names.insert(row.value("name").toString());
+    }
+    return names;
+  }
+};
+
+TEST_F(UsersSection, ListsActiveUsersFirstWithTheirRoleAndCount) {
+  makeController();
+  insertUser(QStringLiteral("sleeper"), QStringLiteral("1"), QStringLiteral("cashier"));
+  db()._execute("UPDATE users SET is_active = 0 WHERE username = 'sleeper'");
+  insertUser(QStringLiteral("clerk"), QStringLiteral("2"), QStringLiteral("cashier"));
+  showScreen();
+  SettingsUsersSection* section = openUsers();
+  ASSERT_NE(section, nullptr);
+  // Selecting the module loads the users; the list follows without a press on "تحديث".
+  const QList<QWidget*> cards = section->userCards();
+  ASSERT_EQ(cards.size(), 3);
+  const auto line = [](QWidget* card) {
+    return card->findChild<ElidedLabel*>("userLine")->text();
+  };
+  EXPECT_EQ(cards[0]->findChild<QLabel*>("userName")->text(), managed("admin")->name);
+  EXPECT_TRUE(line(cards[1]).startsWith("clerk - "));
+  EXPECT_TRUE(line(cards[1]).contains(QStringLiteral(" - 0 ")));
+  EXPECT_NE(cards[1]->findChild<QLabel*>("activeUserBadge"), nullptr);
+  EXPECT_TRUE(line(cards[2]).startsWith("sleeper - "));
+  EXPECT_NE(cards[2]->findChild<QLabel*>("inactiveUserBadge"), nullptr);
+
+  // A user stored elsewhere appears after "تحديث".
+  insertUser(QStringLiteral("late"), QStringLiteral("3"), QStringLiteral("cashier"));
+  section->refreshButton()->click();
+  settle();
+  EXPECT_EQ(section->userCards().size(), 4);
+}
+
+TEST_F(UsersSection, EditingKeepsABlankPasswordAndReplacesTheDirectPermissions) {
+  makeController();
+  const qint64 clerk = insertUser(QStringLiteral("clerk"), QStringLiteral("old-pin"),
+                                  QStringLiteral("cashier"));
+  ASSERT_TRUE(controller().saveUser(managed("clerk"), true, "Clerk", "", {"edit_price", "sell"},
+                                    roleId("cashier"), "clerk"));
+  const qint64 rolePermissions = count("role_permissions");
+  showScreen();
+  SettingsUsersSection* section = openUsers();
+  ASSERT_NE(section, nullptr);
+  EXPECT_TRUE(section->userCards()[1]->findChild<ElidedLabel*>("userLine")->text().contains(
+      QStringLiteral(" - 2 ")));
+
+  // Cancel after toggling chips changes nothing.
+  UserDialog* dialog = editDialog(section, 1);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->passwordField()->text().isEmpty());
+  chip(dialog, "edit_price", false);
+  chip(dialog, "manage_products", true);
+  dialog->cancelButton()->click();
+  settle();
+  EXPECT_EQ(grants(clerk), (QSet<QString>{"edit_price", "sell"}));
+
+  // Blanks in the password keep it; unselecting every chip removes every direct permission
+  // and leaves the role's grants alone.
+  dialog = editDialog(section, 1);
+  ASSERT_NE(dialog, nullptr);
+  dialog->passwordField()->setText(QStringLiteral("   "));
+  dialog->nameField()->setText(QStringLiteral("Clerk Two"));
+  chip(dialog, "edit_price", false);
+  chip(dialog, "sell", false);
+  EXPECT_TRUE(dialog->chosenPermissions().isEmpty());
+  dialog->saveButton()->click();
+  settle();
+  EXPECT_EQ(openDialog<UserDialog>(), nullptr);
+  EXPECT_TRUE(grants(clerk).isEmpty());
+  EXPECT_EQ(count("role_permissions"), rolePermissions);
+  EXPECT_EQ(db()._scalar("SELECT name FROM users WHERE id = ?", {clerk}).toString(), "Clerk Two");
+  EXPECT_TRUE(db().authenticateUser("clerk", "old-pin"));
+  EXPECT_TRUE(section->userCards()[1]->findChild<ElidedLabel*>("userLine")->text().contains(
+      QStringLiteral(" - 0 ")));
+}
+
+TEST_F(UsersSection, ANewUserGetsTheFirstRoleAndRefusalsKeepTheDialogWithTheirSentence) {
+  makeController();
+  insertUser(QStringLiteral("taken"), QStringLiteral("1"), QStringLiteral("cashier"));
+  showScreen();
+  SettingsUsersSection* section = openUsers();
+  ASSERT_NE(section, nullptr);
+  const qint64 users = count("users");
+  section->newUserButton()->click();
+  settle();
+  UserDialog* dialog = openDialog<UserDialog>();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_FALSE(controller().roles().isEmpty());
+  EXPECT_EQ(dialog->chosenRoleId(), controller().roles().first().id);
+  EXPECT_TRUE(dialog->activeSwitch()->isChecked());
+
+  // No role: the menu shows none and the store refuses.
+  dialog->chooseRole(0);
+  EXPECT_EQ(dialog->roleBox()->currentIndex(), -1);
+  dialog->nameField()->setText(QStringLiteral("Sara"));
+  dialog->usernameField()->setText(QStringLiteral("taken"));
+  dialog->passwordField()->setText(QStringLiteral("9"));
+  dialog->saveButton()->click();
+  settle();
+  EXPECT_EQ(dialog->messageLabel()->text(), store_texts::kChooseRole);
+  EXPECT_TRUE(dialog->isVisible());
+
+  // A login name another user has is refused in words; what was typed stays.
+  dialog->roleBox()->setCurrentIndex(0);
+  Q_EMIT dialog->roleBox()->activated(0);
+  dialog->saveButton()->click();
+  settle();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->messageLabel()->text(), store_texts::kUsernameTaken);
+  EXPECT_EQ(dialog->nameField()->text(), "Sara");
+  EXPECT_EQ(count("users"), users);
+
+  dialog->usernameField()->setText(QStringLiteral(" sara "));
+  dialog->saveButton()->click();
+  settle();
+  EXPECT_EQ(openDialog<UserDialog>(), nullptr);
+  ASSERT_TRUE(managed("sara"));
+  EXPECT_TRUE(db().authenticateUser("sara", "9"));
+  EXPECT_EQ(section->userCards().size(), users + 1);
+}
+
+TEST_F(UsersSection, TheLastUserManagerCannotBeDeactivatedOrDemoted) {
+  makeController();
+  showScreen();
+  SettingsUsersSection* section = openUsers();
+  ASSERT_NE(section, nullptr);
+  UserDialog* dialog = editDialog(section, 0);
+  ASSERT_NE(dialog, nullptr);
+  dialog->activeSwitch()->click();
+  EXPECT_FALSE(dialog->active());
+  dialog->saveButton()->click();
+  settle();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->messageLabel()->text(), store_texts::kLastUserManager);
+  EXPECT_EQ(count("users", "username = 'admin' AND is_active = 1"), 1);
+  EXPECT_TRUE(controller().can(QStringLiteral("manage_users")));
+
+  // With a second manager the administrator may step down.
+  dialog->reject();
+  ASSERT_TRUE(controller().saveUser(std::nullopt, true, "Deputy", "5", {"manage_users"},
+                                    roleId("cashier"), "deputy"));
+  settle();
+  dialog = editDialog(section, 0);
+  ASSERT_NE(dialog, nullptr);
+  dialog->activeSwitch()->click();
+  dialog->saveButton()->click();
+  settle();
+  EXPECT_EQ(openDialog<UserDialog>(), nullptr);
+  EXPECT_EQ(count("users", "username = 'admin' AND is_active = 0"), 1);
+}
+
+TEST_F(UsersSection, ACashierSeesTheUserActionsDisabled) {
+  makeController();
+  showScreen();
+  signInCashier();
+  SettingsUsersSection* section = openUsers();
+  ASSERT_NE(section, nullptr);
+  EXPECT_FALSE(section->newUserButton()->isEnabled());
+  for (QWidget* card : section->userCards()) {
+    EXPECT_FALSE(card->findChild<QToolButton*>("editUserButton")->isEnabled());
+  }
+}
+
+}  // namespace
