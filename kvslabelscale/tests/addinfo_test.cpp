@@ -498,8 +498,12 @@ TEST_P(AddInfo, BreakStopsEachTransfer) {
   Connect(protocol());
   for (int b = 0; b < 5; ++b)
     ASSERT_EQ(kvscaleDownLoadZPPLUExtInfo(0, json({{"LFCode", b + 1}, {"SupName", "s"}}).dump().c_str(), b), 0);
-  _scale->onRead([](int n) {
-    if (n == 2) kvscaleSetTransBreak(0);
+  // The scale leaves the second read unanswered, so the break lands while its reply is awaited.
+  auto reads = std::make_shared<int>(0);
+  Script([reads](const Request& r) -> std::optional<Response> {
+    if (r.byte(0) != 0xB5 || ++*reads != 2) return std::nullopt;
+    kvscaleSetTransBreak(0);
+    return Response::silent();
   });
   EXPECT_EQ(kvscaleUpLoadZPPLUExtInfo(0, nullptr), -1);  // the break came while a reply was awaited
   EXPECT_EQ(kvscaleUpLoadZPPLUExtInfo(0, nullptr), 5);   // and was gone once that read returned
