@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "addinfo_scale.h"
+#include "bench_link.h"
 #include "kvslabelscale.h"
 #include "scale_simulator.h"
 #include "uScaleDllExport.h"
@@ -21,35 +22,12 @@ namespace {
 constexpr int kRecords = 1000;
 using Clock = std::chrono::steady_clock;
 
-struct Scale {
-  Scale() : memory(2) {
-    kvs::UnloadLibrary();
-    kvsim::Options o;
-    o.protocol = 2;
-    o.serial = false;
-    o.tcp = false;
-    sim = std::make_unique<kvsim::ScaleSimulator>(o);
-    sim->setResponder(memory.responder());
-    int32_t connected = 0;
-    ok = kvscaleConnect(sim->host().c_str(), 0, &connected) == 0;
-    sim->clearRequests();
-  }
-  ~Scale() {
-    kvscaleDisConnect(0);
-    kvs::UnloadLibrary();
-  }
-  std::vector<kvsim::Bytes> Sent() {
-    std::vector<kvsim::Bytes> out;
-    for (const auto& r : sim->requests()) out.push_back(r.packet);
-    sim->clearRequests();
-    return out;
-  }
-  kvsim::AddInfoScale memory;
-  std::unique_ptr<kvsim::ScaleSimulator> sim;
-  bool ok = false;
-};
 
-double Ns(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
+// Every family of these runs on a protocol-2 link.
+struct Scale : kvsim::BenchLink<kvsim::AddInfoScale> {
+  Scale() : BenchLink(2) {}
+};
+constexpr auto Ns = kvsim::Nanoseconds;
 
 int g_seen = 0;
 void KVS_STDCALL Count(const char* text, int32_t, int32_t) { g_seen += text[0] == '{'; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_link.h"
 #include "kvslabelscale.h"
 #include "memory_scale.h"
 #include "uConfig.h"
@@ -48,35 +49,9 @@ std::vector<std::string> HostBlocks() {
   return out;
 }
 
-struct Scale {
-  explicit Scale(int protocol) : memory(protocol) {
-    kvs::UnloadLibrary();
-    kvsim::Options o;
-    o.protocol = protocol;
-    o.serial = false;
-    o.tcp = false;
-    sim = std::make_unique<kvsim::ScaleSimulator>(o);
-    sim->setResponder(memory.responder());
-    int32_t connected = 0;
-    ok = kvscaleConnect(sim->host().c_str(), 0, &connected) == 0;
-    sim->clearRequests();
-  }
-  ~Scale() {
-    kvscaleDisConnect(0);
-    kvs::UnloadLibrary();
-  }
-  std::vector<kvsim::Bytes> Sent() {
-    std::vector<kvsim::Bytes> out;
-    for (const auto& r : sim->requests()) out.push_back(r.packet);
-    sim->clearRequests();
-    return out;
-  }
-  kvsim::MemoryScale memory;
-  std::unique_ptr<kvsim::ScaleSimulator> sim;
-  bool ok = false;
-};
 
-double Ns(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
+using Scale = kvsim::BenchLink<kvsim::MemoryScale>;
+constexpr auto Ns = kvsim::Nanoseconds;
 
 void Report(benchmark::State& state, double exportNs, double rawNs, long iterations) {
   const double n = static_cast<double>(iterations) * kPlus;

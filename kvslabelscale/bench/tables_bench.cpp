@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_link.h"
 #include "kvslabelscale.h"
 #include "table_scale.h"
 #include "uLabelFile.h"
@@ -30,37 +31,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using json = nlohmann::json;
 
-double Ns(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
+using TableLink = kvsim::BenchLink<kvsim::TableScale>;
+constexpr auto Ns = kvsim::Nanoseconds;
 
 void KVS_STDCALL Ignore(const char*, int32_t, int32_t) {}
 
-struct TableLink {
-  explicit TableLink(int protocol) : memory(protocol) {
-    kvs::UnloadLibrary();
-    kvsim::Options o;
-    o.protocol = protocol;
-    o.serial = false;
-    o.tcp = false;
-    sim = std::make_unique<kvsim::ScaleSimulator>(o);
-    sim->setResponder(memory.responder());
-    int32_t connected = 0;
-    ok = kvscaleConnect(sim->host().c_str(), 0, &connected) == 0;
-    sim->clearRequests();
-  }
-  ~TableLink() {
-    kvscaleDisConnect(0);
-    kvs::UnloadLibrary();
-  }
-  std::vector<kvsim::Bytes> Sent() {
-    std::vector<kvsim::Bytes> out;
-    for (const auto& r : sim->requests()) out.push_back(r.packet);
-    sim->clearRequests();
-    return out;
-  }
-  kvsim::TableScale memory;
-  std::unique_ptr<kvsim::ScaleSimulator> sim;
-  bool ok = false;
-};
 
 // Tables of the sizes the scale holds.
 std::string Schedule() {
