@@ -190,30 +190,30 @@ struct Run {
 // cell fits the height, and drawn at the top. `fitted` receives the font the fitting ended
 // with. False when no width or height fits (the canvas is then blank).
 bool DrawCharBitmap(Run& run, uint8_t code, const std::string& face, int weight, int width,
-                    int height, TFontSpec& fitted) {
-  TFontSpec spec;
-  spec.face = face;
-  spec.weight = weight;
-  spec.charset = 1;
-  spec.width = width;
-  spec.height = height;
-  fitted = spec;
+                    int height, TFontRequest& fitted) {
+  TFontRequest font;
+  font.face = face;
+  font.weight = weight;
+  font.charset = 1;
+  font.width = width;
+  font.height = height;
+  fitted = font;
   const std::optional<char32_t> ch = run.single.Decode(&code, 1);
   const char32_t c = ch.value_or(0);
-  TFontRasterizer::Extent e = run.raster.Measure(spec, c);
+  TFontRasterizer::Extent e = run.raster.Measure(font, c);
   while (e.width > width) {
-    if (--spec.width <= 0) return false;
-    e = run.raster.Measure(spec, c);
+    if (--font.width <= 0) return false;
+    e = run.raster.Measure(font, c);
   }
   const int offset = e.width > 0 && width - e.width > 2 ? (width - e.width) / 2 : 0;
-  e = run.raster.Measure(spec, c);
+  e = run.raster.Measure(font, c);
   while (e.height > height) {
-    if (--spec.height <= 0) return false;
-    e = run.raster.Measure(spec, c);
+    if (--font.height <= 0) return false;
+    e = run.raster.Measure(font, c);
   }
-  fitted = spec;
+  fitted = font;
   run.canvas.Resize(e.width + 100, e.height + 100);
-  run.raster.Draw(spec, c, run.canvas, offset, 0);
+  run.raster.Draw(font, c, run.canvas, offset, 0);
   return true;
 }
 
@@ -232,7 +232,7 @@ std::vector<uint8_t> Pack(const TGlyphCanvas& canvas, Packing packing, int width
 // slot blank, so every later glyph stays at its own offset. `last` receives the font the
 // fitting of code 255 left.
 void WriteSingleByteFont(Run& run, FontFile& file, const std::string& name, const std::string& face,
-                         int weight, int width, int height, Packing packing, TFontSpec& last) {
+                         int weight, int width, int height, Packing packing, TFontRequest& last) {
   for (int c = 0; c < 256; ++c) {
     Progress(run.callback, name, c, 255);
     if (!DrawCharBitmap(run, static_cast<uint8_t>(c), face, weight, width, height, last)) {
@@ -244,37 +244,37 @@ void WriteSingleByteFont(Run& run, FontFile& file, const std::string& name, cons
 
 // Double-byte drawing: a white surface a little larger than the glyph, the character at the top
 // left, no fitting.
-void DrawDouble(Run& run, const TFontSpec& spec, std::optional<char32_t> ch, int width, int height) {
+void DrawDouble(Run& run, const TFontRequest& font, std::optional<char32_t> ch, int width, int height) {
   run.canvas.Resize(height + 50, width + 50);
-  if (ch) run.raster.Draw(spec, *ch, run.canvas, 0, 0);
+  if (ch) run.raster.Draw(font, *ch, run.canvas, 0, 0);
 }
 
 // GB2312: first bytes A1..F7, second bytes A1..FE.
-void WriteGb2312Font(Run& run, FontFile& file, const std::string& name, TFontSpec spec, int width,
+void WriteGb2312Font(Run& run, FontFile& file, const std::string& name, TFontRequest font, int width,
                      int height) {
   CharDecoder gb("CP936");
-  if (spec.lang.empty()) spec.lang = "zh-cn";
+  if (font.lang.empty()) font.lang = "zh-cn";
   for (int first = 0xA1; first <= 0xF7; ++first) {
     Progress(run.callback, name, first - 0xA1, 86);
     for (int second = 0xA1; second <= 0xFE; ++second) {
       const uint8_t bytes[2] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second)};
-      DrawDouble(run, spec, gb.Decode(bytes, 2), width, height);
+      DrawDouble(run, font, gb.Decode(bytes, 2), width, height);
       file.Append(PackShiftedColumns(run.canvas, width, height));
     }
   }
 }
 
 // Big5: first bytes A1..F9, second bytes 40..7E then A1..FE.
-void WriteBig5Font(Run& run, FontFile& file, const std::string& name, TFontSpec spec, int width,
+void WriteBig5Font(Run& run, FontFile& file, const std::string& name, TFontRequest font, int width,
                    int height, Packing packing) {
   CharDecoder big5("CP950");
-  if (spec.lang.empty()) spec.lang = "zh-tw";
+  if (font.lang.empty()) font.lang = "zh-tw";
   for (int first = 0xA1; first <= 0xF9; ++first) {
     Progress(run.callback, name, first - 0xA1, 88);
     for (int second = 0x40; second <= 0xFE; ++second) {
       if (second > 0x7E && second < 0xA1) continue;
       const uint8_t bytes[2] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second)};
-      DrawDouble(run, spec, big5.Decode(bytes, 2), width, height);
+      DrawDouble(run, font, big5.Decode(bytes, 2), width, height);
       file.Append(Pack(run.canvas, packing, width, height));
     }
   }
@@ -283,7 +283,7 @@ void WriteBig5Font(Run& run, FontFile& file, const std::string& name, TFontSpec 
 // The code-table font: the loaded codes in order, 24 × 24 in rows, with 16 filler bytes (the
 // first 16 bytes of the glyph before) after every 910 glyphs, so that 910 glyphs and the filler
 // make 65,536 bytes.
-void WriteCodeTableFont(Run& run, FontFile& file, const std::string& name, TFontSpec spec) {
+void WriteCodeTableFont(Run& run, FontFile& file, const std::string& name, TFontRequest font) {
   const std::vector<uint16_t> codes = HzCodeTable();
   const int count = static_cast<int>(codes.size());
   SystemDoubleDecoder decoder;
@@ -291,7 +291,7 @@ void WriteCodeTableFont(Run& run, FontFile& file, const std::string& name, TFont
   for (int i = 0; i < count; ++i) {
     if (i % 10 == 0) Progress(run.callback, name, i, count);
     if (i > 0 && i % 910 == 0) file.Append(previous.data(), std::min<std::size_t>(16, previous.size()));
-    TFontSpec drawn = spec;
+    TFontRequest drawn = font;
     const auto ch = decoder.Decode(static_cast<uint8_t>(codes[static_cast<std::size_t>(i)] >> 8),
                                    static_cast<uint8_t>(codes[static_cast<std::size_t>(i)] & 0xFF),
                                    drawn.lang);
@@ -323,7 +323,7 @@ std::string Trim(const std::string& text) {
 // in rows and 16 pixels high in columns (104 bytes), and the index "OTHERHZ.Hex" of 4-byte
 // entries (first byte, second byte, offset high byte first). False when the list holds more
 // characters than a 16-bit offset can address; the characters that fit are kept.
-bool WriteRareFont(Run& run, FontFile& file, const std::string& name, const TFontSpec& font) {
+bool WriteRareFont(Run& run, FontFile& file, const std::string& name, const TFontRequest& font) {
   const auto list = ReadFile(run.folder + "OTHERHZ.dat");
   if (!list) return true;
   // Lines end at CR LF, LF or a lone CR (no double-byte character has either byte).
@@ -356,15 +356,15 @@ bool WriteRareFont(Run& run, FontFile& file, const std::string& name, const TFon
     // The index names the line's first two bytes, and the glyph drawn is that same character.
     const uint8_t first = static_cast<uint8_t>(text[0]);
     const uint8_t second = text.size() > 1 ? static_cast<uint8_t>(text[1]) : 0;
-    TFontSpec spec = font;
-    const auto ch = decoder.Decode(first, second, spec.lang);
-    spec.cellHeight = true;
-    spec.width = 0;
-    spec.height = 24;
-    DrawDouble(run, spec, ch, 24, 24);
+    TFontRequest glyph = font;
+    const auto ch = decoder.Decode(first, second, glyph.lang);
+    glyph.cellHeight = true;
+    glyph.width = 0;
+    glyph.height = 24;
+    DrawDouble(run, glyph, ch, 24, 24);
     file.Append(PackRows(run.canvas, 24, 24));
-    spec.height = 16;
-    DrawDouble(run, spec, ch, 16, 16);
+    glyph.height = 16;
+    DrawDouble(run, glyph, ch, 16, 16);
     file.Append(PackColumns(run.canvas, 16, 16));
     const int offset = (i * 104) & 0xFFFF;
     const uint8_t entry[4] = {first, second, static_cast<uint8_t>(offset >> 8),
@@ -424,7 +424,7 @@ bool BuildFontLibrary(const std::string& DoubleFontName, const std::string& Sing
   // The Big5 fonts: the double-byte face made for a Big5 character set, with the average width
   // and cell height of the glyph.
   const auto big5Font = [&](int width, int height) {
-    TFontSpec big5;
+    TFontRequest big5;
     big5.face = DoubleFontName;
     big5.weight = DoubleWeight * 100;
     big5.charset = 136;
@@ -439,7 +439,7 @@ bool BuildFontLibrary(const std::string& DoubleFontName, const std::string& Sing
     const std::string name = entry.name;
     FontFile file(run.folder + name);
 
-    TFontSpec font;
+    TFontRequest font;
     if ((isDownDoubleFont && i >= 5 && i <= 7) || i == 6) {
       font.face = DoubleFontName;
       font.weight = DoubleWeight * 100;
@@ -461,7 +461,7 @@ bool BuildFontLibrary(const std::string& DoubleFontName, const std::string& Sing
       font.height = entry.height;
     }
 
-    TFontSpec last;
+    TFontRequest last;
     switch (i) {
       case 0:
       case 1:
@@ -504,7 +504,7 @@ bool BuildFontLibrary(const std::string& DoubleFontName, const std::string& Sing
         if (taiwan) {
           WriteBig5Font(run, file, name, big5Font(24, 24), 24, 24, Packing::Rows);
         } else {
-          TFontSpec table;
+          TFontRequest table;
           table.face = DoubleFontName;
           table.weight = DoubleWeight * 100;
           table.charset = SingleFntCharSet;
@@ -528,7 +528,7 @@ bool BuildCustomFonts(const std::string& fontName, TDataCallBackProc callback) {
   for (const TFontFileEntry& row : FontFileTable) {
     if (!row.generated) continue;
     FontFile file(run.folder + row.name);
-    TFontSpec last;
+    TFontRequest last;
     WriteSingleByteFont(run, file, row.name, fontName, row.bold ? 700 : 400, row.width, row.height,
                         Packing::Rows, last);
     if (!file.Save()) ok = false;

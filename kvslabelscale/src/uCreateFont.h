@@ -18,7 +18,7 @@ namespace kvs {
 // 0..1000 scale, Windows character set, and either a cell height (ascent + descent) with an
 // average character width (0: the face's own proportions) or, after a point size was set, an em
 // height. The character set and `lang` only steer the choice of face.
-struct TFontSpec {
+struct TFontRequest {
   std::string face;
   int weight = 400;
   int charset = 1;
@@ -72,11 +72,11 @@ class TFontRasterizer {
   };
   // A character the face has no glyph for (and a control character) measures 0 wide and draws
   // nothing.
-  Extent Measure(const TFontSpec& spec, char32_t ch);
+  Extent Measure(const TFontRequest& font, char32_t ch);
   // Draws ch in black with the top-left corner of its cell at (x, y).
-  void Draw(const TFontSpec& spec, char32_t ch, TGlyphCanvas& canvas, int x, int y);
-  // The font file fontconfig chose for the spec, and its face index within the file.
-  std::string FaceFile(const TFontSpec& spec, int* faceIndex = nullptr);
+  void Draw(const TFontRequest& font, char32_t ch, TGlyphCanvas& canvas, int x, int y);
+  // The font file fontconfig chose for the font, and its face index within the file.
+  std::string FaceFile(const TFontRequest& font, int* faceIndex = nullptr);
 
  private:
   struct Impl;

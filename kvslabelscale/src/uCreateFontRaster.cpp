@@ -136,7 +136,7 @@ struct TFontRasterizer::Impl {
   };
 
   FT_Library library = nullptr;
-  // One FreeType face per file and index; several specs may share it.
+  // One FreeType face per file and index; several requests may share it.
   std::map<std::pair<std::string, int>, FT_Face> faces;
   // The size last set on each face.
   std::map<FT_Face, std::tuple<int, int, bool>> sizes;
@@ -195,16 +195,16 @@ struct TFontRasterizer::Impl {
     return r;
   }
 
-  Candidates& Lookup(const TFontSpec& spec) {
-    const char* lang = LangOfCharset(spec.charset);
-    const std::string language = lang ? lang : spec.lang;
-    auto key = std::make_tuple(spec.face, spec.weight, language);
+  Candidates& Lookup(const TFontRequest& font) {
+    const char* lang = LangOfCharset(font.charset);
+    const std::string language = lang ? lang : font.lang;
+    auto key = std::make_tuple(font.face, font.weight, language);
     if (auto it = candidates.find(key); it != candidates.end()) return it->second;
     Candidates& c = candidates[key];
     c.pattern = FcPatternCreate();
-    if (!spec.face.empty())
-      FcPatternAddString(c.pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(spec.face.c_str()));
-    FcPatternAddDouble(c.pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(spec.weight));
+    if (!font.face.empty())
+      FcPatternAddString(c.pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.face.c_str()));
+    FcPatternAddDouble(c.pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(font.weight));
     if (!language.empty())
       FcPatternAddString(c.pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
     FcPatternAddBool(c.pattern, FC_SCALABLE, FcTrue);
@@ -216,9 +216,9 @@ struct TFontRasterizer::Impl {
     return c;
   }
 
-  // The face for a spec; with `cover`, the first of the stand-in faces that has that character.
-  Resolved& Resolve(const TFontSpec& spec, char32_t cover = 0) {
-    Candidates& c = Lookup(spec);
+  // The face for a font; with `cover`, the first of the stand-in faces that has that character.
+  Resolved& Resolve(const TFontRequest& font, char32_t cover = 0) {
+    Candidates& c = Lookup(font);
     if (cover == 0) return c.best;
     if (auto it = c.byChar.find(cover); it != c.byChar.end()) return it->second;
     Resolved found;
@@ -233,11 +233,11 @@ struct TFontRasterizer::Impl {
     return c.byChar.emplace(cover, found).first->second;
   }
 
-  // Sets the spec's size on the face; false when the face cannot take it.
-  bool ApplySize(FT_Face face, const TFontSpec& spec) {
-    const auto wanted = std::make_tuple(spec.width, spec.height, spec.cellHeight);
+  // Sets the request's size on the face; false when the face cannot take it.
+  bool ApplySize(FT_Face face, const TFontRequest& font) {
+    const auto wanted = std::make_tuple(font.width, font.height, font.cellHeight);
     if (auto it = sizes.find(face); it != sizes.end() && it->second == wanted) return true;
-    if (spec.height <= 0 || !FT_IS_SCALABLE(face)) return false;
+    if (font.height <= 0 || !FT_IS_SCALABLE(face)) return false;
     const double upem = face->units_per_EM;
     double cell = LineMetrics(face).second;
     double average = 0;
@@ -245,8 +245,8 @@ struct TFontRasterizer::Impl {
       average = os2->xAvgCharWidth;
     }
     if (cell <= 0) cell = upem;
-    const double emY = spec.cellHeight ? spec.height * upem / cell : spec.height;
-    const double emX = spec.width > 0 && average > 0 ? spec.width * upem / average : emY;
+    const double emY = font.cellHeight ? font.height * upem / cell : font.height;
+    const double emX = font.width > 0 && average > 0 ? font.width * upem / average : emY;
     // Sizes in 26.6 points at 72 dots per inch: one point is one pixel.
     const FT_F26Dot6 w = static_cast<FT_F26Dot6>(std::lround(emX * 64));
     const FT_F26Dot6 h = static_cast<FT_F26Dot6>(std::lround(emY * 64));
@@ -258,27 +258,27 @@ struct TFontRasterizer::Impl {
     return true;
   }
 
-  // Loads the glyph of ch at the spec's size; the face's slot holds it. False for characters
+  // Loads the glyph of ch at the request's size; the face's slot holds it. False for characters
   // the face lacks and for control characters.
-  FT_Face Load(const TFontSpec& spec, char32_t ch, bool& embolden) {
+  FT_Face Load(const TFontRequest& font, char32_t ch, bool& embolden) {
     if (ch < 0x20 || ch == 0x7F) return nullptr;
-    Resolved* r = &Resolve(spec);
+    Resolved* r = &Resolve(font);
     FT_UInt glyph = r->face ? FT_Get_Char_Index(r->face, ch) : 0;
     if (glyph == 0) {
-      r = &Resolve(spec, ch);
+      r = &Resolve(font, ch);
       glyph = r->face ? FT_Get_Char_Index(r->face, ch) : 0;
     }
-    if (glyph == 0 || !ApplySize(r->face, spec)) return nullptr;
+    if (glyph == 0 || !ApplySize(r->face, font)) return nullptr;
     if (FT_Load_Glyph(r->face, glyph, FT_LOAD_TARGET_MONO) != 0) return nullptr;
-    embolden = r->embolden && spec.weight >= 600;
+    embolden = r->embolden && font.weight >= 600;
     if (embolden) FT_GlyphSlot_Embolden(r->face->glyph);
     return r->face;
   }
 
-  // Cell height and ascent in pixels of the spec's size on its face.
-  std::pair<int, int> CellAndAscent(const TFontSpec& spec) {
-    Resolved& r = Resolve(spec);
-    if (!r.face || !ApplySize(r.face, spec)) return {spec.cellHeight ? spec.height : 0, 0};
+  // Cell height and ascent in pixels of the request's size on its face.
+  std::pair<int, int> CellAndAscent(const TFontRequest& font) {
+    Resolved& r = Resolve(font);
+    if (!r.face || !ApplySize(r.face, font)) return {font.cellHeight ? font.height : 0, 0};
     const FT_Size_Metrics& m = r.face->size->metrics;
     const auto [ascent, cell] = LineMetrics(r.face);
     const double pixelsPerUnit = static_cast<double>(m.y_scale) / 65536.0 / 64.0;
@@ -290,21 +290,21 @@ struct TFontRasterizer::Impl {
 TFontRasterizer::TFontRasterizer() : _impl(std::make_unique<Impl>()) {}
 TFontRasterizer::~TFontRasterizer() = default;
 
-TFontRasterizer::Extent TFontRasterizer::Measure(const TFontSpec& spec, char32_t ch) {
+TFontRasterizer::Extent TFontRasterizer::Measure(const TFontRequest& font, char32_t ch) {
   Extent e;
-  e.height = _impl->CellAndAscent(spec).first;
+  e.height = _impl->CellAndAscent(font).first;
   bool embolden = false;
-  if (FT_Face face = _impl->Load(spec, ch, embolden)) {
+  if (FT_Face face = _impl->Load(font, ch, embolden)) {
     e.width = static_cast<int>((face->glyph->advance.x + 32) >> 6);
   }
   return e;
 }
 
-void TFontRasterizer::Draw(const TFontSpec& spec, char32_t ch, TGlyphCanvas& canvas, int x,
+void TFontRasterizer::Draw(const TFontRequest& font, char32_t ch, TGlyphCanvas& canvas, int x,
                            int y) {
-  const int ascent = _impl->CellAndAscent(spec).second;
+  const int ascent = _impl->CellAndAscent(font).second;
   bool embolden = false;
-  FT_Face face = _impl->Load(spec, ch, embolden);
+  FT_Face face = _impl->Load(font, ch, embolden);
   if (!face || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) return;
   const FT_Bitmap& bitmap = face->glyph->bitmap;
   const int left = x + face->glyph->bitmap_left;
@@ -319,8 +319,8 @@ void TFontRasterizer::Draw(const TFontSpec& spec, char32_t ch, TGlyphCanvas& can
   }
 }
 
-std::string TFontRasterizer::FaceFile(const TFontSpec& spec, int* faceIndex) {
-  const Impl::Resolved& r = _impl->Resolve(spec);
+std::string TFontRasterizer::FaceFile(const TFontRequest& font, int* faceIndex) {
+  const Impl::Resolved& r = _impl->Resolve(font);
   if (faceIndex) *faceIndex = r.index;
   return r.file;
 }
