@@ -5,7 +5,6 @@
 // record; BM_AiRecords3KiB writes and reads 1,000 records of 3 KiB and checks that none is lost.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,14 +19,12 @@
 namespace {
 
 constexpr int kRecords = 1000;
-using Clock = std::chrono::steady_clock;
 
 
 // Every family of these runs on a protocol-2 link.
 struct Scale : kvsim::BenchLink<kvsim::AddInfoScale> {
   Scale() : BenchLink(2) {}
 };
-constexpr auto Ns = kvsim::Nanoseconds;
 
 int g_seen = 0;
 void KVS_STDCALL Count(const char* text, int32_t, int32_t) { g_seen += text[0] == '{'; }
@@ -86,25 +83,14 @@ void BM_AddInfoWrite(benchmark::State& state) {
   state.SetLabel(family.name);
   Scale scale;
   if (!scale.ok) return state.SkipWithError("no connect");
-  for (int i = 0; i < kRecords; ++i) family.write(i);
-  const auto packets = scale.Sent();
-  double exportNs = 0, rawNs = 0;
-  long iterations = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
+  const auto write = [&] {
     for (int i = 0; i < kRecords; ++i)
-      if (!family.write(i)) return state.SkipWithError("write failed");
-    const auto t1 = Clock::now();
-    for (const auto& p : packets)
-      if (kvscaleDownLoadData(0, p.data(), static_cast<int32_t>(p.size())) != 0)
-        return state.SkipWithError("raw write failed");
-    const auto t2 = Clock::now();
-    scale.sim->clearRequests();
-    exportNs += Ns(t1 - t0);
-    rawNs += Ns(t2 - t1);
-    ++iterations;
-  }
-  Report(state, exportNs, rawNs, iterations);
+      if (!family.write(i)) return false;
+    return true;
+  };
+  double exportNs = 0, rawNs = 0;
+  if (!kvsim::TimeAgainstRawPackets(state, scale, false, write, exportNs, rawNs)) return;
+  Report(state, exportNs, rawNs, static_cast<long>(state.iterations()));
 }
 
 void BM_AddInfoRead(benchmark::State& state) {
@@ -113,29 +99,15 @@ void BM_AddInfoRead(benchmark::State& state) {
   Scale scale;
   if (!scale.ok) return state.SkipWithError("no connect");
   for (int i = 0; i < kRecords; ++i) family.write(i);
-  scale.sim->clearRequests();
-  g_seen = 0;
-  family.read();
-  const auto requests = scale.Sent();
-  std::vector<uint8_t> reply(265);
-  double exportNs = 0, rawNs = 0;
-  long iterations = 0;
-  for (auto _ : state) {
+  // Every record must come back, or the figure measures a shorter read.
+  const auto read = [&] {
     g_seen = 0;
-    const auto t0 = Clock::now();
     family.read();
-    const auto t1 = Clock::now();
-    for (const auto& r : requests)
-      if (kvscaleUploadData(0, r.data(), static_cast<int32_t>(r.size()), reply.data()) != 0)
-        return state.SkipWithError("raw read failed");
-    const auto t2 = Clock::now();
-    scale.sim->clearRequests();
-    if (g_seen != kRecords) return state.SkipWithError("not every record came back");
-    exportNs += Ns(t1 - t0);
-    rawNs += Ns(t2 - t1);
-    ++iterations;
-  }
-  Report(state, exportNs, rawNs, iterations);
+    return g_seen == kRecords;
+  };
+  double exportNs = 0, rawNs = 0;
+  if (!kvsim::TimeAgainstRawPackets(state, scale, true, read, exportNs, rawNs)) return;
+  Report(state, exportNs, rawNs, static_cast<long>(state.iterations()));
 }
 
 void BM_AiRecords3KiB(benchmark::State& state) {

@@ -64,27 +64,14 @@ void BM_PluDownload(benchmark::State& state) {
   Scale scale(static_cast<int>(state.range(0)));
   if (!scale.ok) return state.SkipWithError("no connect");
   const auto blocks = HostBlocks();
-  for (std::size_t b = 0; b < blocks.size(); ++b)
-    kvscaleDownLoadPLU(0, blocks[b].c_str(), static_cast<int32_t>(b));
-  const auto packets = scale.Sent();
-  double exportNs = 0, rawNs = 0;
-  long iterations = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
+  const auto download = [&] {
     for (std::size_t b = 0; b < blocks.size(); ++b)
-      if (kvscaleDownLoadPLU(0, blocks[b].c_str(), static_cast<int32_t>(b)) != 0)
-        return state.SkipWithError("download failed");
-    const auto t1 = Clock::now();
-    for (const auto& p : packets)
-      if (kvscaleDownLoadData(0, p.data(), static_cast<int32_t>(p.size())) != 0)
-        return state.SkipWithError("raw download failed");
-    const auto t2 = Clock::now();
-    scale.sim->clearRequests();
-    exportNs += Ns(t1 - t0);
-    rawNs += Ns(t2 - t1);
-    ++iterations;
-  }
-  Report(state, exportNs, rawNs, iterations);
+      if (kvscaleDownLoadPLU(0, blocks[b].c_str(), static_cast<int32_t>(b)) != 0) return false;
+    return true;
+  };
+  double exportNs = 0, rawNs = 0;
+  if (!kvsim::TimeAgainstRawPackets(state, scale, false, download, exportNs, rawNs)) return;
+  Report(state, exportNs, rawNs, static_cast<long>(state.iterations()));
 }
 
 int g_seen = 0;
@@ -96,28 +83,15 @@ void BM_PluUpload(benchmark::State& state) {
   const auto blocks = HostBlocks();
   for (std::size_t b = 0; b < blocks.size(); ++b)
     kvscaleDownLoadPLU(0, blocks[b].c_str(), static_cast<int32_t>(b));
-  scale.sim->clearRequests();
-  kvscaleUploadPluData(0, Count);
-  const auto requests = scale.Sent();
-  std::vector<uint8_t> reply(265);
-  double exportNs = 0, rawNs = 0;
-  long iterations = 0;
-  for (auto _ : state) {
+  // Every PLU must come back, or the figure measures a shorter read.
+  const auto upload = [] {
     g_seen = 0;
-    const auto t0 = Clock::now();
     kvscaleUploadPluData(0, Count);
-    const auto t1 = Clock::now();
-    for (const auto& r : requests)
-      if (kvscaleUploadData(0, r.data(), static_cast<int32_t>(r.size()), reply.data()) != 0)
-        return state.SkipWithError("raw upload failed");
-    const auto t2 = Clock::now();
-    scale.sim->clearRequests();
-    if (g_seen != kPlus) return state.SkipWithError("not every PLU came back");
-    exportNs += Ns(t1 - t0);
-    rawNs += Ns(t2 - t1);
-    ++iterations;
-  }
-  Report(state, exportNs, rawNs, iterations);
+    return g_seen == kPlus;
+  };
+  double exportNs = 0, rawNs = 0;
+  if (!kvsim::TimeAgainstRawPackets(state, scale, true, upload, exportNs, rawNs)) return;
+  Report(state, exportNs, rawNs, static_cast<long>(state.iterations()));
 }
 
 void BM_PluCodecToPackets(benchmark::State& state) {

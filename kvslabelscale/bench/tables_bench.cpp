@@ -110,30 +110,15 @@ void BM_TableTransfer(benchmark::State& state) {
   TableLink link(c.protocol);
   if (!link.ok) return state.SkipWithError("no connect");
   if (c.setup) c.setup();
-  link.Sent();
-  if (c.call() != 0) return state.SkipWithError("export failed");
-  const auto packets = link.Sent();
   constexpr int kCalls = 200;
-  std::vector<uint8_t> reply(265);
+  const auto calls200 = [&] {
+    for (int i = 0; i < kCalls; ++i)
+      if (c.call() != 0) return false;
+    return true;
+  };
   double exportNs = 0, rawNs = 0;
-  long calls = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    for (int i = 0; i < kCalls; ++i)
-      if (c.call() != 0) return state.SkipWithError("export failed");
-    const auto t1 = Clock::now();
-    for (int i = 0; i < kCalls; ++i)
-      for (const auto& p : packets) {
-        const int32_t r = c.upload ? kvscaleUploadData(0, p.data(), static_cast<int32_t>(p.size()), reply.data())
-                                   : kvscaleDownLoadData(0, p.data(), static_cast<int32_t>(p.size()));
-        if (r != 0) return state.SkipWithError("raw exchange failed");
-      }
-    const auto t2 = Clock::now();
-    link.sim->clearRequests();
-    exportNs += Ns(t1 - t0);
-    rawNs += Ns(t2 - t1);
-    calls += kCalls;
-  }
+  if (!kvsim::TimeAgainstRawPackets(state, link, c.upload, calls200, exportNs, rawNs)) return;
+  const long calls = static_cast<long>(state.iterations()) * kCalls;
   const double n = static_cast<double>(calls);
   state.counters["us_per_call"] = exportNs / n / 1000;
   state.counters["us_round_trips_per_call"] = rawNs / n / 1000;

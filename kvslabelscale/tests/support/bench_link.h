@@ -1,7 +1,10 @@
 #pragma once
 // What the label-scale benchmarks share: a freshly loaded library connected over UDP to a
 // simulated scale with memory (any store with a responder()), and the packets it was sent.
+#include <benchmark/benchmark.h>
+
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +48,46 @@ struct BenchLink {
 
 inline double Nanoseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::nano>(d).count();
+}
+
+// Times an export against the very packets it sends, replayed raw on the same link
+// (kvscaleUploadData for a reading export, kvscaleDownLoadData otherwise): the scale does the
+// same work both ways, so the difference is the library's own time. `run` is one pass of the
+// export, false when it failed; it runs once first to learn its packets. Adds the time of every
+// iteration to exportNs and rawNs; false (the benchmark skipped) on a failure.
+template <class Memory>
+bool TimeAgainstRawPackets(benchmark::State& state, BenchLink<Memory>& link, bool upload,
+                           const std::function<bool()>& run, double& exportNs, double& rawNs) {
+  using Clock = std::chrono::steady_clock;
+  link.Sent();
+  if (!run()) {
+    state.SkipWithError("the export failed");
+    return false;
+  }
+  const auto packets = link.Sent();
+  std::vector<uint8_t> reply(265);
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    if (!run()) {
+      state.SkipWithError("the export failed");
+      return false;
+    }
+    const auto t1 = Clock::now();
+    for (const auto& p : packets) {
+      const auto n = static_cast<int32_t>(p.size());
+      const int32_t r = upload ? kvscaleUploadData(0, p.data(), n, reply.data())
+                               : kvscaleDownLoadData(0, p.data(), n);
+      if (r != 0) {
+        state.SkipWithError("the raw exchange failed");
+        return false;
+      }
+    }
+    const auto t2 = Clock::now();
+    link.sim->clearRequests();
+    exportNs += Nanoseconds(t1 - t0);
+    rawNs += Nanoseconds(t2 - t1);
+  }
+  return true;
 }
 
 }  // namespace kvsim
