@@ -247,7 +247,7 @@ TEST_F(Cart, CompletingTheSaleStoresItOnceAndReloads) {
   }
 
   // On debt, to a customer.
-  const qint64 customer = db().addCustomer("Umm Ali", "0770", "", 0);
+  const qint64 customer = db().addCustomer("Umm Ali", "0770", "", 0, 1);
   ASSERT_TRUE(d.addProduct(melon));
   ASSERT_TRUE(d.completeSale(customer, "debt"));
   EXPECT_EQ(d.statusMessage(), texts::kDebtSaleDone);

@@ -68,7 +68,7 @@ TEST_F(PanelsTest, ACashierWithoutTheRightsSeesTheActionsDisabledAndIsRefused) {
                             "view_basic_reports", "export_reports", "manage_expenses"}) {
     EXPECT_FALSE(controller().can(QString::fromLatin1(right))) << right;
   }
-  const qint64 customer = db().addCustomer(QStringLiteral("أبو علي"), QString(), QString(), 0);
+  const qint64 customer = db().addCustomer(QStringLiteral("أبو علي"), QString(), QString(), 0, 1);
   db()._execute("UPDATE customers SET current_balance = 500 WHERE id = ?", {customer});
   controller().refreshSideData();
 

@@ -39,6 +39,8 @@ ModulePanel::ModulePanel(AppController& controller, const QString& moduleKey, QW
     : QWidget(parent), key_(moduleKey) {
   setObjectName(QStringLiteral("modulePanel"));
   setProperty("moduleKey", moduleKey);
+  // A module the session may not open shows nothing, whoever asks for it.
+  if (!controller.canOpenModule(moduleKey)) return;
   for (const ModulePanelEntry& entry : modulePanelTable()) {
     if (entry.key != moduleKey) continue;
     panel_ = entry.make != nullptr ? entry.make(controller, this)

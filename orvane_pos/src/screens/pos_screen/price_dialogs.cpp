@@ -27,8 +27,9 @@ void PriceAccessDialog::_save() {
   QPointer<PriceAccessDialog> self(this);
   const bool ok = controller_.verifyManagerPassword(password_->text());
   if (!self) return;
-  // A wrong password keeps what was typed, for a correction.
-  endSave(ok, dialog_texts::wrongPassword);
+  // A wrong password keeps what was typed, for a correction; after too many, the wait.
+  const QString wait = controller_.managerPasswordWaitText();
+  endSave(ok, wait.isEmpty() ? dialog_texts::wrongPassword : wait);
 }
 
 PriceAccessDialog* _ensurePriceEditAccess(QWidget* parent, AppController& controller,
