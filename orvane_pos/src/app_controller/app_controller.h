@@ -289,9 +289,9 @@ class AppController : public QObject {
   static qint64 _secondsLeft(const AttemptThrottle& t);
   // Counts a wrong password; true when it starts a wait.
   static bool _countFailure(AttemptThrottle& t);
-  // The approval of the next price change: the manager who gave it, consumed by one change
-  // unless the price list holds it.
-  std::optional<qint64> _takePriceApproval(bool approved);
+  // The manager whose password approves the next price change, when the caller says it asked
+  // for one; spent by the change once stored, unless the price list holds it.
+  std::optional<qint64> _priceApproval(bool approved) const;
   // Runs body; turns what it throws into a result and reports unexpected errors.
   ActionResult _guard(const std::function<void()>& body);
   ActionResult _failure(const QString& errorText, bool refused);

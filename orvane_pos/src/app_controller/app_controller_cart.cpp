@@ -125,12 +125,8 @@ double AppController::_storedPurchasePrice(const Product& product) {
   return stored ? stored->purchasePrice : product.purchasePrice;
 }
 
-std::optional<qint64> AppController::_takePriceApproval(bool approved) {
-  if (!approved || !priceApprover_) return std::nullopt;
-  const std::optional<qint64> approver = priceApprover_;
-  // One password, one change: only the price list keeps it for its rows while it is open.
-  if (!holdPriceApproval_) priceApprover_.reset();
-  return approver;
+std::optional<qint64> AppController::_priceApproval(bool approved) const {
+  return approved ? priceApprover_ : std::nullopt;
 }
 
 void AppController::holdPriceApproval(bool hold) {
@@ -141,7 +137,7 @@ void AppController::holdPriceApproval(bool hold) {
 ActionResult AppController::updateLinePrice(const CartLine& line, const QString& reason,
                                             bool approved, double newPrice) {
   const bool own = canEditPrices();
-  const std::optional<qint64> approver = own ? std::nullopt : _takePriceApproval(approved);
+  const std::optional<qint64> approver = own ? std::nullopt : _priceApproval(approved);
   if (!own && !approver) {
     _message(texts::kPriceEditRefused);
     return _failure(texts::kPriceEditRefused, true);
@@ -182,7 +178,7 @@ bool AppController::updateProductPrices(bool approved, const Product& product,
                                         const QString& reason) {
   // "approved" counts only for a manager password verified in this controller.
   const bool own = canEditPrices();
-  const std::optional<qint64> approver = own ? std::nullopt : _takePriceApproval(approved);
+  const std::optional<qint64> approver = own ? std::nullopt : _priceApproval(approved);
   if (!own && !approver) {
     _message(texts::kPriceEditRefused);
     return false;
@@ -196,6 +192,9 @@ bool AppController::_storeProductPrices(const Product& product, double purchaseP
   const ActionResult r = _guard([&] {
     database_.updateProductPrices(product.id, reason, _actingUser(), purchasePrice, salePrice,
                                   approver);
+    // One password, one change: the approval is spent once a change is stored (a refused
+    // price may be corrected). Only the price list keeps it for its rows while it is open.
+    if (approver && !holdPriceApproval_) priceApprover_.reset();
     for (CartLine& l : cart_) {
       if (l.product.id == product.id) l.unitPrice = salePrice;
     }

@@ -79,17 +79,7 @@ QList<PermissionOption> AppDatabase::permissions() {
 
 UserSession AppDatabase::_sessionFromUserRow(const QVariantMap& row) {
   const qint64 id = row.value("id").toLongLong();
-  QSet<QString> names;
-  for (const auto& r : _query("SELECT p.name FROM users u "
-                              "JOIN role_permissions rp ON rp.role_id = u.role_id "
-                              "JOIN permissions p ON p.id = rp.permission_id WHERE u.id = ? "
-                              "UNION "
-                              "SELECT p.name FROM user_permissions up "
-                              "JOIN permissions p ON p.id = up.permission_id "
-                              "WHERE up.user_id = ?",
-                              {id, id})) {
-    names.insert(r.value("name").toString());
-  }
+  QSet<QString> names = _userRights(id);
   UserSession session;
   session.id = id;
   session.name = row.value("name").toString();

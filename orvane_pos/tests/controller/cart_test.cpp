@@ -206,6 +206,10 @@ TEST_F(Cart, HeldInvoicesKeepTheirNumbersAndSurviveLogout) {
   EXPECT_EQ(c.activeModule(), "home");
   EXPECT_EQ(c.nextHeldInvoiceNumber(), 4);
 
+  // Deleting one needs a signed-in user who holds delete_invoice.
+  c.removeHeldInvoice(c.heldInvoices()[0]);
+  EXPECT_EQ(c.heldInvoices().size(), 2);
+  ASSERT_TRUE(c.login("admin", kAdminPin));
   c.removeHeldInvoice(c.heldInvoices()[0]);
   EXPECT_EQ(c.heldInvoices().size(), 1);
   EXPECT_EQ(c.statusMessage(), texts::kHeldRemoved);

@@ -168,13 +168,15 @@ TEST_F(Rights, WrongManagerPasswordsEarnAWaitThatRefusesEvenTheRightOne) {
 
   clock_->advance(std::chrono::seconds(AppController::kFirstWaitSeconds + 1));
   EXPECT_TRUE(c.managerPasswordWaitText().isEmpty());
-  EXPECT_TRUE(c.verifyManagerPassword("boss-pw"));
 
-  // A second lock after five more wrong ones waits twice as long.
+  // Five more wrong ones after the wait earn a wait twice as long.
   for (int i = 0; i < AppController::kAttemptsBeforeWait; ++i) c.verifyManagerPassword("x");
   clock_->advance(std::chrono::seconds(AppController::kFirstWaitSeconds + 1));
   EXPECT_FALSE(c.verifyManagerPassword("boss-pw"));
   clock_->advance(std::chrono::seconds(AppController::kFirstWaitSeconds));
+  EXPECT_TRUE(c.verifyManagerPassword("boss-pw"));
+  // A right password starts the count afresh.
+  for (int i = 0; i < AppController::kAttemptsBeforeWait - 1; ++i) c.verifyManagerPassword("x");
   EXPECT_TRUE(c.verifyManagerPassword("boss-pw"));
 }
 

@@ -238,9 +238,9 @@ TEST(ProductImage, AssetTokensStayInTheAssetsFolderAndOnlyRegularFilesAreRead) {
                             "asset:assets/../inside.png", "asset:/etc/hostname",
                             "asset:assets/products/pipe.png"}) {
     // Shown as the leaf, at once: a FIFO must not hold the screen waiting for a writer.
-    EXPECT_TRUE(isPlaceholder(productPicture(QString(), QString::fromLatin1(token), QSize(10, 10))))
+    EXPECT_TRUE(isPlaceholder(productPicture(QString(), QString::fromLatin1(token), QSize(64, 64))))
         << token;
-    EXPECT_TRUE(isPlaceholder(productThumbnail(QString(), QString::fromLatin1(token), QSize(10, 10))))
+    EXPECT_TRUE(isPlaceholder(productThumbnail(QString(), QString::fromLatin1(token), QSize(64, 64))))
         << token;
   }
   // A "file:" token naming a FIFO is not read either.

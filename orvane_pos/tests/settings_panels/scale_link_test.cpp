@@ -192,7 +192,13 @@ TEST_F(ScaleLink, ATestReadsARealWeightAndASecondPressMeanwhileDoesNothing) {
 TEST_F(ScaleLink, ButtonsComeBackWhenTheControllerRefuses) {
   makeController();
   showScreen();
+  // A user manager opens the settings but may not change them.
   signInCashier();
+  db()._execute(
+      "INSERT INTO user_permissions (user_id, permission_id) SELECT u.id, p.id FROM users u, "
+      "permissions p WHERE u.username = 'cashier1' AND p.name = 'manage_users'");
+  controller().logout();
+  ASSERT_TRUE(controller().login(QStringLiteral("cashier1"), QStringLiteral("1111")));
   _BarcodeScaleSyncPanel* panel = openScaleLink();
   ASSERT_NE(panel, nullptr);
   // A cashier sees the buttons disabled; pressed anyway, both are refused and come back.

@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include "app_controller/app_controller.h"
+
 #include "screens/management_panels/customers_panel.h"
 #include "screens/management_panels/expenses_panel.h"
 #include "screens/management_panels/inventory_panel.h"
