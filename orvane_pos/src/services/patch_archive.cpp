@@ -21,7 +21,10 @@ struct ZipFileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-[[noreturn]] void refuse(const QString& why) { throw PatchArchiveError(why.toStdString()); }
+[[noreturn]] void refuse(const QString& why) { throw PatchArchiveError(why, true); }
+[[noreturn]] void cannotWrite(const QString& path) {
+  throw PatchArchiveError(QStringLiteral("cannot write ") + path, false);
+}
 
 QString zipError(int code) {
   zip_error_t error;
@@ -82,7 +85,7 @@ void unpack(zip_t* zip, const Member& m, const QString& path, bool executable) {
   if (!in) refuse(QStringLiteral("cannot read ") + m.path + QStringLiteral(": ") +
                   QString::fromUtf8(zip_strerror(zip)));
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) refuse(QStringLiteral("cannot write ") + path);
+  if (!out.open(QIODevice::WriteOnly)) cannotWrite(path);
   char buffer[64 * 1024];
   qint64 total = 0;
   for (;;) {
@@ -94,14 +97,14 @@ void unpack(zip_t* zip, const Member& m, const QString& path, bool executable) {
     if (n == 0) break;
     total += n;
     if (total > m.size) refuse(QStringLiteral("member longer than it says: ") + m.path);
-    if (out.write(buffer, n) != n) refuse(QStringLiteral("cannot write ") + path);
+    if (out.write(buffer, n) != n) cannotWrite(path);
   }
   if (total != m.size) refuse(QStringLiteral("member shorter than it says: ") + m.path);
-  if (!out.commit()) refuse(QStringLiteral("cannot write ") + path);
+  if (!out.commit()) cannotWrite(path);
   QFile::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                             QFileDevice::ReadGroup | QFileDevice::ReadOther;
   if (executable) mode |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-  if (!QFile::setPermissions(path, mode)) refuse(QStringLiteral("cannot set the mode of ") + path);
+  if (!QFile::setPermissions(path, mode)) cannotWrite(path);
 }
 
 }  // namespace
@@ -175,7 +178,7 @@ StagedPatch stage(const QString& archive, const QString& programFolder,
       if (folders.contains(f)) refuse(QStringLiteral("member is both a file and a folder: ") + f);
     }
 
-    if (!QDir().mkpath(staged.filesRoot)) refuse(QStringLiteral("cannot make ") + staged.filesRoot);
+    if (!QDir().mkpath(staged.filesRoot)) cannotWrite(staged.filesRoot);
     QFile::setPermissions(staged.staging, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ExeOwner);
     const QDir root(staged.filesRoot);
@@ -187,12 +190,10 @@ StagedPatch stage(const QString& archive, const QString& programFolder,
         refuse(QStringLiteral("member leaves the program folder: ") + m.path);
       }
       if (m.folder) {
-        if (!QDir().mkpath(path)) refuse(QStringLiteral("cannot make ") + path);
+        if (!QDir().mkpath(path)) cannotWrite(path);
         continue;
       }
-      if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        refuse(QStringLiteral("cannot make the folder of ") + path);
-      }
+      if (!QDir().mkpath(QFileInfo(path).absolutePath())) cannotWrite(path);
       unpack(zip.get(), m, path, m.executable || m.path == programFileName);
       staged.files.append(m.path);
     }
@@ -200,7 +201,7 @@ StagedPatch stage(const QString& archive, const QString& programFolder,
     QSaveFile list(staged.listFile);
     const QByteArray text = staged.files.join(QLatin1Char('\n')).toUtf8() + '\n';
     if (!list.open(QIODevice::WriteOnly) || list.write(text) != text.size() || !list.commit()) {
-      refuse(QStringLiteral("cannot write ") + staged.listFile);
+      cannotWrite(staged.listFile);
     }
     return staged;
   } catch (...) {

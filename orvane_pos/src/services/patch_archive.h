@@ -8,10 +8,17 @@
 #include <QStringList>
 #include <stdexcept>
 
-// Why an archive was refused; what() is a line for the log.
+// Why an archive was refused; what() is a line for the log. damaged() is false when the
+// archive is sound but the staging folder could not be written (a full disk, a read-only
+// program folder): the archive is then kept for a later try.
 class PatchArchiveError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  PatchArchiveError(const QString& why, bool damaged)
+      : std::runtime_error(why.toStdString()), damaged_(damaged) {}
+  bool damaged() const { return damaged_; }
+
+ private:
+  bool damaged_;
 };
 
 struct PatchLimits {

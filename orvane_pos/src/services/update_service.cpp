@@ -21,6 +21,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QSslConfiguration>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -58,6 +59,7 @@ const QString kKeyState = QStringLiteral("update_last_state");
 const QString kKeyReason = QStringLiteral("update_last_reason");
 const QString kKeyAt = QStringLiteral("update_last_at");
 const QString kResultFileName = QStringLiteral("apply_orvane_patch.result");
+const QString kLogFileName = QStringLiteral("apply_orvane_patch.log");
 
 class MemoryInProcess final : public UpdateMemory {
  public:
@@ -718,14 +720,30 @@ void UpdateService::installDownloadedUpdate(const QString& file, const QString& 
                      QStringLiteral("/NORESTART")};
   start.workingDirectory = info.absolutePath();
   if (!platform::startDetached(start)) {
+    _log(QStringLiteral("installer not started: ") + path);
     attempt.state = UpdateAttempt::State::NotApplied;
     attempt.reason = QStringLiteral("start-failed");
     _remember(attempt);
     throw UpdateInstallError(UpdateInstallError::Reason::StartFailed,
                              QStringLiteral("cannot start the installer ") + path);
   }
+  // The installer closes and restarts the program itself; this one keeps running meanwhile.
+  _log(QStringLiteral("installer started: ") + path + QStringLiteral(" (version ") + version +
+       QStringLiteral("); the program keeps running"));
   attempt.state = UpdateAttempt::State::Started;
   _remember(attempt);
+}
+
+void UpdateService::_log(const QString& line) {
+  // The same log the patch script writes, with the same time stamp.
+  QFile log(QDir(updatesFolder()).filePath(kLogFileName));
+  if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      platform::clock().now().time_since_epoch())
+                      .count();
+  const QString time =
+      QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  log.write((time + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
 }
 
 void UpdateService::_installPatchZip(const QString& archive, const QString& sha256) {
@@ -743,10 +761,17 @@ void UpdateService::_installPatchZip(const QString& archive, const QString& sha2
   try {
     staged = patch_archive::stage(archive, programFolder, QFileInfo(program).fileName());
   } catch (const PatchArchiveError& e) {
+    const QString why = QString::fromUtf8(e.what());
+    if (!e.damaged()) {
+      _log(QStringLiteral("not applied: cannot stage ") + archive + QStringLiteral(": ") + why);
+      throw UpdateInstallError(UpdateInstallError::Reason::StartFailed,
+                               QStringLiteral("cannot stage the patch: ") + why);
+    }
     QFile::remove(archive);
     QFile::remove(archive + QStringLiteral(".sig"));
+    _log(QStringLiteral("not applied: archive ") + archive + QStringLiteral(" refused: ") + why);
     throw UpdateInstallError(UpdateInstallError::Reason::ArchiveRefused,
-                             QStringLiteral("patch archive refused: ") + QString::fromUtf8(e.what()));
+                             QStringLiteral("patch archive refused: ") + why);
   }
 
   const platform::PatchScript script = platform::patchScript();
@@ -763,7 +788,7 @@ void UpdateService::_installPatchZip(const QString& archive, const QString& sha2
   arguments.waitSeconds = options_.patchWaitSeconds;
   platform::DetachedStart start = platform::patchScriptStart(scriptPath, arguments);
   start.workingDirectory = archiveFolder.absolutePath();
-  start.logFile = archiveFolder.filePath(QStringLiteral("apply_orvane_patch.log"));
+  start.logFile = archiveFolder.filePath(kLogFileName);
   QFile::remove(arguments.resultFile);
   bool written = true;
   try {
@@ -773,6 +798,7 @@ void UpdateService::_installPatchZip(const QString& archive, const QString& sha2
   }
   if (!written || !platform::startDetached(start)) {
     QDir(staged.staging).removeRecursively();
+    _log(QStringLiteral("not applied: cannot start the patch script ") + scriptPath);
     throw UpdateInstallError(UpdateInstallError::Reason::StartFailed,
                              QStringLiteral("cannot start the patch script ") + scriptPath);
   }

@@ -159,6 +159,8 @@ class UpdateService : public QObject {
   void _installPatchZip(const QString& archive, const QString& sha256);
   void _remember(const UpdateAttempt& attempt);
   UpdateMemory& memory();
+  // A line with the local time in the update log (apply_orvane_patch.log of the updates folder).
+  void _log(const QString& line);
   QString _resultFile();
   QNetworkReply* _get(const QUrl& url, int timeoutMs, bool json);
   bool _wait(QNetworkReply* reply);

@@ -469,6 +469,8 @@ TEST_F(UpdateServiceTest, InstallerStartsDetachedWithTheSilentSwitches) {
             "/SP-\n/VERYSILENT\n/SUPPRESSMSGBOXES\n/CLOSEAPPLICATIONS\n/RESTARTAPPLICATIONS\n"
             "/NORESTART\n");
   EXPECT_FALSE(ended_);
+  EXPECT_TRUE(readFile(QDir(updatesFolder()).filePath(QStringLiteral("apply_orvane_patch.log")))
+                  .contains("installer started: "));
 }
 
 // ---- What the manifest names: digest, size and publication time -------------------------
@@ -836,7 +838,10 @@ TEST_F(PatchInstallTest, UnsafeOrDamagedArchivesAreRefusedBeforeTheProgramEnds) 
     EXPECT_EQ(attempt->reason, QStringLiteral("archive-refused")) << c.why;
   }
   EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("evil.sh"))));
-  EXPECT_FALSE(QFileInfo::exists(log()));
+  // Each refusal is logged with its reason; no script ran.
+  const QByteArray text = readFile(log());
+  EXPECT_EQ(text.count(" refused: "), qsizetype(std::size(cases))) << text.toStdString();
+  EXPECT_FALSE(text.contains("backup folder"));
 }
 
 // An archive made on Windows gives its members no Unix mode: the program still gets its run
