@@ -117,9 +117,9 @@ waited=0
 while kill -0 "$pid" 2>/dev/null; do
   if [ "$waited" -ge "$limit" ]; then
     log "not applied: program $pid still running after ${limit}s"
-    log "not restarted: the program is still running"
     report "not applied: still-running program $pid did not end"
     rm -rf "$staging"
+    log "not restarted: the program is still running"
     exit 1
   fi
   sleep 1

@@ -86,9 +86,9 @@ Start-Sleep -Seconds $Delay
 try { Wait-Process -Id $ProcessId -Timeout $Wait -ErrorAction Stop } catch { }
 if (Get-Process -Id $ProcessId -ErrorAction SilentlyContinue) {
   Log "not applied: program $ProcessId still running after ${Wait}s"
-  Log 'not restarted: the program is still running'
   Report "not applied: still-running program $ProcessId did not end"
   Remove-Item -LiteralPath $Staging -Recurse -Force -ErrorAction SilentlyContinue
+  Log 'not restarted: the program is still running'
   exit 1
 }
 Log "program $ProcessId has ended"

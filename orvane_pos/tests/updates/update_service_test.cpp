@@ -24,6 +24,7 @@
 
 #include "https_test_server.h"
 #include "platform/patch_script.h"
+#include "qt_gtest_printers.h"
 #include "signing_key.h"
 
 namespace {
@@ -758,7 +759,7 @@ TEST_F(PatchInstallTest, ArchiveIsCheckedStagedThenAppliedAfterTheProgramEndsAnd
   }
   EXPECT_TRUE(text.contains("archive: " + QFile::encodeName(file))) << text.toStdString();
   EXPECT_TRUE(text.contains("backup folder: " + QFile::encodeName(backup)));
-  EXPECT_TRUE(text.contains(" applied: "));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d applied: ")).match(QString::fromUtf8(text)).hasMatch());
   EXPECT_TRUE(text.contains(" restarted: "));
 
   // The script's report is taken in: applied, and not tried again.
@@ -854,12 +855,13 @@ TEST_F(PatchInstallTest, AProgramWithoutModeBitsStillRunsAndNoUnpackToolIsNeeded
     ASSERT_FALSE(real.isEmpty()) << tool;
     ASSERT_TRUE(QFile::link(real, bin + QLatin1Char('/') + QString::fromLatin1(tool)));
   }
+  const UpdateService::Options o = patchOptions();
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", QFile::encodeName(bin));
   ASSERT_TRUE(QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty());
 
   const QByteArray patch = makeZip({{"orvane_pos", kNewProgram, 0}, {"data/app.so", "new library", 0}});
-  UpdateService service(patchOptions());
+  UpdateService service(o);
   service.installDownloadedUpdate(placeSigned(patch), QStringLiteral("1.0.41"));
   const bool restarted = waitFor([&] { return readFile(ran()) == "new\n"; }, 30000);
   waitForEnd();
@@ -889,7 +891,7 @@ TEST_F(PatchInstallTest, AFailureInTheMiddleOfTheReplacementRestoresTheExactPrev
   EXPECT_TRUE(text.contains("replaced: data/app.so")) << text.toStdString();
   EXPECT_TRUE(text.contains("rolled back")) << text.toStdString();
   EXPECT_TRUE(text.contains("not applied: ")) << text.toStdString();
-  EXPECT_FALSE(text.contains(" applied: "));
+  EXPECT_FALSE(QRegularExpression(QStringLiteral("\\d applied: ")).match(QString::fromUtf8(text)).hasMatch());
   EXPECT_TRUE(text.contains(" restarted: ")) << text.toStdString();
   // The previous program was started again.
   ASSERT_TRUE(waitFor([&] { return readFile(ran()) == "old\n"; }, 10000));
