@@ -120,6 +120,13 @@ class UpdateServiceTest : public ::testing::Test {
            sha256Hex(bytes) + "\"";
   }
 
+  // What an installation remembers between runs, kept where the test can look.
+  struct Memory : UpdateMemory {
+    QHash<QString, QString> values;
+    QString value(const QString& key) override { return values.value(key); }
+    void setValue(const QString& key, const QString& value) override { values[key] = value; }
+  };
+
   QTemporaryDir dir_;
   HttpsTestServer server_;
   SigningKey key_;
@@ -556,11 +563,6 @@ TEST_F(UpdateServiceTest, AnOlderManifestThanOneBelievedBeforeIsRefused) {
   const QByteArray installer = "installer of 1.0.41";
   serveSigned("/files/setup.exe", installer);
   UpdateService::Options o = options();
-  struct Memory : UpdateMemory {
-    QHash<QString, QString> values;
-    QString value(const QString& key) override { return values.value(key); }
-    void setValue(const QString& key, const QString& value) override { values[key] = value; }
-  };
   auto memory = std::make_shared<Memory>();
   o.memory = memory;
 
@@ -708,11 +710,6 @@ class PatchInstallTest : public UpdateServiceTest {
     }, 30000);
   }
 
-  struct Memory : UpdateMemory {
-    QHash<QString, QString> values;
-    QString value(const QString& key) override { return values.value(key); }
-    void setValue(const QString& key, const QString& value) override { values[key] = value; }
-  };
   std::shared_ptr<Memory> memory_ = std::make_shared<Memory>();
   QString programFolder_;
 };

@@ -40,6 +40,17 @@ QString _UpdatesCard::attemptText(const UpdateAttempt& attempt) {
   return texts::lastUpdatePrefix + attempt.version + QStringLiteral(": ") + state;
 }
 
+QPushButton* _UpdatesCard::outlinedButton(const QString& text, PosIcon icon, const QString& name) {
+  auto* button = new QPushButton(text, this);
+  button->setObjectName(name);
+  button->setProperty("variant", QStringLiteral("outlined"));
+  button->setIcon(posIcon(icon, QColor::fromRgba(meaning_colors::neutral), 18));
+  button->setIconSize(QSize(18, 18));
+  button->setMinimumHeight(46);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
 _UpdatesCard::_UpdatesCard(AppController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   styleBox(this, QStringLiteral("updatesCard"),
@@ -88,20 +99,9 @@ _UpdatesCard::_UpdatesCard(AppController& controller, QWidget* parent)
   check_->setMinimumHeight(46);
   check_->setIconSize(QSize(18, 18));
   check_->setCursor(Qt::PointingHandCursor);
-  install_ = new QPushButton(texts::runInstallerManually, this);
-  install_->setObjectName(QStringLiteral("installUpdateButton"));
-  install_->setProperty("variant", QStringLiteral("outlined"));
-  install_->setIcon(posIcon(PosIcon::Install, QColor::fromRgba(meaning_colors::neutral), 18));
-  install_->setIconSize(QSize(18, 18));
-  install_->setMinimumHeight(46);
-  install_->setCursor(Qt::PointingHandCursor);
-  retry_ = new QPushButton(texts::retryUpdate, this);
-  retry_->setObjectName(QStringLiteral("retryUpdateButton"));
-  retry_->setProperty("variant", QStringLiteral("outlined"));
-  retry_->setIcon(posIcon(PosIcon::Refresh, QColor::fromRgba(meaning_colors::neutral), 18));
-  retry_->setIconSize(QSize(18, 18));
-  retry_->setMinimumHeight(46);
-  retry_->setCursor(Qt::PointingHandCursor);
+  install_ = outlinedButton(texts::runInstallerManually, PosIcon::Install,
+                            QStringLiteral("installUpdateButton"));
+  retry_ = outlinedButton(texts::retryUpdate, PosIcon::Refresh, QStringLiteral("retryUpdateButton"));
   buttons->addWidget(check_);
   buttons->addWidget(install_);
   buttons->addWidget(retry_);

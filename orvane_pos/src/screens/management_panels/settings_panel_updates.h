@@ -38,6 +38,7 @@ class _UpdatesCard : public QWidget {
 
  private:
   bool checking() const;
+  QPushButton* outlinedButton(const QString& text, PosIcon icon, const QString& name);
   void runCheck(bool retry);
 
   AppController& controller_;
