@@ -136,7 +136,12 @@ StagedPatch stage(const QString& archive, const QString& programFolder,
   staged.staging = QDir(programFolder).absoluteFilePath(QLatin1String(kStagingFolderName));
   staged.filesRoot = staged.staging + QStringLiteral("/files");
   staged.listFile = staged.staging + QStringLiteral("/files.list");
-  QDir(staged.staging).removeRecursively();
+  // What an earlier try left; a link in its place is removed itself, never followed.
+  if (QFileInfo(staged.staging).isSymLink()) {
+    QFile::remove(staged.staging);
+  } else {
+    QDir(staged.staging).removeRecursively();
+  }
   try {
     int error = 0;
     std::unique_ptr<zip_t, ZipCloser> zip(
