@@ -118,8 +118,8 @@ class UpdateService : public QObject {
 
   // Verifies the downloaded file and starts it: an installer detached with its silent switches,
   // a ".zip" archive checked, staged and handed to the patch script, after which the program is
-  // ended (endProgram). The attempt (version, the file's digest) is remembered first, also when
-  // the archive is refused. Throws UpdateInstallError.
+  // ended (endProgram). The attempt (version, the file's digest) is remembered before the
+  // program ends, and also when the archive is refused. Throws UpdateInstallError.
   void installDownloadedUpdate(const QString& file, const QString& version = {});
 
   // The last install tried, with the patch script's report taken in when it has written one.
