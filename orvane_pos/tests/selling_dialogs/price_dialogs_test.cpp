@@ -267,3 +267,41 @@ TEST_F(PriceDialogsTest, QuickPriceOfAWeighedProductWaitsForTheScaleWithoutStori
   EXPECT_DOUBLE_EQ(controller().cart().at(0).unitPrice, 2500.0);
   EXPECT_EQ(priceRows(p.id), history + 1);
 }
+
+TEST_F(PriceDialogsTest, AStoreFailureDuringThePasswordCheckIsNotAWrongPassword) {
+  insertUser(QStringLiteral("kasir"), QStringLiteral("1111"), QStringLiteral("cashier"));
+  insertUser(QStringLiteral("mudir"), QStringLiteral("2222"), QStringLiteral("manager"));
+  makeController();
+  const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
+  signInAs(QStringLiteral("kasir"), QStringLiteral("1111"));
+  QPointer<PriceAccessDialog> check = qobject_cast<PriceAccessDialog*>(
+      _showQuickProductPriceDialog(page(), controller(), p));
+  ASSERT_TRUE(check);
+  db()._execute("ALTER TABLE users RENAME TO users_away");
+  check->passwordField()->setText(QStringLiteral("2222"));
+  check->saveButton()->click();
+  settle();
+  EXPECT_TRUE(isOpen(check));
+  EXPECT_EQ(check->errorText(), controller_texts::kStoreFailed);
+  EXPECT_FALSE(reportedErrors_.isEmpty());
+
+  db()._execute("ALTER TABLE users_away RENAME TO users");
+  check->saveButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(check));
+  EXPECT_TRUE(shown<QuickProductPriceDialog>());
+}
+
+TEST_F(PriceDialogsTest, APriceIsOfferedAsStoredAndSavedUnchangedStaysTheSame) {
+  makeController();
+  const Product p = insertProduct(QStringLiteral("صنف بكسور"), SaleType::unit, 1250.5);
+  QPointer<QuickProductPriceDialog> d = qobject_cast<QuickProductPriceDialog*>(
+      _showQuickProductPriceDialog(page(), controller(), p));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->priceField()->text(), QStringLiteral("1250.5"));
+  d->saveButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(d));
+  EXPECT_EQ(storedPrice(p.id), 1250.5);
+  EXPECT_EQ(controller().cart().last().unitPrice, 1250.5);
+}
