@@ -1,6 +1,7 @@
 // Odd numbers a tired hand types, through every kind of number field, to what is stored or
 // refused: one reading per kind of number, a bound on every figure, and a refusal that keeps
 // the dialog open and says why.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <optional>
 
 #include "dialogs_fixture.h"
+#include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/price_dialogs.h"
 #include "screens/pos_screen/quick_dialogs.h"
 #include "screens/pos_screen/quick_shortage_dialog.h"

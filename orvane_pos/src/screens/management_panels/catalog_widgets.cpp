@@ -48,7 +48,9 @@ ActionResult showSaveFailure(PanelDialog& dialog, ActionResult result, bool sent
   dialog.messageLabel()->setText(sentenceOnly || !result.refused ? result.sentence()
                                                                  : result.errorText);
   dialog.messageLabel()->show();
+  // Shown already: the dialog's own handling has nothing left to say.
   result.refused = false;
+  result.errorText.clear();
   return result;
 }
 

@@ -614,7 +614,10 @@ void PanelDialog::save() {
     return;
   }
   // Refused: nothing was written; say why and keep what was typed. A failure went to the
-  // error log; the dialog says so in our words and stays for another try.
-  message_->setText(result.sentence());
-  message_->setVisible(!message_->text().isEmpty());
+  // error log; the dialog says so in our words and stays for another try. A result without
+  // text was shown by the action itself.
+  if (result.refused || !result.errorText.isEmpty()) {
+    message_->setText(result.sentence());
+    message_->show();
+  }
 }

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -398,6 +399,17 @@ void CommandButton::applyTone() {
                     .arg(cssColor(fill), cssColor(text), cssColor(border))
                     .arg(fontSize)
                     .arg(cssColor(fill.darker(108)), cssColor(dimmed), cssColor(dimmedText)));
+}
+
+QLabel* dialogErrorLine(const QString& objectName, QWidget* parent) {
+  auto* line = new QLabel(parent);
+  line->setObjectName(objectName);
+  line->setTextFormat(Qt::PlainText);
+  line->setWordWrap(true);
+  line->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;")
+                          .arg(cssColor(QColor::fromRgba(meaning_colors::bad))));
+  line->hide();
+  return line;
 }
 
 // ---- Numbers -------------------------------------------------------------------------------

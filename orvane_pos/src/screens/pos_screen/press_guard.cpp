@@ -37,9 +37,12 @@ std::optional<QPoint> pressPoint(QEvent* event) {
 
 bool DialogPressGuard::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  const int interval = QApplication::doubleClickInterval();
   if (type == QEvent::Hide) {
     auto* dialog = qobject_cast<QDialog*>(watched);
-    if (dialog != nullptr && dialog->isWindow()) {
+    // Closed by a press on it just now: the next press may be the second of a double click.
+    if (dialog != nullptr && dialog->isWindow() && dialog == pressedDialog_ &&
+        pressedInDialogAt_.isValid() && pressedInDialogAt_.elapsed() < interval) {
       closedAt_.start();
       closedArea_ = dialog->frameGeometry();
     }
@@ -50,14 +53,21 @@ bool DialogPressGuard::eventFilter(QObject* watched, QEvent* event) {
     swallowRelease_ = false;
     return true;
   }
-  if (!closedAt_.isValid()) return false;
   const std::optional<QPoint> at = pressPoint(event);
   if (!at) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget == nullptr || insideDialog(widget)) return false;
-  if (closedAt_.elapsed() >= QApplication::doubleClickInterval() || !closedArea_.contains(*at)) {
+  if (widget == nullptr) return false;
+  if (insideDialog(widget)) {
+    pressedDialog_ = widget->window();
+    pressedInDialogAt_.start();
     return false;
   }
+  if (!closedAt_.isValid()) return false;
+  if (closedAt_.elapsed() >= interval) {
+    closedAt_.invalidate();
+    return false;
+  }
+  if (!closedArea_.contains(*at)) return false;
   swallowRelease_ = true;
   return true;
 }

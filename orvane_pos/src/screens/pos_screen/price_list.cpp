@@ -161,11 +161,7 @@ QuickPriceListDialog::QuickPriceListDialog(AppController& controller, QList<Prod
   scroll_->setWidget(canvas_);
   column->addWidget(scroll_, 1);
 
-  error_ = new QLabel(this);
-  error_->setObjectName(QStringLiteral("dialogError"));
-  error_->setTextFormat(Qt::PlainText);
-  error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: #B84A4A; font-size: 13px; font-weight: 600;"));
+  error_ = dialogErrorLine(QStringLiteral("dialogError"), this);
   error_->setText(loadError);
   error_->setVisible(!loadError.isEmpty());
   column->addWidget(error_);

@@ -129,13 +129,7 @@ CompleteSaleDialog::CompleteSaleDialog(AppController& controller, QWidget* paren
   customerColumn->addWidget(customers_);
   column->addWidget(customerRow_);
 
-  error_ = new QLabel(this);
-  error_->setObjectName(QStringLiteral("completeError"));
-  error_->setTextFormat(Qt::PlainText);
-  error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;")
-                            .arg(cssColor(QColor::fromRgba(meaning_colors::bad))));
-  error_->hide();
+  error_ = dialogErrorLine(QStringLiteral("completeError"), this);
   column->addWidget(error_);
 
   auto* buttons = new QHBoxLayout;

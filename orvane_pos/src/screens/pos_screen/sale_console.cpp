@@ -215,13 +215,7 @@ QDialog* _showManualWeightDialog(QWidget* parent, AppController& controller) {
   field->selectAll();
   label->setBuddy(field);
   layout->addWidget(field);
-  auto* error = new QLabel(dialog);
-  error->setObjectName(QStringLiteral("manualWeightError"));
-  error->setTextFormat(Qt::PlainText);
-  error->setWordWrap(true);
-  error->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;")
-                           .arg(cssColor(QColor::fromRgba(meaning_colors::bad))));
-  error->hide();
+  QLabel* error = dialogErrorLine(QStringLiteral("manualWeightError"), dialog);
   layout->addWidget(error);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);

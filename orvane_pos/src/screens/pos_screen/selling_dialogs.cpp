@@ -80,12 +80,7 @@ SellingDialog::SellingDialog(const QString& objectName, const QString& title, in
   form_ = new QVBoxLayout;
   form_->setSpacing(10);
   column->addLayout(form_);
-  error_ = new QLabel(this);
-  error_->setObjectName(QStringLiteral("dialogError"));
-  error_->setTextFormat(Qt::PlainText);
-  error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: #B84A4A; font-size: 13px; font-weight: 600;"));
-  error_->hide();
+  error_ = dialogErrorLine(QStringLiteral("dialogError"), this);
 }
 
 QString SellingDialog::errorText() const {
