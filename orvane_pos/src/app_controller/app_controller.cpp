@@ -41,6 +41,9 @@ class StoreUpdateMemory final : public UpdateMemory {
 }  // namespace
 
 QString ActionResult::sentence() const {
+  if (ok) return QString();
+  // A failure's own text is the database's English; it went to the error hook.
+  if (!refused) return texts::kStoreFailed;
   return errorText.startsWith(kInvalidArgumentPrefix)
              ? errorText.mid(kInvalidArgumentPrefix.size())
              : errorText;
@@ -318,6 +321,16 @@ ActionResult AppController::refreshSideData(bool includeAdmin, bool includeShort
 
 ActionResult AppController::reloadProducts() {
   return _guard([&] { _reloadProducts(); });
+}
+
+ActionResult AppController::loadActiveProducts(QList<Product>& out) {
+  out.clear();
+  return _guard([&] { out = database_.products(); });
+}
+
+ActionResult AppController::loadSetting(const QString& key, QString& out) {
+  out.clear();
+  return _guard([&] { out = database_.setting(key, {}); });
 }
 
 // ---- Navigation and small operations ------------------------------------------------------

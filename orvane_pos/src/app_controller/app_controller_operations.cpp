@@ -144,16 +144,8 @@ ActionResult AppController::addManualCashTotals(const QString& notes, double exp
     _message(texts::kEnterCashAmount);
     return _failure(texts::kEnterCashAmount, true);
   }
-  const QString trimmed = notes.trimmed();
   return _guard([&] {
-    if (incomeAmount > 0) {
-      database_.addManualCashEntry(QStringLiteral("income"), incomeAmount, trimmed,
-                                   _actingUser());
-    }
-    if (expenseAmount > 0) {
-      database_.addManualCashEntry(QStringLiteral("expense"), expenseAmount, trimmed,
-                                   _actingUser());
-    }
+    database_.addManualCashEntries(incomeAmount, expenseAmount, notes.trimmed(), _actingUser());
     _refreshSideData(false, activeModule_ == QStringLiteral("purchases"));
     _message(texts::kCashTotalsAdded);
   });

@@ -73,6 +73,11 @@ inline const QString kPosScaleLinked = QStringLiteral("تم ربط ميزان ن
 inline const QString kProbeOkPrefix = QStringLiteral("الاتصال حقيقي: وصلت قراءة ");
 inline const QString kProbeOkSuffix = QStringLiteral(" كغم من الميزان");
 
+// Ours: what a dialog shows when the store or a service fails (the error itself, often the
+// database's English, goes to startup.log).
+inline const QString kStoreFailed =
+    QStringLiteral("تعذر إتمام العملية. تم تسجيل الخطأ في ملف startup.log، أعد المحاولة.");
+
 // Refusals of an operation that the signed-in user has no right to.
 inline const QString kNoRight = QStringLiteral("لا تملك الصلاحية لهذه العملية");
 inline const QString kNoSellRight = QStringLiteral("البيع متوقف: لا تملك صلاحية البيع");
