@@ -21,5 +21,7 @@ inline constexpr const char kGrantNotHeld[] = "لا يمكنك منح صلاحي
 inline constexpr const char kOnlySuperAdmin[] = "لا يُنشئ مستخدمًا بدور Super Admin أو يعدّله إلا مستخدم بدور Super Admin";
 inline constexpr const char kAmountAboveZero[] = "المبلغ يجب أن يكون أكبر من صفر";
 inline constexpr const char kBadEntryType[] = "نوع الحركة غير صحيح";
+// Our own sentence: a customer is saved only with a name.
+inline constexpr const char kEnterCustomerName[] = "أدخل اسم العميل";
 
 }  // namespace store_texts
