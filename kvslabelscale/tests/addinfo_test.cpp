@@ -362,52 +362,61 @@ std::map<std::string, std::string> FieldTexts(const std::vector<kvsim::RecordFie
   return texts;
 }
 
+// A host object of the code and the texts.
+json HostRecord(int64_t code, const std::map<std::string, std::string>& texts) {
+  json in = {{"LFCode", code}};
+  for (const auto& [key, text] : texts) in[key] = text;
+  return in;
+}
+
+// Each field of a written record (offsets counted in `record`) holds its text and a zero.
+void ExpectFieldsWritten(const Bytes& record, const std::vector<kvsim::RecordField>& fields,
+                         const std::map<std::string, std::string>& texts) {
+  const auto written = kvsim::recordTexts(record, fields);
+  for (const auto& f : fields) {
+    EXPECT_EQ(written.at(f.key), Text(texts.at(f.key))) << f.key;
+    EXPECT_EQ(record[f.at + f.width - 1], 0) << f.key;
+  }
+}
+
+// The one record handed to the host carries the code and every text whole.
+void ExpectFieldsRead(int64_t code, const std::vector<kvsim::RecordField>& fields,
+                      const std::map<std::string, std::string>& texts) {
+  ASSERT_FALSE(kvsim::g_received.texts.empty());
+  const json& r = kvsim::g_received.texts[0];
+  EXPECT_EQ(r["LFCode"], code);
+  for (const auto& f : fields) EXPECT_EQ(r[f.key], texts.at(f.key)) << f.key;
+}
+
 TEST_P(AddInfo, ZpFieldsSitAtTheirOffsets) {
   Connect(protocol());
-  json in = {{"LFCode", 123456}};
   const auto out = FieldTexts(kvsim::kZpFields, 'A', false);
-  for (const auto& [key, text] : out) in[key] = text;
-  ASSERT_EQ(kvscaleDownLoadZPPLUExtInfo(0, in.dump().c_str(), 1), 0);
+  ASSERT_EQ(kvscaleDownLoadZPPLUExtInfo(0, HostRecord(123456, out).dump().c_str(), 1), 0);
   const Bytes area = Slice(Sent().back().packet, 3, 256);
   EXPECT_EQ(Slice(area, 0, 3), (Bytes{0x12, 0x34, 0x56}));
-  const auto written = kvsim::recordTexts(area, kvsim::kZpFields);
-  for (const auto& f : kvsim::kZpFields) {
-    EXPECT_EQ(written.at(f.key), Text(out.at(f.key))) << f.key;
-    EXPECT_EQ(area[f.at + f.width - 1], 0) << f.key;
-  }
+  ExpectFieldsWritten(area, kvsim::kZpFields, out);
   EXPECT_TRUE(All(Slice(area, 238, 18), 0xFF));
 
   const auto back = FieldTexts(kvsim::kZpFields, 'a', true);
   _scale->putZpBlock(0, kvsim::buildRecord(256, 0xFF, 0, {0x00, 0x07, 0x89}, back, kvsim::kZpFields));
   EXPECT_EQ(kvscaleUpLoadZPPLUExtInfo(0, kvsim::CollectRecord), 2);
-  ASSERT_EQ(kvsim::g_received.texts.size(), 2u);
-  const json& r = kvsim::g_received.texts[0];
-  EXPECT_EQ(r["LFCode"], 789);
-  for (const auto& f : kvsim::kZpFields) EXPECT_EQ(r[f.key], back.at(f.key)) << f.key;
+  ExpectFieldsRead(789, kvsim::kZpFields, back);
 }
 
 TEST_P(AddInfo, ZevoFieldsSitAtTheirOffsets) {
   Connect(protocol());
-  json in = {{"LFCode", 654321}};
   const auto out = FieldTexts(kvsim::kZevoFields, 'A', false);
-  for (const auto& [key, text] : out) in[key] = text;
-  ASSERT_EQ(kvscaleDownLoad_ZEVOPLUaddInfo(0, 0, in.dump().c_str()), 0);
+  ASSERT_EQ(kvscaleDownLoad_ZEVOPLUaddInfo(0, 0, HostRecord(654321, out).dump().c_str()), 0);
   const Bytes p = Sent().back().packet;
   EXPECT_EQ(Slice(p, 7, 3), (Bytes{0x65, 0x43, 0x21}));
-  const auto written = kvsim::recordTexts(p, kvsim::kZevoFields);
-  for (const auto& f : kvsim::kZevoFields) {
-    EXPECT_EQ(written.at(f.key), Text(out.at(f.key))) << f.key;
-    EXPECT_EQ(p[f.at + f.width - 1], 0) << f.key;
-  }
+  ExpectFieldsWritten(p, kvsim::kZevoFields, out);
 
   const auto back = FieldTexts(kvsim::kZevoFields, 'a', true);
   _scale->putZevoRecord(0, kvsim::buildRecord(251, 0, 7, {0x00, 0x04, 0x56}, back, kvsim::kZevoFields, 7));
   _scale->setZevoSlots(1);
   EXPECT_EQ(kvscaleUpload_ZEVOPLUaddInfo(0, kvsim::CollectRecord), 0);
-  ASSERT_EQ(kvsim::g_received.texts.size(), 1u);
-  const json& r = kvsim::g_received.texts[0];
-  EXPECT_EQ(r["LFCode"], 456);
-  for (const auto& f : kvsim::kZevoFields) EXPECT_EQ(r[f.key], back.at(f.key)) << f.key;
+  EXPECT_EQ(kvsim::g_received.texts.size(), 1u);
+  ExpectFieldsRead(456, kvsim::kZevoFields, back);
 }
 
 // ---- the read and clear requests ----
@@ -420,6 +429,12 @@ TEST_P(AddInfo, ReadAndClearRequestsCarryTheirBytes) {
     EXPECT_EQ(Slice(r.packet, 0, head.size()), head);
     EXPECT_TRUE(All(Slice(r.packet, head.size(), length - 2 - head.size()), 0)) << int(head[0]);
   };
+  // A clear carries the reply buffer as the last read left it: the end block, all 0xFF.
+  const auto clearIs = [](const Request& r, uint8_t command) {
+    EXPECT_EQ(Slice(r.packet, 0, 3), (Bytes{command, 0x00, 0x00}));
+    EXPECT_EQ(Slice(r.packet, 3, 256), Bytes(256, 0xFF));
+    EXPECT_TRUE(r.checksumOk);
+  };
   // AI: the first request asks for id 1, chunk 1; later ones carry the id and the chunk byte of
   // the reply before them (0xFF after a record's last chunk).
   _scale->putAiRecord(1, Text("one"));
@@ -431,8 +446,7 @@ TEST_P(AddInfo, ReadAndClearRequestsCarryTheirBytes) {
   packetIs(sent[1], {0xD4, 0x0A, 0x00, 0x05, 0x00, 0x00, 0xFF}, 265);
   packetIs(sent[2], {0xD4, 0x0A, 0x00, 0x05, 0x00, 0x00, 0x02}, 265);
 
-  // ZP: block by block; the clear carries the reply buffer as the last read left it (the end
-  // block, all 0xFF).
+  // ZP: block by block, then the clear.
   _sim->clearRequests();
   ASSERT_EQ(kvscaleDownLoadZPPLUExtInfo(0, R"({"LFCode":1,"SupName":"s"})", 0), 0);
   ASSERT_EQ(kvscaleUpLoadZPPLUExtInfo(0, nullptr), 1);
@@ -441,9 +455,7 @@ TEST_P(AddInfo, ReadAndClearRequestsCarryTheirBytes) {
   ASSERT_EQ(sent.size(), 4u);
   packetIs(sent[1], {0xB5, 0x00, 0x00}, 261);
   packetIs(sent[2], {0xB5, 0x01, 0x00}, 261);
-  EXPECT_EQ(Slice(sent[3].packet, 0, 3), (Bytes{0xB6, 0x00, 0x00}));
-  EXPECT_EQ(Slice(sent[3].packet, 3, 256), Bytes(256, 0xFF));
-  EXPECT_TRUE(sent[3].checksumOk);
+  clearIs(sent[3], 0xB6);
 
   // DORNAK: the same, with its own heads.
   _sim->clearRequests();
@@ -455,9 +467,7 @@ TEST_P(AddInfo, ReadAndClearRequestsCarryTheirBytes) {
   packetIs(sent[2], {0xB8, 0x00, 0x00}, 261);
   packetIs(sent[3], {0xB8, 0x01, 0x00}, 261);
   packetIs(sent[4], {0xB8, 0x02, 0x00}, 261);
-  EXPECT_EQ(Slice(sent[5].packet, 0, 3), (Bytes{0xB9, 0x00, 0x00}));
-  EXPECT_EQ(Slice(sent[5].packet, 3, 256), Bytes(256, 0xFF));
-  EXPECT_TRUE(sent[5].checksumOk);
+  clearIs(sent[5], 0xB9);
 
   // ZEVO: protocol-2 requests with the block in bytes 3..4.
   _sim->clearRequests();
