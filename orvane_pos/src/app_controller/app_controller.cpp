@@ -24,6 +24,20 @@ QDateTime nowLocal() {
   return QDateTime::fromMSecsSinceEpoch(ms);
 }
 
+// The update service remembers in the store's settings, so that a restarted program knows
+// which update it already tried.
+class StoreUpdateMemory final : public UpdateMemory {
+ public:
+  explicit StoreUpdateMemory(AppDatabase& database) : database_(database) {}
+  QString value(const QString& key) override { return database_.setting(key); }
+  void setValue(const QString& key, const QString& value) override {
+    database_.upsertSetting(key, value);
+  }
+
+ private:
+  AppDatabase& database_;
+};
+
 }  // namespace
 
 QString ActionResult::sentence() const {
@@ -43,6 +57,7 @@ AppController::AppController(AppDatabase& database, Services services, QObject* 
   if (!receiptService_) receiptService_ = std::make_unique<ReceiptService>();
   if (!exportService_) exportService_ = std::make_unique<ExportService>(database_);
   if (!updateService_) updateService_ = std::make_unique<UpdateService>();
+  updateService_->setMemory(std::make_shared<StoreUpdateMemory>(database_));
   scaleReading_.statusText = texts::kScaleNotConnected;
 }
 
@@ -180,6 +195,13 @@ void AppController::initialize() {
   _startScale(activeScaleSettings_ ? activeScaleSettings_
                                    : std::optional(_scaleConnectionFromBarcode(
                                          barcodeScaleSettings_)));
+
+  // The patch script's report of the last start, if it wrote one.
+  try {
+    lastUpdateAttempt_ = updateService_->lastAttempt();
+  } catch (const std::exception& e) {
+    _reportError(QString::fromUtf8(e.what()));
+  }
 
   showHelp_ = !setupCompleted_;
   loading_ = false;

@@ -122,6 +122,9 @@ class AppController : public QObject {
   const QList<PermissionOption>& permissions() const { return permissions_; }
   const std::optional<UpdateCheckResult>& lastUpdateResult() const { return lastUpdateResult_; }
   bool checkingUpdates() const { return checkingUpdates_; }
+  // The last update install tried on this installation and how it ended (kept in the store's
+  // settings; the patch script's report is taken in at start-up).
+  const std::optional<UpdateAttempt>& lastUpdateAttempt() const { return lastUpdateAttempt_; }
   int nextHeldInvoiceNumber() const { return nextHeldInvoiceNumber_; }
   // A sale is being stored (the complete button stays disabled meanwhile).
   bool completingSale() const { return completingSale_; }
@@ -219,7 +222,10 @@ class AppController : public QObject {
   // path: the written workbook.
   ActionResult exportExcel();
 
+  // An update already tried (applied, started or failed) is not installed again by a check;
+  // retryUpdate checks and installs it all the same.
   UpdateCheckResult checkForUpdates(bool manual = true);
+  UpdateCheckResult retryUpdate();
   bool installDownloadedUpdate();
 
   ActionResult savePosScaleSettings(const ScaleConnectionSettings& link,
@@ -246,6 +252,8 @@ class AppController : public QObject {
 
  private:
   // Sets the status message and notifies.
+  UpdateCheckResult _checkForUpdates(bool manual, bool retry);
+  void _installUpdate(const QString& file, const QString& version);
   void _message(const QString& text);
   // Schedules one changed() for this event-loop turn.
   void notifyListeners();
@@ -305,6 +313,7 @@ class AppController : public QObject {
   QList<RoleOption> roles_;
   QList<PermissionOption> permissions_;
   std::optional<UpdateCheckResult> lastUpdateResult_;
+  std::optional<UpdateAttempt> lastUpdateAttempt_;
   bool checkingUpdates_ = false;
   int nextHeldInvoiceNumber_ = 1;
 

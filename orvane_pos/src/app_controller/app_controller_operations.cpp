@@ -310,6 +310,12 @@ ActionResult AppController::exportExcel() {
 // ---- Updates ------------------------------------------------------------------------------
 
 UpdateCheckResult AppController::checkForUpdates(bool manual) {
+  return _checkForUpdates(manual, false);
+}
+
+UpdateCheckResult AppController::retryUpdate() { return _checkForUpdates(true, true); }
+
+UpdateCheckResult AppController::_checkForUpdates(bool manual, bool retry) {
   if (checkingUpdates_) {
     if (lastUpdateResult_) return *lastUpdateResult_;
     UpdateCheckResult running;
@@ -344,9 +350,12 @@ UpdateCheckResult AppController::checkForUpdates(bool manual) {
 
   const bool haveFile = result.updateAvailable && result.downloadedFile &&
                         QFileInfo::exists(*result.downloadedFile);
-  if (haveFile) {
+  if (haveFile && !retry && updateService_->alreadyTried(result)) {
+    // A patch that leaves the version as it was would otherwise be applied at every start.
+    _message(texts::kUpdateAlreadyTried);
+  } else if (haveFile) {
     try {
-      updateService_->installDownloadedUpdate(*result.downloadedFile);
+      _installUpdate(*result.downloadedFile, result.latestVersion);
       _message(texts::kUpdateDownloadedPrefix + result.latestVersion +
                texts::kUpdateDownloadedSuffix);
     } catch (const std::exception& e) {
@@ -360,6 +369,18 @@ UpdateCheckResult AppController::checkForUpdates(bool manual) {
   return result;
 }
 
+void AppController::_installUpdate(const QString& file, const QString& version) {
+  // The attempt is remembered also when the install fails; the panel shows it either way.
+  const auto remembered = qScopeGuard([this] {
+    try {
+      lastUpdateAttempt_ = updateService_->lastAttempt();
+    } catch (const std::exception& e) {
+      _reportError(QString::fromUtf8(e.what()));
+    }
+  });
+  updateService_->installDownloadedUpdate(file, version);
+}
+
 bool AppController::installDownloadedUpdate() {
   if (auto refusal = _require(QStringLiteral("manage_settings"))) return false;
   const bool haveFile = lastUpdateResult_ && lastUpdateResult_->downloadedFile &&
@@ -369,7 +390,7 @@ bool AppController::installDownloadedUpdate() {
     return false;
   }
   try {
-    updateService_->installDownloadedUpdate(*lastUpdateResult_->downloadedFile);
+    _installUpdate(*lastUpdateResult_->downloadedFile, lastUpdateResult_->latestVersion);
   } catch (const std::exception& e) {
     _reportError(QString::fromUtf8(e.what()));
     _message(texts::kInstallerFailed);

@@ -65,6 +65,7 @@ inline const QString kUpdateDownloadedSuffix = QStringLiteral(" وسيتم تث�
 inline const QString kUpdateAutoInstallFailed = QStringLiteral("تم تنزيل التحديث لكن تعذر تشغيل المثبت تلقائيًا.");
 inline const QString kInstallerStarted = QStringLiteral("تم تشغيل مثبت التحديث. أغلق البرنامج إذا طلب منك المثبت ذلك.");
 inline const QString kInstallerFailed = QStringLiteral("تعذر تشغيل ملف التحديث.");
+inline const QString kUpdateAlreadyTried = QStringLiteral("سبقت محاولة تثبيت هذا التحديث فلن يثبت تلقائيًا مرة أخرى. استخدم زر إعادة المحاولة في قسم التحديثات.");
 inline const QString kNoUpdateFile = QStringLiteral("لا يوجد ملف تحديث جاهز للتثبيت. ابحث عن تحديث أولًا.");
 inline const QString kPosScaleDefaultName = QStringLiteral("ميزان نقطة البيع");
 inline const QString kPosScaleAdopted = QStringLiteral("تم اعتماد ميزان نقطة البيع وتشغيل الربط المباشر");
