@@ -59,10 +59,7 @@ std::string farDestination(const sockaddr* addr, socklen_t len) {
 }
 
 void refuse(const std::string& what) {
-  if (Reporter reporter = g_reporter.load()) {
-    reporter(what);
-    return;
-  }
+  if (Reporter reporter = g_reporter.load(); reporter != nullptr && reporter(what)) return;
   ++g_unreported;
   std::fprintf(stderr, "loopback guard: refused %s (beyond this machine)\n", what.c_str());
 }

@@ -9,9 +9,9 @@
 namespace loopback_guard {
 
 // Called once per refused destination ("connect 192.0.2.1:80", "name look-up example.com").
-// The test programs turn it into a test failure; without one, refusals are printed to
-// standard error and the program's exit status becomes non-zero.
-using Reporter = void (*)(const std::string& what);
+// The test programs turn it into a failure of the running test and answer true; a refusal
+// no reporter takes is printed to standard error and makes the exit status non-zero.
+using Reporter = bool (*)(const std::string& what);
 void setReporter(Reporter reporter);
 
 }  // namespace loopback_guard
