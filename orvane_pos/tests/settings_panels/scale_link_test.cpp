@@ -55,11 +55,13 @@ TEST_F(ScaleLink, FieldsStartFromTheActiveLinkOrTheStoredAddress) {
     QString storedIp;
     QString expected;
   } cases[] = {
-      {"stored address", std::nullopt, "10.0.0.5", "10.0.0.5"},
+      // The screen opens the link it derives from the stored address, so every address here
+      // is one of this machine's; "localhost" is a host name that no resolver is asked about.
+      {"stored address", std::nullopt, "127.0.0.5", "127.0.0.5"},
       {"no address", std::nullopt, "", kalvor_helper::kDefaultKalvorIp},
-      {"host name", std::nullopt, "scale.local", kalvor_helper::kDefaultKalvorIp},
-      {"helper link", link("helper://10.9.8.7", "helper"), "10.0.0.5", "10.9.8.7"},
-      {"network link", link("TCP://127.0.0.2:9", "network"), "10.0.0.5", "127.0.0.2"},
+      {"host name", std::nullopt, "localhost", kalvor_helper::kDefaultKalvorIp},
+      {"helper link", link("helper://127.9.8.7", "helper"), "127.0.0.5", "127.9.8.7"},
+      {"network link", link("TCP://127.0.0.2:9", "network"), "127.0.0.5", "127.0.0.2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,8 +131,8 @@ TEST_F(ScaleLink, ApprovalStoresTheBridgeLinkWithTheTypedCodeOrTheDefaults) {
     QString storedIp;
     QString storedCode;
   } cases[] = {
-      {" 10.0.0.7 ", "", "10.0.0.7", "27"},
-      {"scale.local", " 31 ", kalvor_helper::kDefaultKalvorIp, "31"},
+      {" 127.0.0.7 ", "", "127.0.0.7", "27"},
+      {"localhost", " 31 ", kalvor_helper::kDefaultKalvorIp, "31"},
       {"", "  ", kalvor_helper::kDefaultKalvorIp, "27"},
       {"300.1.1.1", "2", kalvor_helper::kDefaultKalvorIp, "2"},
   };
