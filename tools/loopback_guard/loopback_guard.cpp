@@ -53,9 +53,22 @@ std::string farDestination(const sockaddr* addr, socklen_t len) {
     std::memcpy(&in6, addr, sizeof in6);
     if (isLoopbackV6(in6.sin6_addr)) return {};
     inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + std::to_string(ntohs(in6.sin6_port));
+    std::string far = "[";
+    far += text;
+    far += "]:";
+    far += std::to_string(ntohs(in6.sin6_port));
+    return far;
   }
   return {};
+}
+
+// Texts are built by appending: g++ 12 warns falsely (-Wrestrict, GCC bug 105651) when a
+// literal is put in front of a temporary string.
+std::string named(const char* call, const std::string& far) {
+  std::string what = call;
+  what += ' ';
+  what += far;
+  return what;
 }
 
 void refuse(const std::string& what) {
@@ -102,7 +115,7 @@ int connect(int fd, const sockaddr* addr, socklen_t len) {
   static const auto real = loopback_guard::next<int (*)(int, const sockaddr*, socklen_t)>("connect");
   const std::string far = loopback_guard::farDestination(addr, len);
   if (!far.empty()) {
-    loopback_guard::refuse("connect " + far);
+    loopback_guard::refuse(loopback_guard::named("connect", far));
     errno = ENETUNREACH;
     return -1;
   }
@@ -115,7 +128,7 @@ ssize_t sendto(int fd, const void* buf, size_t n, int flags, const sockaddr* add
           "sendto");
   const std::string far = loopback_guard::farDestination(addr, len);
   if (!far.empty()) {
-    loopback_guard::refuse("sendto " + far);
+    loopback_guard::refuse(loopback_guard::named("sendto", far));
     errno = ENETUNREACH;
     return -1;
   }
@@ -128,7 +141,7 @@ ssize_t sendmsg(int fd, const msghdr* msg, int flags) {
     const std::string far = loopback_guard::farDestination(
         static_cast<const sockaddr*>(msg->msg_name), msg->msg_namelen);
     if (!far.empty()) {
-      loopback_guard::refuse("sendmsg " + far);
+      loopback_guard::refuse(loopback_guard::named("sendmsg", far));
       errno = ENETUNREACH;
       return -1;
     }
@@ -144,7 +157,7 @@ int getaddrinfo(const char* node, const char* service, const addrinfo* hints, ad
           "getaddrinfo");
   if (node != nullptr && !loopback_guard::isNumericHost(node) &&
       strcasecmp(node, "localhost") != 0) {
-    loopback_guard::refuse(std::string("name look-up ") + node);
+    loopback_guard::refuse(loopback_guard::named("name look-up", node));
     return EAI_NONAME;
   }
   return real(node, service, hints, res);
