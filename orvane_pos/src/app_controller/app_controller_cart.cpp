@@ -7,6 +7,7 @@
 #include "app_controller/app_controller.h"
 #include "app_controller/controller_texts.h"
 #include "platform/clock.h"
+#include "platform/numbers.h"
 
 namespace texts = controller_texts;
 
@@ -85,11 +86,20 @@ ActionResult AppController::addProduct(const Product& product,
   });
 }
 
-ActionResult AppController::addBarcode(const QString& text) {
+ActionResult AppController::addBarcode(const QString& scanned) {
   if (auto refusal = _require(QStringLiteral("scan_barcode"))) return *refusal;
-  return _guard([&] {
+  // What an Arabic keyboard layout types for digits is the same code.
+  const QString text = platform::asciiDigits(scanned);
+  std::optional<ActionResult> refused;
+  const ActionResult result = _guard([&] {
     const auto parsed = ScaleService::parseBarcode(
         text, QStringList{barcodeScaleSettings_.defaultScaleCode});
+    if (parsed && !parsed->checkDigitOk) {
+      // A misread weighed-item label would sell another weight or product: scan it again.
+      _message(texts::kBarcodeCheckDigitWrong);
+      refused = _failure(texts::kBarcodeCheckDigitWrong, true);
+      return;
+    }
     if (!parsed) {
       const auto product = database_.productByBarcode(text);
       if (!product) {
@@ -108,6 +118,7 @@ ActionResult AppController::addBarcode(const QString& text) {
     if (parsed->price) price = *parsed->price / std::max(parsed->weightKg, 0.001);
     addProduct(*product, parsed->weightKg, price);
   });
+  return refused ? *refused : result;
 }
 
 void AppController::removeLine(const CartLine& line) {

@@ -10,4 +10,8 @@ namespace platform {
 // for an empty text, and for a value that is not finite ("1e999").
 std::optional<double> parseDecimalNumber(const QString& text);
 
+// The text with Arabic-Indic (U+0660-0669) and Eastern Arabic-Indic (U+06F0-06F9) digits
+// written as ASCII digits, as an Arabic keyboard layout types them; everything else unchanged.
+QString asciiDigits(const QString& text);
+
 }  // namespace platform

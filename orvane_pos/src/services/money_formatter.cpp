@@ -47,20 +47,13 @@ QString MoneyFormatter::money(double amount) {
 }
 
 std::optional<double> MoneyFormatter::parseInput(const QString& text) {
-  QString s = text.trimmed();
+  const QString s = platform::asciiDigits(text.trimmed());
   QString cleaned;
   cleaned.reserve(s.size());
   for (QChar c : s) {
     const char16_t u = c.unicode();
-    if (u >= 0x0660 && u <= 0x0669) {
-      cleaned.append(QChar(u'0' + (u - 0x0660)));
-    } else if (u >= 0x06F0 && u <= 0x06F9) {
-      cleaned.append(QChar(u'0' + (u - 0x06F0)));
-    } else if (u == u',' || u == 0x060C || u == 0x066C || c.isSpace()) {
-      continue;
-    } else {
-      cleaned.append(c);
-    }
+    if (u == u',' || u == 0x060C || u == 0x066C || c.isSpace()) continue;
+    cleaned.append(c);
   }
   cleaned.remove(kSign);
   cleaned.remove(kDinar);

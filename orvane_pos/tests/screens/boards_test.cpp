@@ -60,6 +60,23 @@ TEST_F(ScreensTest, HomeTileTapAddsAndItsChipOpensThePriceDialog) {
   EXPECT_DOUBLE_EQ(controller().cart().at(0).quantity, 1.0);
 }
 
+// Two quick taps on a tile reach the grid as a press and, within the double-click interval,
+// a double-click press: each is a tap, and each adds a line.
+TEST_F(ScreensTest, TwoQuickTapsAddTwoLines) {
+  makeController();
+  PosScreen& s = showScreen();
+  ProductGrid* grid = s.productStudio()->grid();
+  const Product piece = insertProduct(QStringLiteral("باقة ورد"), SaleType::piece, 2500);
+  settle();
+  const int i = indexOf(grid, piece.id);
+  ASSERT_GE(i, 0);
+  grid->verticalScrollBar()->setValue(grid->tileRect(i).top());
+  settle();
+  for (int pair = 0; pair < 3; ++pair) doubleClick(grid->viewport(), grid->tileRect(i).center());
+  settle();
+  EXPECT_EQ(controller().cart().size(), 6);
+}
+
 TEST_F(ScreensTest, QuickTileTapAddsAndLongPressOpensThePriceDialog) {
   makeController();
   PosScreen& s = showScreen();
