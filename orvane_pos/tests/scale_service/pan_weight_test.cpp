@@ -215,10 +215,14 @@ TEST_P(PanWeight, FramesInMotionAreNeverStable) {
   ScaleService service(fastOptions());
   Recorder rec(service);
   open(service, scale);
-  for (int i = 0; i < 8; ++i) scale.write("US,GS,+  1.700kg\r\n");
-  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 1.7); }));
-  ASSERT_TRUE(waitFor([&] { return service.current().rawSample.count(QStringLiteral("US")) >= 8; },
-                      5000));
+  // Weights that agree to a few grams, each frame taken in (the raw sample shows it) before
+  // the next.
+  for (int i = 0; i < 8; ++i) {
+    const QString before = service.current().rawSample;
+    scale.write("US,GS,+  1.70" + QByteArray::number(i) + "kg\r\n");
+    ASSERT_TRUE(waitFor([&] { return service.current().rawSample != before; }, 5000));
+  }
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 1.707); }));
   spin(50);
   EXPECT_EQ(rec.indexOf([](const ScaleReading& r) { return r.stable; }), -1);
   EXPECT_TRUE(service.current().connected);

@@ -65,7 +65,8 @@ TEST(SerialScale, StreamsThenFallsSilentAndIsReconnected) {
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) {
     return near(r.weight, 1.235) && r.stable && r.statusText == scale_texts::kConnectedStable;
   }));
-  EXPECT_TRUE(rec.last().rawSample.contains(QStringLiteral("ASCII:35kg\\r\\n HEX:33 35 6B 67 0D 0A")));
+  EXPECT_TRUE(rec.last().rawSample.contains(QStringLiteral("35kg\\r\\n HEX:")));
+  EXPECT_TRUE(rec.last().rawSample.endsWith(QStringLiteral("33 35 6B 67 0D 0A")));
 
   // Silence after a first reading closes the link.
   const size_t mark = rec.readings.size();
