@@ -70,6 +70,7 @@ TEST_F(ScaleLink, FieldsStartFromTheActiveLinkOrTheStoredAddress) {
        Kind::network},
       {"serial link", serial, "10.0.0.5", "COM5", Kind::serial},
   };
+  freshScreen();  // the first-run setup done (it stores the wizard's port as the link)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     db()._execute("DELETE FROM scale_settings");
@@ -193,6 +194,9 @@ TEST_F(ScaleLink, ApprovalStoresTheBridgeLinkWithTheTypedCodeOrTheDefaults) {
   showScreen();
   _BarcodeScaleSyncPanel* panel = openScaleLink();
   ASSERT_NE(panel, nullptr);
+  // The setup stored a serial port; the label scale is the other kind.
+  EXPECT_EQ(panel->linkKind(), _BarcodeScaleSyncPanel::LinkKind::serial);
+  panel->setLinkKind(_BarcodeScaleSyncPanel::LinkKind::bridge);
   struct Case {
     const char* ip;
     const char* code;
@@ -236,6 +240,7 @@ TEST_F(ScaleLink, ATestReadsARealWeightAndASecondPressMeanwhileDoesNothing) {
   // The scale answers a moment after the bridge starts, so the test is still running when
   // the buttons are pressed again.
   const QString bridge = installBridge(QStringLiteral("sleep 400\nout 1.250\nhang\n"));
+  panel->setLinkKind(_BarcodeScaleSyncPanel::LinkKind::bridge);
   const qint64 links = count("scale_settings");
   // The header shows what the test reads while it runs.
   QStringList shownWeights;
