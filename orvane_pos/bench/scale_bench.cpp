@@ -49,6 +49,20 @@ ScaleConnectionSettings ptySettings(const QString& path) {
   return s;
 }
 
+// The service started on the pseudo-terminal; false (the benchmark skipped) when it did not open.
+bool openPtyLink(benchmark::State& state, const Pty& pty, ScaleService& service) {
+  if (!pty.valid()) {
+    state.SkipWithError("no pseudo-terminal");
+    return false;
+  }
+  service.start(false, ptySettings(pty.path()));
+  if (!runUntil([&] { return service.current().linkUp; }, 5000)) {
+    state.SkipWithError("the pseudo-terminal did not open");
+    return false;
+  }
+  return true;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -71,19 +85,11 @@ BENCHMARK(BM_ParseTextFrame)->Unit(benchmark::kMicrosecond);
 void BM_PtyBytesToPublishedReading(benchmark::State& state) {
   ensureApplication();
   Pty pty;
-  if (!pty.valid()) {
-    state.SkipWithError("no pseudo-terminal");
-    return;
-  }
   ScaleService service(benchOptions());
   int published = 0;
   QObject::connect(&service, &ScaleService::readingPublished, &service,
                    [&](const ScaleReading&) { ++published; });
-  service.start(false, ptySettings(pty.path()));
-  if (!runUntil([&] { return service.current().linkUp; }, 5000)) {
-    state.SkipWithError("the pseudo-terminal did not open");
-    return;
-  }
+  if (!openPtyLink(state, pty, service)) return;
   std::vector<double> latencies;
   int grams = 1000;
   for (auto _ : state) {
@@ -112,10 +118,6 @@ BENCHMARK(BM_PtyBytesToPublishedReading)->Unit(benchmark::kMillisecond)->Iterati
 void BM_PacedFrameLastByteToPublishedReading(benchmark::State& state) {
   ensureApplication();
   Pty pty;
-  if (!pty.valid()) {
-    state.SkipWithError("no pseudo-terminal");
-    return;
-  }
   ScaleService service(benchOptions());
   int published = 0;
   std::chrono::steady_clock::time_point publishedAt;
@@ -123,11 +125,7 @@ void BM_PacedFrameLastByteToPublishedReading(benchmark::State& state) {
     ++published;
     publishedAt = std::chrono::steady_clock::now();
   });
-  service.start(false, ptySettings(pty.path()));
-  if (!runUntil([&] { return service.current().linkUp; }, 5000)) {
-    state.SkipWithError("the pseudo-terminal did not open");
-    return;
-  }
+  if (!openPtyLink(state, pty, service)) return;
   std::vector<double> latencies;
   int early = 0;
   int grams = 1000;

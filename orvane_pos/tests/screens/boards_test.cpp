@@ -20,6 +20,13 @@ int indexOf(ProductGrid* grid, qint64 id) {
   return -1;
 }
 
+// The product's tile scrolled into view; its index, or -1.
+int showTile(ProductGrid* grid, qint64 id) {
+  const int i = indexOf(grid, id);
+  if (i >= 0) grid->verticalScrollBar()->setValue(grid->tileRect(i).top());
+  return i;
+}
+
 }  // namespace
 
 TEST(ProductGridRules, ColumnsStockAndCode) {
@@ -41,9 +48,8 @@ TEST_F(ScreensTest, HomeTileTapAddsAndItsChipOpensThePriceDialog) {
   ProductGrid* grid = s.productStudio()->grid();
   const Product piece = insertProduct(QStringLiteral("باقة ورد"), SaleType::piece, 2500);
   settle();
-  const int i = indexOf(grid, piece.id);
+  const int i = showTile(grid, piece.id);
   ASSERT_GE(i, 0);
-  grid->verticalScrollBar()->setValue(grid->tileRect(i).top());
   settle();
   std::optional<qint64> priced;
   pos_hooks::hooks().showQuickProductPriceDialog = [&](QWidget*, AppController&, const Product& p) {
@@ -68,9 +74,8 @@ TEST_F(ScreensTest, TwoQuickTapsAddTwoLines) {
   ProductGrid* grid = s.productStudio()->grid();
   const Product piece = insertProduct(QStringLiteral("باقة ورد"), SaleType::piece, 2500);
   settle();
-  const int i = indexOf(grid, piece.id);
+  const int i = showTile(grid, piece.id);
   ASSERT_GE(i, 0);
-  grid->verticalScrollBar()->setValue(grid->tileRect(i).top());
   settle();
   for (int pair = 0; pair < 3; ++pair) doubleClick(grid->viewport(), grid->tileRect(i).center());
   settle();

@@ -406,42 +406,32 @@ QWidget* SetupWizard::_stepCard(int icon, const QString& title, const QList<QWid
   return page;
 }
 
-QWidget* SetupWizard::_setupComboField(QComboBox* combo, const QString& label) {
-  auto* field = new QWidget;
-  auto* column = new QVBoxLayout(field);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
-  auto* caption = new QLabel(label, field);
-  setTextRole(caption, TextRole::LabelLarge);
-  combo->setMinimumHeight(46);
-  combo->setAccessibleName(label);
-  caption->setBuddy(combo);
-  column->addWidget(caption);
-  column->addWidget(combo);
-  return field;
-}
-
-QWidget* SetupWizard::_setupTextField(QLineEdit*& field, int icon, const QString& label,
-                                      Qt::InputMethodHints keyboardType) {
+QWidget* SetupWizard::_setupComboField(QWidget* control, const QString& label) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   auto* caption = new QLabel(label, box);
   setTextRole(caption, TextRole::LabelLarge);
-  field = new QLineEdit(box);
-  field->setAccessibleName(label);
+  control->setParent(box);
+  control->setMinimumHeight(46);
+  control->setAccessibleName(label);
+  caption->setBuddy(control);
+  column->addWidget(caption);
+  column->addWidget(control);
+  return box;
+}
+
+QWidget* SetupWizard::_setupTextField(QLineEdit*& field, int icon, const QString& label,
+                                      Qt::InputMethodHints keyboardType) {
+  field = new QLineEdit;
   field->setLayoutDirection(Qt::RightToLeft);
   // Absolute: a field aligns by its text's direction, and Arabic text would go to the left.
   field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   field->setInputMethodHints(keyboardType);
-  field->setMinimumHeight(46);
   field->addAction(posIcon(static_cast<PosIcon>(icon), rgb(meaning_colors::neutral), 18),
                    QLineEdit::LeadingPosition);
-  caption->setBuddy(field);
-  column->addWidget(caption);
-  column->addWidget(field);
-  return box;
+  return _setupComboField(field, label);
 }
 
 double SetupWizard::progress() const { return progressBar_->share(); }

@@ -101,8 +101,8 @@ class SetupWizard : public QWidget {
  private:
   // One step's card: its icon in green and its title in bold above its controls.
   QWidget* _stepCard(int icon, const QString& title, const QList<QWidget*>& controls);
-  // A drop-down under its caption.
-  QWidget* _setupComboField(QComboBox* combo, const QString& label);
+  // A control (a drop-down, a field) under its caption.
+  QWidget* _setupComboField(QWidget* control, const QString& label);
   // A labelled text field: the icon at its start, text aligned right and written right to left.
   QWidget* _setupTextField(QLineEdit*& field, int icon, const QString& label,
                            Qt::InputMethodHints keyboardType = Qt::ImhNone);
