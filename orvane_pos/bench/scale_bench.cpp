@@ -113,8 +113,8 @@ void BM_PtyBytesToPublishedReading(benchmark::State& state) {
 BENCHMARK(BM_PtyBytesToPublishedReading)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // A frame that arrives at the pace of a 9600-baud line, one byte every 1.04 ms: the time from
-// its last byte to the published reading, and whether anything was published before the frame
-// was complete (it must not be: half a frame is not a weight).
+// the byte that completes it (its line end) to the published reading, and how often anything
+// was published before that byte (never: half a frame is not a weight).
 void BM_PacedFrameLastByteToPublishedReading(benchmark::State& state) {
   ensureApplication();
   Pty pty;
@@ -135,10 +135,11 @@ void BM_PacedFrameLastByteToPublishedReading(benchmark::State& state) {
         "ST,GS,+  " + QByteArray::number(grams / 1000.0, 'f', 3) + "kg\r\n";
     const int before = published;
     std::atomic<bool> lastWritten{false};
+    const qsizetype end = frame.indexOf('\r');
     std::chrono::steady_clock::time_point lastByteAt;
     std::thread writer([&] {
       for (qsizetype i = 0; i < frame.size(); ++i) {
-        if (i + 1 == frame.size()) lastByteAt = std::chrono::steady_clock::now();
+        if (i == end) lastByteAt = std::chrono::steady_clock::now();
         pty.write(frame.mid(i, 1));
         if (i + 1 < frame.size()) std::this_thread::sleep_for(std::chrono::microseconds(1042));
       }
@@ -157,7 +158,7 @@ void BM_PacedFrameLastByteToPublishedReading(benchmark::State& state) {
   state.counters["median_ms"] = percentile(latencies, 0.5);
   state.counters["p99_ms"] = percentile(latencies, 0.99);
   state.counters["max_ms"] = percentile(latencies, 1.0);
-  state.counters["published_before_last_byte"] = early;
+  state.counters["published_before_line_end"] = early;
   service.stop();
   pty.drain();
 }
