@@ -60,6 +60,8 @@ class CompleteSaleDialog : public QDialog {
   QComboBox* customerBox() const { return customers_; }
   QPushButton* confirmButton() const { return confirm_; }
   QPushButton* cancelButton() const { return cancel_; }
+  // Why the last "تأكيد" sold nothing; empty when none is shown.
+  QString errorText() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +76,7 @@ class CompleteSaleDialog : public QDialog {
   QComboBox* customers_;
   QPushButton* confirm_;
   QPushButton* cancel_;
+  QLabel* error_;
   bool confirming_ = false;
   bool completed_ = false;
   QString typed_;  // keys of a code still arriving
