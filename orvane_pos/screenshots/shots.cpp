@@ -43,7 +43,7 @@ ShotShop::ShotShop(const QString& folder) {
   scale.helpers.programDir = dir.filePath(QStringLiteral("bin"));
   scale.helpers.workingDir = dir.filePath(QStringLiteral("bin"));
   scale.helpers.helperFolder = dir.filePath(QStringLiteral("helpers"));
-  scale.listSerialPorts = [] { return QStringList(); };
+  scale.keepOffSystemSerialPorts();
   services.scale = std::make_unique<ScaleService>(scale);
   services.receipt = std::make_unique<ReceiptService>(dir.filePath(QStringLiteral("documents")));
   services.exporter = std::make_unique<ExportService>(*store, dir.filePath(QStringLiteral("documents")));
