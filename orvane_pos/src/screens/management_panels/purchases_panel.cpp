@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +14,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "app_controller/app_controller.h"
+#include "app_controller/controller_texts.h"
 #include "models/row_reader.h"
 #include "screens/management_panels/catalog_icons.h"
 #include "screens/management_panels/catalog_texts.h"
@@ -111,8 +117,13 @@ ShortageList::Columns ShortageList::columnsFor(const QRect& r, bool rtl) {
   const QRect inner = r.adjusted(12, 10, -12, -10);
   const int flexible =
       std::max(0, inner.width() - kBar - kStatusWidth - kActionsWidth - 4 * kGap);
-  const int recordWidth = flexible * 3 / 5;
-  const int datesWidth = flexible - recordWidth;
+  // The dates block holds three short pills; what it does not need goes to the names.
+  static const int datesNeed = static_cast<int>(std::ceil(std::max(
+      {miniPillWidth(texts::itemsPillPrefix + QStringLiteral("999")),
+       miniPillWidth(texts::recordedPillPrefix + QStringLiteral("00/00")),
+       miniPillWidth(texts::requiredPillPrefix + QStringLiteral("00/00"))}))) + 4;
+  const int datesWidth = std::min(flexible - flexible * 3 / 5, datesNeed);
+  const int recordWidth = flexible - datesWidth;
   Columns c;
   int edge = rtl ? inner.right() + 1 : inner.left();
   // Lays the next column from the start edge on.
@@ -189,16 +200,11 @@ void ShortageList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
   // The record block: name and pills, number and phone, the first item names.
   const Qt::Alignment start = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
   const bool overdue = record.isOverdueOn(today_);
-  const double pills = miniPillWidth(labelOf(record.status)) + 6 +
-                       (overdue ? miniPillWidth(texts::overduePill) + 6 : 0);
+  const TextBoxes boxes = textBoxesFor(record, r);
   p.setFont(panelFont(15, 800));
-  const double nameWidth = std::min<double>(p.fontMetrics().horizontalAdvance(record.shopperName) + 2,
-                                            std::max(40.0, c.record.width() - pills));
-  const QRectF name(rtl ? c.record.right() + 1 - nameWidth : c.record.left(), c.record.top(),
-                    nameWidth, 26);
   p.setPen(rgb(meaning_colors::neutral));
-  drawElidedText(p, name, record.shopperName, start);
-  QPointF pill(rtl ? name.left() - 8 : name.right() + 8, name.top() + 2);
+  drawElidedText(p, boxes.name, record.shopperName, start);
+  QPointF pill(rtl ? boxes.name.left() - 8 : boxes.name.right() + 8, boxes.name.top() + 2);
   const QRectF status = drawMiniPill(p, pill, labelOf(record.status), tone, rtl);
   if (overdue) {
     pill.setX(rtl ? status.left() - 6 : status.right() + 6);
@@ -206,23 +212,12 @@ void ShortageList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
   }
   p.setPen(rgb(meaning_colors::secondaryText));
   p.setFont(panelFont(12, 600));
-  {
-    // The phone matters most at the counter: when the line is short the number gives way.
-    const QString tail = texts::numberPhoneSeparator + phoneText(record);
-    const double tailWidth = std::min<double>(p.fontMetrics().horizontalAdvance(tail) + 2,
-                                              c.record.width() * 0.7);
-    const double numberWidth = c.record.width() - tailWidth;
-    const double top = c.record.top() + 28;
-    const QRectF number(rtl ? c.record.right() + 1 - numberWidth : c.record.left(), top,
-                        numberWidth, 22);
-    const QRectF phone(rtl ? c.record.left() : c.record.left() + numberWidth, top, tailWidth, 22);
-    drawElidedText(p, number, record.recordNumber, start);
-    drawElidedText(p, phone, tail, start);
-  }
+  // A cut record number keeps its ending, the per-day serial that tells records apart.
+  drawElidedText(p, boxes.number, record.recordNumber, start, Qt::ElideMiddle);
+  drawElidedText(p, boxes.phone, texts::numberPhoneSeparator + phoneText(record), start);
   p.setPen(rgb(pos_colors::darkText));
   p.setFont(panelFont(12, 700));
-  drawElidedText(p, QRectF(c.record.left(), c.record.top() + 52, c.record.width(), 24),
-                 itemNames(record), start);
+  drawElidedText(p, boxes.items, itemNames(record), start);
 
   // The dates block: three pills, one under the other.
   const double startX = rtl ? c.dates.right() + 1 : c.dates.left();
@@ -268,6 +263,62 @@ void ShortageList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
   }
 }
 
+ShortageList::TextBoxes ShortageList::textBoxesFor(const DailyShortage& record, const QRect& r) const {
+  const bool rtl = isRightToLeft();
+  const Columns c = columnsFor(r, rtl);
+  const bool overdue = record.isOverdueOn(today_);
+  const double pills = miniPillWidth(labelOf(record.status)) + 8 +
+                       (overdue ? miniPillWidth(texts::overduePill) + 6 : 0);
+  TextBoxes boxes;
+  const QFontMetricsF nameMetrics(panelFont(15, 800));
+  const double nameWidth = std::min<double>(nameMetrics.horizontalAdvance(record.shopperName) + 2,
+                                            std::max(40.0, c.record.width() - pills));
+  boxes.name = QRectF(rtl ? c.record.right() + 1 - nameWidth : c.record.left(), c.record.top(),
+                      nameWidth, 26);
+  // The phone matters most at the counter: when the line is short the number gives way.
+  const QFontMetricsF lineMetrics(panelFont(12, 600));
+  const QString tail = texts::numberPhoneSeparator + phoneText(record);
+  const double tailWidth = std::min<double>(lineMetrics.horizontalAdvance(tail) + 2, c.record.width() * 0.7);
+  const double numberWidth = c.record.width() - tailWidth;
+  const double top = c.record.top() + 28;
+  boxes.number = QRectF(rtl ? c.record.right() + 1 - numberWidth : c.record.left(), top, numberWidth, 22);
+  boxes.phone = QRectF(rtl ? c.record.left() : c.record.left() + numberWidth, top, tailWidth, 22);
+  boxes.items = QRectF(c.record.left(), c.record.top() + 52, c.record.width(), 24);
+  return boxes;
+}
+
+QString ShortageList::fullTextAt(const QPoint& pos) const {
+  const int row = rowAt(pos);
+  if (row < 0 || row >= records_.size()) return {};
+  const DailyShortage& record = records_[row];
+  const TextBoxes boxes = textBoxesFor(record, rowRect(row));
+  const auto cut = [](const QFont& font, const QString& text, const QRectF& box) {
+    return QFontMetricsF(font).horizontalAdvance(text) > box.width();
+  };
+  if (boxes.name.contains(pos) && cut(panelFont(15, 800), record.shopperName, boxes.name)) {
+    return record.shopperName;
+  }
+  if (boxes.number.contains(pos) && cut(panelFont(12, 600), record.recordNumber, boxes.number)) {
+    return record.recordNumber;
+  }
+  if (boxes.items.contains(pos) && cut(panelFont(12, 700), itemNames(record), boxes.items)) {
+    return itemNames(record);
+  }
+  return {};
+}
+
+bool ShortageList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString full = fullTextAt(help->pos());
+    if (!full.isEmpty()) {
+      QToolTip::showText(help->globalPos(), full, viewport());
+      return true;
+    }
+  }
+  return PaintedRowList::viewportEvent(event);
+}
+
 void ShortageList::runOnce(const DailyShortage& record,
                            const std::function<ActionResult()>& action) {
   if (busy_.contains(record.id)) return;
@@ -296,9 +347,16 @@ void ShortageList::controlClicked(int row, const Control& control) {
     case Duplicate:
       runOnce(record, [&] { return c.duplicateDailyShortage(record); });
       break;
-    case Pdf:
-      runOnce(record, [&] { return c.printDailyShortage(record); });
+    case Pdf: {
+      std::optional<ActionResult> written;
+      QPointer<ShortageList> self(this);
+      runOnce(record, [&] {
+        written = c.printDailyShortage(record);
+        return *written;
+      });
+      if (self && written) Q_EMIT documentWritten(*written);
       break;
+    }
     case Convert:
       runOnce(record, [&] {
         // The record as the controller holds it now: a record converted meanwhile is done.
@@ -430,8 +488,13 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   empty_->setAlignment(Qt::AlignCenter);
   setTextRole(empty_, TextRole::TitleMedium);
   stack_->addWidget(empty_);
+  pdfNote_ = savedFileNote(QStringLiteral("shortagePdfNote"), body);
+  column->addWidget(pdfNote_);
   column->addWidget(card, 1);
   setBody(body);
+  connect(list_, &ShortageList::documentWritten, this, [this](const ActionResult& result) {
+    showSavedFile(pdfNote_, controller_texts::kShortagePdfPrefix, result);
+  });
   followController(controller_, [this] { refresh(); });
 }
 

@@ -148,6 +148,7 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
     b->setCursor(Qt::PointingHandCursor);
     buttons->addWidget(b);
   }
+  buttonBar_ = buttonsBox;
   column->addWidget(buttonsBox);
   column->addStretch(1);
 
