@@ -110,20 +110,29 @@ DropDown::DropDown(QWidget* parent) : QComboBox(parent) {
   setItemDelegate(new QStyledItemDelegate(this));
   view()->setTextElideMode(Qt::ElideRight);
   view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const auto entriesChanged = [this] { hintWidth_ = -1; };
+  connect(model(), &QAbstractItemModel::rowsInserted, this, entriesChanged);
+  connect(model(), &QAbstractItemModel::rowsRemoved, this, entriesChanged);
+  connect(model(), &QAbstractItemModel::dataChanged, this, entriesChanged);
+  connect(model(), &QAbstractItemModel::modelReset, this, entriesChanged);
 }
 
 QSize DropDown::sizeHint() const {
   // As wide as the longest entry needs, up to a limit: a 400-letter product name must not push
   // the controls beside it out of the row.
   QSize hint = QComboBox::sizeHint();
-  int wanted = kMinWidth;
-  const QFontMetrics metrics = fontMetrics();
-  for (int i = 0; i < count(); ++i) {
-    wanted = std::max(wanted, metrics.horizontalAdvance(itemText(i)) +
-                                  (itemIcon(i).isNull() ? 0 : iconSize().width() + 6));
+  if (hintWidth_ < 0) {
+    // Measured once per change of the entries: a product menu may hold hundreds of them.
+    int wanted = 0;
+    const QFontMetrics metrics = fontMetrics();
+    for (int i = 0; i < count(); ++i) {
+      wanted = std::max(wanted, metrics.horizontalAdvance(itemText(i)) +
+                                    (itemIcon(i).isNull() ? 0 : iconSize().width() + 6));
+      if (wanted >= kMaxHintWidth) break;
+    }
+    hintWidth_ = std::clamp(wanted + kChevronRoom + 2 * 14 + 4, kMinWidth, kMaxHintWidth);
   }
-  wanted += kChevronRoom + 2 * 14 + 4;
-  hint.setWidth(std::clamp(wanted, kMinWidth, kMaxHintWidth));
+  hint.setWidth(hintWidth_);
   return hint;
 }
 

@@ -57,6 +57,7 @@ class DropDown : public QComboBox {
 
  private:
   QRect textRect() const;
+  mutable int hintWidth_ = -1;  // the width asked of the layout; -1 until measured
 };
 
 // A tool button whose menu opens from a field: its text at the start, the chevron inside the

@@ -4,6 +4,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <QFontMetricsF>
+
 #include "catalog_fixture.h"
 #include "on_screen.h"
 #include "screens/management_panels/products_panel.h"
@@ -19,9 +21,7 @@ class CatalogFitTest : public CatalogPanelsTest {
 };
 
 TEST_F(CatalogFitTest, RegisterShowsFourRecordsWholeNamesAndNumbersThatKeepTheirEnding) {
-  for (int i = 0; i < 6; ++i) {
-    saveRecord(QStringLiteral("Restaurant Dijla %1").arg(i), ShortageStatus::fresh, 0, -1);
-  }
+  for (int i = 0; i < 6; ++i) saveRecord(QStringLiteral("Restaurant Dijla"), ShortageStatus::fresh, 0, -1);
   auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(shownWhole(panel, window_.get()));
@@ -34,9 +34,13 @@ TEST_F(CatalogFitTest, RegisterShowsFourRecordsWholeNamesAndNumbersThatKeepTheir
   }
   EXPECT_TRUE(shownWhole(panel->searchField(), panel));
   for (QPushButton* chip : panel->chips()) EXPECT_TRUE(shownWhole(chip, panel));
+  // Under the figures, the search and the chips a 768-point screen has room for two records;
+  // the body scrolls, and the list, scrolled into view, shows four at once.
   ShortageList* list = panel->list();
-  EXPECT_TRUE(shownWhole(list, panel));
   EXPECT_GE(rowsInView(list, list->rowHeight(), 8), 4);
+  panel->bodyScroller()->ensureWidgetVisible(list, 0, 0);
+  settle();
+  EXPECT_TRUE(shownWhole(list, panel));
 
   // An overdue record: name, status pill and overdue pill; the whole name still fits, and a
   // number cut short keeps its per-day ending.

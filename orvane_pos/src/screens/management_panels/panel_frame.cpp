@@ -223,6 +223,8 @@ constexpr int kCardWidth = MetricCard::kWidth;
 constexpr int kCardHeight = MetricCard::kHeight;
 constexpr int kBadge = 40;
 constexpr int kCardPadding = 12;
+constexpr int kCompactBadge = 30;
+constexpr int kCompactPadding = 9;
 }  // namespace
 
 namespace {
@@ -257,11 +259,18 @@ void MetricCard::setValue(const QString& value) {
 
 QSize MetricCard::sizeHint() const { return {kCardWidth, kCardHeight}; }
 
+bool MetricCard::compact() const { return width() < kCardWidth; }
+
+int MetricCard::badgeSize() const { return compact() ? kCompactBadge : kBadge; }
+
 QRect MetricCard::textRect() const {
-  // The badge stands at the start edge (the right, in Arabic); the texts after it.
-  const int textWidth = width() - 2 * kCardPadding - kBadge - 10;
+  // The badge stands at the start edge (the right, in Arabic); the texts after it. A card
+  // narrower than usual gives its texts the room of a smaller badge and padding.
+  const int padding = compact() ? kCompactPadding : kCardPadding;
+  const int gap = compact() ? 6 : 10;
+  const int textWidth = width() - 2 * padding - badgeSize() - gap;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const int x = rtl ? kCardPadding : kCardPadding + kBadge + 10;
+  const int x = rtl ? padding : padding + badgeSize() + gap;
   return {x, kCardPadding, textWidth, height() - 2 * kCardPadding};
 }
 
@@ -269,8 +278,10 @@ QString MetricCard::shownTitle() const {
   return QFontMetrics(panelFont(12, 600)).elidedText(title_, Qt::ElideRight, textRect().width());
 }
 
+QFont MetricCard::valueFont() const { return panelFont(compact() ? 16 : 18, 900); }
+
 QString MetricCard::shownValue() const {
-  return QFontMetrics(panelFont(18, 900))
+  return QFontMetrics(valueFont())
       .elidedText(isolatedNumber(value_), Qt::ElideRight, textRect().width());
 }
 
@@ -284,14 +295,16 @@ void MetricCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const int badgeX = rtl ? width() - kCardPadding - kBadge : kCardPadding;
-  const QRectF badge(badgeX, (height() - kBadge) / 2.0, kBadge, kBadge);
+  const int side = badgeSize();
+  const int padding = compact() ? kCompactPadding : kCardPadding;
+  const int badgeX = rtl ? width() - padding - side : padding;
+  const QRectF badge(badgeX, (height() - side) / 2.0, side, side);
   QColor wash = tone_;
   wash.setAlphaF(0.12f);
   p.setPen(Qt::NoPen);
   p.setBrush(wash);
   p.drawEllipse(badge);
-  const int iconSize = 22;
+  const int iconSize = compact() ? 18 : 22;
   p.drawPixmap(QPointF(badge.center().x() - iconSize / 2.0, badge.center().y() - iconSize / 2.0),
                panelIconPixmap(icon_, tone_, iconSize, devicePixelRatioF()));
 
@@ -301,7 +314,7 @@ void MetricCard::paintEvent(QPaintEvent*) {
   p.setFont(panelFont(12, 600));
   p.setPen(themeIsDark(this) ? QColor(255, 255, 255, 179) : rgb(meaning_colors::secondaryText));
   p.drawText(QRect(text.x(), text.y(), text.width(), half), align, shownTitle());
-  p.setFont(panelFont(18, 900));
+  p.setFont(valueFont());
   p.setPen(themeIsDark(this) ? QColor(Qt::white) : QColor(0xFF102833));
   p.drawText(QRect(text.x(), text.y() + half - 2, text.width(), text.height() - half + 2), align,
              shownValue());
@@ -630,7 +643,8 @@ int PanelTable::neededWidth() const {
   int sum = 0;
   for (int w : columnWidths().twoLines) sum += w;
   // The card's margins and the vertical scroll bar.
-  return sum + contentsMargins().left() + contentsMargins().right() + 8;
+  const QMargins frame = layout()->contentsMargins();
+  return sum + frame.left() + frame.right() + 8;
 }
 
 void PanelTable::fitColumns() {

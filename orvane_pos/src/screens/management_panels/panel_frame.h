@@ -115,7 +115,7 @@ class MetricCard : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kWidth = 190;
-  static constexpr int kMinWidth = 150;
+  static constexpr int kMinWidth = 160;
   static constexpr int kHeight = 74;
 
   MetricCard(const QString& title, const QString& value, PanelIcon icon, QRgb tone,
@@ -135,6 +135,10 @@ class MetricCard : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // A card narrower than kWidth: smaller badge, padding and figure.
+  bool compact() const;
+  int badgeSize() const;
+  QFont valueFont() const;
   QRect textRect() const;
   QString title_;
   QString value_;

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolTip>
@@ -25,6 +26,7 @@
 #include "models/row_reader.h"
 #include "screens/management_panels/catalog_icons.h"
 #include "screens/management_panels/catalog_texts.h"
+#include "screens/management_panels/catalog_widgets.h"
 #include "screens/management_panels/panel_texts.h"
 #include "screens/management_panels/shortage_dialog.h"
 #include "screens/management_panels/shortage_register.h"
@@ -425,10 +427,10 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   connect(newRecord_, &QPushButton::clicked, this,
           [this] { _showShortageDialog(window(), controller_); });
 
-  auto* body = new QWidget(this);
+  auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
+  column->setContentsMargins(0, 0, 0, 6);
+  column->setSpacing(10);
 
   cards_ = new MetricRow(body);
   today_ = cards_->addCard(texts::cardToday, PanelIcon::History, meaning_colors::neutral);
@@ -490,8 +492,16 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   stack_->addWidget(empty_);
   pdfNote_ = savedFileNote(QStringLiteral("shortagePdfNote"), body);
   column->addWidget(pdfNote_);
+  // The list keeps room for four records. On a low screen (768 points) that is more than is
+  // left under the figures, the search and the chips: the panel's body then scrolls as a whole,
+  // and the list, scrolled into view, shows four records at once.
+  card->setMinimumHeight(4 * kRowHeight + 3 * 8 + 34 + 2 * 8 + 8 + 4);
   column->addWidget(card, 1);
-  setBody(body);
+  scroller_ = verticalScroller(body, this);
+  scroller_->setObjectName(QStringLiteral("registerScroller"));
+  scroller_->viewport()->setAutoFillBackground(false);
+  body->setAutoFillBackground(false);
+  setBody(scroller_);
   connect(list_, &ShortageList::documentWritten, this, [this](const ActionResult& result) {
     showSavedFile(pdfNote_, controller_texts::kShortagePdfPrefix, result);
   });

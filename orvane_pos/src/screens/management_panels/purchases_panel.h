@@ -20,6 +20,7 @@
 class AppController;
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -106,6 +107,8 @@ class PurchasesPanel : public PanelShell {
   ShortageList* list() const { return list_; }
   // Where the last "PDF" of a row saved its sheet (hidden until one ran).
   QLabel* pdfNote() const { return pdfNote_; }
+  // The body, scrolling as a whole when the screen is too low for four records under the rest.
+  QScrollArea* bodyScroller() const { return scroller_; }
   // The text shown instead of the list when no record passes the filter (empty otherwise).
   QString emptyText() const;
 
@@ -126,6 +129,7 @@ class PurchasesPanel : public PanelShell {
   QLabel* empty_;
   ShortageList* list_;
   QLabel* pdfNote_;
+  QScrollArea* scroller_;
 };
 
 // "إضافة مشتريات": boxes of one product bought from a supplier, added to stock.

@@ -1,5 +1,6 @@
 #include "screens/management_panels/reports_panel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
