@@ -178,7 +178,10 @@ PanelShell::PanelShell(const QString& title, PanelIcon icon, QWidget* parent) : 
   auto* picture = new QLabel(this);
   picture->setObjectName(QStringLiteral("panelIcon"));
   picture->setPixmap(panelIconPixmap(icon, rgb(meaning_colors::good), 28, devicePixelRatioF()));
-  title_ = new QLabel(title, this);
+  // On a narrow window (1280 points) a long title gives way to the actions, cut with an
+  // ellipsis, rather than widening the window past the screen.
+  title_ = new ElidedLabel(title, this);
+  title_->setToolTip(title);
   title_->setObjectName(QStringLiteral("panelTitle"));
   title_->setFont(panelFont(24, 900));
   title_->setStyleSheet(QStringLiteral("background: transparent;"));
