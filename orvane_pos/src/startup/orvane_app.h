@@ -7,8 +7,13 @@
 // counter screen) or when it was last closed maximised. Size and state are kept in
 // "window.ini" in the product folder.
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <functional>
+
+class AppController;
 
 class OrvaneApp : public QMainWindow {
   Q_OBJECT
@@ -33,9 +38,22 @@ class OrvaneApp : public QMainWindow {
   // The file the size and state are kept in.
   static QString geometryFile();
 
+  // Closing asks first while this says work would be lost; the window closes only when the
+  // question is answered with "close".
+  void setLeaveCheck(std::function<bool()> workWouldBeLost);
+  // The open question, or null.
+  QMessageBox* leaveQuestion() const { return question_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void rememberGeometry() const;
+  std::function<bool()> workWouldBeLost_;
+  QPointer<QMessageBox> question_;
+  bool leaveConfirmed_ = false;
 };
+
+// The open cart and the held invoices live in memory only: closing the window while either
+// holds something asks first.
+void askBeforeLosingWork(OrvaneApp& window, const AppController& controller);
