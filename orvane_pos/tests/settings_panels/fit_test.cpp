@@ -29,7 +29,10 @@ TEST_F(SettingsFitTest, ScaleSectionKeepsItsTwoButtonsInSightAndItsFieldsReachab
   auto* scroll = panel->scaleSection()->findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
   for (QWidget* field : {static_cast<QWidget*>(scale->ipField()), static_cast<QWidget*>(scale->codeField())}) {
-    scroll->ensureWidgetVisible(field, 0, 0);
+    // Scroll to the whole field: ensureWidgetVisible() on a line edit only brings its text
+    // cursor into view, which leaves the lower part of the field under the edge.
+    const QRect whole(field->mapTo(scroll->widget(), QPoint(0, 0)), field->size());
+    scroll->ensureVisible(whole.center().x(), whole.center().y(), 0, whole.height() / 2 + 1);
     settle();
     EXPECT_TRUE(shownWhole(field, panel));
     EXPECT_TRUE(shownWhole(scale->approveButton(), panel));
