@@ -66,6 +66,8 @@ class _BarcodeScaleSyncPanel : public PanelCard {
   QLineEdit* codeField() const { return scaleCode_; }
   QPushButton* testButton() const { return test_; }
   QPushButton* approveButton() const { return approve_; }
+  // The row of the two buttons; the settings panel pins it under the scrolling section.
+  QWidget* buttonBar() const { return buttonBar_; }
   QLabel* statusTitle() const { return title_; }
   ElidedLabel* statusDetail() const { return detail_; }
   QLabel* weightLabel() const { return weight_; }
@@ -107,5 +109,6 @@ class _BarcodeScaleSyncPanel : public PanelCard {
   QWidget* weightBox_;
   QPushButton* test_;
   QPushButton* approve_;
+  QWidget* buttonBar_;
   BusyRing* ring_;
 };

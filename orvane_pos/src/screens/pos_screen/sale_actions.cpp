@@ -17,6 +17,7 @@
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "services/money_formatter.h"
+#include "screens/shared_controls.h"
 
 // ---- Panel ---------------------------------------------------------------------------------
 
@@ -121,7 +122,7 @@ CompleteSaleDialog::CompleteSaleDialog(AppController& controller, QWidget* paren
   customerColumn->setSpacing(4);
   auto* customerLabel = new QLabel(pos_texts::customer, customerRow_);
   setTextRole(customerLabel, TextRole::LabelLarge);
-  customers_ = new QComboBox(customerRow_);
+  customers_ = new DropDown(customerRow_);
   customers_->setObjectName(QStringLiteral("customerBox"));
   for (const Customer& c : customerList_) {
     customers_->addItem(c.name + QStringLiteral(" - ") + MoneyFormatter::money(c.currentBalance),

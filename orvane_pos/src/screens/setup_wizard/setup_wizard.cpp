@@ -21,6 +21,7 @@
 #include "screens/pos_screen/pos_widgets.h"
 #include "screens/pos_screen/product_image.h"
 #include "screens/setup_wizard/wizard_texts.h"
+#include "screens/shared_controls.h"
 #include "services/scale_service/scale_service.h"
 
 namespace {
@@ -51,8 +52,8 @@ PosIcon backArrow(const QWidget* w) { return w->isRightToLeft() ? PosIcon::Arrow
 // ---- Switch tile ---------------------------------------------------------------------------
 
 namespace {
-constexpr int kSwitchWidth = 44;
-constexpr int kSwitchHeight = 24;
+constexpr int kSwitchWidth = SwitchButton::kTrackWidth;
+constexpr int kSwitchHeight = SwitchButton::kTrackHeight;
 constexpr int kTilePadding = 14;
 }  // namespace
 
@@ -110,44 +111,8 @@ void SwitchTile::paintEvent(QPaintEvent*) {
   p.drawText(QRect(text.left(), text.top() + titleHeight + 4, text.width(), height()),
              side | Qt::AlignTop | Qt::TextWordWrap, line_);
 
-  const QRectF track = switchRect();
-  p.setPen(Qt::NoPen);
-  p.setBrush(on ? rgb(meaning_colors::good) : rgb(0xFFC9D6D3));
-  p.drawRoundedRect(track, kSwitchHeight / 2.0, kSwitchHeight / 2.0);
-  const double knob = kSwitchHeight - 6;
-  // On is toward the end of the reading order.
-  const bool knobAtLeft = on == isRightToLeft();
-  const double kx = knobAtLeft ? track.left() + 3 : track.right() - 3 - knob;
-  p.setBrush(Qt::white);
-  p.drawEllipse(QRectF(kx, track.top() + 3, knob, knob));
+  paintSwitch(p, switchRect(), on, isRightToLeft());
 }
-
-// ---- Language box --------------------------------------------------------------------------
-
-namespace {
-
-// A drop-down whose arrow is a plain chevron inside the field's own rounded border.
-class ChevronComboBox : public QComboBox {
- public:
-  ChevronComboBox() {
-    setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"
-                                 "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QComboBox::paintEvent(event);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(rgb(meaning_colors::neutral), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    // At the end of the reading order: the left in Arabic.
-    const double cx = isRightToLeft() ? 18 : width() - 18;
-    const double cy = height() / 2.0;
-    p.drawPolyline(QPolygonF({QPointF(cx - 5, cy - 2.5), QPointF(cx, cy + 2.5), QPointF(cx + 5, cy - 2.5)}));
-  }
-};
-
-}  // namespace
 
 // ---- Progress line -------------------------------------------------------------------------
 
@@ -253,7 +218,7 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
   steps_ = new QStackedWidget;
   steps_->setObjectName(QStringLiteral("setupSteps"));
 
-  languageBox_ = new ChevronComboBox;
+  languageBox_ = new DropDown;
   languageBox_->setObjectName(QStringLiteral("setupLanguage"));
   languageBox_->addItem(wizard_texts::arabic, QStringLiteral("ar"));
   languageBox_->addItem(wizard_texts::englishLater, QStringLiteral("en"));
