@@ -238,7 +238,7 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
   note->setWordWrap(true);
   setTextRole(note, TextRole::BodyMedium);
   // The speed of a serial scale; a network scale ("IP:port") has none.
-  scaleBaud_ = new ChevronComboBox;
+  scaleBaud_ = new DropDown;
   scaleBaud_->setObjectName(QStringLiteral("setupScaleBaud"));
   for (int baud : ScaleService::baudRates()) scaleBaud_->addItem(QString::number(baud), baud);
   steps_->addWidget(_stepCard(
