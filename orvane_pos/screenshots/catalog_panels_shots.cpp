@@ -79,7 +79,7 @@ void shootCatalogPanels(ShotContext& ctx) {
   // The same register on a taller screen, where a record of every status shows.
   const QSize usual = ctx.window.size();
   ctx.window.resize(usual.width(), 1180);
-  ctx.save(&ctx.window, QStringLiteral("33b_shortage_register_tall.png"));
+  ctx.save(&ctx.window, QStringLiteral("33b_shortage_register_tall.png"), QSize(usual.width(), 1180));
   ctx.window.resize(usual);
   ctx.settle();
 

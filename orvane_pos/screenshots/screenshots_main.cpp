@@ -94,12 +94,12 @@ int main(int argc, char** argv) {
   ShotContext::settle();
 
   ShotContext ctx{out, pin, dir.path(), store, controller, window, *screen, screenSize, asked.isValid()};
-  shootSellingScreen(ctx);
-  shootSellingDialogs(ctx);
-  shootPanels(ctx);
-  shootSetupWizard(ctx);
-  shootSettings(ctx);
-  // Each area's shots follow here, one call per file of shots.
-  shootCatalogPanels(ctx);
+  // Each area's shots follow here, one call per file of shots, each on a window of the screen's
+  // size.
+  for (void (*area)(ShotContext&) : {shootSellingScreen, shootSellingDialogs, shootPanels, shootSetupWizard,
+                                     shootSettings, shootCatalogPanels}) {
+    ctx.resetWindow();
+    area(ctx);
+  }
   return ctx.failures == 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 
 #include "app_controller/app_controller.h"
 #include "app_database/app_database.h"
+#include "startup/orvane_app.h"
 
 namespace {
 
@@ -68,6 +69,16 @@ void ShotContext::settle(int rounds) {
   }
 }
 
+void ShotContext::resetWindow() {
+  window.resize(screenSize);
+  settle();
+  if (window.size() != screenSize) {
+    std::fprintf(stderr, "the window is %dx%d, not the screen's %dx%d: its contents force it wider\n",
+                 window.width(), window.height(), screenSize.width(), screenSize.height());
+    ++failures;
+  }
+}
+
 QPixmap ShotContext::overWindow(QWidget* dialog, QWidget* window) {
   QPixmap canvas = window->grab();
   // The open windows from the window up to the dialog (a date picker over its dialog).
@@ -81,7 +92,7 @@ QPixmap ShotContext::overWindow(QWidget* dialog, QWidget* window) {
   return canvas;
 }
 
-bool ShotContext::save(QWidget* widget, const QString& name) {
+bool ShotContext::save(QWidget* widget, const QString& name, QSize size) {
   settle();
   const QString path = QDir(out).filePath(name);
   // A dialog's picture is taken over the window it was opened from.
@@ -90,6 +101,15 @@ bool ShotContext::save(QWidget* widget, const QString& name) {
     for (QWidget* w = widget; w->parentWidget() != nullptr;) home = w = w->parentWidget()->window();
   }
   const QPixmap picture = composite && home != nullptr ? overWindow(widget, home) : widget->grab();
+  // A picture of the window (or of a dialog over it) has the screen's size; any other size means
+  // the window outgrew the screen, and the shot would show what no such screen shows.
+  const bool ofScreen = widget == &window || (composite && home != nullptr);
+  const QSize expected = size.isValid() ? size : screenSize;
+  if (ofScreen && picture.size() != expected) {
+    std::fprintf(stderr, "%s is %dx%d, not %dx%d\n", qPrintable(name), picture.width(),
+                 picture.height(), expected.width(), expected.height());
+    ++failures;
+  }
   const bool ok = picture.save(path);
   std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
   if (!ok) ++failures;

@@ -38,8 +38,12 @@ struct ShotContext {
 
   // Lets pending events, repaints and deferred layouts run.
   static void settle(int rounds = 6);
-  // Writes `widget` as `name` (e.g. "06_price_dialog.png") into `out`; counts a failure.
-  bool save(QWidget* widget, const QString& name);
+  // Puts the window back to the screen's size before an area's shots, so that no shot shows a
+  // window an earlier page widened; counts a failure if the window cannot take that size.
+  void resetWindow();
+  // Writes `widget` as `name` (e.g. "06_price_dialog.png") into `out`; counts a failure, also when
+  // a picture of the window is not `size` (the screen's size unless a shot asks for another).
+  bool save(QWidget* widget, const QString& name, QSize size = QSize());
   // The picture of a dialog (and of the dialogs under it) over the window, as on the screen.
   static QPixmap overWindow(QWidget* dialog, QWidget* window);
 };

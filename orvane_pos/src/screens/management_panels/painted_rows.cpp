@@ -171,10 +171,29 @@ QFont panelFont(int pixelSize, int weight) {
   return f;
 }
 
+Qt::LayoutDirection textDirectionOf(const QString& text, Qt::LayoutDirection otherwise) {
+  for (const QChar c : text) {
+    switch (c.direction()) {
+      case QChar::DirL:
+        return Qt::LeftToRight;
+      case QChar::DirR:
+      case QChar::DirAL:
+        return Qt::RightToLeft;
+      default:
+        break;
+    }
+  }
+  return otherwise;
+}
+
 void drawElidedText(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment align,
                     Qt::TextElideMode mode) {
   QTextOption option(align);
   option.setWrapMode(QTextOption::NoWrap);
+  // The run takes the direction of its own first strong letter: a Latin name cut in a
+  // right-to-left row then shows its ellipsis after its last letter, where it was cut, not
+  // before its first as if its start were missing.
+  option.setTextDirection(textDirectionOf(text, p.layoutDirection()));
   p.drawText(box,
              p.fontMetrics().elidedText(text, mode, static_cast<int>(box.width())),
              option);

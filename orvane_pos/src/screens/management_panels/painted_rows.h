@@ -75,6 +75,9 @@ class PaintedRowList : public QAbstractScrollArea {
 
 // The application's family at a pixel size and CSS weight.
 QFont panelFont(int pixelSize, int weight);
+// The direction of the text's first strong letter; `otherwise` for a text without one (digits,
+// signs).
+Qt::LayoutDirection textDirectionOf(const QString& text, Qt::LayoutDirection otherwise);
 // Text on one line in the box, cut with an ellipsis (at its end, or in the middle so that its
 // ending stays) when it does not fit.
 void drawElidedText(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment align,

@@ -15,10 +15,13 @@
 #include "screens/management_panels/settings_panel_users.h"
 #include "screens/management_panels/settings_panel_widgets.h"
 #include "screens/management_panels/settings_texts.h"
+#include "screens/shared_controls.h"
 
 namespace texts = settings_texts;
 
 namespace {
+
+constexpr int kLeastSectionWidth = 360;
 
 struct SectionEntry {
   QString key;
@@ -116,8 +119,25 @@ SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
   stack_->addWidget(scaleCard_);
   program_ = new SettingsProgramSection(controller_, stack_);
   stack_->addWidget(program_);
+  // A section keeps the width its fields need to be read and typed in ...
+  stack_->setMinimumWidth(kLeastSectionWidth);
   row->addWidget(stack_, 1);
-  setBody(body);
+  // ... and on a narrow screen (1024 points) the menu and a section together are wider than the
+  // panel: the panel scrolls sideways, with the menu in sight first, instead of forcing the
+  // window wider than the screen and pushing the navigation rail off it.
+  auto* sideways = new QScrollArea;
+  sideways->setObjectName(QStringLiteral("settingsBodyScroll"));
+  sideways->setFrameShape(QFrame::NoFrame);
+  sideways->setWidgetResizable(true);
+  sideways->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  sideways->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  sideways->viewport()->setAutoFillBackground(false);
+  body->setObjectName(QStringLiteral("settingsBody"));
+  body->setStyleSheet(QStringLiteral("#settingsBody { background: transparent; }"));
+  sideways->setWidget(body);
+  useThinScrollBars(sideways);
+  setBody(sideways);
 
   connect(headerSave_, &QPushButton::clicked, program_, &SettingsProgramSection::_save);
   followController(controller_, [this] { refresh(); });

@@ -40,7 +40,9 @@ QScrollArea* scrollingColumn(QWidget* body, QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A section narrower than its fields (a 1024-point screen) scrolls sideways to them rather
+  // than cutting them at its edge.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
   body->setObjectName(QStringLiteral("scrollBody"));
   body->setStyleSheet(QStringLiteral("#scrollBody { background: transparent; }"));
