@@ -23,6 +23,15 @@ namespace {
 
 constexpr int kLeastSectionWidth = 360;
 
+// The menu and the section side by side, as tall as the panel whatever their width: a scroll
+// area gives a row that reports a height for its width the height of its wish (a wrapped hint
+// line makes the sections do), which would push the pinned buttons of a section below the panel.
+class HeightFreeRow : public QHBoxLayout {
+ public:
+  using QHBoxLayout::QHBoxLayout;
+  bool hasHeightForWidth() const override { return false; }
+};
+
 struct SectionEntry {
   QString key;
   QString title;
@@ -65,7 +74,7 @@ SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
   addHeaderAction(headerSave_);
 
   auto* body = new QWidget;
-  auto* row = new QHBoxLayout(body);
+  auto* row = new HeightFreeRow(body);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(16);
 
@@ -130,7 +139,7 @@ SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
   sideways->setFrameShape(QFrame::NoFrame);
   sideways->setWidgetResizable(true);
   sideways->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // each section scrolls down itself
   sideways->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   sideways->viewport()->setAutoFillBackground(false);
   body->setObjectName(QStringLiteral("settingsBody"));
