@@ -1,5 +1,6 @@
 // On a 1366 x 768 counter screen each panel keeps in sight what it is for: its header actions,
 // its figures on one row, and its list with every column and at least eight rows.
+#include <QScrollArea>
 #include <QTableView>
 
 #include "on_screen.h"
@@ -23,6 +24,30 @@ namespace {
       return ::testing::AssertionFailure() << card->title().toStdString() << " is " << card->width() << " wide";
     }
   }
+  return ::testing::AssertionSuccess();
+}
+
+// Every card of the row is either in sight whole, its figure and title not cut, or scrolled out
+// of sight entirely; at least `least` cards are in sight.
+::testing::AssertionResult noCardCut(const MetricRow* row, const QWidget* panel, int least) {
+  int whole = 0;
+  for (const MetricCard* card : row->cards()) {
+    const QRect at(card->mapTo(panel, QPoint(0, 0)), card->size());
+    if (shownWhole(card, panel)) {
+      ++whole;
+      if (card->shownValue().contains(QChar(0x2026))) {
+        return ::testing::AssertionFailure() << card->title().toStdString() << " shows its figure as "
+                                             << card->shownValue().toStdString();
+      }
+    } else {
+      const QWidget* view = row->findChild<QScrollArea*>(QStringLiteral("metricScroll"))->viewport();
+      if (QRect(card->mapTo(view, QPoint(0, 0)), card->size()).intersects(view->rect())) {
+        return ::testing::AssertionFailure() << card->title().toStdString() << " is cut: "
+                                             << shownWhole(card, panel).message();
+      }
+    }
+  }
+  if (whole < least) return ::testing::AssertionFailure() << "only " << whole << " cards in sight";
   return ::testing::AssertionSuccess();
 }
 
@@ -93,4 +118,31 @@ TEST_F(PanelsFitTest, ExpensesInventoryAndCustomersShowTheirActionsCardsAndLists
   EXPECT_TRUE(shownWhole(customers->newCustomerButton(), customers));
   EXPECT_TRUE(oneRowInSight(customers->metrics(), customers));
   EXPECT_TRUE(shownWhole(customers->customerList(), customers));
+}
+
+// On the common smaller screens no card of a figure row is cut, whatever the panel: at 1366 x 768
+// and 1280 x 800 the sales panel's four cards and the reports panel's net profit are in sight; at
+// 1024 x 768 the row shows fewer cards, each whole, and scrolls to the others.
+TEST_F(PanelsFitTest, FigureRowsNeverCutACardOnSmallerScreens) {
+  ASSERT_TRUE(controller().addExpense(QStringLiteral("إيجار"), QString(), 170000).ok);
+  const struct {
+    QSize screen;
+    int salesCards;
+    int reportsCards;
+  } sizes[] = {{{1366, 768}, 4, 5}, {{1280, 800}, 4, 5}, {{1024, 768}, 2, 2}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.screen.width());
+    window_->resize(size.screen);
+    settle();
+    ASSERT_EQ(window_->size(), size.screen);
+    SalesPanel* sales = openModule<SalesPanel>(QStringLiteral("sales"));
+    ASSERT_NE(sales, nullptr);
+    EXPECT_TRUE(noCardCut(sales->metrics(), sales, size.salesCards));
+    ReportsPanel* reports = openModule<ReportsPanel>(QStringLiteral("reports"));
+    ASSERT_NE(reports, nullptr);
+    EXPECT_TRUE(noCardCut(reports->metrics(), reports, size.reportsCards));
+    ExpensesPanel* expenses = openModule<ExpensesPanel>(QStringLiteral("expenses"));
+    ASSERT_NE(expenses, nullptr);
+    EXPECT_TRUE(noCardCut(expenses->metrics(), expenses, size.screen.width() > 1024 ? 3 : 2));
+  }
 }

@@ -1,5 +1,7 @@
 // The module host: every key's panel and title, an unknown key empty, and the frame pieces.
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -155,8 +157,26 @@ TEST_F(PanelsTest, MetricCardsCutLongTextsAndKeepOneRowOnANarrowPanel) {
   settle();
   EXPECT_TRUE(row.scrolls());
   for (const MetricCard* c : row.cards()) {
-    EXPECT_EQ(c->width(), MetricCard::kMinWidth);
+    EXPECT_GE(c->width(), MetricCard::kMinWidth);
     EXPECT_EQ(c->geometry().top(), 0);
   }
   EXPECT_LT(row.height(), 2 * 74);
+  // Scrolled anywhere, by the bar or the wheel, each card is in sight whole or not at all: the
+  // edge of the row never cuts a figure; the first cards stand at the start edge.
+  auto* scroll = row.findChild<QScrollArea*>(QStringLiteral("metricScroll"));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->mapTo(&row, QPoint(scroll->width(), 0)).x(), 500);
+  QScrollBar* bar = scroll->horizontalScrollBar();
+  for (int value : {0, 1, 37, bar->maximum() / 2 + 3, bar->maximum() - 1, bar->maximum()}) {
+    bar->setValue(value);
+    settle();
+    int inSight = 0;
+    for (const MetricCard* c : row.cards()) {
+      const QRect at(c->mapTo(scroll->viewport(), QPoint(0, 0)), c->size());
+      const QRect seen = at & scroll->viewport()->rect();
+      EXPECT_TRUE(seen.isEmpty() || seen == at) << "scrolled to " << value << ": " << seen.width() << " of " << at.width();
+      if (seen == at) ++inSight;
+    }
+    EXPECT_EQ(inSight, (500 + 12) / (MetricCard::kMinWidth + 12)) << "scrolled to " << value;
+  }
 }

@@ -210,6 +210,9 @@ constexpr int kBadge = 40;
 constexpr int kCardPadding = 12;
 constexpr int kCompactBadge = 30;
 constexpr int kCompactPadding = 9;
+constexpr int kNarrowCard = 150;
+constexpr int kNarrowBadge = 24;
+constexpr int kNarrowPadding = 7;
 }  // namespace
 
 namespace {
@@ -246,12 +249,18 @@ QSize MetricCard::sizeHint() const { return {kCardWidth, kCardHeight}; }
 
 bool MetricCard::compact() const { return width() < kCardWidth; }
 
-int MetricCard::badgeSize() const { return compact() ? kCompactBadge : kBadge; }
+int MetricCard::badgeSize() const {
+  return width() < kNarrowCard ? kNarrowBadge : compact() ? kCompactBadge : kBadge;
+}
+
+int MetricCard::padding() const {
+  return width() < kNarrowCard ? kNarrowPadding : compact() ? kCompactPadding : kCardPadding;
+}
 
 QRect MetricCard::textRect() const {
   // The badge stands at the start edge (the right, in Arabic); the texts after it. A card
   // narrower than usual gives its texts the room of a smaller badge and padding.
-  const int padding = compact() ? kCompactPadding : kCardPadding;
+  const int padding = this->padding();
   const int gap = compact() ? 6 : 10;
   const int textWidth = width() - 2 * padding - badgeSize() - gap;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -263,7 +272,11 @@ QString MetricCard::shownTitle() const {
   return QFontMetrics(panelFont(12, 600)).elidedText(title_, Qt::ElideRight, textRect().width());
 }
 
-QFont MetricCard::valueFont() const { return panelFont(compact() ? 16 : 18, 900); }
+QFont MetricCard::valueFont() const {
+  // The figure goes down a size in the narrowest cards (seven of them on a 1280-point screen)
+  // rather than lose its digits to an ellipsis.
+  return panelFont(width() < kNarrowCard ? 14 : compact() ? 16 : 18, 900);
+}
 
 QString MetricCard::shownValue() const {
   return QFontMetrics(valueFont())
@@ -281,7 +294,7 @@ void MetricCard::paintEvent(QPaintEvent*) {
 
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const int side = badgeSize();
-  const int padding = compact() ? kCompactPadding : kCardPadding;
+  const int padding = this->padding();
   const int badgeX = rtl ? width() - padding - side : padding;
   const QRectF badge(badgeX, (height() - side) / 2.0, side, side);
   QColor wash = tone_;
@@ -289,7 +302,7 @@ void MetricCard::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(wash);
   p.drawEllipse(badge);
-  const int iconSize = compact() ? 18 : 22;
+  const int iconSize = side == kBadge ? 22 : side == kCompactBadge ? 18 : 14;
   p.drawPixmap(QPointF(badge.center().x() - iconSize / 2.0, badge.center().y() - iconSize / 2.0),
                panelIconPixmap(icon_, tone_, iconSize, devicePixelRatioF()));
 
@@ -378,8 +391,7 @@ constexpr int kScrollRoom = 9;  // the thin scroll bar under a row that scrolls 
 MetricRow::MetricRow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("metricRow"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  // Placed by arrange(): as wide as the whole cards it shows, at the start edge.
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("metricScroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -395,7 +407,15 @@ MetricRow::MetricRow(QWidget* parent) : QWidget(parent) {
   strip_ = new QWidget;
   strip_->setAutoFillBackground(false);
   scroll_->setWidget(strip_);
-  column->addWidget(scroll_);
+  // The row scrolls a whole card at a time, so that its edge never cuts a card: a figure cut at
+  // its first digit ("-69,000" shown as "9,000") reads as another, believable amount.
+  QScrollBar* bar = scroll_->horizontalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    if (cards_.isEmpty()) return;
+    const int step = cards_.first()->width() + kCardGap;
+    const int snapped = std::min(bar->maximum(), (value + step / 2) / step * step);
+    if (snapped != value) bar->setValue(snapped);
+  });
   setFixedHeight(kCardHeight);
 }
 
@@ -407,7 +427,7 @@ MetricCard* MetricRow::addCard(const QString& title, PanelIcon icon, QRgb tone) 
   return card;
 }
 
-bool MetricRow::scrolls() const { return strip_->width() > width(); }
+bool MetricRow::scrolls() const { return strip_->width() > scroll_->width(); }
 
 QSize MetricRow::sizeHint() const {
   const int n = static_cast<int>(cards_.size());
@@ -429,16 +449,27 @@ bool MetricRow::event(QEvent* event) {
 void MetricRow::arrange() {
   const int n = static_cast<int>(cards_.size());
   if (n == 0) return;
-  const int gaps = (n - 1) * kCardGap;
-  const int cardWidth = std::clamp((width() - gaps) / n, MetricCard::kMinWidth, kCardWidth);
-  const int stripWidth = n * cardWidth + gaps;
+  const int room = width();
+  int cardWidth = std::clamp((room - (n - 1) * kCardGap) / n, MetricCard::kMinWidth, kCardWidth);
+  int shown = n;
+  if (n * cardWidth + (n - 1) * kCardGap > room) {
+    // Not every card fits: as many whole cards as fit at their least width share the row, and
+    // the others are a sideways scroll away, a card at a time.
+    shown = std::max(1, (room + kCardGap) / (MetricCard::kMinWidth + kCardGap));
+    cardWidth = std::max(1, std::min(kCardWidth, (room - (shown - 1) * kCardGap) / shown));
+  }
+  const int stripWidth = n * cardWidth + (n - 1) * kCardGap;
+  const int viewWidth = shown * cardWidth + (shown - 1) * kCardGap;
   strip_->setFixedSize(stripWidth, kCardHeight);
   const bool rtl = isRightToLeft();
   for (int i = 0; i < n; ++i) {
     const int offset = i * (cardWidth + kCardGap);
     cards_[i]->setGeometry(rtl ? stripWidth - offset - cardWidth : offset, 0, cardWidth, kCardHeight);
   }
-  setFixedHeight(kCardHeight + (stripWidth > width() ? kScrollRoom : 0));
+  const int height = kCardHeight + (stripWidth > viewWidth ? kScrollRoom : 0);
+  scroll_->horizontalScrollBar()->setSingleStep(cardWidth + kCardGap);
+  scroll_->setGeometry(rtl ? room - viewWidth : 0, 0, viewWidth, height);
+  setFixedHeight(height);
 }
 
 // ---- Table ---------------------------------------------------------------------------------

@@ -107,7 +107,7 @@ class MetricCard : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kWidth = 190;
-  static constexpr int kMinWidth = 160;
+  static constexpr int kMinWidth = 124;
   static constexpr int kHeight = 74;
 
   MetricCard(const QString& title, const QString& value, PanelIcon icon, QRgb tone,
@@ -127,9 +127,10 @@ class MetricCard : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // A card narrower than kWidth: smaller badge, padding and figure.
+  // A card narrower than kWidth: smaller badge, padding and figure (smaller still when narrow).
   bool compact() const;
   int badgeSize() const;
+  int padding() const;
   QFont valueFont() const;
   QRect textRect() const;
   QString title_;
