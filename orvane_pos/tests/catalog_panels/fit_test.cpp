@@ -77,3 +77,24 @@ TEST_F(CatalogFitTest, RecordDialogFitsTheScreenAndItsRowsScrollUnderAThinBar) {
   EXPECT_LE(rows->verticalScrollBar()->sizeHint().width(), 8);
   dialog->reject();
 }
+
+// On a 1024 x 768 screen the empty register keeps the window to the screen, and each of its
+// controls can be scrolled to and shown whole.
+TEST_F(CatalogFitTest, OnA1024ScreenEveryRegisterControlCanBeReached) {
+  window_->resize(1024, 768);
+  settle();
+  auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
+  ASSERT_NE(panel, nullptr);
+  window_->resize(1024, 768);
+  settle();
+  EXPECT_EQ(window_->width(), 1024);
+  EXPECT_TRUE(shownWhole(panel, window_.get()));
+  QList<QWidget*> controls = {panel->searchField(), panel->refreshButton()};
+  for (QPushButton* chip : panel->chips()) controls.append(chip);
+  for (QWidget* action : panel->headerActions()) controls.append(action);
+  for (QWidget* control : controls) {
+    scrollIntoView(control);
+    settle();
+    EXPECT_TRUE(shownWhole(control, panel));
+  }
+}

@@ -2,7 +2,6 @@
 // section its fields with both buttons pinned in sight under it; the users section its actions;
 // the user dialog fits the screen with its role menu and its switch.
 #include <QScrollArea>
-#include <QScrollBar>
 
 #include "on_screen.h"
 #include "settings_fixture.h"
@@ -61,40 +60,6 @@ TEST_F(SettingsFitTest, UsersSectionAndTheUserDialogFitTheScreen) {
   dialog->reject();
 }
 
-// Scrolls every scroll area around `w`, the innermost first, so that the whole of it is in
-// sight, as a user would with the scroll bars. (ensureVisible() misplaces sideways targets in a
-// right-to-left scroll area, so the bars are moved by hand, each way the bar may run.)
-static void scrollTo(QWidget* w) {
-  QWidget* target = w;
-  for (QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
-    auto* scroll = qobject_cast<QScrollArea*>(p);
-    if (scroll == nullptr || scroll->widget() == nullptr) continue;
-    const auto inView = [&] { return QRect(target->mapTo(scroll->viewport(), QPoint(0, 0)), target->size()); };
-    for (QScrollBar* bar : {scroll->horizontalScrollBar(), scroll->verticalScrollBar()}) {
-      const bool across = bar->orientation() == Qt::Horizontal;
-      const auto off = [&] {
-        const QRect r = inView();
-        const int size = across ? scroll->viewport()->width() : scroll->viewport()->height();
-        const int from = across ? r.left() : r.top();
-        const int to = across ? r.right() + 1 : r.bottom() + 1;
-        return from < 0 ? -from : std::max(0, to - size);
-      };
-      const int before = bar->value();
-      for (int step : {1, -1}) {
-        while (off() > 0 && bar->value() != (step > 0 ? bar->maximum() : bar->minimum())) {
-          const int was = off();
-          bar->setValue(bar->value() + step * std::min(was, 20));
-          QCoreApplication::processEvents();
-          if (off() > was) break;
-        }
-        if (off() == 0) break;
-        if (step > 0) bar->setValue(before);
-      }
-    }
-    target = scroll;
-  }
-}
-
 TEST_F(SettingsFitTest, OnA1024ScreenNoSectionWidensTheWindowAndEveryControlIsReachable) {
   window_->resize(1024, 768);
   settle();
@@ -116,7 +81,7 @@ TEST_F(SettingsFitTest, OnA1024ScreenNoSectionWidensTheWindowAndEveryControlIsRe
                            static_cast<QWidget*>(program->refreshPrintersButton()),
                            static_cast<QWidget*>(program->manualField()),
                            static_cast<QWidget*>(program->addButton())}) {
-    scrollTo(control);
+    scrollIntoView(control);
     settle();
     EXPECT_TRUE(shownWhole(control, panel));
   }

@@ -1,7 +1,9 @@
 #include "on_screen.h"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -44,4 +46,38 @@
 
 int rowsInView(const QAbstractScrollArea* view, int rowHeight, int gap) {
   return (view->viewport()->height() + gap) / (rowHeight + gap);
+}
+
+// ensureVisible() misplaces sideways targets in a right-to-left scroll area, so the bars are
+// moved by hand, each way the bar may run, until the widget is in the viewport.
+void scrollIntoView(QWidget* w) {
+  QWidget* target = w;
+  for (QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
+    auto* scroll = qobject_cast<QScrollArea*>(p);
+    if (scroll == nullptr || scroll->widget() == nullptr) continue;
+    const auto inView = [&] { return QRect(target->mapTo(scroll->viewport(), QPoint(0, 0)), target->size()); };
+    for (QScrollBar* bar : {scroll->horizontalScrollBar(), scroll->verticalScrollBar()}) {
+      if (!bar->isVisible()) continue;  // a bar the user cannot see is no way there
+      const bool across = bar->orientation() == Qt::Horizontal;
+      const auto off = [&] {
+        const QRect r = inView();
+        const int size = across ? scroll->viewport()->width() : scroll->viewport()->height();
+        const int from = across ? r.left() : r.top();
+        const int to = across ? r.right() + 1 : r.bottom() + 1;
+        return from < 0 ? -from : std::max(0, to - size);
+      };
+      const int before = bar->value();
+      for (int step : {1, -1}) {
+        while (off() > 0 && bar->value() != (step > 0 ? bar->maximum() : bar->minimum())) {
+          const int was = off();
+          bar->setValue(bar->value() + step * std::min(was, 20));
+          QCoreApplication::processEvents();
+          if (off() > was) break;
+        }
+        if (off() == 0) break;
+        if (step > 0) bar->setValue(before);
+      }
+    }
+    target = scroll;
+  }
 }

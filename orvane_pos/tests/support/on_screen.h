@@ -14,5 +14,8 @@ class QTableView;
 ::testing::AssertionResult shownWhole(const QWidget* widget, const QWidget* area);
 // Every column of the table is inside its viewport, with no sideways scrolling to reach it.
 ::testing::AssertionResult allColumnsInView(const QTableView* table);
+// Scrolls every scroll area around the widget, the innermost first, so that the whole of it is
+// in sight, as a user would with the scroll bars.
+void scrollIntoView(QWidget* widget);
 // How many rows of the given height (and gap) the scrolling view shows at once.
 int rowsInView(const QAbstractScrollArea* view, int rowHeight, int gap = 0);

@@ -26,7 +26,9 @@ QScrollArea* verticalScroller(QWidget* content, QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Content wider than a narrow screen's panel scrolls sideways to what it holds rather than
+  // being cut at the edge.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   useThinScrollBars(scroll);
   scroll->setWidget(content);
   return scroll;

@@ -459,10 +459,11 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   searchRow->addWidget(refresh_);
   column->addLayout(searchRow);
 
-  auto* chipRow = new QHBoxLayout;
-  chipRow->setSpacing(8);
+  // The chips wrap onto a second line on a narrow panel rather than widen it past the screen.
+  auto* chipBox = new QWidget(body);
+  auto* chipRow = new FlowLayout(chipBox, 8);
   for (const ShortageFilter& f : shortageFilters()) {
-    auto* chip = new QPushButton(body);
+    auto* chip = new QPushButton(chipBox);
     chip->setObjectName(QStringLiteral("filterChip"));
     chip->setProperty("filterKey", f.key);
     chip->setCheckable(true);
@@ -472,8 +473,7 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
     chipRow->addWidget(chip);
     chips_.append(chip);
   }
-  chipRow->addStretch(1);
-  column->addLayout(chipRow);
+  column->addWidget(chipBox);
 
   auto* card = new QFrame(body);
   card->setProperty("orvaneCard", true);
