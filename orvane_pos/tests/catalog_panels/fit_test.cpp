@@ -98,3 +98,36 @@ TEST_F(CatalogFitTest, OnA1024ScreenEveryRegisterControlCanBeReached) {
     EXPECT_TRUE(shownWhole(control, panel));
   }
 }
+
+// At 1280 x 800 a record's line keeps enough of its number to tell it apart, beside the phone, and a Latin name cut
+// short shows its ellipsis after its last letter (the cut end), not before its first.
+TEST_F(CatalogFitTest, At1280TheRecordNumberStaysDistinctAndACutLatinNameEndsInItsEllipsis) {
+  window_->resize(1280, 800);
+  settle();
+  const QDateTime now = models::nowLocal();
+  ASSERT_TRUE(controller()
+                  .saveDailyShortage({kgItem(QStringLiteral("طماطة"), 2)}, QString(), QStringLiteral("0770 123 4567"),
+                                     now, now.addDays(1),
+                                     QStringLiteral("Hotel Al-Rasheed kitchen and the banquet hall upstairs"),
+                                     ShortageStatus::fresh)
+                  .ok);
+  settle();
+  auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
+  ASSERT_NE(panel, nullptr);
+  ShortageList* list = panel->list();
+  const DailyShortage& record = list->recordAt(0);
+  const ShortageList::TextBoxes boxes = list->textBoxesFor(record, list->rowRect(0));
+  // Cut in the middle, the number keeps its per-day ending and part of its date.
+  const QString shown = QFontMetrics(panelFont(12, 600))
+                            .elidedText(record.recordNumber, Qt::ElideMiddle, static_cast<int>(boxes.number.width()));
+  const QString ending = record.recordNumber.section(QLatin1Char('-'), -1);
+  EXPECT_TRUE(shown.endsWith(QLatin1Char('-') + ending)) << shown.toStdString();
+  EXPECT_GE(shown.size(), record.recordNumber.size() - 5) << shown.toStdString();
+  EXPECT_GE(boxes.phone.width(), 40);
+
+  // The name is drawn in the direction of its own first letter, so its ellipsis stands where it
+  // was cut; a text of digits and signs keeps the row's.
+  EXPECT_EQ(textDirectionOf(record.shopperName, Qt::RightToLeft), Qt::LeftToRight);
+  EXPECT_EQ(textDirectionOf(QStringLiteral("مطعم Dijla"), Qt::LeftToRight), Qt::RightToLeft);
+  EXPECT_EQ(textDirectionOf(QStringLiteral("0770 • 12"), Qt::RightToLeft), Qt::RightToLeft);
+}

@@ -278,11 +278,16 @@ ShortageList::TextBoxes ShortageList::textBoxesFor(const DailyShortage& record, 
                                             std::max(40.0, c.record.width() - pills));
   boxes.name = QRectF(rtl ? c.record.right() + 1 - nameWidth : c.record.left(), c.record.top(),
                       nameWidth, 26);
-  // The phone matters most at the counter: when the line is short the number gives way.
+  // When the line is short both give way: the number keeps enough (its per-day ending and part
+  // of its date, cut in the middle) to tell records apart, the phone the rest; both are whole in
+  // the tooltip.
   const QFontMetricsF lineMetrics(panelFont(12, 600));
   const QString tail = texts::numberPhoneSeparator + phoneText(record);
-  const double tailWidth = std::min<double>(lineMetrics.horizontalAdvance(tail) + 2, c.record.width() * 0.7);
-  const double numberWidth = c.record.width() - tailWidth;
+  const double numberNeed = lineMetrics.horizontalAdvance(record.recordNumber) + 2;
+  const double tailNeed = lineMetrics.horizontalAdvance(tail) + 2;
+  const double numberWidth =
+      std::max(std::min(numberNeed, c.record.width() * 0.6), c.record.width() - tailNeed);
+  const double tailWidth = std::max(0.0, c.record.width() - numberWidth);
   const double top = c.record.top() + 28;
   boxes.number = QRectF(rtl ? c.record.right() + 1 - numberWidth : c.record.left(), top, numberWidth, 22);
   boxes.phone = QRectF(rtl ? c.record.left() : c.record.left() + numberWidth, top, tailWidth, 22);
