@@ -8,6 +8,7 @@
 #include "screens/management_panels/customers_panel.h"
 #include "screens/management_panels/expenses_panel.h"
 #include "screens/management_panels/inventory_panel.h"
+#include "screens/management_panels/painted_rows.h"
 #include "screens/management_panels/reports_panel.h"
 #include "screens/management_panels/sales_panel.h"
 
@@ -145,4 +146,22 @@ TEST_F(PanelsFitTest, FigureRowsNeverCutACardOnSmallerScreens) {
     ASSERT_NE(expenses, nullptr);
     EXPECT_TRUE(noCardCut(expenses->metrics(), expenses, size.screen.width() > 1024 ? 3 : 2));
   }
+}
+
+// At 1280 x 800 too the reports panel shows every column of its recent sales without scrolling
+// sideways, and a total stays on one line with its currency.
+TEST_F(PanelsFitTest, At1280TheRecentSalesShowEveryColumnAndTotalsOnOneLine) {
+  window_->resize(1280, 800);
+  settle();
+  ReportsPanel* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
+  ASSERT_NE(panel, nullptr);
+  QTableView* table = panel->salesTable()->view();
+  EXPECT_TRUE(shownWhole(table, panel));
+  EXPECT_TRUE(allColumnsInView(table));
+  const QFontMetrics cell(panelFont(13, 400));
+  for (int row = 0; row < panel->salesTable()->rowCount(); ++row) {
+    const QString total = panel->salesTable()->cellText(row, 1);
+    EXPECT_LE(cell.horizontalAdvance(total) + 20, table->columnWidth(1)) << total.toStdString();
+  }
+  EXPECT_GE(panel->auditList()->width(), 150);
 }

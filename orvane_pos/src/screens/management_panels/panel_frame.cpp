@@ -496,6 +496,7 @@ QVariant PanelTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole) return rows_.value(index.row()).value(index.column());
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeading | Qt::AlignVCenter);
+  if (role == kOneLineRole) return oneLine_.contains(index.column());
   return {};
 }
 
@@ -509,7 +510,7 @@ QVariant PanelTableModel::headerData(int section, Qt::Orientation orientation, i
 namespace {
 
 // Room on each side of a cell's text.
-constexpr int kCellPadding = 10;
+constexpr int kCellPadding = 8;
 
 // A row's cell with a thin line under it; painted directly, so that a table costs no style
 // sheet work per cell.
@@ -525,7 +526,8 @@ class PanelRowDelegate : public QStyledItemDelegate {
     const QRect text = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
     const QString value = index.data().toString();
     const qsizetype blank = value.indexOf(QLatin1Char(' '));
-    if (p->fontMetrics().horizontalAdvance(value) > text.width() && blank > 0) {
+    if (p->fontMetrics().horizontalAdvance(value) > text.width() && blank > 0 &&
+        !index.data(kOneLineRole).toBool()) {
       // A narrow column shows a text of two parts (a date and a time, two names) on two lines
       // rather than cutting it.
       const int half = text.height() / 2;
@@ -622,6 +624,11 @@ void PanelTable::setRows(const QList<QStringList>& rows) {
   if (fitToContents_) fitColumns();
 }
 
+void PanelTable::keepOnOneLine(int column) {
+  model_->keepOnOneLine(column);
+  if (fitToContents_) fitColumns();
+}
+
 void PanelTable::fitColumnsToContents() {
   fitToContents_ = true;
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -644,7 +651,7 @@ PanelTable::ColumnWidths PanelTable::columnWidths() const {
       const QString text = row.value(c);
       const int whole = cell.horizontalAdvance(text);
       w.oneLine[c] = std::max(w.oneLine[c], whole);
-      const qsizetype blank = text.indexOf(QLatin1Char(' '));
+      const qsizetype blank = model_->onOneLine(c) ? -1 : text.indexOf(QLatin1Char(' '));
       w.twoLines[c] = std::max(w.twoLines[c], blank > 0 ? std::max(cell.horizontalAdvance(text.left(blank)),
                                                                    cell.horizontalAdvance(text.mid(blank + 1)))
                                                         : whole);

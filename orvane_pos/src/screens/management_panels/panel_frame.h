@@ -41,6 +41,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 
@@ -198,6 +199,8 @@ class PanelTableModel : public QAbstractTableModel {
   void setRows(const QList<QStringList>& rows);
   const QList<QStringList>& rows() const { return rows_; }
   const QStringList& headers() const { return headers_; }
+  void keepOnOneLine(int column) { oneLine_.insert(column); }
+  bool onOneLine(int column) const { return oneLine_.contains(column); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -207,6 +210,7 @@ class PanelTableModel : public QAbstractTableModel {
  private:
   QStringList headers_;
   QList<QStringList> rows_;
+  QSet<int> oneLine_;
 };
 
 // Gives a table or list view a transparent surface and thin scroll bars without a style sheet
@@ -230,6 +234,9 @@ class PanelTable : public QWidget {
   // narrow table a text of two parts (a date and a time) takes two lines first; a table still
   // narrower than its texts scrolls sideways rather than cutting them.
   void fitColumnsToContents();
+  // The column's texts never take two lines: an amount with its currency ("12,750 د.ع") reads as
+  // one figure, and the two-part texts of the other columns give way first.
+  void keepOnOneLine(int column);
   // The width the columns take now, and the least width at which no column is cut or hidden
   // (two-part texts on two lines), margins included.
   int contentWidth() const;
@@ -249,6 +256,9 @@ class PanelTable : public QWidget {
   QTableView* view_;
   bool fitToContents_ = false;
 };
+
+// The role of PanelTableModel whose value says that a cell is drawn on one line only.
+inline constexpr int kOneLineRole = Qt::UserRole + 40;
 
 // A drop-down menu of the dialogs (a product, a role): the shared drop-down.
 using PanelMenu = DropDown;

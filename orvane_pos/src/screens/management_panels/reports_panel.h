@@ -59,7 +59,7 @@ class ReportsPanel : public PanelShell {
   // Two equal halves when the sales table's columns fit in one; otherwise the table takes
   // the width its columns need and the audit list the rest, at least kAuditMinWidth.
   void placeHalves();
-  static constexpr int kAuditMinWidth = 190;
+  static constexpr int kAuditMinWidth = 150;
 
   AppController& controller_;
   QPushButton* excel_;

@@ -12,6 +12,7 @@ RecentSalesTable::RecentSalesTable(QWidget* parent)
                  parent) {
   setObjectName(QStringLiteral("recentSalesTable"));
   fitColumnsToContents();
+  keepOnOneLine(1);  // the total
 }
 
 QStringList RecentSalesTable::cells(const QVariantMap& row) {
