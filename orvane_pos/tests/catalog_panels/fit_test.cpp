@@ -75,7 +75,18 @@ TEST_F(CatalogFitTest, RecordDialogFitsTheScreenAndItsRowsScrollUnderAThinBar) {
   EXPECT_GT(rows->verticalScrollBar()->maximum(), 0);
   // The program's thin bar, not the platform's bar with arrows.
   EXPECT_LE(rows->verticalScrollBar()->sizeHint().width(), 8);
+  EXPECT_EQ(dialog->width(), 980 + 48);
   dialog->reject();
+
+  // Over a window of a 1024-point screen it is narrower than the window, its actions whole.
+  window_->resize(1024, 768);
+  settle();
+  ShortageRecordDialog* narrow = _showShortageDialog(window_.get(), controller());
+  ASSERT_NE(narrow, nullptr);
+  settle();
+  EXPECT_LE(narrow->width(), 1024);
+  EXPECT_TRUE(shownWhole(narrow->saveButton(), narrow));
+  narrow->reject();
 }
 
 // On a 1024 x 768 screen the empty register keeps the window to the screen, and each of its

@@ -222,11 +222,22 @@ DailyShortageItem ShortageRecordDialog::_emptyShortageItem(const QList<Product>&
   return item;
 }
 
+namespace {
+
+// 980 points wide, less in a window narrower than the dialog with its margins (a 1024-point
+// screen), so that the dialog never leaves the screen at the side.
+int recordFormWidth(const QWidget* parent) {
+  const int windowWidth = parent != nullptr ? parent->window()->width() : 0;
+  return windowWidth > 0 ? std::clamp(windowWidth - 48 - 24, 600, 980) : 980;
+}
+
+}  // namespace
+
 ShortageRecordDialog::ShortageRecordDialog(AppController& controller,
                                            const std::optional<DailyShortage>& record,
                                            QWidget* parent)
-    : PanelDialog(record ? texts::editRecordTitle : texts::newRecordTitle, 980, texts::saveRecord,
-                  parent),
+    : PanelDialog(record ? texts::editRecordTitle : texts::newRecordTitle, recordFormWidth(parent),
+                  texts::saveRecord, parent),
       controller_(controller),
       products_(controller.products()) {
   setObjectName(QStringLiteral("shortageRecordDialog"));
@@ -247,7 +258,7 @@ ShortageRecordDialog::ShortageRecordDialog(AppController& controller,
   content->setObjectName(QStringLiteral("shortageRecordForm"));
   // 620 points high, less when the window is lower, so that the actions stay on the screen.
   const int windowHeight = parent != nullptr ? parent->window()->height() : 0;
-  content->setFixedSize(980, windowHeight > 0 ? std::clamp(windowHeight - 230, 360, 620) : 620);
+  content->setFixedSize(recordFormWidth(parent), windowHeight > 0 ? std::clamp(windowHeight - 230, 360, 620) : 620);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
