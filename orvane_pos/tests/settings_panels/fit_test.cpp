@@ -61,6 +61,13 @@ TEST_F(SettingsFitTest, UsersSectionAndTheUserDialogFitTheScreen) {
 }
 
 TEST_F(SettingsFitTest, OnA1024ScreenNoSectionWidensTheWindowAndEveryControlIsReachable) {
+  // An update that was rolled back: the updates section offers its retry.
+  db().upsertSetting(QStringLiteral("update_last_version"), QStringLiteral("1.0.41"));
+  db().upsertSetting(QStringLiteral("update_last_sha256"), QString(64, QLatin1Char('0')));
+  db().upsertSetting(QStringLiteral("update_last_kind"), QStringLiteral("patch"));
+  db().upsertSetting(QStringLiteral("update_last_state"), QStringLiteral("not-applied"));
+  db().upsertSetting(QStringLiteral("update_last_reason"), QStringLiteral("replace-failed"));
+  freshScreen();
   window_->resize(1024, 768);
   settle();
   SettingsPanel* panel = openSettings();
@@ -84,5 +91,16 @@ TEST_F(SettingsFitTest, OnA1024ScreenNoSectionWidensTheWindowAndEveryControlIsRe
     scrollIntoView(control);
     settle();
     EXPECT_TRUE(shownWhole(control, panel));
+  }
+
+  // The updates section's buttons keep their whole labels, wrapping rather than squeezing.
+  panel->selectSection(QStringLiteral("updates"));
+  settle();
+  for (QPushButton* button : {panel->updatesSection()->updatesCard()->retryButton(),
+                              panel->updatesSection()->updatesCard()->checkButton()}) {
+    scrollIntoView(button);
+    settle();
+    EXPECT_TRUE(shownWhole(button, panel));
+    EXPECT_GE(button->width(), button->sizeHint().width());
   }
 }

@@ -367,6 +367,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
   int y = rect.y();
   int rowHeight = 0;
   for (QLayoutItem* item : items_) {
+    if (item->isEmpty()) continue;  // a hidden widget takes no place and no gap
     const QSize size = item->sizeHint();
     if (x > rect.x() && x + size.width() > rect.right() + 1) {
       x = rect.x();

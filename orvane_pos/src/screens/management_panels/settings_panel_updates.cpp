@@ -4,10 +4,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "app_controller/app_controller.h"
+#include "screens/management_panels/panel_frame.h"
 #include "screens/management_panels/settings_texts.h"
 
 namespace texts = settings_texts;
@@ -92,8 +94,10 @@ _UpdatesCard::_UpdatesCard(AppController& controller, QWidget* parent)
   attempt_->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #17313B; background: transparent;"));
   column->addWidget(attempt_);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
+  // The buttons keep their whole labels and wrap onto a second line on a narrow section, rather
+  // than squeeze a label under its icon.
+  auto* buttonBox = new QWidget(this);
+  auto* buttons = new FlowLayout(buttonBox, 10);
   check_ = new QPushButton(this);
   check_->setObjectName(QStringLiteral("checkUpdatesButton"));
   check_->setMinimumHeight(46);
@@ -105,8 +109,7 @@ _UpdatesCard::_UpdatesCard(AppController& controller, QWidget* parent)
   buttons->addWidget(check_);
   buttons->addWidget(install_);
   buttons->addWidget(retry_);
-  buttons->addStretch(1);
-  column->addLayout(buttons);
+  column->addWidget(buttonBox);
 
   connect(check_, &QPushButton::clicked, this, &_UpdatesCard::checkForUpdates);
   connect(install_, &QPushButton::clicked, this, &_UpdatesCard::installDownloadedUpdate);
@@ -206,5 +209,6 @@ SettingsUpdatesSection::SettingsUpdatesSection(AppController& controller, QWidge
   noteRow->addWidget(text, 1);
   column->addWidget(note);
   column->addStretch(1);
-  setBody(body);
+  // Scrolls on a low or narrow screen, where the buttons wrap and the note grows taller.
+  setBody(scrollingColumn(body, nullptr));
 }
