@@ -165,6 +165,10 @@ class AppController : public QObject {
   bool canOpenModule(const QString& moduleKey) const;
   // The right that opens a module: any one of them; empty for a module open to everyone.
   static QStringList moduleRights(const QString& moduleKey);
+  // Whether the users section offers the permission for granting. A right that no operation of
+  // this program checks is not offered, so that granting it cannot look as if it did
+  // something; where it is stored (seeded role grants, a user's own grants) it stays.
+  static bool offersPermission(const QString& permission);
   // Whether the session (or, before setup with nobody signed in, the administrator) holds the
   // permission; the screens disable what this says no to.
   bool can(const QString& permission) const;
