@@ -275,7 +275,7 @@ void AppDatabase::_checkUserSaveRights(std::optional<qint64> userId, const QStri
         "FROM users u LEFT JOIN roles r ON r.id = u.role_id WHERE u.id = ?",
         {*userId});
     if (!stored) throw StoreArgumentError(store_texts::kRecordNotFound);
-    // Users mostly edit themselves: their rights are already read.
+    // A user saving himself: his rights are already read.
     held = *userId == actingUser && actingActive ? actingRights : _userRights(*userId);
     wasSuper = stored->value("role_name").toString() == superAdmin;
     QSet<qint64> storedDirect;
