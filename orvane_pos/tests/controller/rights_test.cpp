@@ -292,6 +292,40 @@ TEST_F(Rights, WrongSignInsWaitPerLoginName) {
   EXPECT_TRUE(c.login("admin", kAdminPin));
 }
 
+TEST_F(Rights, ACountAndAWaitOutliveARestartOfTheProgram) {
+  insertUser("boss", "boss-pw", "manager");
+  insertUser("till", "till-pw", "cashier");
+  const auto restart = [&] {
+    AppController& c = makeController();
+    c.initialize();
+    return &c;
+  };
+  // Four wrong sign-ins, a restart, one more: the wait has begun all the same.
+  AppController* c = &controller();
+  c->logout();
+  for (int i = 0; i < AppController::kAttemptsBeforeWait - 1; ++i) c->login("admin", "0000");
+  c = restart();
+  EXPECT_FALSE(c->login("admin", "0000"));
+  c = restart();
+  EXPECT_FALSE(c->login("admin", kAdminPin));
+  EXPECT_EQ(count("audit_logs", "action = 'user_login_refused'"), 1);
+
+  // The same at the manager check of one signed-in user.
+  ASSERT_TRUE(c->login("till", "till-pw"));
+  for (int i = 0; i < AppController::kAttemptsBeforeWait; ++i) c->verifyManagerPassword("x");
+  c = restart();
+  ASSERT_TRUE(c->login("till", "till-pw"));
+  EXPECT_FALSE(c->managerPasswordWaitText().isEmpty());
+  EXPECT_FALSE(c->verifyManagerPassword("boss-pw"));
+
+  // Once the waits are over the right passwords count again, and the kept counts go.
+  clock_->advance(std::chrono::seconds(AppController::kFirstWaitSeconds + 1));
+  EXPECT_TRUE(c->verifyManagerPassword("boss-pw"));
+  c->logout();
+  EXPECT_TRUE(c->login("admin", kAdminPin));
+  EXPECT_EQ(count("app_settings", "key LIKE 'password_wait.%' AND value IS NOT NULL"), 0);
+}
+
 TEST_F(Rights, ATakeOverThroughTheUsersSectionIsRefused) {
   signInAs("cashier", {"manage_users"});
   AppController& c = controller();
