@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   // Each area's shots follow here, one call per file of shots, each on a window of the screen's
   // size.
   for (void (*area)(ShotContext&) : {shootSellingScreen, shootSellingDialogs, shootPanels, shootSetupWizard,
-                                     shootSettings, shootCatalogPanels}) {
+                                     shootSettings, shootCatalogPanels, shootCashierView}) {
     ctx.resetWindow();
     area(ctx);
   }
