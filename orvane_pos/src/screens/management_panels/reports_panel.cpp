@@ -12,6 +12,7 @@
 #include "app_controller/app_controller.h"
 #include "app_controller/controller_texts.h"
 #include "screens/management_panels/expenses_panel.h"
+#include "screens/management_panels/painted_rows.h"
 #include "screens/management_panels/panel_texts.h"
 #include "screens/management_panels/sales_panel.h"
 #include "screens/pos_screen/pos_widgets.h"
@@ -47,20 +48,20 @@ class AuditRowDelegate : public QStyledItemDelegate {
                                   p->device()->devicePixelRatioF()));
     const QRect text = rtl ? QRect(r.left() + 4, r.top(), r.width() - icon - 16, r.height())
                            : QRect(r.left() + icon + 12, r.top(), r.width() - icon - 16, r.height());
-    const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
     const int half = text.height() / 2;
     static const QFont actionFont = auditFont(13, 700);
     static const QFont detailFont = auditFont(11, 600);
     p->setFont(actionFont);
     p->setPen(QColor(0xFF102833));
+    // Each line in the direction of its own first letter, so that a cut Latin action name or
+    // user name shows its ellipsis where it was cut.
+    const Qt::Alignment start = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
     const QRect top(text.left(), text.top(), text.width(), half);
-    p->drawText(top, align, p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, top.width()));
+    drawElidedText(*p, top, index.data().toString(), start);
     p->setFont(detailFont);
     p->setPen(QColor::fromRgba(meaning_colors::secondaryText));
     const QRect bottom(text.left(), text.top() + half, text.width(), text.height() - half);
-    p->drawText(bottom, align,
-                p->fontMetrics().elidedText(index.data(kDetailRole).toString(), Qt::ElideRight,
-                                            bottom.width()));
+    drawElidedText(*p, bottom, index.data(kDetailRole).toString(), start);
     p->setPen(QColor::fromRgba(0xFFEEF4F1));
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     p->restore();
