@@ -1,5 +1,6 @@
 // Entry of orvane_pos. The program takes no arguments of its own.
 #include "startup/error_handling.h"
+#include "startup/first_paint.h"
 #include "startup/start.h"
 
 int main(int argc, char** argv) {
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Orvane Lumo"));
   QApplication::setLayoutDirection(Qt::RightToLeft);
   startup::Started started = startup::start();
+  startup::reportFirstPaintWhenAsked(*started.window);
   started.window->show();
   return app.exec();
 }

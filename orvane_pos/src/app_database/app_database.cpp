@@ -167,7 +167,7 @@ QString AppDatabase::_now() { return QString::fromStdString(platform::nowText())
 void AppDatabase::_insertAudit(qint64 userId, const QString& action, const QString& entityType,
                                const QString& entityId, const QString& oldValue,
                                const QString& newValue) {
-  _execute(
+  _cachedExecute(
       "INSERT INTO audit_logs (uuid, user_id, action, entity_type, entity_id, old_value, "
       "new_value, device_id, created_at, sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
       "'pending')",
