@@ -117,7 +117,7 @@ class Child {
 // The year as the program finds it on disk: its folders under the fixture's folder, the
 // write-ahead log folded into the file as when the last program closed it.
 std::vector<std::string> yearEnvironment(YearFixture& f) {
-  f.db()._execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  f.db()._scalar("PRAGMA wal_checkpoint(TRUNCATE)");
   const std::string folder = f.folder().toStdString();
   return {"XDG_DATA_HOME=" + folder, "APPDATA=" + folder, "ORVANE_REPORT_FIRST_PAINT=1"};
 }
