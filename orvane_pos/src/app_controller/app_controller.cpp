@@ -2,6 +2,8 @@
 // rules for the scale links that start-up derives.
 #include "app_controller/app_controller.h"
 
+#include <QSet>
+
 #include <QDebug>
 #include <QMetaObject>
 #include <QScopeGuard>
@@ -270,6 +272,16 @@ int AppController::_networkPort(const QString& text) {
 void AppController::_reloadProducts() {
   products_ = database_.products(selectedCategoryId_ == 0 ? std::nullopt
                                                            : std::optional(selectedCategoryId_));
+  notifyListeners();
+}
+
+void AppController::_reloadSoldProducts(const QList<CartLine>& sold) {
+  QSet<qint64> ids;
+  for (const CartLine& l : sold) ids.insert(l.product.id);
+  for (Product& p : products_) {
+    if (!ids.contains(p.id)) continue;
+    if (std::optional<Product> fresh = database_.productById(p.id)) p = std::move(*fresh);
+  }
   notifyListeners();
 }
 

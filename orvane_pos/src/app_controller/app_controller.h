@@ -260,6 +260,9 @@ class AppController : public QObject {
   void _reportError(const QString& message);
 
   void _reloadProducts();
+  // After a sale: only the stock of the products it sold changed, so those rows are read again
+  // in place; the list's members and order stay as a full reload would give them.
+  void _reloadSoldProducts(const QList<CartLine>& sold);
   void _refreshSideData(bool includeAdmin, bool includeShortages);
   void _reloadCategories();
   void _reloadSetupRights();

@@ -237,7 +237,7 @@ ActionResult AppController::completeSale(std::optional<qint64> customerId,
     stored = true;
     // Only the lines that were stored leave the cart.
     cart_.removeIf([&](const CartLine& l) { return soldIds.contains(l.id); });
-    _reloadProducts();
+    _reloadSoldProducts(sold);
     _refreshSideData(false, false);
     _message(debt ? texts::kDebtSaleDone : texts::kSaleDone);
   });
