@@ -26,9 +26,26 @@ QDateTime nowLocal() {
   return QDateTime::fromMSecsSinceEpoch(ms);
 }
 
+// The update service remembers in the store's settings, so that a restarted program knows
+// which update it already tried.
+class StoreUpdateMemory final : public UpdateMemory {
+ public:
+  explicit StoreUpdateMemory(AppDatabase& database) : database_(database) {}
+  QString value(const QString& key) override { return database_.setting(key); }
+  void setValue(const QString& key, const QString& value) override {
+    database_.upsertSetting(key, value);
+  }
+
+ private:
+  AppDatabase& database_;
+};
+
 }  // namespace
 
 QString ActionResult::sentence() const {
+  if (ok) return QString();
+  // A failure's own text is the database's English; it went to the error hook.
+  if (!refused) return texts::kStoreFailed;
   return errorText.startsWith(kInvalidArgumentPrefix)
              ? errorText.mid(kInvalidArgumentPrefix.size())
              : errorText;
@@ -45,6 +62,7 @@ AppController::AppController(AppDatabase& database, Services services, QObject* 
   if (!receiptService_) receiptService_ = std::make_unique<ReceiptService>();
   if (!exportService_) exportService_ = std::make_unique<ExportService>(database_);
   if (!updateService_) updateService_ = std::make_unique<UpdateService>();
+  updateService_->setMemory(std::make_shared<StoreUpdateMemory>(database_));
   scaleReading_.statusText = texts::kScaleNotConnected;
 }
 
@@ -149,6 +167,34 @@ bool AppController::canEditPrices() const {
   return enabled && session_ && session_->can(QStringLiteral("edit_price"));
 }
 
+QStringList AppController::moduleRights(const QString& moduleKey) {
+  // Modules that show figures or people a user may be kept from; the others show the catalog,
+  // stock and customers that selling needs, and gate their operations one by one.
+  static const QHash<QString, QStringList> table = {
+      {QStringLiteral("sales"), {QStringLiteral("view_basic_reports")}},
+      {QStringLiteral("reports"), {QStringLiteral("view_advanced_reports")}},
+      {QStringLiteral("expenses"), {QStringLiteral("manage_expenses")}},
+      {QStringLiteral("purchases"), {QStringLiteral("daily_shortages.view")}},
+      {QStringLiteral("settings"),
+       {QStringLiteral("manage_settings"), QStringLiteral("manage_users"),
+        QStringLiteral("manage_roles")}},
+  };
+  return table.value(moduleKey);
+}
+
+bool AppController::canOpenModule(const QString& moduleKey) const {
+  const QStringList rights = moduleRights(moduleKey);
+  if (rights.isEmpty()) return true;
+  for (const QString& right : rights) {
+    if (can(right)) return true;
+  }
+  return false;
+}
+
+void AppController::_leaveClosedModule() {
+  if (!canOpenModule(activeModule_)) activeModule_ = QStringLiteral("home");
+}
+
 void AppController::_reloadSetupRights() {
   const auto admin = database_.sessionForUser(1);
   setupRights_ = admin ? admin->permissions : QSet<QString>{};
@@ -179,9 +225,14 @@ void AppController::initialize() {
     connect(scaleService_.get(), &ScaleService::readingPublished, this,
             [this](const ScaleReading& reading) { _onScaleReading(reading); });
   }
-  _startScale(activeScaleSettings_ ? activeScaleSettings_
-                                   : std::optional(_scaleConnectionFromBarcode(
-                                         barcodeScaleSettings_)));
+  _startConfiguredScale();
+
+  // The patch script's report of the last start, if it wrote one.
+  try {
+    lastUpdateAttempt_ = updateService_->lastAttempt();
+  } catch (const std::exception& e) {
+    _reportError(QString::fromUtf8(e.what()));
+  }
 
   showHelp_ = !setupCompleted_;
   loading_ = false;
@@ -197,7 +248,26 @@ void AppController::_onScaleReading(const ScaleReading& reading) {
   Q_EMIT scaleReadingChanged();
 }
 
+bool AppController::_labelScaleAddressSet() {
+  // The address has a default for the settings panel to show; only a stored one was chosen
+  // by someone (the scale step of the wizard or the scale link panel).
+  const QString unset = QStringLiteral("\u0001unset");
+  return database_.setting(QStringLiteral("barcode_scale_ip"), unset) != unset;
+}
+
+void AppController::_startConfiguredScale() {
+  if (activeScaleSettings_) {
+    _startScale(activeScaleSettings_);
+  } else if (_labelScaleAddressSet()) {
+    _startScale(_scaleConnectionFromBarcode(barcodeScaleSettings_));
+  }
+}
+
 void AppController::_startScale(const std::optional<ScaleConnectionSettings>& link) {
+  // Nothing on the shop's network or serial ports is opened before the first-run setup has
+  // finished: a new installation has no scale of its own yet, and whatever answers at a
+  // default address is not it.
+  if (!setupCompleted_) return;
   // The service reports its own failures as readings; nothing of it may stop the caller.
   try {
     scaleService_->start(true, link);
@@ -207,7 +277,8 @@ void AppController::_startScale(const std::optional<ScaleConnectionSettings>& li
 }
 
 void AppController::_ensureKalvorDllScaleSettings() {
-  if (!scaleService_->kalvorBridgeAvailable()) return;
+  // The bridge would be pointed at the default address when nobody chose one.
+  if (!_labelScaleAddressSet() || !scaleService_->kalvorBridgeAvailable()) return;
   const QString ip = ScaleService::normalizeKalvorIp(barcodeScaleSettings_.ip);
   ScaleConnectionSettings link = _bridgeLink(ip);
   const qint64 id = database_.replaceScaleSettings(link);
@@ -293,10 +364,18 @@ void AppController::_refreshSideData(bool includeAdmin, bool includeShortages) {
   recentSales_ = database_.recentSales();
   lowStockRows_ = database_.lowStockRows();
   if (includeAdmin) {
-    auditRows_ = database_.auditRows();
-    roles_ = database_.roles();
-    permissions_ = database_.permissions();
-    managedUsers_ = database_.managedUsers();
+    // The audit trail and the users list are loaded only for a session that may see them.
+    auditRows_ = can(QStringLiteral("view_advanced_reports")) ? database_.auditRows()
+                                                               : QList<QVariantMap>{};
+    if (can(QStringLiteral("manage_users"))) {
+      roles_ = database_.roles();
+      permissions_ = database_.permissions();
+      managedUsers_ = database_.managedUsers();
+    } else {
+      roles_.clear();
+      permissions_.clear();
+      managedUsers_.clear();
+    }
   }
   if (includeShortages) dailyShortages_ = database_.dailyShortages(shortageSearch_);
   notifyListeners();
@@ -310,9 +389,23 @@ ActionResult AppController::reloadProducts() {
   return _guard([&] { _reloadProducts(); });
 }
 
+ActionResult AppController::loadActiveProducts(QList<Product>& out) {
+  out.clear();
+  return _guard([&] { out = database_.products(); });
+}
+
+ActionResult AppController::loadSetting(const QString& key, QString& out) {
+  out.clear();
+  return _guard([&] { out = database_.setting(key, {}); });
+}
+
 // ---- Navigation and small operations ------------------------------------------------------
 
 void AppController::selectModule(const QString& moduleKey) {
+  if (!canOpenModule(moduleKey)) {
+    _message(texts::kNoRight);
+    return;
+  }
   activeModule_ = moduleKey;
   notifyListeners();
   const bool admin =
@@ -349,8 +442,10 @@ ActionResult AppController::completeSetup(const AppSettings& settings, bool demo
     database_.updateDefaultAdminName(owner.isEmpty() ? settings.marketName : owner);
     database_.upsertSetting(QStringLiteral("setup_completed"), QStringLiteral("true"),
                             QStringLiteral("bool"));
+    const bool firstTime = !setupCompleted_;
     setupCompleted_ = true;
     showHelp_ = true;
+    if (firstTime) _startConfiguredScale();
     _message(demoProducts ? texts::kSetupDoneWithDemo : texts::kSetupDone);
   });
 }

@@ -12,7 +12,11 @@
 // - Operations never throw. Each one catches what the store or a service throws: a store
 //   refusal (StoreArgumentError) and a missing right come back as a refused ActionResult, any
 //   other error as a failed one, which is also handed to the error hook (start-up points it at
-//   startup.log). Dialogs that show errors use ActionResult::errorText or sentence().
+//   startup.log). Dialogs show ActionResult::sentence(): the refusal's Arabic sentence, or for a
+//   failure a sentence of ours (the database's own text goes to the hook, never to a dialog).
+// - Counter refusals: every refusal or failure of the counter's operations (addProduct,
+//   addBarcode, setManualWeight, completeSale) is also announced by counterRefused(), which
+//   the selling screen shows for a few seconds beside its barcode field.
 // - Rights: every operation that names a right checks it first (can()); a refusal writes
 //   nothing, sets the status message and is returned as refused. Before the first-run setup is
 //   complete, with nobody signed in, the rights are those of the first user (the administrator).
@@ -21,6 +25,7 @@
 // rights), app_controller_cart.cpp (cart, held invoices, session, sale) and
 // app_controller_operations.cpp (catalog, people, money, shortages, users, settings,
 // documents, updates, the point of sale's scale link).
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -33,6 +38,7 @@
 
 #include "app_database/app_database.h"
 #include "models/models.h"
+#include "platform/clock.h"
 #include "services/export_service.h"
 #include "services/receipt_service.h"
 #include "services/scale_service/scale_service.h"
@@ -49,7 +55,8 @@ struct ActionResult {
   // A file written by the operation (the PDF sheet, the workbook).
   QString path;
 
-  // errorText without the "Invalid argument(s): " prefix: the Arabic sentence of a refusal.
+  // What a person is shown: for a refusal, errorText without the "Invalid argument(s): "
+  // prefix (the Arabic sentence); for a failure, a sentence of ours that asks to try again.
   QString sentence() const;
   explicit operator bool() const { return ok; }
 };
@@ -122,11 +129,20 @@ class AppController : public QObject {
   const QList<PermissionOption>& permissions() const { return permissions_; }
   const std::optional<UpdateCheckResult>& lastUpdateResult() const { return lastUpdateResult_; }
   bool checkingUpdates() const { return checkingUpdates_; }
+  // The last update install tried on this installation and how it ended (kept in the store's
+  // settings; the patch script's report is taken in at start-up).
+  const std::optional<UpdateAttempt>& lastUpdateAttempt() const { return lastUpdateAttempt_; }
   int nextHeldInvoiceNumber() const { return nextHeldInvoiceNumber_; }
   // A sale is being stored (the complete button stays disabled meanwhile).
   bool completingSale() const { return completingSale_; }
 
   // ---- Initialisation, reloads, navigation (app_controller.cpp) ------------------------
+  // Every active product (the price list's rows), through the guarded path: a store failure
+  // leaves out empty and is reported like any other.
+  ActionResult loadActiveProducts(QList<Product>& out);
+  // A stored setting's text (the printers panel reads its list), through the guarded path:
+  // empty when the store fails.
+  ActionResult loadSetting(const QString& key, QString& out);
   // Loads everything, adopts the bridge program's scale, starts the scale service and the
   // silent update check. Throws what the store throws: start-up shows its error screen.
   void initialize();
@@ -143,6 +159,12 @@ class AppController : public QObject {
   bool featureEnabled(const QString& key) const;
   bool canSell() const;
   bool canEditPrices() const;
+  // Whether the session may open the back-office module (its rail entry is disabled and the
+  // module host shows nothing otherwise). "home" and modules without a right of their own
+  // open for everyone.
+  bool canOpenModule(const QString& moduleKey) const;
+  // The right that opens a module: any one of them; empty for a module open to everyone.
+  static QStringList moduleRights(const QString& moduleKey);
   // Whether the session (or, before setup with nobody signed in, the administrator) holds the
   // permission; the screens disable what this says no to.
   bool can(const QString& permission) const;
@@ -151,6 +173,7 @@ class AppController : public QObject {
   ActionResult addProduct(const Product& product, std::optional<double> forcedQuantity = {},
                           std::optional<double> forcedPrice = {});
   ActionResult addBarcode(const QString& text);
+  // Needs delete_invoice.
   void removeLine(const CartLine& line);
   // approved: a manager password was verified for this edit (verifyManagerPassword).
   ActionResult updateLinePrice(const CartLine& line, const QString& reason, bool approved,
@@ -163,19 +186,36 @@ class AppController : public QObject {
   // paymentType "cash" or "debt". One sale per call: a call while a sale is being stored
   // records nothing.
   ActionResult completeSale(std::optional<qint64> customerId, const QString& paymentType);
+  // Needs cancel_invoice.
   void cancelInvoice();
   void suspendInvoice();
   void restoreHeldInvoice(const HeldInvoice& invoice);
+  // Needs delete_invoice.
   void removeHeldInvoice(const HeldInvoice& invoice);
   bool login(const QString& username, const QString& password);
   // login with its outcome: a refused name or password is refused; a store that cannot be read
   // is a failure (also handed to the error hook), which the login card tells apart.
   ActionResult signIn(const QString& username, const QString& password);
   void logout();
-  // True when an active manager or super_admin has the password. A success also approves
-  // price edits until the next sign-in or sign-out.
+  // True when an active manager or super_admin has the password. A success approves the one
+  // price change that follows (named with that manager in its audit row). After
+  // kAttemptsBeforeWait wrong passwords in a row the check refuses every password, right ones
+  // included, for a wait that grows with each lock; counted per signed-in user, each refusal
+  // audited. Sign-in is limited the same way per login name.
   bool verifyManagerPassword(const QString& password);
-  void setManualWeight(double kg);
+  // The price list is unlocked once for all its rows: while it holds the approval, each of
+  // its changes is approved by the manager who unlocked it. Releasing ends the approval.
+  void holdPriceApproval(bool hold);
+  // The wait left before the signed-in user may try a manager password again, as the
+  // sentence the password dialog shows; empty when a password may be tried.
+  QString managerPasswordWaitText() const;
+  static constexpr int kAttemptsBeforeWait = 5;
+  static constexpr int kFirstWaitSeconds = 30;
+  // The same check with its outcome: a wrong password is refused; a store that cannot be read
+  // is a failure, never a wrong password.
+  ActionResult checkManagerPassword(const QString& password);
+  // A weight typed by hand; refused when it is not a finite weight a scale could show.
+  ActionResult setManualWeight(double kg);
 
   static QString defaultPriceReason();
 
@@ -219,7 +259,10 @@ class AppController : public QObject {
   // path: the written workbook.
   ActionResult exportExcel();
 
+  // An update already tried (applied, started or failed) is not installed again by a check;
+  // retryUpdate checks and installs it all the same.
   UpdateCheckResult checkForUpdates(bool manual = true);
+  UpdateCheckResult retryUpdate();
   bool installDownloadedUpdate();
 
   ActionResult savePosScaleSettings(const ScaleConnectionSettings& link,
@@ -243,9 +286,13 @@ class AppController : public QObject {
  Q_SIGNALS:
   void changed();
   void scaleReadingChanged();
+  // A counter operation refused or failed; the sentence to show.
+  void counterRefused(const QString& sentence);
 
  private:
   // Sets the status message and notifies.
+  UpdateCheckResult _checkForUpdates(bool manual, bool retry);
+  void _installUpdate(const QString& file, const QString& version);
   void _message(const QString& text);
   // Schedules one changed() for this event-loop turn.
   void notifyListeners();
@@ -254,6 +301,22 @@ class AppController : public QObject {
   // A refusal for a missing permission (status message set), or none when it is held.
   std::optional<ActionResult> _require(const QString& permission);
   std::optional<ActionResult> _requireAll(std::initializer_list<QString> permissions);
+  // Back to "home" when the session may no longer open the shown module.
+  void _leaveClosedModule();
+
+  // Wrong passwords in a row and the wait they earned.
+  struct AttemptThrottle {
+    int failures = 0;
+    int locks = 0;
+    platform::TimePoint until{};
+  };
+  // Seconds left to wait, or 0 when an attempt may be checked.
+  static qint64 _secondsLeft(const AttemptThrottle& t);
+  // Counts a wrong password; true when it starts a wait.
+  static bool _countFailure(AttemptThrottle& t);
+  // The manager whose password approves the next price change, when the caller says it asked
+  // for one; spent by the change once stored, unless the price list holds it.
+  std::optional<qint64> _priceApproval(bool approved) const;
   // Runs body; turns what it throws into a result and reports unexpected errors.
   ActionResult _guard(const std::function<void()>& body);
   ActionResult _failure(const QString& errorText, bool refused);
@@ -267,10 +330,24 @@ class AppController : public QObject {
   void _reloadCategories();
   void _reloadSetupRights();
   void _ensureKalvorDllScaleSettings();
+  // Starts the scale service on a link; does nothing before the first-run setup is complete.
   void _startScale(const std::optional<ScaleConnectionSettings>& link);
+  // The stored link, else the one derived from label-scale settings someone stored; none
+  // starts nothing.
+  void _startConfiguredScale();
+  bool _labelScaleAddressSet();
   void _holdCurrentInvoice();
+  ActionResult _addProduct(const Product& product, std::optional<double> forcedQuantity,
+                           std::optional<double> forcedPrice);
+  ActionResult _addBarcode(const QString& text);
+  ActionResult _completeSale(std::optional<qint64> customerId, const QString& paymentType);
+  // Announces a refused or failed counter operation; passes the result on.
+  ActionResult _atCounter(const ActionResult& result);
   static QList<CartLine> _copyLines(const QList<CartLine>& lines);
   double _storedPurchasePrice(const Product& product);
+  // Stores a price change whose right was checked; false (status message set) on refusal.
+  bool _storeProductPrices(const Product& product, double purchasePrice, double salePrice,
+                           const QString& reason, std::optional<qint64> approver);
   void _onScaleReading(const ScaleReading& reading);
 
   AppDatabase& database_;
@@ -308,14 +385,18 @@ class AppController : public QObject {
   QList<RoleOption> roles_;
   QList<PermissionOption> permissions_;
   std::optional<UpdateCheckResult> lastUpdateResult_;
+  std::optional<UpdateAttempt> lastUpdateAttempt_;
   bool checkingUpdates_ = false;
   int nextHeldInvoiceNumber_ = 1;
 
   bool completingSale_ = false;
   bool notifyPending_ = false;
   bool subscribed_ = false;
-  // A manager password was verified since the last sign-in or sign-out.
-  bool priceEditApproved_ = false;
+  // The manager whose password approved the next price change, if any.
+  std::optional<qint64> priceApprover_;
+  bool holdPriceApproval_ = false;
+  QHash<QString, AttemptThrottle> signInThrottle_;
+  QHash<qint64, AttemptThrottle> managerThrottle_;
   // The administrator's permissions, used before setup while nobody is signed in.
   QSet<QString> setupRights_;
 };

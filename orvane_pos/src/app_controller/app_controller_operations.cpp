@@ -97,7 +97,8 @@ ActionResult AppController::addIncoming(const Product& product, const QString& s
                                         double boxWeightKg, double boxes, double purchasePrice) {
   if (auto refusal = _require(QStringLiteral("manage_inventory"))) return *refusal;
   return _guard([&] {
-    database_.addIncoming(product.id, supplierName, boxWeightKg, boxes, purchasePrice);
+    database_.addIncoming(product.id, supplierName, boxWeightKg, boxes, purchasePrice,
+                          _actingUser());
     _reloadProducts();
     _refreshSideData(false, true);
     _message(texts::kIncomingAdded);
@@ -110,7 +111,7 @@ ActionResult AppController::addCustomer(const QString& address, const QString& n
                                         const QString& phone, double debtLimit) {
   if (auto refusal = _require(QStringLiteral("manage_customers"))) return *refusal;
   return _guard([&] {
-    database_.addCustomer(name, phone, address, debtLimit);
+    database_.addCustomer(name, phone, address, debtLimit, _actingUser());
     _refreshSideData(false, activeModule_ == QStringLiteral("purchases"));
     _message(texts::kCustomerAdded);
   });
@@ -121,7 +122,7 @@ ActionResult AppController::payDebt(const Customer& customer, double amount) {
   // written and the payment dialog says why instead of closing as if it had been recorded.
   if (auto refusal = _require(QStringLiteral("manage_debts"))) return *refusal;
   return _guard([&] {
-    database_.payDebt(customer.id, amount);
+    database_.payDebt(customer.id, amount, _actingUser());
     _refreshSideData(false, false);
     _message(texts::kDebtPaid);
   });
@@ -131,7 +132,7 @@ ActionResult AppController::addExpense(const QString& categoryName, const QStrin
                                        double amount) {
   if (auto refusal = _require(QStringLiteral("manage_expenses"))) return *refusal;
   return _guard([&] {
-    database_.addExpense(categoryName, amount, notes);
+    database_.addExpense(categoryName, amount, notes, _actingUser());
     _refreshSideData(false, true);
     _message(texts::kExpenseAdded);
   });
@@ -144,16 +145,8 @@ ActionResult AppController::addManualCashTotals(const QString& notes, double exp
     _message(texts::kEnterCashAmount);
     return _failure(texts::kEnterCashAmount, true);
   }
-  const QString trimmed = notes.trimmed();
   return _guard([&] {
-    if (incomeAmount > 0) {
-      database_.addManualCashEntry(QStringLiteral("income"), incomeAmount, trimmed,
-                                   _actingUser());
-    }
-    if (expenseAmount > 0) {
-      database_.addManualCashEntry(QStringLiteral("expense"), expenseAmount, trimmed,
-                                   _actingUser());
-    }
+    database_.addManualCashEntries(incomeAmount, expenseAmount, notes.trimmed(), _actingUser());
     _refreshSideData(false, activeModule_ == QStringLiteral("purchases"));
     _message(texts::kCashTotalsAdded);
   });
@@ -257,6 +250,7 @@ ActionResult AppController::saveUser(const std::optional<ManagedUser>& existing,
       loggedIn_ = session_.has_value();
     }
     if (userId && *userId == 1) _reloadSetupRights();
+    _leaveClosedModule();
     _refreshSideData(true, false);
     _message(existing ? texts::kUserEdited : texts::kUserAdded);
   });
@@ -289,7 +283,7 @@ ActionResult AppController::saveMainSettings(const QString& marketName, const QS
     activeScaleSettings_ = database_.activeScaleSettings();
     scaleService_->stop();
     // Without a stored link the scale stays stopped until the next start-up.
-    if (activeScaleSettings_) scaleService_->start(true, activeScaleSettings_);
+    if (activeScaleSettings_) _startScale(activeScaleSettings_);
     _message(texts::kMainSettingsSaved);
   });
 }
@@ -310,6 +304,12 @@ ActionResult AppController::exportExcel() {
 // ---- Updates ------------------------------------------------------------------------------
 
 UpdateCheckResult AppController::checkForUpdates(bool manual) {
+  return _checkForUpdates(manual, false);
+}
+
+UpdateCheckResult AppController::retryUpdate() { return _checkForUpdates(true, true); }
+
+UpdateCheckResult AppController::_checkForUpdates(bool manual, bool retry) {
   if (checkingUpdates_) {
     if (lastUpdateResult_) return *lastUpdateResult_;
     UpdateCheckResult running;
@@ -344,9 +344,12 @@ UpdateCheckResult AppController::checkForUpdates(bool manual) {
 
   const bool haveFile = result.updateAvailable && result.downloadedFile &&
                         QFileInfo::exists(*result.downloadedFile);
-  if (haveFile) {
+  if (haveFile && !retry && updateService_->alreadyTried(result)) {
+    // A patch that leaves the version as it was would otherwise be applied at every start.
+    _message(texts::kUpdateAlreadyTried);
+  } else if (haveFile) {
     try {
-      updateService_->installDownloadedUpdate(*result.downloadedFile);
+      _installUpdate(*result.downloadedFile, result.latestVersion);
       _message(texts::kUpdateDownloadedPrefix + result.latestVersion +
                texts::kUpdateDownloadedSuffix);
     } catch (const std::exception& e) {
@@ -360,6 +363,18 @@ UpdateCheckResult AppController::checkForUpdates(bool manual) {
   return result;
 }
 
+void AppController::_installUpdate(const QString& file, const QString& version) {
+  // The attempt is remembered also when the install fails; the panel shows it either way.
+  const auto remembered = qScopeGuard([this] {
+    try {
+      lastUpdateAttempt_ = updateService_->lastAttempt();
+    } catch (const std::exception& e) {
+      _reportError(QString::fromUtf8(e.what()));
+    }
+  });
+  updateService_->installDownloadedUpdate(file, version);
+}
+
 bool AppController::installDownloadedUpdate() {
   if (auto refusal = _require(QStringLiteral("manage_settings"))) return false;
   const bool haveFile = lastUpdateResult_ && lastUpdateResult_->downloadedFile &&
@@ -369,7 +384,7 @@ bool AppController::installDownloadedUpdate() {
     return false;
   }
   try {
-    updateService_->installDownloadedUpdate(*lastUpdateResult_->downloadedFile);
+    _installUpdate(*lastUpdateResult_->downloadedFile, lastUpdateResult_->latestVersion);
   } catch (const std::exception& e) {
     _reportError(QString::fromUtf8(e.what()));
     _message(texts::kInstallerFailed);
@@ -437,7 +452,7 @@ ActionResult AppController::savePosScaleSettings(const ScaleConnectionSettings& 
     database_.addScaleLog(QStringLiteral("info"), texts::kPosScaleAdopted, normalized.portName,
                           normalized.rawSample);
     scaleService_->stop();
-    scaleService_->start(true, activeScaleSettings_);
+    _startScale(activeScaleSettings_);
     _message(texts::kPosScaleLinked);
   });
 }

@@ -23,7 +23,7 @@ class CustomersPanelTest : public PanelsTest {
  protected:
   // A customer stored with a limit and a balance; the controller reloaded.
   qint64 storeCustomer(const QString& name, double limit, double balance) {
-    const qint64 id = db().addCustomer(name, QStringLiteral("0770"), QStringLiteral("Basra"), limit);
+    const qint64 id = db().addCustomer(name, QStringLiteral("0770"), QStringLiteral("Basra"), limit, 1);
     db()._execute("UPDATE customers SET current_balance = ? WHERE id = ?", {balance, id});
     controller().refreshSideData();
     settle();
@@ -91,7 +91,7 @@ class ReminderFlag : public CustomersPanelTest,
                      public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
 
 TEST_P(ReminderFlag, EnablesTheReminderButtonThatSendsNothing) {
-  db().addCustomer(QStringLiteral("أم حسن"), QString(), QString(), 0);
+  db().addCustomer(QStringLiteral("أم حسن"), QString(), QString(), 0, 1);
   db()._execute(GetParam().first);
   makeController();
   CustomersPanel panel(controller());
@@ -138,15 +138,24 @@ TEST_F(CustomersPanelTest, NewCustomerIsStoredTrimmedWithItsLimit) {
   EXPECT_DOUBLE_EQ(rows[0].value("current_balance").toDouble(), 0);
   ASSERT_EQ(panel->cards().size(), 1);
 
-  // An unreadable limit is 0; cancel stores nothing.
+  // A limit is money: "1,000" is a thousand, read the same as in the header's dialog; letters
+  // are refused by the field's name and keep the dialog. Cancel stores nothing.
   panel->newCustomerButton()->click();
   settle();
   dialog = openDialog<CustomerDialog>();
   ASSERT_NE(dialog, nullptr);
+  dialog->nameField()->setText(QStringLiteral("أبو سعد"));
+  dialog->debtLimitField()->setText(QStringLiteral("ألف"));
+  dialog->save();
+  settle();
+  ASSERT_EQ(openDialog<CustomerDialog>(), dialog);
+  EXPECT_TRUE(dialog->messageLabel()->text().contains(panel_texts::debtLimit));
+  EXPECT_EQ(count("customers"), 1);
   dialog->debtLimitField()->setText(QStringLiteral("1,000"));
   dialog->save();
   settle();
-  EXPECT_EQ(db()._scalar("SELECT debt_limit FROM customers ORDER BY id DESC LIMIT 1").toDouble(), 0);
+  EXPECT_EQ(db()._scalar("SELECT debt_limit FROM customers ORDER BY id DESC LIMIT 1").toDouble(),
+            1000);
   panel->newCustomerButton()->click();
   settle();
   openDialog<CustomerDialog>()->cancelButton()->click();
@@ -232,7 +241,7 @@ TEST_F(CustomersPanelTest, RefusedPaymentKeepsTheDialogOpenWithTheReason) {
 TEST_F(CustomersPanelTest, ALongListBuildsOnlyTheCardsInViewAndScrollsToTheLast) {
   for (int i = 0; i < 150; ++i) {
     const qint64 id = db().addCustomer(QStringLiteral("عميل %1").arg(i, 3, 10, QLatin1Char('0')),
-                                       QString(), QString(), 0);
+                                       QString(), QString(), 0, 1);
     db()._execute("UPDATE customers SET current_balance = ? WHERE id = ?", {1000 + i, id});
   }
   makeController();

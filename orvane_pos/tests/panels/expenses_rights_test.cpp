@@ -1,11 +1,14 @@
 // Expense dialogs of both panels, the rights of a cashier, and panels that refresh in place
 // under an open dialog.
 #include <QLineEdit>
+#include <memory>
 
+#include "app_database/store_users_texts.h"
 #include "panels_fixture.h"
 #include "screens/management_panels/customers_panel.h"
 #include "screens/management_panels/expenses_panel.h"
 #include "screens/management_panels/inventory_panel.h"
+#include "screens/management_panels/module_host.h"
 #include "screens/management_panels/panel_texts.h"
 #include "screens/management_panels/reports_panel.h"
 #include "screens/management_panels/sales_panel.h"
@@ -25,7 +28,13 @@ TEST_F(PanelsTest, ExpenseDialogsRecordWhatIsTypedUnderTheTypedCategory) {
   EXPECT_EQ(dialog->categoryField()->text(), panel_texts::catWorkers);
   EXPECT_TRUE(dialog->amountField()->text().isEmpty());
   EXPECT_TRUE(dialog->notesField()->text().isEmpty());
-  // An empty amount is an expense of 0 under the typed category.
+  // An empty amount is no expense: refused with the store's sentence, the dialog stays.
+  dialog->save();
+  settle();
+  EXPECT_EQ(openDialog<ExpenseDialog>(), dialog);
+  EXPECT_EQ(dialog->messageLabel()->text(), QString::fromUtf8(store_texts::kAmountAboveZero));
+  EXPECT_EQ(count("expenses"), 0);
+  dialog->amountField()->setText(QStringLiteral("1,000"));
   dialog->save();
   settle();
   EXPECT_EQ(openDialog<ExpenseDialog>(), nullptr);
@@ -33,7 +42,7 @@ TEST_F(PanelsTest, ExpenseDialogsRecordWhatIsTypedUnderTheTypedCategory) {
                           "ON c.id = e.expense_category_id ORDER BY e.id");
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0].value("name").toString(), panel_texts::catWorkers);
-  EXPECT_EQ(rows[0].value("amount").toDouble(), 0);
+  EXPECT_EQ(rows[0].value("amount").toDouble(), 1000);
 
   // The reports panel's twin says "حفظ"; a trailing blank makes another category.
   ReportsPanel* reports = openModule<ReportsPanel>(QStringLiteral("reports"));
@@ -55,7 +64,7 @@ TEST_F(PanelsTest, ExpenseDialogsRecordWhatIsTypedUnderTheTypedCategory) {
   EXPECT_EQ(rows[1].value("amount").toDouble(), 1500.25);
   EXPECT_EQ(rows[1].value("notes").toString(), QStringLiteral(" أجور "));
   EXPECT_EQ(count("expense_categories", "name LIKE 'عمال%'"), 2);
-  EXPECT_EQ(reports->metrics()->cards()[3]->value(), MoneyFormatter::money(1500.25));
+  EXPECT_EQ(reports->metrics()->cards()[3]->value(), MoneyFormatter::money(1000 + 1500.25));
 }
 
 TEST_F(PanelsTest, ACashierWithoutTheRightsSeesTheActionsDisabledAndIsRefused) {
@@ -68,7 +77,7 @@ TEST_F(PanelsTest, ACashierWithoutTheRightsSeesTheActionsDisabledAndIsRefused) {
                             "view_basic_reports", "export_reports", "manage_expenses"}) {
     EXPECT_FALSE(controller().can(QString::fromLatin1(right))) << right;
   }
-  const qint64 customer = db().addCustomer(QStringLiteral("أبو علي"), QString(), QString(), 0);
+  const qint64 customer = db().addCustomer(QStringLiteral("أبو علي"), QString(), QString(), 0, 1);
   db()._execute("UPDATE customers SET current_balance = 500 WHERE id = ?", {customer});
   controller().refreshSideData();
 
@@ -83,16 +92,12 @@ TEST_F(PanelsTest, ACashierWithoutTheRightsSeesTheActionsDisabledAndIsRefused) {
   ASSERT_NE(inventory, nullptr);
   EXPECT_FALSE(inventory->addStockButton()->isEnabled());
   EXPECT_EQ(inventory->_showIncomingDialog(), nullptr);
-  ReportsPanel* reports = openModule<ReportsPanel>(QStringLiteral("reports"));
-  ASSERT_NE(reports, nullptr);
-  EXPECT_FALSE(reports->excelButton()->isEnabled());
-  EXPECT_FALSE(reports->expenseButton()->isEnabled());
-  reports->exportWorkbook();
-  EXPECT_TRUE(reports->lastExportPath().isEmpty());
-  ExpensesPanel* expenses = openModule<ExpensesPanel>(QStringLiteral("expenses"));
-  ASSERT_NE(expenses, nullptr);
-  EXPECT_FALSE(expenses->addExpenseButton()->isEnabled());
-  EXPECT_EQ(expenses->_showExpenseDialog(), nullptr);
+  // The reports and the expenses are closed modules to this cashier.
+  EXPECT_EQ(openModule<ReportsPanel>(QStringLiteral("reports")), nullptr);
+  EXPECT_EQ(openModule<ExpensesPanel>(QStringLiteral("expenses")), nullptr);
+  const std::unique_ptr<QWidget> closed(
+      createModulePanel(controller(), QStringLiteral("reports"), nullptr));
+  EXPECT_EQ(closed->sizeHint(), QSize(0, 0));
 
   // The controller refuses them all the same, and nothing is written.
   const Customer who = controller().customers().value(0);

@@ -19,6 +19,7 @@
 #include "screens/pos_screen/pos_hooks.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
+#include "screens/pos_screen/press_guard.h"
 #include "screens/pos_screen/product_boards.h"
 #include "screens/pos_screen/product_image.h"
 #include "screens/pos_screen/sale_console.h"
@@ -176,6 +177,8 @@ void NavButton::paintEvent(QPaintEvent*) {
   const QColor fill = selected_ ? rgb(pos_colors::paleGreen) : QColor(Qt::white);
   const QColor border = selected_ ? rgb(pos_colors::selectedBorder) : rgb(pos_colors::paleBorder);
   const QColor ink = selected_ ? rgb(meaning_colors::good) : rgb(meaning_colors::secondaryText);
+  // A module the session may not open stays in its place, faded, and takes no tap.
+  if (!isEnabled()) p.setOpacity(0.38);
   p.setPen(QPen(border, 1));
   p.setBrush(isDown() ? fill.darker(104) : fill);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
@@ -228,6 +231,7 @@ NavigationRail::NavigationRail(AppController& controller, QWidget* parent)
 void NavigationRail::refresh() {
   for (NavButton* b : buttons_) {
     b->setSelectedButton(b->key() != QStringLiteral("exit") && b->key() == controller_.activeModule());
+    b->setEnabled(b->key() == QStringLiteral("exit") || controller_.canOpenModule(b->key()));
   }
 }
 
@@ -414,6 +418,8 @@ PosScreen::PosScreen(AppController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller), now_(clockNow()) {
   setObjectName(QStringLiteral("posScreen"));
   setLayoutDirection(Qt::RightToLeft);
+  // A double click that closes a dialog must not press what lies under it.
+  DialogPressGuard::install();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   faces_ = new QStackedWidget(this);
