@@ -218,7 +218,8 @@ void AppController::initialize() {
   activeScaleSettings_ = database_.activeScaleSettings();
   categories_ = database_.categories();
   _reloadProducts();
-  _refreshSideData(false, false);
+  // The sign-in face shows none of the side data: it is read on its first use.
+  _markSideDataStale();
 
   if (!subscribed_) {
     subscribed_ = true;
@@ -358,7 +359,23 @@ void AppController::_reloadSoldProducts(const QList<CartLine>& sold) {
 
 void AppController::_reloadCategories() { categories_ = database_.categories(); }
 
+void AppController::_loadStaleSideData() const {
+  if (!sideDataStale_) return;
+  sideDataStale_ = false;
+  try {
+    customers_ = database_.customers();
+    todayReport_ = database_.reportToday();
+    recentSales_ = database_.recentSales();
+    lowStockRows_ = database_.lowStockRows();
+  } catch (const std::exception& e) {
+    const_cast<AppController*>(this)->_reportError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    const_cast<AppController*>(this)->_reportError(QStringLiteral("Unknown error"));
+  }
+}
+
 void AppController::_refreshSideData(bool includeAdmin, bool includeShortages) {
+  sideDataStale_ = false;
   customers_ = database_.customers();
   todayReport_ = database_.reportToday();
   recentSales_ = database_.recentSales();

@@ -300,7 +300,7 @@ ActionResult AppController::_completeSale(std::optional<qint64> customerId,
     // Only the lines that were stored leave the cart.
     cart_.removeIf([&](const CartLine& l) { return soldIds.contains(l.id); });
     _reloadSoldProducts(sold);
-    _refreshSideData(false, false);
+    _markSideDataStale();
     _message(debt ? texts::kDebtSaleDone : texts::kSaleDone);
   });
   if (!r && stored) {
