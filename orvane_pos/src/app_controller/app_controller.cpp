@@ -217,8 +217,9 @@ void AppController::initialize() {
   _ensureKalvorDllScaleSettings();
   activeScaleSettings_ = database_.activeScaleSettings();
   categories_ = database_.categories();
-  _reloadProducts();
-  // The sign-in face shows none of the side data: it is read on its first use.
+  // The sign-in face shows neither the products nor the side data: each is read on its first
+  // use.
+  productsStale_ = true;
   _markSideDataStale();
 
   if (!subscribed_) {
@@ -341,13 +342,39 @@ int AppController::_networkPort(const QString& text) {
 
 // ---- Reloads ------------------------------------------------------------------------------
 
+void AppController::_readOnFirstUse(const std::function<void()>& read) const {
+  // Called from a getter, often while a view refreshes: nothing may throw from here.
+  try {
+    read();
+  } catch (const std::exception& e) {
+    const_cast<AppController*>(this)->_reportError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    const_cast<AppController*>(this)->_reportError(QStringLiteral("Unknown error"));
+  }
+}
+
+void AppController::_loadStaleProducts() const {
+  if (!productsStale_) return;
+  productsStale_ = false;
+  _readOnFirstUse([this] {
+    products_ = database_.products(selectedCategoryId_ == 0 ? std::nullopt
+                                                             : std::optional(selectedCategoryId_));
+  });
+}
+
 void AppController::_reloadProducts() {
+  productsStale_ = false;
   products_ = database_.products(selectedCategoryId_ == 0 ? std::nullopt
                                                            : std::optional(selectedCategoryId_));
   notifyListeners();
 }
 
 void AppController::_reloadSoldProducts(const QList<CartLine>& sold) {
+  // Not read since the start: the first use reads every product afresh.
+  if (productsStale_) {
+    notifyListeners();
+    return;
+  }
   QSet<qint64> ids;
   for (const CartLine& l : sold) ids.insert(l.product.id);
   for (Product& p : products_) {
@@ -362,16 +389,12 @@ void AppController::_reloadCategories() { categories_ = database_.categories(); 
 void AppController::_loadStaleSideData() const {
   if (!sideDataStale_) return;
   sideDataStale_ = false;
-  try {
+  _readOnFirstUse([this] {
     customers_ = database_.customers();
     todayReport_ = database_.reportToday();
     recentSales_ = database_.recentSales();
     lowStockRows_ = database_.lowStockRows();
-  } catch (const std::exception& e) {
-    const_cast<AppController*>(this)->_reportError(QString::fromUtf8(e.what()));
-  } catch (...) {
-    const_cast<AppController*>(this)->_reportError(QStringLiteral("Unknown error"));
-  }
+  });
 }
 
 void AppController::_refreshSideData(bool includeAdmin, bool includeShortages) {

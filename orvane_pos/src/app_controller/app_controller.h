@@ -120,7 +120,11 @@ class AppController : public QObject {
     return todayReport_;
   }
   const QList<ProductCategory>& categories() const { return categories_; }
-  const QList<Product>& products() const { return products_; }
+  // Read on first use after start: the sign-in face shows no product.
+  const QList<Product>& products() const {
+    _loadStaleProducts();
+    return products_;
+  }
   const QList<Customer>& customers() const {
     _loadStaleSideData();
     return customers_;
@@ -347,6 +351,9 @@ class AppController : public QObject {
   // to the error hook and the previous figures stay.
   void _markSideDataStale() { sideDataStale_ = true; }
   void _loadStaleSideData() const;
+  void _loadStaleProducts() const;
+  // Runs a late read for a getter; a store failure goes to the error hook.
+  void _readOnFirstUse(const std::function<void()>& read) const;
   void _reloadCategories();
   void _reloadSetupRights();
   void _ensureKalvorDllScaleSettings();
@@ -392,7 +399,8 @@ class AppController : public QObject {
   BarcodeScaleSettings barcodeScaleSettings_;
   mutable DashboardReport todayReport_;
   QList<ProductCategory> categories_;
-  QList<Product> products_;
+  mutable QList<Product> products_;
+  mutable bool productsStale_ = false;
   mutable QList<Customer> customers_;
   QList<CartLine> cart_;
   QList<HeldInvoice> heldInvoices_;
