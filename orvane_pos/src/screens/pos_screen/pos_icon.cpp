@@ -55,9 +55,8 @@ QString posIconEmoji(PosIcon icon) {
   }
 }
 
-QImage drawEmojiShape(const QString& emoji) {
-  // At a generous size, then cropped to what it paints.
-  QImage image(160, 160, QImage::Format_ARGB32_Premultiplied);
+QImage croppedEmoji(const QString& emoji, int canvas) {
+  QImage image(canvas, canvas, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
@@ -78,10 +77,13 @@ QImage drawEmojiShape(const QString& emoji) {
       }
     }
   }
-  if (right < 0) return {};
+  return right < 0 ? QImage() : image.copy(left, top, right - left + 1, bottom - top + 1);
+}
+
+QImage drawEmojiShape(const QString& emoji) {
   // Not premultiplied: the tint reads each pixel's own colour, and a PNG keeps it to the bit.
-  return image.copy(left, top, right - left + 1, bottom - top + 1)
-      .convertToFormat(QImage::Format_ARGB32);
+  const QImage cropped = croppedEmoji(emoji, 160);
+  return cropped.isNull() ? cropped : cropped.convertToFormat(QImage::Format_ARGB32);
 }
 
 QString emojiShapeAssetPath(const QString& emoji) {

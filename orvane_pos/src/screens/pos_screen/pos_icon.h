@@ -22,8 +22,11 @@ inline constexpr int kPosIconCount = static_cast<int>(PosIcon::Chevron) + 1;
 // The emoji whose outline gives the picture; empty for pictures drawn with lines.
 QString posIconEmoji(PosIcon icon);
 
-// The emoji drawn large in the Noto Color Emoji font, cropped to what it paints (ARGB32,
-// not premultiplied); null when it paints nothing.
+// The emoji at the font's own bitmap size (109 pixels) in the middle of a canvas x canvas
+// picture, cropped to what it paints (premultiplied); null when it paints nothing.
+QImage croppedEmoji(const QString& emoji, int canvas);
+
+// The shape behind an icon: the emoji cropped from a 160-pixel canvas, not premultiplied.
 QImage drawEmojiShape(const QString& emoji);
 
 // Where the build leaves the drawn shape of an emoji, below the program's folder, so that a
