@@ -1,6 +1,7 @@
 // Entry of orvane_pos. The program takes no arguments of its own.
 #include "startup/error_handling.h"
 #include "startup/first_paint.h"
+#include "startup/orvane_app.h"
 #include "startup/start.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,10 @@ int main(int argc, char** argv) {
   QApplication::setLayoutDirection(Qt::RightToLeft);
   startup::Started started = startup::start();
   startup::reportFirstPaintWhenAsked(*started.window);
-  started.window->show();
+  if (auto* window = qobject_cast<OrvaneApp*>(started.window.get())) {
+    window->showOnScreen();
+  } else {
+    started.window->show();
+  }
   return app.exec();
 }

@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
     std::fputs("panels opened\n", stdout);
     std::fflush(stdout);
   });
-  started.window->show();
+  if (auto* window = qobject_cast<OrvaneApp*>(started.window.get())) {
+    window->showOnScreen();
+  } else {
+    started.window->show();
+  }
   return app.exec();
 }
