@@ -1,5 +1,6 @@
 // Entry of orvane_pos. The program takes no arguments of its own.
 #include "startup/error_handling.h"
+#include "startup/first_paint.h"
 #include "startup/orvane_app.h"
 #include "startup/start.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Orvane Lumo"));
   QApplication::setLayoutDirection(Qt::RightToLeft);
   startup::Started started = startup::start();
+  startup::reportFirstPaintWhenAsked(*started.window);
   if (auto* window = qobject_cast<OrvaneApp*>(started.window.get())) {
     window->showOnScreen();
   } else {

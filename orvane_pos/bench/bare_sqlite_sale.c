@@ -85,7 +85,8 @@ struct bare_sale* bare_sale_open(const char* path) {
   struct bare_sale* s = calloc(1, sizeof *s);
   int i;
   if (!s) return NULL;
-  s->rng = 20260509ULL;
+  /* Seeded afresh for every opening: a second run on the same file must not repeat its UUIDs. */
+  sqlite3_randomness((int)sizeof s->rng, &s->rng);
   if (sqlite3_open_v2(path, &s->db, SQLITE_OPEN_READWRITE, NULL) != SQLITE_OK) goto fail;
   if (sqlite3_exec(s->db,
                    "PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000; "

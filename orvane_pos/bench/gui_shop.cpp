@@ -6,6 +6,8 @@
 #include "app_fonts.h"
 #include "app_theme.h"
 #include "bench_support.h"
+#include "screens/management_panels/module_host.h"
+#include "screens/register_screens.h"
 
 using bench::closedPort;
 
@@ -84,4 +86,39 @@ GuiShop::~GuiShop() {
   controller.reset();
   store.reset();
   settings.reset();
+}
+
+YearScreen::YearScreen(benchmark::State& state) {
+  YearFixture& year = bench::preparedYear(state);
+  registerScreens();
+  controller = bench::signedInController(year.db(), dir.path());
+  window = std::make_unique<OrvaneApp>();
+  screen = new PosScreen(*controller);
+  window->setHomeView(screen);
+  window->resize(1366, 768);
+  window->show();
+  settle();
+}
+
+YearScreen::~YearScreen() {
+  window.reset();
+  settle();
+  controller.reset();
+}
+
+void YearScreen::settle() {
+  for (int i = 0; i < 4; ++i) {
+    flush();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+void YearScreen::select(const QString& key) {
+  controller->selectModule(key);
+  flush();
+}
+
+bool YearScreen::shows(const QString& key) const {
+  auto* host = qobject_cast<ModulePanel*>(screen->productArea());
+  return host != nullptr && host->moduleKey() == key && host->panel() != nullptr;
 }

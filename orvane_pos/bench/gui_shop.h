@@ -38,3 +38,26 @@ struct GuiShop {
   // The barcode of the last product added.
   QString scanCode;
 };
+
+namespace benchmark {
+class State;
+}
+
+// The selling screen at 1366 x 768 on the generated year (bench::preparedYear), the
+// administrator signed in through bench::signedInController.
+struct YearScreen {
+  explicit YearScreen(benchmark::State& state);
+  ~YearScreen();
+  YearScreen(const YearScreen&) = delete;
+  YearScreen& operator=(const YearScreen&) = delete;
+
+  // Also runs the deletion of the panel left behind, outside the timed part.
+  static void settle();
+  void select(const QString& key);
+  bool shows(const QString& key) const;
+
+  QTemporaryDir dir;
+  std::unique_ptr<AppController> controller;
+  std::unique_ptr<OrvaneApp> window;
+  PosScreen* screen = nullptr;
+};

@@ -6,7 +6,6 @@
 // paint, and a scale reading while a panel is open (under 1 ms, and no panel refresh at all).
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
 #include <map>
 #include <memory>
 
@@ -35,45 +34,6 @@ struct Timed {
   void report(benchmark::State& state, const std::string& prefix = {}) {
     wall.report(state, prefix);
     cpu.report(state, prefix + "cpu_");
-  }
-};
-
-struct YearScreen {
-  QTemporaryDir dir;
-  std::unique_ptr<AppController> controller;
-  std::unique_ptr<OrvaneApp> window;
-  PosScreen* screen = nullptr;
-
-  explicit YearScreen(benchmark::State& state) {
-    YearFixture& year = bench::preparedYear(state);
-    registerScreens();
-    controller = bench::signedInController(year.db(), dir.path());
-    window = std::make_unique<OrvaneApp>();
-    screen = new PosScreen(*controller);
-    window->setHomeView(screen);
-    window->resize(1366, 768);
-    window->show();
-    settle();
-  }
-  ~YearScreen() {
-    window.reset();
-    settle();
-    controller.reset();
-  }
-  // Also runs the deletion of the panel left behind, outside the timed part.
-  static void settle() {
-    for (int i = 0; i < 4; ++i) {
-      flush();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
-  void select(const QString& key) {
-    controller->selectModule(key);
-    flush();
-  }
-  bool shows(const QString& key) const {
-    auto* host = qobject_cast<ModulePanel*>(screen->productArea());
-    return host != nullptr && host->moduleKey() == key && host->panel() != nullptr;
   }
 };
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "bare_sqlite_sale.h"
 #include "bench_support.h"
 #include "models/selling.h"
@@ -28,7 +30,7 @@ void BM_CreateSale(benchmark::State& state) {
   const std::string host = platform::hostName().toStdString();
   bench::Medians program, anchor;
   int next = 0;
-  bool failed = false;
+  int failed = 0;
   for (auto _ : state) {
     QList<CartLine> lines;
     std::vector<std::string> names, types;
@@ -53,12 +55,16 @@ void BM_CreateSale(benchmark::State& state) {
     const long long micros =
         std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
     anchor.time([&] {
-      failed = failed || bare_sale_run(bare, 1, bareLines.data(), 3, nowText.c_str(), micros,
-                                       host.c_str()) != 0;
+      const int rc =
+          bare_sale_run(bare, 1, bareLines.data(), 3, nowText.c_str(), micros, host.c_str());
+      if (failed == 0) failed = rc;
     });
   }
   bare_sale_close(bare);
-  if (failed) state.SkipWithError("the bare SQLite sale failed");
+  if (failed != 0) {
+    const std::string why = "the bare SQLite sale failed: " + std::string(sqlite3_errstr(failed));
+    return state.SkipWithError(why.c_str());
+  }
   program.report(state);
   anchor.report(state, "bare_");
   for (const char* figure : {"median_ms", "p95_ms"}) {

@@ -57,6 +57,15 @@ YearFixture::YearFixture(const YearFixtureOptions& options) {
     db_->open();
   }
   generate(options);
+  // The generation's one huge transaction grew the connection's page cache, and SQLite never
+  // shrinks the cache's hash table: every later transaction would pay for walking it. The
+  // program opens its file afresh at each start; so does the year, once it is written.
+  {
+    InstallSettingsScope settings(InstallSettingsScope::shipped());
+    db_.reset();
+    db_ = std::make_unique<AppDatabase>(folder_);
+    db_->open();
+  }
   secondsToBuild_ =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }

@@ -1,11 +1,13 @@
 // picture_gen <assets folder> [emoji font file]
 // Writes every picture of the program below the assets folder. Run by the build.
 #include "pictures.h"
+#include "screens/pos_screen/pos_icon.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QSet>
 
 #include <cstdio>
 
@@ -29,18 +31,30 @@ int main(int argc, char** argv) {
   }
   const QDir root(args.at(1));
   int failures = 0;
-  for (const PictureJob& job : allPictures()) {
-    const QString path = root.filePath(job.path);
+  // Writes beside and renames, so that an interrupted build never leaves half a picture.
+  auto write = [&](const QString& path, const QImage& image) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QImage image = job.render(job.size);
     const bool jpeg = path.endsWith(QLatin1String(".jpg"));
-    // Write beside and rename, so that an interrupted build never leaves half a picture.
     const QString part = path + QStringLiteral(".part");
     if (image.isNull() || !image.save(part, jpeg ? "JPG" : "PNG", jpeg ? 92 : -1) ||
         !(QFile::remove(path) || !QFile::exists(path)) || !QFile::rename(part, path)) {
       std::fprintf(stderr, "picture_gen: cannot write %s\n", qPrintable(path));
       ++failures;
     }
+  };
+  for (const PictureJob& job : allPictures()) {
+    write(root.filePath(job.path), job.render(job.size));
+  }
+  // The icons' emoji shapes, drawn by the program's own code; the program draws one itself only
+  // when its file is missing. The paths below the program's folder start with "assets/".
+  QSet<QString> drawn;
+  for (int i = 0; i < kPosIconCount; ++i) {
+    const QString emoji = posIconEmoji(static_cast<PosIcon>(i));
+    if (emoji.isEmpty() || drawn.contains(emoji)) continue;
+    drawn.insert(emoji);
+    const QImage shape = drawEmojiShape(emoji);
+    if (shape.isNull()) continue;
+    write(root.filePath(emojiShapeAssetPath(emoji).mid(QStringLiteral("assets/").size())), shape);
   }
   return failures == 0 ? 0 : 1;
 }

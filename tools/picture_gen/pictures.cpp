@@ -1,5 +1,7 @@
 #include "pictures.h"
 
+#include "screens/pos_screen/pos_icon.h"
+
 #include <QFont>
 #include <QHash>
 #include <QLinearGradient>
@@ -64,28 +66,7 @@ QImage emoji(const QString& text) {
   if (auto it = cache.constFind(text); it != cache.constEnd()) {
     return *it;
   }
-  QImage image(240, 240, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter p(&image);
-    QFont font(QStringLiteral("Noto Color Emoji"));
-    font.setPixelSize(109);
-    p.setFont(font);
-    p.drawText(image.rect(), Qt::AlignCenter, text);
-  }
-  int left = image.width(), top = image.height(), right = -1, bottom = -1;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      if (qAlpha(line[x]) > 8) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-    }
-  }
-  const QImage cropped = right < 0 ? QImage() : image.copy(left, top, right - left + 1, bottom - top + 1);
+  const QImage cropped = croppedEmoji(text, 240);
   cache.insert(text, cropped);
   return cropped;
 }

@@ -2,6 +2,8 @@
 // rules for the scale links that start-up derives.
 #include "app_controller/app_controller.h"
 
+#include <QSet>
+
 #include <QDebug>
 #include <QMetaObject>
 #include <QScopeGuard>
@@ -224,8 +226,10 @@ void AppController::initialize() {
   _ensureKalvorDllScaleSettings();
   activeScaleSettings_ = database_.activeScaleSettings();
   categories_ = database_.categories();
-  _reloadProducts();
-  _refreshSideData(false, false);
+  // The sign-in face shows neither the products nor the side data: each is read on its first
+  // use.
+  productsStale_ = true;
+  _markSideDataStale();
 
   if (!subscribed_) {
     subscribed_ = true;
@@ -347,15 +351,63 @@ int AppController::_networkPort(const QString& text) {
 
 // ---- Reloads ------------------------------------------------------------------------------
 
+void AppController::_readOnFirstUse(const std::function<void()>& read) const {
+  // Called from a getter, often while a view refreshes: nothing may throw from here.
+  try {
+    read();
+  } catch (const std::exception& e) {
+    const_cast<AppController*>(this)->_reportError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    const_cast<AppController*>(this)->_reportError(QStringLiteral("Unknown error"));
+  }
+}
+
+void AppController::_loadStaleProducts() const {
+  if (!productsStale_) return;
+  productsStale_ = false;
+  _readOnFirstUse([this] {
+    products_ = database_.products(selectedCategoryId_ == 0 ? std::nullopt
+                                                             : std::optional(selectedCategoryId_));
+  });
+}
+
 void AppController::_reloadProducts() {
+  productsStale_ = false;
   products_ = database_.products(selectedCategoryId_ == 0 ? std::nullopt
                                                            : std::optional(selectedCategoryId_));
   notifyListeners();
 }
 
+void AppController::_reloadSoldProducts(const QList<CartLine>& sold) {
+  // Not read since the start: the first use reads every product afresh.
+  if (productsStale_) {
+    notifyListeners();
+    return;
+  }
+  QSet<qint64> ids;
+  for (const CartLine& l : sold) ids.insert(l.product.id);
+  for (Product& p : products_) {
+    if (!ids.contains(p.id)) continue;
+    if (std::optional<Product> fresh = database_.productById(p.id)) p = std::move(*fresh);
+  }
+  notifyListeners();
+}
+
 void AppController::_reloadCategories() { categories_ = database_.categories(); }
 
+void AppController::_loadStaleSideData() const {
+  if (!sideDataStale_) return;
+  sideDataStale_ = false;
+  _readOnFirstUse([this] {
+    customers_ = database_.customers();
+    todayReport_ = database_.reportToday();
+    recentSales_ = database_.recentSales();
+    lowStockRows_ = database_.lowStockRows();
+  });
+}
+
 void AppController::_refreshSideData(bool includeAdmin, bool includeShortages) {
+  sideDataStale_ = false;
   customers_ = database_.customers();
   todayReport_ = database_.reportToday();
   recentSales_ = database_.recentSales();

@@ -113,15 +113,33 @@ class AppController : public QObject {
     return activeScaleSettings_;
   }
   const BarcodeScaleSettings& barcodeScaleSettings() const { return barcodeScaleSettings_; }
-  const DashboardReport& todayReport() const { return todayReport_; }
+  // Today's figures, the customers, the recent sales and the low stock rows: read again first
+  // when a sale has left them stale.
+  const DashboardReport& todayReport() const {
+    _loadStaleSideData();
+    return todayReport_;
+  }
   const QList<ProductCategory>& categories() const { return categories_; }
-  const QList<Product>& products() const { return products_; }
-  const QList<Customer>& customers() const { return customers_; }
+  // Read on first use after start: the sign-in face shows no product.
+  const QList<Product>& products() const {
+    _loadStaleProducts();
+    return products_;
+  }
+  const QList<Customer>& customers() const {
+    _loadStaleSideData();
+    return customers_;
+  }
   const QList<CartLine>& cart() const { return cart_; }
   const QList<HeldInvoice>& heldInvoices() const { return heldInvoices_; }
   const QMap<QString, bool>& featureFlags() const { return featureFlags_; }
-  const QList<QVariantMap>& recentSales() const { return recentSales_; }
-  const QList<QVariantMap>& lowStockRows() const { return lowStockRows_; }
+  const QList<QVariantMap>& recentSales() const {
+    _loadStaleSideData();
+    return recentSales_;
+  }
+  const QList<QVariantMap>& lowStockRows() const {
+    _loadStaleSideData();
+    return lowStockRows_;
+  }
   const QList<QVariantMap>& auditRows() const { return auditRows_; }
   const QList<DailyShortage>& dailyShortages() const { return dailyShortages_; }
   const QList<ManagedUser>& managedUsers() const { return managedUsers_; }
@@ -343,7 +361,19 @@ class AppController : public QObject {
   void _reportError(const QString& message);
 
   void _reloadProducts();
+  // After a sale: only the stock of the products it sold changed, so those rows are read again
+  // in place; the list's members and order stay as a full reload would give them.
+  void _reloadSoldProducts(const QList<CartLine>& sold);
   void _refreshSideData(bool includeAdmin, bool includeShortages);
+  // A sale changes the side data that only the back-office panels and the complete dialog show;
+  // the selling screen does not. It is marked stale and read again on its first use, so that
+  // the emptied cart is painted without waiting for today's figures. A store failure then goes
+  // to the error hook and the previous figures stay.
+  void _markSideDataStale() { sideDataStale_ = true; }
+  void _loadStaleSideData() const;
+  void _loadStaleProducts() const;
+  // Runs a late read for a getter; a store failure goes to the error hook.
+  void _readOnFirstUse(const std::function<void()>& read) const;
   void _reloadCategories();
   void _reloadSetupRights();
   void _ensureKalvorDllScaleSettings();
@@ -387,15 +417,17 @@ class AppController : public QObject {
   ScaleReading scaleReading_;
   std::optional<ScaleConnectionSettings> activeScaleSettings_;
   BarcodeScaleSettings barcodeScaleSettings_;
-  DashboardReport todayReport_;
+  mutable DashboardReport todayReport_;
   QList<ProductCategory> categories_;
-  QList<Product> products_;
-  QList<Customer> customers_;
+  mutable QList<Product> products_;
+  mutable bool productsStale_ = false;
+  mutable QList<Customer> customers_;
   QList<CartLine> cart_;
   QList<HeldInvoice> heldInvoices_;
   QMap<QString, bool> featureFlags_;
-  QList<QVariantMap> recentSales_;
-  QList<QVariantMap> lowStockRows_;
+  mutable QList<QVariantMap> recentSales_;
+  mutable QList<QVariantMap> lowStockRows_;
+  mutable bool sideDataStale_ = false;
   QList<QVariantMap> auditRows_;
   QList<DailyShortage> dailyShortages_;
   QList<ManagedUser> managedUsers_;

@@ -307,8 +307,8 @@ ActionResult AppController::_completeSale(std::optional<qint64> customerId,
     stored = true;
     // Only the lines that were stored leave the cart.
     cart_.removeIf([&](const CartLine& l) { return soldIds.contains(l.id); });
-    _reloadProducts();
-    _refreshSideData(false, false);
+    _reloadSoldProducts(sold);
+    _markSideDataStale();
     _message(debt ? texts::kDebtSaleDone : texts::kSaleDone);
   });
   if (!r && stored) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QStringList>
 #include <QUuid>
 
 #include "platform/clock.h"
@@ -60,14 +61,22 @@ QVariant columnValue(const SQLite::Column& c) {
   }
 }
 
+// The column names of a statement, converted once for all of its rows.
+QStringList columnNames(SQLite::Statement& st) {
+  QStringList names;
+  names.reserve(st.getColumnCount());
+  for (int i = 0; i < st.getColumnCount(); ++i) names << QString::fromUtf8(st.getColumnName(i));
+  return names;
+}
+
 // The current row of a stepped statement as column name -> value.
-QVariantMap currentRow(SQLite::Statement& st) {
+QVariantMap currentRow(SQLite::Statement& st, const QStringList& names) {
   QVariantMap row;
-  for (int i = 0; i < st.getColumnCount(); ++i) {
-    row.insert(QString::fromUtf8(st.getColumnName(i)), columnValue(st.getColumn(i)));
-  }
+  for (int i = 0; i < names.size(); ++i) row.insert(names[i], columnValue(st.getColumn(i)));
   return row;
 }
+
+QVariantMap currentRow(SQLite::Statement& st) { return currentRow(st, columnNames(st)); }
 
 }  // namespace
 
@@ -79,7 +88,8 @@ QList<QVariantMap> AppDatabase::_query(const std::string& sql, const Binds& bind
   SQLite::Statement st(db(), sql);
   bindAll(st, binds);
   QList<QVariantMap> rows;
-  while (st.executeStep()) rows.push_back(currentRow(st));
+  const QStringList names = columnNames(st);
+  while (st.executeStep()) rows.push_back(currentRow(st, names));
   return rows;
 }
 
@@ -176,7 +186,7 @@ QString AppDatabase::_now() { return QString::fromStdString(platform::nowText())
 void AppDatabase::_insertAudit(qint64 userId, const QString& action, const QString& entityType,
                                const QString& entityId, const QString& oldValue,
                                const QString& newValue) {
-  _execute(
+  _cachedExecute(
       "INSERT INTO audit_logs (uuid, user_id, action, entity_type, entity_id, old_value, "
       "new_value, device_id, created_at, sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
       "'pending')",

@@ -243,6 +243,9 @@ class AppDatabase {
   QVariant _scalar(const std::string& sql, const Binds& binds = {});
   // Runs one statement; returns the number of rows it changed.
   int _execute(const std::string& sql, const Binds& binds = {});
+  // The same with the statement prepared once for the connection and kept (see the private
+  // section): for a fixed SQL text that runs with every write, such as the audit row.
+  int _cachedExecute(const char* sql, const Binds& binds = {});
   qint64 _lastInsertId();
   // A fresh version-4 UUID text (36 characters, lower case).
   static QString _uuid();
@@ -303,7 +306,6 @@ class AppDatabase {
   QStringList _cachedTexts(const char* sql, const Binds& binds = {});
   std::optional<QVariantMap> _cachedQueryOne(const char* sql, const Binds& binds = {});
   QVariant _cachedScalar(const char* sql, const Binds& binds = {});
-  int _cachedExecute(const char* sql, const Binds& binds = {});
   // The kept statement, reset and without bindings; the caller steps it within one store
   // operation and leaves it to the next use to reset.
   SQLite::Statement& _cachedStatement(const char* sql);

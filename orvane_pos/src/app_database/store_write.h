@@ -65,11 +65,12 @@ inline QString compactJson(const nlohmann::ordered_json& value) {
 
 inline std::string utf8(const QString& text) { return text.toStdString(); }
 
-// An audit row stamped with the operation's own time, inside its transaction.
+// An audit row stamped with the operation's own time, inside its transaction. Nearly every
+// write adds one, so its statement is prepared once per connection.
 inline void insertAudit(AppDatabase& store, const Now& now, qint64 userId, const QString& action,
                         const QString& entityType, const QString& entityId,
                         const QString& oldValue, const QString& newValue) {
-  store._execute(
+  store._cachedExecute(
       "INSERT INTO audit_logs (uuid, user_id, action, entity_type, entity_id, old_value, "
       "new_value, device_id, created_at, sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
       "'pending')",

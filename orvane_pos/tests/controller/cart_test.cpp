@@ -349,6 +349,33 @@ TEST_F(Cart, AFailedSaleKeepsTheCart) {
   EXPECT_FALSE(c.completingSale());
 }
 
+// Today's figures are read again when first asked for after a sale; a store failure at that
+// moment reaches the error hook, leaves the figures of before, and never throws into a view.
+TEST_F(Cart, FiguresReadAfterASaleSurviveAFailingStore) {
+  AppController& c = controller();
+  ASSERT_TRUE(c.addProduct(tomato, 2.0));
+  ASSERT_TRUE(c.completeSale(std::nullopt, "cash"));
+  const DashboardReport afterFirst = c.todayReport();
+  EXPECT_DOUBLE_EQ(afterFirst.salesTotal, 2000);
+
+  QStringList errors;
+  c.setErrorHook([&](const QString& message) { errors << message; });
+  ASSERT_TRUE(c.addProduct(tomato, 1.0));
+  ASSERT_TRUE(c.completeSale(std::nullopt, "cash"));
+  EXPECT_TRUE(errors.isEmpty());
+  db()._execute("ALTER TABLE stock_waste RENAME TO stock_waste_gone");
+  EXPECT_EQ(c.todayReport(), afterFirst);
+  EXPECT_EQ(errors.size(), 1);
+  // The failure is reported once; the next look shows the same figures without a new read.
+  EXPECT_EQ(c.recentSales().size(), 1);
+  EXPECT_EQ(errors.size(), 1);
+
+  db()._execute("ALTER TABLE stock_waste_gone RENAME TO stock_waste");
+  ASSERT_TRUE(c.refreshSideData(false, false));
+  EXPECT_DOUBLE_EQ(c.todayReport().salesTotal, 3000);
+  EXPECT_EQ(c.recentSales().size(), 2);
+}
+
 TEST_F(Cart, LinePriceChangeStoresThePriceWithTheCurrentPurchasePrice) {
   AppController& c = controller();
   ASSERT_TRUE(c.addProduct(tomato, 2.0));

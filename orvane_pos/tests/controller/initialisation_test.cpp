@@ -46,6 +46,22 @@ TEST_F(Initialisation, FreshStoreWaitsForSetupThenHelpFollowsTheWizard) {
   EXPECT_EQ(again.settings().marketName, "Souq Al-Khudar");
 }
 
+// The products are read when first asked for, not before the sign-in face; a store failure then
+// reaches the error hook, never a throw into the view that asked.
+TEST_F(Initialisation, ProductsReadOnFirstUseSurviveAFailingStore) {
+  AppController& c = makeController();
+  c.initialize();
+  QStringList errors;
+  c.setErrorHook([&](const QString& message) { errors << message; });
+  db()._execute("ALTER TABLE products RENAME TO products_gone");
+  EXPECT_TRUE(c.products().isEmpty());
+  EXPECT_EQ(errors.size(), 1);
+  db()._execute("ALTER TABLE products_gone RENAME TO products");
+  ASSERT_TRUE(c.reloadProducts());
+  EXPECT_FALSE(c.products().isEmpty());
+  EXPECT_EQ(errors.size(), 1);
+}
+
 TEST_F(Initialisation, ChangesInOneTurnGiveOneNotification) {
   AppController& c = makeController();
   c.initialize();

@@ -427,36 +427,6 @@ PosScreen::PosScreen(AppController& controller, QWidget* parent)
   loading_ = new LoadingFace(faces_);
   faces_->addWidget(loading_);
 
-  frame_ = new QWidget(faces_);
-  frame_->setObjectName(QStringLiteral("workingFrame"));
-  auto* column = new QVBoxLayout(frame_);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(10);
-  topBar_ = new TopBar(controller, false, [this] { _openQuickSale(); }, frame_);
-  column->addWidget(topBar_);
-  auto* row = new QWidget(frame_);
-  row_ = row;
-  row->setObjectName(QStringLiteral("frameRow"));
-  // Sale column on the left, rail on the right, whatever the text direction.
-  row->setLayoutDirection(Qt::LeftToRight);
-  auto* rowLayout = new QHBoxLayout(row);
-  rowLayout->setContentsMargins(0, 0, 0, 0);
-  rowLayout->setSpacing(10);
-  console_ = new SaleConsole(controller, row);
-  console_->setLayoutDirection(Qt::RightToLeft);
-  productStack_ = new QStackedWidget(row);
-  productStack_->setLayoutDirection(Qt::RightToLeft);
-  studio_ = new ProductStudio(controller, productStack_);
-  productStack_->addWidget(studio_);
-  rail_ = new NavigationRail(controller, row);
-  rail_->setLayoutDirection(Qt::RightToLeft);
-  rowLayout->addWidget(console_);
-  rowLayout->addWidget(productStack_, 1);
-  rowLayout->addWidget(rail_);
-  column->addWidget(row, 1);
-  faces_->addWidget(frame_);
-  frame_->installEventFilter(this);
-
   connect(&controller_, &AppController::changed, this, &PosScreen::refresh);
   connect(&controller_, &AppController::scaleReadingChanged, this, &PosScreen::refreshReading);
   clockTimer_.setInterval(1000);
@@ -486,7 +456,45 @@ void PosScreen::focusScanField() {
 
 LoginScreen* PosScreen::loginScreen() const { return login_; }
 
-QWidget* PosScreen::productArea() const { return productStack_->currentWidget(); }
+void PosScreen::_buildFrame() {
+  if (frame_ != nullptr) return;
+  frame_ = new QWidget(faces_);
+  frame_->setObjectName(QStringLiteral("workingFrame"));
+  auto* column = new QVBoxLayout(frame_);
+  column->setContentsMargins(12, 12, 12, 12);
+  column->setSpacing(10);
+  topBar_ = new TopBar(controller_, false, [this] { _openQuickSale(); }, frame_);
+  column->addWidget(topBar_);
+  auto* row = new QWidget(frame_);
+  row_ = row;
+  row->setObjectName(QStringLiteral("frameRow"));
+  // Sale column on the left, rail on the right, whatever the text direction.
+  row->setLayoutDirection(Qt::LeftToRight);
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(0, 0, 0, 0);
+  rowLayout->setSpacing(10);
+  console_ = new SaleConsole(controller_, row);
+  console_->setLayoutDirection(Qt::RightToLeft);
+  productStack_ = new QStackedWidget(row);
+  productStack_->setLayoutDirection(Qt::RightToLeft);
+  studio_ = new ProductStudio(controller_, productStack_);
+  productStack_->addWidget(studio_);
+  rail_ = new NavigationRail(controller_, row);
+  rail_->setLayoutDirection(Qt::RightToLeft);
+  rowLayout->addWidget(console_);
+  rowLayout->addWidget(productStack_, 1);
+  rowLayout->addWidget(rail_);
+  column->addWidget(row, 1);
+  faces_->addWidget(frame_);
+  frame_->installEventFilter(this);
+}
+
+const PosScreen& PosScreen::frame() const {
+  const_cast<PosScreen*>(this)->_buildFrame();
+  return *this;
+}
+
+QWidget* PosScreen::productArea() const { return frame().productStack_->currentWidget(); }
 
 void PosScreen::tick() {
   if (!isVisible()) return;
@@ -523,6 +531,7 @@ void PosScreen::refresh() {
       if (!login_->passwordField()->hasFocus()) login_->passwordField()->setFocus();
       break;
     case Face::frame:
+      _buildFrame();
       faces_->setCurrentWidget(frame_);
       showFrame();
       // Just signed in: the cashier can scan at once.
@@ -568,6 +577,8 @@ void PosScreen::updateProductArea() {
 }
 
 void PosScreen::updateOverlays() {
+  // Overlays lie on the working frame; the faces before it is built have none.
+  if (frame_ == nullptr) return;
   const bool wizard = !controller_.setupCompleted();
   const bool help = controller_.showHelp() && controller_.setupCompleted();
   const bool hadOverlay = setup_ || help_;
@@ -603,6 +614,7 @@ void PosScreen::updateOverlays() {
 }
 
 void PosScreen::placeOverlays() {
+  if (frame_ == nullptr) return;
   for (QWidget* overlay : {static_cast<QWidget*>(setup_.data()), static_cast<QWidget*>(help_.data())}) {
     if (overlay == nullptr) continue;
     overlay->setGeometry(frame_->rect());
@@ -640,6 +652,12 @@ bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PosScreen::paintEvent(QPaintEvent*) {
+  // Once the first face is on screen, the frame is built while the cashier reads it, so that
+  // signing in shows the frame at once.
+  if (frame_ == nullptr && !frameQueued_) {
+    frameQueued_ = true;
+    QMetaObject::invokeMethod(this, &PosScreen::_buildFrame, Qt::QueuedConnection);
+  }
   QPainter p(this);
   p.fillRect(rect(), rgb(meaning_colors::pageBackground));
 }

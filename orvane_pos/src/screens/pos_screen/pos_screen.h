@@ -122,10 +122,11 @@ class PosScreen : public QWidget {
 
   Face face() const { return face_; }
   LoginScreen* loginScreen() const;
-  TopBar* topBar() const { return topBar_; }
-  SaleConsole* saleConsole() const { return console_; }
-  ProductStudio* productStudio() const { return studio_; }
-  NavigationRail* navigationRail() const { return rail_; }
+  // The working frame's parts; asking for one builds the frame if it is not built yet.
+  TopBar* topBar() const { return frame().topBar_; }
+  SaleConsole* saleConsole() const { return frame().console_; }
+  ProductStudio* productStudio() const { return frame().studio_; }
+  NavigationRail* navigationRail() const { return frame().rail_; }
   // The product area's current view: the studio or a module panel.
   QWidget* productArea() const;
   HelpOverlay* helpOverlay() const { return help_; }
@@ -147,6 +148,10 @@ class PosScreen : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The working frame (top bar, sale column, product area, rail) is built when it is first
+  // needed: the sign-in face shows without it, and it is built once that face has painted.
+  void _buildFrame();
+  const PosScreen& frame() const;
   void showFrame();
   void updateOverlays();
   void updateProductArea();
@@ -159,20 +164,21 @@ class PosScreen : public QWidget {
   Face face_ = Face::loading;
   QStackedWidget* faces_;
   QWidget* loading_;
-  QWidget* frame_;
+  QWidget* frame_ = nullptr;
   // The frame's header and working row: out of reach while an overlay covers them.
-  QWidget* row_;
+  QWidget* row_ = nullptr;
   QPointer<LoginScreen> login_;
-  TopBar* topBar_;
-  SaleConsole* console_;
-  QStackedWidget* productStack_;
-  ProductStudio* studio_;
+  TopBar* topBar_ = nullptr;
+  SaleConsole* console_ = nullptr;
+  QStackedWidget* productStack_ = nullptr;
+  ProductStudio* studio_ = nullptr;
   QWidget* panel_ = nullptr;
   QString panelKey_;
   // The placeholder stands until a module registers its panel or its wizard.
   bool panelIsPlaceholder_ = false;
   bool setupIsVeil_ = false;
-  NavigationRail* rail_;
+  NavigationRail* rail_ = nullptr;
+  bool frameQueued_ = false;
   QPointer<HelpOverlay> help_;
   QPointer<QWidget> setup_;
   QPointer<QuickSalePage> quickSale_;

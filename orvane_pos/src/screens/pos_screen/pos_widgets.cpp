@@ -1,5 +1,7 @@
 #include "screens/pos_screen/pos_widgets.h"
 
+#include "screens/pos_screen/product_image.h"
+
 #include <QFont>
 #include <QHash>
 #include <QImage>
@@ -114,101 +116,42 @@ void alignWithRow(QLabel* label, Qt::Alignment vertical) {
 
 namespace {
 
-// The emoji whose outline gives the picture; empty for pictures drawn with lines.
-QString emojiOf(PosIcon icon) {
-  switch (icon) {
-    case PosIcon::House: return QStringLiteral(u"\U0001F3E0");
-    case PosIcon::Leaf: return QStringLiteral(u"\U0001F33F");
-    case PosIcon::Receipt: return QStringLiteral(u"\U0001F9FE");
-    case PosIcon::Truck: return QStringLiteral(u"\U0001F69A");
-    case PosIcon::PriceQuote: return QStringLiteral(u"\U0001F4B8");
-    case PosIcon::Box: return QStringLiteral(u"\U0001F4E6");
-    case PosIcon::People: return QStringLiteral(u"\U0001F465");
-    case PosIcon::Chart: return QStringLiteral(u"\U0001F4CA");
-    case PosIcon::Gear: return QStringLiteral(u"\u2699\uFE0F");
-    case PosIcon::GradCap: return QStringLiteral(u"\U0001F393");
-    case PosIcon::PointOfSale: return QStringLiteral(u"\U0001F6D2");
-    case PosIcon::Scale: return QStringLiteral(u"\u2696\uFE0F");
-    case PosIcon::Person: return QStringLiteral(u"\U0001F464");
-    case PosIcon::Lock: return QStringLiteral(u"\U0001F512");
-    case PosIcon::Eye: return QStringLiteral(u"\U0001F441\uFE0F");
-    case PosIcon::EyeOff: return QStringLiteral(u"\U0001F441\uFE0F");
-    case PosIcon::ShopFront: return QStringLiteral(u"\U0001F3EA");
-    case PosIcon::BarChart: return QStringLiteral(u"\U0001F4C8");
-    case PosIcon::Lightning: return QStringLiteral(u"\u26A1");
-    case PosIcon::PriceTag: return QStringLiteral(u"\U0001F3F7\uFE0F");
-    case PosIcon::PersonPlus: return QStringLiteral(u"\U0001F464");
-    case PosIcon::CartArrow: return QStringLiteral(u"\U0001F6D2");
-    case PosIcon::CardPlus: return QStringLiteral(u"\U0001F4B3");
-    case PosIcon::ListPlus: return QStringLiteral(u"\U0001F4CB");
-    case PosIcon::TickedSheet: return QStringLiteral(u"\U0001F4DD");
-    case PosIcon::Pencil: return QStringLiteral(u"\u270F\uFE0F");
-    case PosIcon::Hourglass: return QStringLiteral(u"\u23F3");
-    case PosIcon::Bin: return QStringLiteral(u"\U0001F5D1\uFE0F");
-    case PosIcon::Banknotes: return QStringLiteral(u"\U0001F4B5");
-    case PosIcon::Clock: return QStringLiteral(u"\U0001F552");
-    case PosIcon::Magnifier: return QStringLiteral(u"\U0001F50D");
-    case PosIcon::Floppy: return QStringLiteral(u"\U0001F4BE");
-    case PosIcon::Calendar: return QStringLiteral(u"\U0001F4C5");
-    case PosIcon::Globe: return QStringLiteral(u"\U0001F310");
-    case PosIcon::Phone: return QStringLiteral(u"\U0001F4DE");
-    case PosIcon::MapPin: return QStringLiteral(u"\U0001F4CD");
-    case PosIcon::Printer: return QStringLiteral(u"\U0001F5A8\uFE0F");
-    case PosIcon::Sliders: return QStringLiteral(u"\U0001F39B\uFE0F");
-    case PosIcon::Download: return QStringLiteral(u"\U0001F4E5");
-    case PosIcon::PersonOff: return QStringLiteral(u"\U0001F464");
-    case PosIcon::Link: return QStringLiteral(u"\U0001F517");
-    case PosIcon::Cable: return QStringLiteral(u"\U0001F50C");
-    case PosIcon::LinkOff: return QStringLiteral(u"\U0001F517");
-    case PosIcon::Install: return QStringLiteral(u"\U0001F6E0\uFE0F");
-    default: return {};
-  }
-}
-
-// The emoji at a generous size, cropped to what it paints.
+// The emoji's shape, drawn once per process: from the file the build drew it into, or, when that
+// file is missing, from the font.
 QImage emojiImage(const QString& text) {
   static QHash<QString, QImage> cache;
   if (auto it = cache.constFind(text); it != cache.constEnd()) return *it;
-  QImage image(160, 160, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter p(&image);
-    QFont font(QStringLiteral("Noto Color Emoji"));
-    font.setPixelSize(109);
-    p.setFont(font);
-    p.drawText(image.rect(), Qt::AlignCenter, text);
+  QImage shape;
+  if (const QString file = assetFilePath(emojiShapeAssetPath(text)); !file.isEmpty()) {
+    shape.load(file, "PNG");
   }
-  int left = image.width(), top = image.height(), right = -1, bottom = -1;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      if (qAlpha(line[x]) > 8) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-    }
-  }
-  QImage cropped = right < 0 ? QImage() : image.copy(left, top, right - left + 1, bottom - top + 1);
-  cache.insert(text, cropped);
-  return cropped;
+  if (shape.isNull()) shape = drawEmojiShape(text);
+  cache.insert(text, shape);
+  return shape;
 }
 
 // One colour over the emoji's shape; its light inner parts stay lighter so that its drawing
 // remains readable.
 QImage tintedEmoji(const QString& text, const QColor& color) {
   QImage image = emojiImage(text).convertToFormat(QImage::Format_ARGB32);
+  const int red = color.red(), green = color.green(), blue = color.blue();
+  const double alpha = color.alphaF();
+  // Emoji art is drawn in flat areas: a pixel is mostly its left neighbour's colour again, and
+  // then takes the same result without another power.
+  QRgb lastIn = 0, lastOut = 0;
   for (int y = 0; y < image.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) {
       const QRgb px = line[x];
       const int a = qAlpha(px);
       if (a == 0) continue;
-      const double lum = (0.299 * qRed(px) + 0.587 * qGreen(px) + 0.114 * qBlue(px)) / 255.0;
-      const double keep = 1.0 - 0.62 * std::pow(lum, 1.6);
-      line[x] = qRgba(color.red(), color.green(), color.blue(),
-                      static_cast<int>(std::lround(a * keep * color.alphaF())));
+      if (px != lastIn) {
+        const double lum = (0.299 * qRed(px) + 0.587 * qGreen(px) + 0.114 * qBlue(px)) / 255.0;
+        const double keep = 1.0 - 0.62 * std::pow(lum, 1.6);
+        lastIn = px;
+        lastOut = qRgba(red, green, blue, static_cast<int>(std::lround(a * keep * alpha)));
+      }
+      line[x] = lastOut;
     }
   }
   return image;
@@ -337,7 +280,7 @@ QPixmap cachedIconPixmap(const char* family, int icon, const QColor& color, int 
 QPixmap posIconPixmap(PosIcon icon, const QColor& color, int size, qreal dpr) {
   return cachedIconPixmap("pos-icon", static_cast<int>(icon), color, size, dpr,
                           [&](QPainter& p, double s) {
-    const QString emoji = emojiOf(icon);
+    const QString emoji = posIconEmoji(icon);
     if (!emoji.isEmpty()) {
       const QImage shape = tintedEmoji(emoji, color);
       if (!shape.isNull()) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app_theme.h"
+#include "screens/pos_screen/pos_icon.h"
 
 class QPainter;
 
@@ -73,18 +74,6 @@ class ElidedLabel : public QLabel {
 // end of an Arabic row.
 void alignWithRow(QLabel* label, Qt::Alignment vertical = Qt::AlignVCenter);
 
-// The pictures behind the icons of the selling screen, each drawn in one colour.
-enum class PosIcon {
-  House, Leaf, Receipt, Truck, PriceQuote, Box, People, Chart, Gear, Logout,
-  GradCap, PointOfSale, Scale, Close, Check,
-  Person, Lock, Eye, EyeOff, ShopFront, Login, BarChart,
-  Lightning, PriceTag, PersonPlus, CartArrow, CardPlus, ListPlus, TickedSheet, Collapse,
-  Pencil, Scanner, Plus, Hourglass, Bin, Banknotes, Clock, Grid,
-  Magnifier, Floppy, Calendar,
-  Globe, Phone, MapPin, Printer, ArrowLeft, ArrowRight,
-  // The settings panel.
-  Sliders, Refresh, Download, Info, PersonOff, Link, Cable, LinkOff, Install, Chevron,
-};
 
 // A square icon of size x size device-independent pixels, drawn once by draw (given the painter
 // and the side in device pixels) and then kept in the pixmap cache under the family's name, the

@@ -190,23 +190,34 @@ std::optional<QPixmap> decodedPicture(const QString& filePath, QSize box, qreal 
     reader.setScaledSize(full.scaled(target * 2, fill == Fill::cover ? Qt::KeepAspectRatioByExpanding
                                                                      : Qt::KeepAspectRatio));
   }
-  const QImage image = reader.read();
+  QImage image = reader.read();
   if (image.isNull()) {
     unreadablePictures().insert(key);
     return std::nullopt;
   }
   QImage drawn;
-  if (fill == Fill::cover) {
+  if (fill == Fill::cover && image.size() == target) {
+    // Already of the box's size (the sign-in background at the window's size): scaling and
+    // cropping it to itself would only copy it.
+    drawn = std::move(image);
+  } else if (fill == Fill::cover) {
     const QImage scaled = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     drawn = scaled.copy((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2,
                         target.width(), target.height());
   } else {
     drawn = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
-  pixmap = QPixmap::fromImage(drawn);
+  pixmap = QPixmap::fromImage(std::move(drawn));
   pixmap.setDevicePixelRatio(dpr);
   QPixmapCache::insert(key, pixmap);
   return pixmap;
+}
+
+// The decoded picture, or the fallback drawn only when there is none: drawing it costs as much
+// as a window-sized pixmap for the sign-in background.
+QPixmap orFallback(std::optional<QPixmap> picture, QSize box, qreal dpr) {
+  if (picture) return *std::move(picture);
+  return _fallback(box, dpr);
 }
 
 }  // namespace
@@ -268,8 +279,8 @@ QPixmap productPicture(const QString& productName, const QString& imageToken, QS
     return {};
   }
   const ProductImageSource source = productImageSource(productName, imageToken);
-  return decodedPicture(source.filePath, box, devicePixelRatio, Fill::cover)
-      .value_or(_fallback(box, devicePixelRatio));
+  return orFallback(decodedPicture(source.filePath, box, devicePixelRatio, Fill::cover), box,
+                    devicePixelRatio);
 }
 
 QPixmap productThumbnail(const QString& productName, const QString& imageToken, QSize box,
@@ -278,16 +289,16 @@ QPixmap productThumbnail(const QString& productName, const QString& imageToken, 
     return {};
   }
   if (QString asset = _assetProductImagePath(imageToken); !asset.isEmpty()) {
-    return decodedPicture(assetFilePath(asset), box, devicePixelRatio, Fill::cover)
-        .value_or(_fallback(box, devicePixelRatio));
+    return orFallback(decodedPicture(assetFilePath(asset), box, devicePixelRatio, Fill::cover),
+                      box, devicePixelRatio);
   }
   if (QString file = _customProductImagePath(imageToken); !file.isEmpty()) {
     // A chosen photo is shown whole; one that no longer reads gives way to the name's picture.
     if (auto own = decodedPicture(file, box, devicePixelRatio, Fill::fit)) return *own;
   }
-  return decodedPicture(assetFilePath(_assetForProductName(productName)), box, devicePixelRatio,
-                        Fill::cover)
-      .value_or(_fallback(box, devicePixelRatio));
+  return orFallback(decodedPicture(assetFilePath(_assetForProductName(productName)), box,
+                                   devicePixelRatio, Fill::cover),
+                    box, devicePixelRatio);
 }
 
 QPixmap roundedProductPicture(const QString& productName, const QString& imageToken, QSize box,
