@@ -1,0 +1,86 @@
+# The library as a 32-bit Windows DLL (./dev windows): system libraries only, the runtime
+# libraries (libgcc, libstdc++, winpthread) linked in statically so that the DLL needs nothing
+# that Windows lacks, the exports __stdcall under their plain names through the .def file, and
+# an import library for hosts that link rather than load it.
+list(FILTER KVS_SOURCES EXCLUDE REGEX "_linux\\.cpp$")
+
+# nlohmann's JSON is headers only: Debian's copy serves this build too, through a folder that
+# holds nothing else (the Linux include folder itself must stay out of a Windows build).
+set(_kvs_json_include ${CMAKE_BINARY_DIR}/json-include)
+file(MAKE_DIRECTORY ${_kvs_json_include})
+file(CREATE_LINK /usr/include/nlohmann ${_kvs_json_include}/nlohmann SYMBOLIC)
+add_library(kvs_json INTERFACE)
+target_include_directories(kvs_json SYSTEM INTERFACE ${_kvs_json_include})
+
+set(KVS_WINDOWS_LIBS ws2_32 iphlpapi gdi32 bcrypt)
+
+function(kvs_configure target)
+  orvane_strict(${target})
+  target_include_directories(${target} PUBLIC include PRIVATE src)
+  # Windows 7 and later: what the platform layer calls is there. mingw-w64's localtime_r
+  # (over localtime_s) is declared when the POSIX thread-safe functions are asked for.
+  target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX
+                                                UNICODE _UNICODE
+                                                _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+  target_link_libraries(${target} PUBLIC kvs_json ${KVS_WINDOWS_LIBS})
+endfunction()
+
+add_library(kvslabelscale SHARED ${KVS_SOURCES} kvslabelscale.def)
+kvs_configure(kvslabelscale)
+# g++ 12 at -O2/-O3 reports a false -Wrestrict inside std::string's operator+ when a literal is
+# prepended to a temporary (GCC bug 105651, fixed in GCC 13); mingw's g++ 12 does so in this one
+# file. Only that warning, only there.
+if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set_source_files_properties(src/exports/discounts.cpp PROPERTIES COMPILE_OPTIONS -Wno-restrict)
+endif()
+set_target_properties(kvslabelscale PROPERTIES
+  PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".lib"
+  LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/kvslabelscale.def)
+target_link_options(kvslabelscale PRIVATE -static -Wl,--kill-at)
+install(TARGETS kvslabelscale
+  RUNTIME DESTINATION bin
+  ARCHIVE DESTINATION lib)
+install(FILES include/kvslabelscale.h DESTINATION include)
+install(FILES kvslabelscale.def DESTINATION lib)
+
+if(NOT ORVANE_BUILD_TESTS)
+  return()
+endif()
+
+# The tests reach the DLL the way hosts do: through its exports.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_target_properties(kvslabelscale PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# The simulated scales are the Linux program kvslabelscale_sim_server (built by the Linux
+# configure); the Windows programs reach them over loopback.
+set(KVS_SIM_SERVER "" CACHE FILEPATH "The Linux kvslabelscale_sim_server the Wine tests talk to")
+set(KVS_WINE wine CACHE STRING "How Windows programs run here")
+
+add_executable(kvslabelscale_host_load tests/windows/host_load.c)
+orvane_strict(kvslabelscale_host_load)
+target_include_directories(kvslabelscale_host_load PRIVATE include tests/hosts)
+target_link_options(kvslabelscale_host_load PRIVATE -static)
+
+file(GLOB _kvs_wine_tests CONFIGURE_DEPENDS tests/windows/*.cpp)
+add_executable(kvslabelscale_wine_tests ${_kvs_wine_tests})
+orvane_strict(kvslabelscale_wine_tests)
+target_compile_definitions(kvslabelscale_wine_tests PRIVATE _WIN32_WINNT=0x0601 NOMINMAX)
+target_include_directories(kvslabelscale_wine_tests PRIVATE src)
+target_link_libraries(kvslabelscale_wine_tests PRIVATE kvslabelscale kvs_json gtest gtest_main)
+target_link_options(kvslabelscale_wine_tests PRIVATE -static)
+
+# Exports, calling convention and import table, read from the DLL file itself.
+add_test(NAME windows_dll_file
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/check_dll.py
+          $<TARGET_FILE:kvslabelscale> ${CMAKE_CURRENT_SOURCE_DIR}/kvslabelscale.def)
+
+if(KVS_SIM_SERVER)
+  separate_arguments(_kvs_wine UNIX_COMMAND "${KVS_WINE}")
+  add_test(NAME windows_host_load
+    COMMAND ${KVS_SIM_SERVER} ${_kvs_wine} $<TARGET_FILE:kvslabelscale_host_load>)
+  # One Wine start for the whole suite.
+  add_test(NAME windows_suite
+    COMMAND ${KVS_SIM_SERVER} ${_kvs_wine} $<TARGET_FILE:kvslabelscale_wine_tests>)
+  set_tests_properties(windows_host_load windows_suite PROPERTIES TIMEOUT 900
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endif()
