@@ -25,7 +25,17 @@ function(kvs_configure target)
   target_link_libraries(${target} PUBLIC kvs_json ${KVS_WINDOWS_LIBS})
 endfunction()
 
-add_library(kvslabelscale SHARED ${KVS_SOURCES} kvslabelscale.def)
+# The .def names the 32-bit __stdcall symbols (kvscaleConnect@12); a 64-bit build has one
+# calling convention and plain symbols, so it gets the same list without the sizes.
+set(KVS_DEF ${CMAKE_CURRENT_SOURCE_DIR}/kvslabelscale.def)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  file(READ ${KVS_DEF} _kvs_def)
+  string(REGEX REPLACE "@[0-9]+" "" _kvs_def "${_kvs_def}")
+  set(KVS_DEF ${CMAKE_CURRENT_BINARY_DIR}/kvslabelscale.def)
+  file(WRITE ${KVS_DEF} "${_kvs_def}")
+endif()
+
+add_library(kvslabelscale SHARED ${KVS_SOURCES} ${KVS_DEF})
 kvs_configure(kvslabelscale)
 # g++ 12 at -O2/-O3 reports a false -Wrestrict inside std::string's operator+ when a literal is
 # prepended to a temporary (GCC bug 105651, fixed in GCC 13); mingw's g++ 12 does so in this one
@@ -35,13 +45,22 @@ if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
 endif()
 set_target_properties(kvslabelscale PROPERTIES
   PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".lib"
-  LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/kvslabelscale.def)
+  LINK_DEPENDS ${KVS_DEF})
 target_link_options(kvslabelscale PRIVATE -static -Wl,--kill-at)
+# The linker's import library would carry the plain names only; hosts' compilers ask for the
+# decorated ones (_kvscaleConnect@12). dlltool makes the import library from the .def: decorated
+# symbols that import the plain names.
+string(REGEX REPLACE "g(cc|\\+\\+)-posix$" "dlltool" KVS_DLLTOOL_NAME ${CMAKE_CXX_COMPILER})
+find_program(KVS_DLLTOOL NAMES ${KVS_DLLTOOL_NAME} REQUIRED)
+add_custom_command(TARGET kvslabelscale POST_BUILD
+  COMMAND ${KVS_DLLTOOL} --kill-at -d ${KVS_DEF}
+          -D kvslabelscale.dll -l $<TARGET_LINKER_FILE:kvslabelscale>
+  VERBATIM)
 install(TARGETS kvslabelscale
   RUNTIME DESTINATION bin
   ARCHIVE DESTINATION lib)
 install(FILES include/kvslabelscale.h DESTINATION include)
-install(FILES kvslabelscale.def DESTINATION lib)
+install(FILES ${KVS_DEF} DESTINATION lib)
 
 if(NOT ORVANE_BUILD_TESTS)
   return()
@@ -54,7 +73,11 @@ set_target_properties(kvslabelscale PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_
 # The simulated scales are the Linux program kvslabelscale_sim_server (built by the Linux
 # configure); the Windows programs reach them over loopback.
 set(KVS_SIM_SERVER "" CACHE FILEPATH "The Linux kvslabelscale_sim_server the Wine tests talk to")
-set(KVS_WINE wine CACHE STRING "How Windows programs run here")
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(KVS_WINE /usr/lib/wine/wine64 CACHE STRING "How Windows programs run here")
+else()
+  set(KVS_WINE wine CACHE STRING "How Windows programs run here")
+endif()
 
 add_executable(kvslabelscale_host_load tests/windows/host_load.c)
 orvane_strict(kvslabelscale_host_load)
@@ -70,9 +93,11 @@ target_link_libraries(kvslabelscale_wine_tests PRIVATE kvslabelscale kvs_json gt
 target_link_options(kvslabelscale_wine_tests PRIVATE -static)
 
 # Exports, calling convention and import table, read from the DLL file itself.
+string(REGEX REPLACE "g(cc|\\+\\+)-posix$" "objdump" KVS_OBJDUMP_NAME ${CMAKE_CXX_COMPILER})
+find_program(KVS_OBJDUMP NAMES ${KVS_OBJDUMP_NAME} REQUIRED)
 add_test(NAME windows_dll_file
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/check_dll.py
-          $<TARGET_FILE:kvslabelscale> ${CMAKE_CURRENT_SOURCE_DIR}/kvslabelscale.def)
+          ${KVS_OBJDUMP} $<TARGET_FILE:kvslabelscale> ${KVS_DEF})
 
 if(KVS_SIM_SERVER)
   separate_arguments(_kvs_wine UNIX_COMMAND "${KVS_WINE}")

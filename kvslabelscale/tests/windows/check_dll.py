@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Reads kvslabelscale.dll itself: a 32-bit DLL whose exports are exactly the names of the .def
-file, undecorated, and whose import table names only DLLs that every Windows has (the runtime
+"""Reads kvslabelscale.dll itself: a Windows DLL (32-bit unless its .def is the 64-bit one)
+whose exports are exactly the names of the .def file, undecorated, and whose import table names only DLLs that every Windows has (the runtime
 libraries linked in statically)."""
 import re
 import subprocess
@@ -11,20 +11,21 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ws2_3
                "iphlpapi.dll", "bcrypt.dll", "msvcrt.dll"}
 
 
-def main(dll, deffile):
-    dump = subprocess.run(["i686-w64-mingw32-objdump", "-p", dll], check=True,
-                          capture_output=True, text=True).stdout
+def main(objdump, dll, deffile):
+    dump = subprocess.run([objdump, "-p", dll], check=True, capture_output=True,
+                          text=True).stdout
     failures = []
-    if "file format pei-i386" not in subprocess.run(
-            ["i686-w64-mingw32-objdump", "-f", dll], check=True, capture_output=True,
-            text=True).stdout:
-        failures.append("not a 32-bit (pei-i386) file")
-
     wanted = set()
+    decorated = 0
     for line in open(deffile, encoding="ascii"):
-        m = re.match(r"\s+(kvscale\w+)@\d+\s*$", line)
+        m = re.match(r"\s+(kvscale\w+)(@\d+)?\s*$", line)
         if m:
             wanted.add(m.group(1))
+            decorated += 1 if m.group(2) else 0
+    fmt = "pei-i386" if decorated else "pei-x86-64"
+    if f"file format {fmt}" not in subprocess.run([objdump, "-f", dll], check=True,
+                                                  capture_output=True, text=True).stdout:
+        failures.append(f"not a {fmt} file")
     if len(wanted) != 70:
         failures.append(f"the .def file lists {len(wanted)} exports, not 70")
 
@@ -48,9 +49,9 @@ def main(dll, deffile):
     for f in failures:
         print(f, file=sys.stderr)
     if not failures:
-        print(f"{dll}: 32-bit, {len(exports)} plain exports, imports {sorted(imports)}")
+        print(f"{dll}: {fmt}, {len(exports)} plain exports, imports {sorted(imports)}")
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3]))

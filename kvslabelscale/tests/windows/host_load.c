@@ -2,7 +2,8 @@
  * LoadLibrary, finds all 70 exports by their plain names, checks that each export it calls
  * takes its own arguments off the stack (__stdcall: a caller that trusts the convention would
  * otherwise run on a shifted stack), and runs the PLU round trip over UDP and TCP against the
- * simulated scale named by KVS_SIM_PLU1. */
+ * simulated scale named by KVS_SIM_PLU1. Built for 64-bit Windows (one calling convention, no
+ * decorated names) it checks the names and runs the round trips only. */
 #include <windows.h>
 
 #include <stdlib.h>
@@ -85,6 +86,7 @@ static const struct {
     {"kvscaleDownLoadProductKeySN", 8},
 };
 
+#if defined(__i386__)
 /* Calls fn with n 32-bit arguments pushed right to left, as a __stdcall caller does, and
  * returns in *left the bytes the callee left on the stack: 0 for __stdcall, 4 n for a callee
  * that leaves them to the caller. */
@@ -111,12 +113,15 @@ static int32_t CallCounted(FARPROC fn, const uint32_t* args, uint32_t n, int32_t
   return result;
 }
 
+#endif
+
 static FARPROC Find(HMODULE dll, const char* name) {
   for (size_t i = 0; i < sizeof kExports / sizeof kExports[0]; ++i)
     if (strcmp(kExports[i].name, name) == 0) return GetProcAddress(dll, name);
   return NULL;
 }
 
+#if defined(__i386__)
 static int ArgBytes(const char* name) {
   for (size_t i = 0; i < sizeof kExports / sizeof kExports[0]; ++i)
     if (strcmp(kExports[i].name, name) == 0) return kExports[i].argBytes;
@@ -139,6 +144,8 @@ static int Counted(HMODULE dll, const char* name, const uint32_t* args, int32_t 
   }
   return 0;
 }
+
+#endif
 
 int main(void) {
   const char* host = getenv("KVS_SIM_PLU1");
@@ -166,6 +173,7 @@ int main(void) {
   }
   if (failed) return 1;
 
+#if defined(__i386__)
   /* Exports of every argument count the round trip does not use, called with arguments they
    * refuse before touching anything: no link yet (-1), or nothing to work on. */
   {
@@ -181,17 +189,19 @@ int main(void) {
     for (int i = 0; i < 1000 && !failed; ++i) failed |= Counted(dll, "kvscaleDisConnect", none, 0);
   }
   if (failed) return 1;
+#endif
 
   const KvsHostApi api = {
-      (int32_t(KVS_STDCALL*)(const char*, int32_t, int32_t*))(void*)Find(dll, "kvscaleConnect"),
-      (int32_t(KVS_STDCALL*)(int32_t))(void*)Find(dll, "kvscaleDisConnect"),
-      (int32_t(KVS_STDCALL*)(int32_t))(void*)Find(dll, "kvscaleClearPLUData"),
-      (int32_t(KVS_STDCALL*)(int32_t, const char*, int32_t))(void*)Find(dll, "kvscaleDownLoadPLU"),
-      (int32_t(KVS_STDCALL*)(int32_t, TDataCallBackProc))(void*)Find(dll, "kvscaleUploadPluData"),
+      (int32_t(KVS_STDCALL*)(const char*, int32_t, int32_t*))Find(dll, "kvscaleConnect"),
+      (int32_t(KVS_STDCALL*)(int32_t))Find(dll, "kvscaleDisConnect"),
+      (int32_t(KVS_STDCALL*)(int32_t))Find(dll, "kvscaleClearPLUData"),
+      (int32_t(KVS_STDCALL*)(int32_t, const char*, int32_t))Find(dll, "kvscaleDownLoadPLU"),
+      (int32_t(KVS_STDCALL*)(int32_t, TDataCallBackProc))Find(dll, "kvscaleUploadPluData"),
   };
   for (int round = 0; round < 3; ++round) {
     if (KvsHostRoundTrip(&api, host, 0) != 0 || KvsHostRoundTrip(&api, host, 1) != 0) return 1;
   }
+#if defined(__i386__)
   /* And the connect itself, counted: a link over TCP to the simulated scale. */
   {
     int32_t connected = 0;
@@ -200,7 +210,8 @@ int main(void) {
     if (Counted(dll, "kvscaleConnect", args, 0) || connected != 1) return 1;
     if (Counted(dll, "kvscaleDisConnect", zero, 0)) return 1;
   }
+#endif
   FreeLibrary(dll);
-  printf("kvslabelscale.dll: 70 exports, __stdcall, PLU round trip over UDP and TCP\n");
+  printf("kvslabelscale.dll: 70 exports by plain name, PLU round trip over UDP and TCP\n");
   return 0;
 }
