@@ -99,6 +99,18 @@ add_test(NAME windows_dll_file
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/check_dll.py
           ${KVS_OBJDUMP} $<TARGET_FILE:kvslabelscale> ${KVS_DEF})
 
+# The Windows renderer's glyph cells (GDI), from the drawing sources alone.
+add_executable(kvslabelscale_glyph_cells tests/hosts/glyph_cells.cpp src/uCreateFontRaster.cpp
+                                         src/platform/glyph_raster_windows.cpp)
+kvs_configure(kvslabelscale_glyph_cells)
+target_link_options(kvslabelscale_glyph_cells PRIVATE -static)
+
+add_executable(kvslabelscale_plu_host_bench tests/hosts/plu_host_bench.cpp)
+orvane_strict(kvslabelscale_plu_host_bench)
+target_compile_definitions(kvslabelscale_plu_host_bench PRIVATE _WIN32_WINNT=0x0601)
+target_link_libraries(kvslabelscale_plu_host_bench PRIVATE kvslabelscale ws2_32)
+target_link_options(kvslabelscale_plu_host_bench PRIVATE -static)
+
 if(KVS_SIM_SERVER)
   separate_arguments(_kvs_wine UNIX_COMMAND "${KVS_WINE}")
   add_test(NAME windows_host_load
@@ -106,6 +118,13 @@ if(KVS_SIM_SERVER)
   # One Wine start for the whole suite.
   add_test(NAME windows_suite
     COMMAND ${KVS_SIM_SERVER} ${_kvs_wine} $<TARGET_FILE:kvslabelscale_wine_tests>)
-  set_tests_properties(windows_host_load windows_suite PROPERTIES TIMEOUT 900
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  # The same face at the same size drawn by FreeType (the Linux program beside the simulator)
+  # and by GDI under Wine; Wine's GDI sees the faces fontconfig lists.
+  get_filename_component(_kvs_linux_bin ${KVS_SIM_SERVER} DIRECTORY)
+  add_test(NAME windows_glyph_cells
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/compare_glyphs.py
+            ${_kvs_linux_bin}/kvslabelscale_glyph_cells "DejaVu Sans" 16 --
+            ${_kvs_wine} $<TARGET_FILE:kvslabelscale_glyph_cells> "DejaVu Sans" 16)
+  set_tests_properties(windows_host_load windows_suite windows_glyph_cells PROPERTIES
+    TIMEOUT 900 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endif()
