@@ -121,10 +121,17 @@ if(KVS_SIM_SERVER)
   # The same face at the same size drawn by FreeType (the Linux program beside the simulator)
   # and by GDI under Wine; Wine's GDI sees the faces fontconfig lists.
   get_filename_component(_kvs_linux_bin ${KVS_SIM_SERVER} DIRECTORY)
+  # Once by cell height (where the two systems size a face by different lines of its metrics),
+  # once by em height (where only rasterizing and the baseline differ).
   add_test(NAME windows_glyph_cells
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/compare_glyphs.py
             ${_kvs_linux_bin}/kvslabelscale_glyph_cells "DejaVu Sans" 16 --
             ${_kvs_wine} $<TARGET_FILE:kvslabelscale_glyph_cells> "DejaVu Sans" 16)
-  set_tests_properties(windows_host_load windows_suite windows_glyph_cells PROPERTIES
+  add_test(NAME windows_glyph_cells_em
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/compare_glyphs.py
+            ${_kvs_linux_bin}/kvslabelscale_glyph_cells "DejaVu Sans" 16 em --
+            ${_kvs_wine} $<TARGET_FILE:kvslabelscale_glyph_cells> "DejaVu Sans" 16 em)
+  set_tests_properties(windows_host_load windows_suite windows_glyph_cells windows_glyph_cells_em
+    PROPERTIES
     TIMEOUT 900 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endif()

@@ -112,8 +112,9 @@ struct TFontRasterizer::Impl {
       info.header.biPlanes = 1;
       info.header.biBitCount = 1;
       info.header.biCompression = BI_RGB;
-      info.colors[0] = {255, 255, 255, 0};  // index 0 white
-      info.colors[1] = {0, 0, 0, 0};        // index 1 black: ink
+      // WHITENESS sets every bit of a one-bit bitmap: bit 1 is white, bit 0 black (ink).
+      info.colors[0] = {0, 0, 0, 0};
+      info.colors[1] = {255, 255, 255, 0};
       void* pixels = nullptr;
       bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels,
                                 nullptr, 0);
@@ -130,7 +131,7 @@ struct TFontRasterizer::Impl {
   bool Ink(int x, int y) const {
     const int stride = ((bitmapWidth + 31) / 32) * 4;
     return (bits[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)] &
-            (0x80 >> (x % 8))) != 0;
+            (0x80 >> (x % 8))) == 0;
   }
 };
 

@@ -106,7 +106,7 @@ TEST_P(Families, TextsRoundTrip) {
   Connect("TEXT");
   ASSERT_EQ(kvscaleClearMessage(), 0);
   ASSERT_EQ(kvscaleDownLoadMessage(0, 2, "Fresh\r\ntoday", 0, nullptr), 0);
-  ASSERT_EQ(kvscaleUploadMessage(0, Collect), 2);
+  ASSERT_EQ(kvscaleUploadMessage(0, Collect), 1);  // messages in use
   ASSERT_EQ(g_received.texts.size(), 3u);
   EXPECT_EQ(g_received.texts[2]["MsgText"], "Fresh\r\ntoday");
 
@@ -118,7 +118,7 @@ TEST_P(Families, TextsRoundTrip) {
   ASSERT_EQ(kvscaleUploadDataAdHead(0, back), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(back)), head);
 
-  EXPECT_EQ(kvscaleDownLoadNutritionTable(0, R"(["Energy", "Protein"])"), 0);
+  EXPECT_EQ(kvscaleDownLoadNutritionTable(0, R"([{"Name": "Fat", "iUnit": 1}])"), 0);
 }
 
 TEST_P(Families, AdditionalInformationRoundTrips) {

@@ -192,11 +192,11 @@ int main(void) {
 #endif
 
   const KvsHostApi api = {
-      (int32_t(KVS_STDCALL*)(const char*, int32_t, int32_t*))Find(dll, "kvscaleConnect"),
-      (int32_t(KVS_STDCALL*)(int32_t))Find(dll, "kvscaleDisConnect"),
-      (int32_t(KVS_STDCALL*)(int32_t))Find(dll, "kvscaleClearPLUData"),
-      (int32_t(KVS_STDCALL*)(int32_t, const char*, int32_t))Find(dll, "kvscaleDownLoadPLU"),
-      (int32_t(KVS_STDCALL*)(int32_t, TDataCallBackProc))Find(dll, "kvscaleUploadPluData"),
+      (int32_t(KVS_STDCALL*)(const char*, int32_t, int32_t*))(void (*)(void))Find(dll, "kvscaleConnect"),
+      (int32_t(KVS_STDCALL*)(int32_t))(void (*)(void))Find(dll, "kvscaleDisConnect"),
+      (int32_t(KVS_STDCALL*)(int32_t))(void (*)(void))Find(dll, "kvscaleClearPLUData"),
+      (int32_t(KVS_STDCALL*)(int32_t, const char*, int32_t))(void (*)(void))Find(dll, "kvscaleDownLoadPLU"),
+      (int32_t(KVS_STDCALL*)(int32_t, TDataCallBackProc))(void (*)(void))Find(dll, "kvscaleUploadPluData"),
   };
   for (int round = 0; round < 3; ++round) {
     if (KvsHostRoundTrip(&api, host, 0) != 0 || KvsHostRoundTrip(&api, host, 1) != 0) return 1;
