@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/wide_text_windows.h"
 
 namespace kvs::platform {
 
@@ -54,14 +55,6 @@ std::string MarkNonAscii(std::string_view text) {
   return out;
 }
 
-std::string WideToUtf8(const wchar_t* w, int n) {
-  if (n <= 0) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, w, n, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w, n, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
 // Characters that decode whole, one at a time; '?' for a byte that starts none.
 std::string DecodeEach(std::string_view text, const std::string& codePage) {
   CharDecoder chars(codePage);
@@ -79,7 +72,7 @@ std::string DecodeEach(std::string_view text, const std::string& codePage) {
     }
     pos += len;
   }
-  return WideToUtf8(wide.data(), static_cast<int>(wide.size()));
+  return Utf8From(wide);
 }
 
 }  // namespace
@@ -93,7 +86,7 @@ std::string CodePageToUtf8(std::string_view text, const std::string& codePage) {
   if (size <= 0) return DecodeEach(text, codePage);  // an invalid sequence somewhere
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, text.data(), n, wide.data(), size);
-  return WideToUtf8(wide.data(), size);
+  return Utf8From(std::wstring_view(wide.data(), static_cast<std::size_t>(size)));
 }
 
 std::string Utf8ToCodePage(std::string_view utf8, const std::string& codePage) {
@@ -101,11 +94,9 @@ std::string Utf8ToCodePage(std::string_view utf8, const std::string& codePage) {
   const UINT cp = CodePageNumber(codePage);
   if (!Known(cp)) return MarkNonAscii(utf8);
   // An invalid UTF-8 sequence becomes U+FFFD here, which no 8-bit code page holds: '?' below.
-  const int n = static_cast<int>(utf8.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, wide.data(), size);
-  if (cp == CP_UTF8) return WideToUtf8(wide.data(), size);
+  const std::wstring wide = WideFrom(utf8);
+  const int size = static_cast<int>(wide.size());
+  if (cp == CP_UTF8) return Utf8From(wide);
   // No best-fit mapping: a character the code page lacks is '?', never a look-alike.
   const DWORD flags = cp == 54936 ? 0 : WC_NO_BEST_FIT_CHARS;
   const char* fallback = cp == 54936 ? nullptr : "?";

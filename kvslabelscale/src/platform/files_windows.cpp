@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/files.h"
+#include "platform/wide_text_windows.h"
 
 namespace kvs::platform {
 
@@ -14,22 +15,7 @@ bool ValidUtf8(const std::string& s) {
 }
 
 std::wstring Wide(const std::string& path) {
-  if (path.empty()) return {};
-  const UINT cp = ValidUtf8(path) ? CP_UTF8 : CP_ACP;
-  const int n = static_cast<int>(path.size());
-  const int size = MultiByteToWideChar(cp, 0, path.data(), n, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  MultiByteToWideChar(cp, 0, path.data(), n, out.data(), size);
-  return out;
-}
-
-std::string Utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = static_cast<int>(w.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), n, out.data(), size, nullptr, nullptr);
-  return out;
+  return WideFrom(path, ValidUtf8(path) ? CP_UTF8 : CP_ACP);
 }
 
 }  // namespace
@@ -52,7 +38,7 @@ std::string LibraryFolder() {
   }
   const auto slash = path.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return ".\\";
-  return Utf8(path.substr(0, slash + 1));
+  return Utf8From(std::wstring_view(path).substr(0, slash + 1));
 }
 
 std::filesystem::path NativePath(const std::string& path) {

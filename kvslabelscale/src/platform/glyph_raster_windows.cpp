@@ -8,20 +8,12 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "platform/wide_text_windows.h"
 #include "uCreateFont.h"
 
 namespace kvs {
 
 namespace {
-
-std::wstring WideFace(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = static_cast<int>(utf8.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, out.data(), size);
-  return out;
-}
 
 std::wstring Utf16(char32_t ch) {
   if (ch < 0x10000) return std::wstring(1, static_cast<wchar_t>(ch));
@@ -73,7 +65,7 @@ struct TFontRasterizer::Impl {
       lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
       lf.lfQuality = NONANTIALIASED_QUALITY;
       lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-      const std::wstring face = WideFace(f.face).substr(0, LF_FACESIZE - 1);
+      const std::wstring face = platform::WideFrom(f.face).substr(0, LF_FACESIZE - 1);
       face.copy(lf.lfFaceName, face.size());
       it = fonts.emplace(key, CreateFontIndirectW(&lf)).first;
     }
@@ -181,11 +173,7 @@ std::string TFontRasterizer::FaceFile(const TFontRequest& font, int* faceIndex) 
   const int n = GetTextFaceW(_impl->dc, LF_FACESIZE, face);
   if (faceIndex) *faceIndex = 0;
   if (n <= 0) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, face, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, face, -1, out.data(), size, nullptr, nullptr);
-  if (!out.empty() && out.back() == '\0') out.pop_back();
-  return out;
+  return platform::Utf8From(face);
 }
 
 }  // namespace kvs

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -150,6 +151,28 @@ TEST_P(Families, AdditionalInformationRoundTrips) {
 
   const json zevo = {{"LFCode", 321}, {"BatchNo", "AB"}, {"Specs", "box"}};
   EXPECT_EQ(kvscaleDownLoad_ZEVOPLUaddInfo(0, 3, zevo.dump().c_str()), 0);
+}
+
+// Paths reach the files through the wide-character calls: a folder named in Arabic works,
+// whatever the system's code page.
+TEST(WindowsPaths, AFolderNamedInArabicTakesAFile) {
+  namespace fs = std::filesystem;
+  const std::string arabic = "\xD9\x85\xD8\xAC\xD9\x84\xD8\xAF";  // "مجلد" in UTF-8
+  const auto utf8Of = [](const fs::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+  };
+  const std::string name = "kvs_" + arabic;
+  const fs::path dir = fs::temp_directory_path() / fs::path(std::u8string(name.begin(), name.end()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "bar.bin";
+  fs::remove(file);
+  const std::string utf8 = utf8Of(file);
+  const char* formats = R"([{"BarFormat": "21LLLLLWWWWWC", "BarKind": 0, "OffsetLen": 0}])";
+  ASSERT_EQ(kvscaleGenCustomBarBin(0, formats, utf8.c_str()), 0);
+  EXPECT_TRUE(fs::is_regular_file(file));
+  EXPECT_GT(fs::file_size(file), 0u);
+  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Families,
