@@ -6,12 +6,15 @@
 //   KVS_SIM_ADDINFO1, KVS_SIM_ADDINFO2  AI, ZP, DORNAK and ZEVO records
 //   KVS_SIM_TABLES1, KVS_SIM_TABLES2    discount schedule, departments, units, pack keys
 //   KVS_SIM_TEXT1, KVS_SIM_TEXT2        messages, advertisement lines, nutrition
-// and for each, KVS_SIM_..._SERIAL: the pseudo-terminal of its serial line.
+// and for each, KVS_SIM_..._SERIAL: the pseudo-terminal of its serial line. Under Wine
+// (WINEPREFIX set) the serial line of the protocol-1 PLU scale is also Wine's COM9, named in
+// KVS_SIM_PLU1_COM.
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +60,15 @@ int main(int argc, char** argv) {
     scales.push_back(Serve<kvsim::AddInfoScale>("ADDINFO", p));
     scales.push_back(Serve<kvsim::TableScale>("TABLES", p));
     scales.push_back(Serve<kvsim::TextScale>("TEXT", p));
+  }
+  if (const char* prefix = std::getenv("WINEPREFIX")) {
+    namespace fs = std::filesystem;
+    const fs::path com = fs::path(prefix) / "dosdevices" / "com9";
+    std::error_code ec;
+    fs::remove(com, ec);
+    fs::create_directories(com.parent_path(), ec);
+    fs::create_symlink(std::getenv("KVS_SIM_PLU1_SERIAL"), com, ec);
+    if (!ec) setenv("KVS_SIM_PLU1_COM", "COM9", 1);
   }
   pid_t child = 0;
   if (posix_spawnp(&child, argv[1], nullptr, nullptr, argv + 1, environ) != 0) {

@@ -153,6 +153,23 @@ TEST_P(Families, AdditionalInformationRoundTrips) {
   EXPECT_EQ(kvscaleDownLoad_ZEVOPLUaddInfo(0, 3, zevo.dump().c_str()), 0);
 }
 
+// A serial link: Wine's COM9 is the pseudo-terminal of the simulated scale's serial line.
+TEST(WindowsSerial, PluTableRoundTripsOverACommPort) {
+  const char* com = std::getenv("KVS_SIM_PLU1_COM");
+  if (!com) GTEST_SKIP() << "no COM port mapped to the simulated scale";
+  int32_t connected = 0;
+  ASSERT_EQ(kvscaleConnect(com, 9600, &connected), 0);
+  ASSERT_EQ(connected, 1);
+  g_received = {};
+  const json plus = json::array({{{"PluName", "FIGS"}, {"LFCode", 7}, {"UnitPrice", 4200}}});
+  ASSERT_EQ(kvscaleClearPLUData(0), 0);
+  ASSERT_EQ(kvscaleDownLoadPLU(0, plus.dump().c_str(), 0), 0);
+  ASSERT_GE(kvscaleUploadPluData(0, Collect), 0);
+  ASSERT_EQ(g_received.texts.size(), 1u);
+  EXPECT_EQ(g_received.texts[0]["UnitPrice"], 4200);
+  kvscaleDisConnect(0);
+}
+
 // Paths reach the files through the wide-character calls: a folder named in Arabic works,
 // whatever the system's code page.
 TEST(WindowsPaths, AFolderNamedInArabicTakesAFile) {
