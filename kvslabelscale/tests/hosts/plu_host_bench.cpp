@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
 #endif
-  const char* host = "127.30.0.30";
+  // Wine binds only the addresses Windows would call local: on loopback, 127.0.0.1.
+  const char* host = "127.0.0.1";
   Responder scale(host);
   if (!scale.ok()) {
     std::fprintf(stderr, "cannot bind %s:5001\n", host);
