@@ -134,4 +134,6 @@ if(KVS_SIM_SERVER)
   set_tests_properties(windows_host_load windows_suite windows_glyph_cells windows_glyph_cells_em
     PROPERTIES
     TIMEOUT 900 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  # Each simulator run points the prefix's COM9 at its own serial line: one at a time.
+  set_tests_properties(windows_host_load windows_suite PROPERTIES RESOURCE_LOCK wine_com9)
 endif()
