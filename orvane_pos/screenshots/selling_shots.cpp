@@ -1,5 +1,6 @@
 // The selling screen: login, the screen with a cart, the complete dialog, held invoices and the
 // quick-sale page.
+#include <QComboBox>
 #include <QPushButton>
 #include <cstdio>
 
@@ -31,7 +32,18 @@ void shootSellingScreen(ShotContext& ctx) {
   complete->choosePayment(QStringLiteral("cash"));
   ctx.settle();
   ctx.save(complete, QStringLiteral("03_complete_dialog.png"));
+  // A debt sale without a customer: the dialog stays and says why, and so does the counter.
+  complete->choosePayment(QStringLiteral("debt"));
+  if (complete->customerBox()->count() == 0) {
+    complete->confirm();
+    ctx.settle();
+    ctx.save(complete, QStringLiteral("03b_complete_refused.png"));
+  }
   complete->reject();
+  ctx.settle();
+  ctx.controller.addBarcode(QStringLiteral("no such code"));
+  ctx.settle();
+  ctx.save(&ctx.window, QStringLiteral("02b_counter_refusal.png"));
 
   ctx.controller.suspendInvoice();
   ctx.controller.addProduct(products.value(1));

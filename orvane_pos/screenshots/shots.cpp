@@ -31,6 +31,12 @@ ShotShop::ShotShop(const QString& folder) {
   label.ip = QStringLiteral("127.0.0.1");
   label.networkPort = QString::number(closedPort());
   store->saveBarcodeScaleSettings(label);
+  // The updates section shows the last update tried: here a patch that was rolled back.
+  store->upsertSetting(QStringLiteral("update_last_version"), QStringLiteral("1.0.41"));
+  store->upsertSetting(QStringLiteral("update_last_sha256"), QString(64, QLatin1Char('0')));
+  store->upsertSetting(QStringLiteral("update_last_kind"), QStringLiteral("patch"));
+  store->upsertSetting(QStringLiteral("update_last_state"), QStringLiteral("not-applied"));
+  store->upsertSetting(QStringLiteral("update_last_reason"), QStringLiteral("replace-failed"));
 
   AppController::Services services;
   ScaleServiceOptions scale;

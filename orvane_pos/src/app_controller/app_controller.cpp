@@ -24,9 +24,26 @@ QDateTime nowLocal() {
   return QDateTime::fromMSecsSinceEpoch(ms);
 }
 
+// The update service remembers in the store's settings, so that a restarted program knows
+// which update it already tried.
+class StoreUpdateMemory final : public UpdateMemory {
+ public:
+  explicit StoreUpdateMemory(AppDatabase& database) : database_(database) {}
+  QString value(const QString& key) override { return database_.setting(key); }
+  void setValue(const QString& key, const QString& value) override {
+    database_.upsertSetting(key, value);
+  }
+
+ private:
+  AppDatabase& database_;
+};
+
 }  // namespace
 
 QString ActionResult::sentence() const {
+  if (ok) return QString();
+  // A failure's own text is the database's English; it went to the error hook.
+  if (!refused) return texts::kStoreFailed;
   return errorText.startsWith(kInvalidArgumentPrefix)
              ? errorText.mid(kInvalidArgumentPrefix.size())
              : errorText;
@@ -43,6 +60,7 @@ AppController::AppController(AppDatabase& database, Services services, QObject* 
   if (!receiptService_) receiptService_ = std::make_unique<ReceiptService>();
   if (!exportService_) exportService_ = std::make_unique<ExportService>(database_);
   if (!updateService_) updateService_ = std::make_unique<UpdateService>();
+  updateService_->setMemory(std::make_shared<StoreUpdateMemory>(database_));
   scaleReading_.statusText = texts::kScaleNotConnected;
 }
 
@@ -181,6 +199,13 @@ void AppController::initialize() {
                                    : std::optional(_scaleConnectionFromBarcode(
                                          barcodeScaleSettings_)));
 
+  // The patch script's report of the last start, if it wrote one.
+  try {
+    lastUpdateAttempt_ = updateService_->lastAttempt();
+  } catch (const std::exception& e) {
+    _reportError(QString::fromUtf8(e.what()));
+  }
+
   showHelp_ = !setupCompleted_;
   loading_ = false;
   notifyListeners();
@@ -296,6 +321,16 @@ ActionResult AppController::refreshSideData(bool includeAdmin, bool includeShort
 
 ActionResult AppController::reloadProducts() {
   return _guard([&] { _reloadProducts(); });
+}
+
+ActionResult AppController::loadActiveProducts(QList<Product>& out) {
+  out.clear();
+  return _guard([&] { out = database_.products(); });
+}
+
+ActionResult AppController::loadSetting(const QString& key, QString& out) {
+  out.clear();
+  return _guard([&] { out = database_.setting(key, {}); });
 }
 
 // ---- Navigation and small operations ------------------------------------------------------

@@ -12,7 +12,11 @@
 // - Operations never throw. Each one catches what the store or a service throws: a store
 //   refusal (StoreArgumentError) and a missing right come back as a refused ActionResult, any
 //   other error as a failed one, which is also handed to the error hook (start-up points it at
-//   startup.log). Dialogs that show errors use ActionResult::errorText or sentence().
+//   startup.log). Dialogs show ActionResult::sentence(): the refusal's Arabic sentence, or for a
+//   failure a sentence of ours (the database's own text goes to the hook, never to a dialog).
+// - Counter refusals: every refusal or failure of the counter's operations (addProduct,
+//   addBarcode, setManualWeight, completeSale) is also announced by counterRefused(), which
+//   the selling screen shows for a few seconds beside its barcode field.
 // - Rights: every operation that names a right checks it first (can()); a refusal writes
 //   nothing, sets the status message and is returned as refused. Before the first-run setup is
 //   complete, with nobody signed in, the rights are those of the first user (the administrator).
@@ -49,7 +53,8 @@ struct ActionResult {
   // A file written by the operation (the PDF sheet, the workbook).
   QString path;
 
-  // errorText without the "Invalid argument(s): " prefix: the Arabic sentence of a refusal.
+  // What a person is shown: for a refusal, errorText without the "Invalid argument(s): "
+  // prefix (the Arabic sentence); for a failure, a sentence of ours that asks to try again.
   QString sentence() const;
   explicit operator bool() const { return ok; }
 };
@@ -122,11 +127,20 @@ class AppController : public QObject {
   const QList<PermissionOption>& permissions() const { return permissions_; }
   const std::optional<UpdateCheckResult>& lastUpdateResult() const { return lastUpdateResult_; }
   bool checkingUpdates() const { return checkingUpdates_; }
+  // The last update install tried on this installation and how it ended (kept in the store's
+  // settings; the patch script's report is taken in at start-up).
+  const std::optional<UpdateAttempt>& lastUpdateAttempt() const { return lastUpdateAttempt_; }
   int nextHeldInvoiceNumber() const { return nextHeldInvoiceNumber_; }
   // A sale is being stored (the complete button stays disabled meanwhile).
   bool completingSale() const { return completingSale_; }
 
   // ---- Initialisation, reloads, navigation (app_controller.cpp) ------------------------
+  // Every active product (the price list's rows), through the guarded path: a store failure
+  // leaves out empty and is reported like any other.
+  ActionResult loadActiveProducts(QList<Product>& out);
+  // A stored setting's text (the printers panel reads its list), through the guarded path:
+  // empty when the store fails.
+  ActionResult loadSetting(const QString& key, QString& out);
   // Loads everything, adopts the bridge program's scale, starts the scale service and the
   // silent update check. Throws what the store throws: start-up shows its error screen.
   void initialize();
@@ -175,7 +189,11 @@ class AppController : public QObject {
   // True when an active manager or super_admin has the password. A success also approves
   // price edits until the next sign-in or sign-out.
   bool verifyManagerPassword(const QString& password);
-  void setManualWeight(double kg);
+  // The same check with its outcome: a wrong password is refused; a store that cannot be read
+  // is a failure, never a wrong password.
+  ActionResult checkManagerPassword(const QString& password);
+  // A weight typed by hand; refused when it is not a finite weight a scale could show.
+  ActionResult setManualWeight(double kg);
 
   static QString defaultPriceReason();
 
@@ -219,7 +237,10 @@ class AppController : public QObject {
   // path: the written workbook.
   ActionResult exportExcel();
 
+  // An update already tried (applied, started or failed) is not installed again by a check;
+  // retryUpdate checks and installs it all the same.
   UpdateCheckResult checkForUpdates(bool manual = true);
+  UpdateCheckResult retryUpdate();
   bool installDownloadedUpdate();
 
   ActionResult savePosScaleSettings(const ScaleConnectionSettings& link,
@@ -243,9 +264,13 @@ class AppController : public QObject {
  Q_SIGNALS:
   void changed();
   void scaleReadingChanged();
+  // A counter operation refused or failed; the sentence to show.
+  void counterRefused(const QString& sentence);
 
  private:
   // Sets the status message and notifies.
+  UpdateCheckResult _checkForUpdates(bool manual, bool retry);
+  void _installUpdate(const QString& file, const QString& version);
   void _message(const QString& text);
   // Schedules one changed() for this event-loop turn.
   void notifyListeners();
@@ -266,6 +291,12 @@ class AppController : public QObject {
   void _ensureKalvorDllScaleSettings();
   void _startScale(const std::optional<ScaleConnectionSettings>& link);
   void _holdCurrentInvoice();
+  ActionResult _addProduct(const Product& product, std::optional<double> forcedQuantity,
+                           std::optional<double> forcedPrice);
+  ActionResult _addBarcode(const QString& text);
+  ActionResult _completeSale(std::optional<qint64> customerId, const QString& paymentType);
+  // Announces a refused or failed counter operation; passes the result on.
+  ActionResult _atCounter(const ActionResult& result);
   static QList<CartLine> _copyLines(const QList<CartLine>& lines);
   double _storedPurchasePrice(const Product& product);
   void _onScaleReading(const ScaleReading& reading);
@@ -305,6 +336,7 @@ class AppController : public QObject {
   QList<RoleOption> roles_;
   QList<PermissionOption> permissions_;
   std::optional<UpdateCheckResult> lastUpdateResult_;
+  std::optional<UpdateAttempt> lastUpdateAttempt_;
   bool checkingUpdates_ = false;
   int nextHeldInvoiceNumber_ = 1;
 

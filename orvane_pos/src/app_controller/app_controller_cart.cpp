@@ -6,6 +6,8 @@
 
 #include "app_controller/app_controller.h"
 #include "app_controller/controller_texts.h"
+#include "app_database/store_texts.h"
+#include "models/value_limits.h"
 #include "platform/clock.h"
 
 namespace texts = controller_texts;
@@ -32,9 +34,21 @@ QString AppController::defaultPriceReason() { return texts::kQuickPriceReason; }
 
 // ---- Adding lines -------------------------------------------------------------------------
 
+ActionResult AppController::_atCounter(const ActionResult& result) {
+  // A press at the counter that adds nothing must say why, or it reads as success.
+  if (!result.ok && !result.errorText.isEmpty()) Q_EMIT counterRefused(result.sentence());
+  return result;
+}
+
 ActionResult AppController::addProduct(const Product& product,
                                        std::optional<double> forcedQuantity,
                                        std::optional<double> forcedPrice) {
+  return _atCounter(_addProduct(product, forcedQuantity, forcedPrice));
+}
+
+ActionResult AppController::_addProduct(const Product& product,
+                                        std::optional<double> forcedQuantity,
+                                        std::optional<double> forcedPrice) {
   if (!canSell()) {
     _message(texts::kNoSellRight);
     return _failure(texts::kNoSellRight, true);
@@ -59,6 +73,11 @@ ActionResult AppController::addProduct(const Product& product,
     return _failure(statusMessage_, true);
   }
   double unitPrice = forcedPrice ? *forcedPrice : weighed ? product.pricePerKg : product.unitPrice;
+  // A line no shop can sell (a weight typed as 1e20) would only be refused at completion.
+  if (!value_limits::withinQuantity(quantity) || !value_limits::withinMoney(unitPrice)) {
+    _message(QString::fromUtf8(store_texts::kCheckEnteredNumbers));
+    return _failure(statusMessage_, true);
+  }
 
   return _guard([&] {
     double discount = 0;
@@ -86,28 +105,41 @@ ActionResult AppController::addProduct(const Product& product,
 }
 
 ActionResult AppController::addBarcode(const QString& text) {
+  const qsizetype linesBefore = cart_.size();
+  ActionResult r = _addBarcode(text);
+  // A scan that adds no line was refused, whichever step refused it: the status message
+  // holds the reason.
+  if (r.ok && cart_.size() == linesBefore) r = _failure(statusMessage_, true);
+  return _atCounter(r);
+}
+
+ActionResult AppController::_addBarcode(const QString& text) {
   if (auto refusal = _require(QStringLiteral("scan_barcode"))) return *refusal;
-  return _guard([&] {
+  ActionResult added;
+  ActionResult looked = _guard([&] {
     const auto parsed = ScaleService::parseBarcode(
         text, QStringList{barcodeScaleSettings_.defaultScaleCode});
     if (!parsed) {
       const auto product = database_.productByBarcode(text);
       if (!product) {
         _message(texts::kUnknownBarcode);
+        added = _failure(statusMessage_, true);
         return;
       }
-      addProduct(*product, 1.0);
+      added = _addProduct(*product, 1.0, std::nullopt);
       return;
     }
     const auto product = database_.productByScaleCode(parsed->scaleCode);
     if (!product) {
       _message(texts::kNoProductForScaleCode + parsed->scaleCode);
+      added = _failure(statusMessage_, true);
       return;
     }
     std::optional<double> price;
     if (parsed->price) price = *parsed->price / std::max(parsed->weightKg, 0.001);
-    addProduct(*product, parsed->weightKg, price);
+    added = _addProduct(*product, parsed->weightKg, price);
   });
+  return looked ? added : looked;
 }
 
 void AppController::removeLine(const CartLine& line) {
@@ -179,6 +211,7 @@ bool AppController::updateProductPrices(bool approved, const Product& product,
     _refreshSideData(false, false);
     _message(texts::kPriceSavedPrefix + product.name);
   });
+  // A refusal shows the store's sentence; a failure ours (its text went to the error hook).
   if (!r) _message(r.sentence());
   return r.ok;
 }
@@ -207,8 +240,14 @@ double AppController::total() const {
 
 ActionResult AppController::completeSale(std::optional<qint64> customerId,
                                          const QString& paymentType) {
-  // One sale per press: a second call while one is being stored records nothing.
+  // One sale per press: a second call while one is being stored records nothing and says
+  // nothing.
   if (completingSale_) return _failure(QString(), true);
+  return _atCounter(_completeSale(customerId, paymentType));
+}
+
+ActionResult AppController::_completeSale(std::optional<qint64> customerId,
+                                          const QString& paymentType) {
   if (auto refusal = _require(QStringLiteral("sell"))) return *refusal;
   if (cart_.isEmpty()) {
     _message(texts::kCartEmpty);
@@ -332,16 +371,30 @@ void AppController::logout() {
 }
 
 bool AppController::verifyManagerPassword(const QString& password) {
-  bool ok = false;
-  _guard([&] { ok = database_.verifyPassword(password); });
-  if (ok) priceEditApproved_ = true;
-  return ok;
+  return checkManagerPassword(password).ok;
 }
 
-void AppController::setManualWeight(double kg) {
+ActionResult AppController::checkManagerPassword(const QString& password) {
+  bool ok = false;
+  const ActionResult read = _guard([&] { ok = database_.verifyPassword(password); });
+  if (!read) return read;
+  if (!ok) return _failure(QString(), true);  // the unlock dialog says the password is wrong
+  priceEditApproved_ = true;
+  return {};
+}
+
+ActionResult AppController::setManualWeight(double kg) {
+  // A weight no scale shows (a typed 1e20) would be sold as such.
+  if (!value_limits::withinQuantity(kg)) {
+    _message(QString::fromUtf8(store_texts::kCheckEnteredNumbers));
+    return _atCounter(_failure(statusMessage_, true));
+  }
   try {
     scaleService_->setManualWeight(kg);
   } catch (const std::exception& e) {
-    _reportError(QString::fromUtf8(e.what()));
+    const QString text = QString::fromUtf8(e.what());
+    _reportError(text);
+    return _atCounter(_failure(text, false));
   }
+  return {};
 }

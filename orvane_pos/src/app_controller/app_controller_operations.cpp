@@ -144,16 +144,8 @@ ActionResult AppController::addManualCashTotals(const QString& notes, double exp
     _message(texts::kEnterCashAmount);
     return _failure(texts::kEnterCashAmount, true);
   }
-  const QString trimmed = notes.trimmed();
   return _guard([&] {
-    if (incomeAmount > 0) {
-      database_.addManualCashEntry(QStringLiteral("income"), incomeAmount, trimmed,
-                                   _actingUser());
-    }
-    if (expenseAmount > 0) {
-      database_.addManualCashEntry(QStringLiteral("expense"), expenseAmount, trimmed,
-                                   _actingUser());
-    }
+    database_.addManualCashEntries(incomeAmount, expenseAmount, notes.trimmed(), _actingUser());
     _refreshSideData(false, activeModule_ == QStringLiteral("purchases"));
     _message(texts::kCashTotalsAdded);
   });
@@ -310,6 +302,12 @@ ActionResult AppController::exportExcel() {
 // ---- Updates ------------------------------------------------------------------------------
 
 UpdateCheckResult AppController::checkForUpdates(bool manual) {
+  return _checkForUpdates(manual, false);
+}
+
+UpdateCheckResult AppController::retryUpdate() { return _checkForUpdates(true, true); }
+
+UpdateCheckResult AppController::_checkForUpdates(bool manual, bool retry) {
   if (checkingUpdates_) {
     if (lastUpdateResult_) return *lastUpdateResult_;
     UpdateCheckResult running;
@@ -344,9 +342,12 @@ UpdateCheckResult AppController::checkForUpdates(bool manual) {
 
   const bool haveFile = result.updateAvailable && result.downloadedFile &&
                         QFileInfo::exists(*result.downloadedFile);
-  if (haveFile) {
+  if (haveFile && !retry && updateService_->alreadyTried(result)) {
+    // A patch that leaves the version as it was would otherwise be applied at every start.
+    _message(texts::kUpdateAlreadyTried);
+  } else if (haveFile) {
     try {
-      updateService_->installDownloadedUpdate(*result.downloadedFile);
+      _installUpdate(*result.downloadedFile, result.latestVersion);
       _message(texts::kUpdateDownloadedPrefix + result.latestVersion +
                texts::kUpdateDownloadedSuffix);
     } catch (const std::exception& e) {
@@ -360,6 +361,18 @@ UpdateCheckResult AppController::checkForUpdates(bool manual) {
   return result;
 }
 
+void AppController::_installUpdate(const QString& file, const QString& version) {
+  // The attempt is remembered also when the install fails; the panel shows it either way.
+  const auto remembered = qScopeGuard([this] {
+    try {
+      lastUpdateAttempt_ = updateService_->lastAttempt();
+    } catch (const std::exception& e) {
+      _reportError(QString::fromUtf8(e.what()));
+    }
+  });
+  updateService_->installDownloadedUpdate(file, version);
+}
+
 bool AppController::installDownloadedUpdate() {
   if (auto refusal = _require(QStringLiteral("manage_settings"))) return false;
   const bool haveFile = lastUpdateResult_ && lastUpdateResult_->downloadedFile &&
@@ -369,7 +382,7 @@ bool AppController::installDownloadedUpdate() {
     return false;
   }
   try {
-    updateService_->installDownloadedUpdate(*lastUpdateResult_->downloadedFile);
+    _installUpdate(*lastUpdateResult_->downloadedFile, lastUpdateResult_->latestVersion);
   } catch (const std::exception& e) {
     _reportError(QString::fromUtf8(e.what()));
     _message(texts::kInstallerFailed);

@@ -65,12 +65,18 @@ inline const QString kUpdateDownloadedSuffix = QStringLiteral(" وسيتم تث�
 inline const QString kUpdateAutoInstallFailed = QStringLiteral("تم تنزيل التحديث لكن تعذر تشغيل المثبت تلقائيًا.");
 inline const QString kInstallerStarted = QStringLiteral("تم تشغيل مثبت التحديث. أغلق البرنامج إذا طلب منك المثبت ذلك.");
 inline const QString kInstallerFailed = QStringLiteral("تعذر تشغيل ملف التحديث.");
+inline const QString kUpdateAlreadyTried = QStringLiteral("سبقت محاولة تثبيت هذا التحديث فلن يثبت تلقائيًا مرة أخرى. استخدم زر إعادة المحاولة في قسم التحديثات.");
 inline const QString kNoUpdateFile = QStringLiteral("لا يوجد ملف تحديث جاهز للتثبيت. ابحث عن تحديث أولًا.");
 inline const QString kPosScaleDefaultName = QStringLiteral("ميزان نقطة البيع");
 inline const QString kPosScaleAdopted = QStringLiteral("تم اعتماد ميزان نقطة البيع وتشغيل الربط المباشر");
 inline const QString kPosScaleLinked = QStringLiteral("تم ربط ميزان نقطة البيع بنجاح");
 inline const QString kProbeOkPrefix = QStringLiteral("الاتصال حقيقي: وصلت قراءة ");
 inline const QString kProbeOkSuffix = QStringLiteral(" كغم من الميزان");
+
+// Ours: what a dialog shows when the store or a service fails (the error itself, often the
+// database's English, goes to startup.log).
+inline const QString kStoreFailed =
+    QStringLiteral("تعذر إتمام العملية. تم تسجيل الخطأ في ملف startup.log، أعد المحاولة.");
 
 // Refusals of an operation that the signed-in user has no right to.
 inline const QString kNoRight = QStringLiteral("لا تملك الصلاحية لهذه العملية");

@@ -165,14 +165,20 @@ class AppDatabase {
   // ---- Customers, debts, expenses and cash entries (money.cpp) ------------------------
   // Largest debtor first, then by name; at most 200.
   QList<Customer> customers();
+  // Refuses an empty name and a debt limit below 0 (0 is no limit).
   qint64 addCustomer(const QString& name, const QString& phone, const QString& address,
                      double debtLimit);
-  // Records a cash payment of the amount and lowers the balance, never below 0.
+  // Records a cash payment of the amount (above 0) and lowers the balance, never below 0.
   void payDebt(qint64 customerId, double amount);
+  // The amount must be above 0.
   void addExpense(const QString& categoryName, double amount, const QString& notes);
   // entryType: "income" or "expense".
   void addManualCashEntry(const QString& entryType, double amount, const QString& notes,
                           qint64 actingUser);
+  // The day's income and expense typed together: an entry for each amount above 0, income
+  // first, both in one transaction or neither. At least one amount must be above 0.
+  void addManualCashEntries(double income, double expense, const QString& notes,
+                            qint64 actingUser);
 
   // ---- Today's report and lists (report.cpp) ------------------------------------------
   DashboardReport reportToday();

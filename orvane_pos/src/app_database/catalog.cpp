@@ -6,6 +6,7 @@
 #include "app_database/app_database.h"
 #include "app_database/store_texts.h"
 #include "app_database/store_write.h"
+#include "models/value_limits.h"
 
 using nlohmann::ordered_json;
 using store_write::compactJson;
@@ -42,7 +43,12 @@ std::optional<qint64> wholeNumber(const QString& text) {
 
 QVariant orNull(const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(); }
 
-bool nonNegative(double v) { return std::isfinite(v) && v >= 0; }
+using value_limits::withinMoney;
+using value_limits::withinQuantity;
+
+// 0 or more, and within the bound of its kind.
+bool moneyFromZero(double v) { return withinMoney(v) && v >= 0; }
+bool quantityFromZero(double v) { return withinQuantity(v) && v >= 0; }
 
 QString reservedCategoryName() { return QString::fromUtf8(store_texts::kAllCategoryName); }
 
@@ -103,7 +109,9 @@ std::optional<Product> AppDatabase::productById(qint64 id) {
 }
 
 std::optional<Product> AppDatabase::productByScaleCode(const QString& scaleCode) {
-  // An empty code would make "20" alone the prefix and match any product.
+  // Only active products: a product deleted in the back office must not be sold from a label
+  // printed before it was deleted. An empty code would make "20" alone the prefix and match
+  // any product.
   if (scaleCode.isEmpty()) return std::nullopt;
   qsizetype zeros = 0;
   while (zeros < scaleCode.size() && scaleCode[zeros] == QLatin1Char('0')) ++zeros;
@@ -114,7 +122,8 @@ std::optional<Product> AppDatabase::productByScaleCode(const QString& scaleCode)
   // the prefix sorts at or after it and before the prefix followed by the last code point.
   const auto row = _queryOne(
       std::string(kProductSelect) +
-          "WHERE p.id IN (SELECT ?1 UNION ALL SELECT product_id FROM product_barcodes "
+          "WHERE +p.is_active = 1 AND p.id IN (SELECT ?1 UNION ALL SELECT product_id FROM "
+          "product_barcodes "
           "WHERE code >= ?2 AND code < ?2 || char(1114111) "
           "AND substr(code, 1, length(?2)) = ?2 AND is_primary = 1) "
           "ORDER BY p.id LIMIT 1",
@@ -138,11 +147,11 @@ void AppDatabase::saveProduct(const SaveProductArgs& a) {
   const QString name = a.name.trimmed();
   if (name.isEmpty()) throw StoreArgumentError(store_texts::kEnterProductName);
   if (a.categoryId < 1) throw StoreArgumentError(store_texts::kChooseProductCategory);
-  if (!(std::isfinite(a.price) && a.price > 0)) {
+  if (!(withinMoney(a.price) && a.price > 0)) {
     throw StoreArgumentError(store_texts::kEnterValidSalePrice);
   }
-  if (!nonNegative(a.purchasePrice) || !nonNegative(a.stockKg) || !nonNegative(a.stockBoxes) ||
-      !nonNegative(a.boxWeightKg)) {
+  if (!moneyFromZero(a.purchasePrice) || !quantityFromZero(a.stockKg) ||
+      !quantityFromZero(a.stockBoxes) || !quantityFromZero(a.boxWeightKg)) {
     throw StoreArgumentError(store_texts::kCheckEnteredNumbers);
   }
   QString imageToken = a.imageToken.trimmed();
@@ -193,7 +202,7 @@ void AppDatabase::saveProduct(const SaveProductArgs& a) {
 
 void AppDatabase::updateProductPrices(qint64 productId, const QString& reason, qint64 actingUser,
                                       double purchasePrice, double salePrice) {
-  if (!nonNegative(purchasePrice) || !(std::isfinite(salePrice) && salePrice > 0)) {
+  if (!moneyFromZero(purchasePrice) || !(withinMoney(salePrice) && salePrice > 0)) {
     throw StoreArgumentError(store_texts::kCheckPurchaseAndSalePrices);
   }
   const auto stored = _queryOne(
@@ -307,12 +316,14 @@ void AppDatabase::deleteProductCategory(qint64 categoryId, qint64 actingUser) {
 
 void AppDatabase::addIncoming(qint64 productId, const QString& supplierName, double boxWeightKg,
                               double boxes, double purchasePrice) {
-  // Zero and negative figures are passed on as typed (a correction is a negative delivery);
-  // only a figure that is not a number at all is refused, as it would poison the stock.
-  if (!std::isfinite(boxWeightKg) || !std::isfinite(boxes) || !std::isfinite(purchasePrice)) {
+  // A delivery brings at least some boxes; a negative one would cut the stock and replace the
+  // product's box weight and purchase price on the way. Each figure, and the weight made of two
+  // of them, stays within what a shop can hold.
+  const double totalWeight = boxes * boxWeightKg;
+  if (!(withinQuantity(boxes) && boxes > 0) || !quantityFromZero(boxWeightKg) ||
+      !quantityFromZero(totalWeight) || !moneyFromZero(purchasePrice)) {
     throw StoreArgumentError(store_texts::kCheckEnteredNumbers);
   }
-  const double totalWeight = boxes * boxWeightKg;
   const QString supplier = supplierName.trimmed();
   const Now now;
 
@@ -343,7 +354,8 @@ void AppDatabase::addIncoming(qint64 productId, const QString& supplierName, dou
        now.plusSeconds(kBatchLifeSeconds), totalWeight, now.text, now.text});
   _execute(
       "UPDATE products SET stock_kg = stock_kg + ?, stock_boxes = stock_boxes + ?, "
-      "box_weight_kg = ?, purchase_price = ?, updated_at = ? WHERE id = ?",
+      "box_weight_kg = ?, purchase_price = ?, updated_at = ?, sync_status = 'pending' "
+      "WHERE id = ?",
       {totalWeight, boxes, boxWeightKg, purchasePrice, now.text, productId});
   _execute(
       "INSERT INTO stock_movements (uuid, product_id, movement_type, quantity_kg, boxes_count, "

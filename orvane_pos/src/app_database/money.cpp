@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app_database/app_database.h"
+#include "app_database/store_texts.h"
 #include "app_database/store_users_texts.h"
 #include "app_database/store_write.h"
+#include "models/value_limits.h"
 
 namespace {
 
@@ -16,6 +18,16 @@ QString amountText(double amount) {
 
 // Customers, payments and expenses are recorded under the first user.
 constexpr qint64 kRecordingUser = 1;
+
+// An amount of money taken in or paid out: above 0 and within what the shop can ever handle.
+void requirePositiveAmount(double amount) {
+  if (!(amount > 0) || !std::isfinite(amount)) {
+    throw StoreArgumentError(store_texts::kAmountAboveZero);
+  }
+  if (!value_limits::withinMoney(amount)) {
+    throw StoreArgumentError(store_texts::kCheckEnteredNumbers);
+  }
+}
 
 }  // namespace
 
@@ -30,6 +42,11 @@ QList<Customer> AppDatabase::customers() {
 
 qint64 AppDatabase::addCustomer(const QString& name, const QString& phone,
                                 const QString& address, double debtLimit) {
+  // A customer without a name can be neither found nor told apart in any list.
+  if (name.trimmed().isEmpty()) throw StoreArgumentError(store_texts::kEnterCustomerName);
+  if (!(value_limits::withinMoney(debtLimit) && debtLimit >= 0)) {
+    throw StoreArgumentError(store_texts::kCheckEnteredNumbers);
+  }
   store_write::WriteTransaction tx(db());
   const QString now = _now();
   _execute(
@@ -46,9 +63,7 @@ qint64 AppDatabase::addCustomer(const QString& name, const QString& phone,
 
 void AppDatabase::payDebt(qint64 customerId, double amount) {
   // A zero, negative or non-finite payment would raise the debt or store nonsense.
-  if (!(amount > 0) || !std::isfinite(amount)) {
-    throw StoreArgumentError(store_texts::kAmountAboveZero);
-  }
+  requirePositiveAmount(amount);
   store_write::WriteTransaction tx(db());
   const QString now = _now();
   _execute(
@@ -56,8 +71,8 @@ void AppDatabase::payDebt(qint64 customerId, double amount) {
       "created_at, sync_status) VALUES (?, ?, ?, 'cash', '', ?, ?, 'pending')",
       {_uuid(), customerId, amount, kRecordingUser, now});
   _execute(
-      "UPDATE customers SET current_balance = MAX(0, current_balance - ?), updated_at = ? "
-      "WHERE id = ?",
+      "UPDATE customers SET current_balance = MAX(0, current_balance - ?), updated_at = ?, "
+      "sync_status = 'pending' WHERE id = ?",
       {amount, now, customerId});
   _insertAudit(kRecordingUser, "debt_payment", "customer", QString::number(customerId),
                QString(), amountText(amount));
@@ -65,6 +80,7 @@ void AppDatabase::payDebt(qint64 customerId, double amount) {
 }
 
 void AppDatabase::addExpense(const QString& categoryName, double amount, const QString& notes) {
+  requirePositiveAmount(amount);
   store_write::WriteTransaction tx(db());
   const QString now = _now();
   QVariant categoryId =
@@ -87,9 +103,7 @@ void AppDatabase::addExpense(const QString& categoryName, double amount, const Q
 
 void AppDatabase::addManualCashEntry(const QString& entryType, double amount,
                                      const QString& notes, qint64 actingUser) {
-  if (!(amount > 0) || !std::isfinite(amount)) {
-    throw StoreArgumentError(store_texts::kAmountAboveZero);
-  }
+  requirePositiveAmount(amount);
   if (entryType != QLatin1String("income") && entryType != QLatin1String("expense")) {
     throw StoreArgumentError(store_texts::kBadEntryType);
   }
@@ -103,5 +117,20 @@ void AppDatabase::addManualCashEntry(const QString& entryType, double amount,
                entryType == QLatin1String("income") ? "manual_income_created"
                                                     : "manual_expense_created",
                "daily_manual_entry", entryType, QString(), amountText(amount));
+  tx.commit();
+}
+
+void AppDatabase::addManualCashEntries(double income, double expense, const QString& notes,
+                                       qint64 actingUser) {
+  const bool hasIncome = income > 0;
+  const bool hasExpense = expense > 0;
+  if (!hasIncome && !hasExpense) throw StoreArgumentError(store_texts::kAmountAboveZero);
+  if (hasIncome) requirePositiveAmount(income);
+  if (hasExpense) requirePositiveAmount(expense);
+  // Both entries or neither: a failure of the second must not leave the first behind, or a
+  // retry of the dialog would store the income twice.
+  store_write::WriteTransaction tx(db());
+  if (hasIncome) addManualCashEntry(QStringLiteral("income"), income, notes, actingUser);
+  if (hasExpense) addManualCashEntry(QStringLiteral("expense"), expense, notes, actingUser);
   tx.commit();
 }

@@ -1,11 +1,13 @@
 // The sale transaction and the audit of a price changed on a cart line.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "app_database/app_database.h"
 #include "app_database/store_texts.h"
 #include "app_database/store_write.h"
+#include "models/value_limits.h"
 
 using nlohmann::ordered_json;
 using store_write::compactJson;
@@ -37,7 +39,18 @@ QString AppDatabase::createSale(qint64 cashierId, std::optional<qint64> customer
   const bool onDebt = paymentType == QLatin1String("debt");
   const QVariant customer = customerId ? QVariant(*customerId) : QVariant();
   double subtotal = 0;
-  for (const CartLine& line : lines) subtotal += line.quantity * line.unitPrice;
+  for (const CartLine& line : lines) {
+    // A line beyond what a shop can sell (a typed 1e20 kg) would store an absurd or infinite
+    // total and stock.
+    if (!value_limits::withinQuantity(line.quantity) || !value_limits::withinMoney(line.unitPrice) ||
+        !value_limits::withinMoney(line.discount)) {
+      throw StoreArgumentError(store_texts::kCheckEnteredNumbers);
+    }
+    subtotal += line.quantity * line.unitPrice;
+  }
+  if (!std::isfinite(subtotal) || !std::isfinite(grandTotal) || !std::isfinite(discountTotal)) {
+    throw StoreArgumentError(store_texts::kCheckEnteredNumbers);
+  }
 
   WriteTransaction tx(db());
 
@@ -69,7 +82,8 @@ QString AppDatabase::createSale(qint64 cashierId, std::optional<qint64> customer
        onDebt ? QStringLiteral("credit") : QStringLiteral("cash"), subtotal, discountTotal,
        grandTotal, now.text, now.text});
   const qint64 saleId = _lastInsertId();
-  _cachedExecute("UPDATE invoices SET sale_id = ? WHERE id = ?", {saleId, invoiceId});
+  _cachedExecute("UPDATE invoices SET sale_id = ?, sync_status = 'pending' WHERE id = ?",
+                 {saleId, invoiceId});
 
   SQLite::Statement& insertItem = _cachedStatement(
       "INSERT INTO sale_items (uuid, sale_id, product_id, product_name, sale_type, quantity, "
@@ -80,7 +94,7 @@ QString AppDatabase::createSale(qint64 cashierId, std::optional<qint64> customer
       "UPDATE products SET stock_kg = MAX(0.0, stock_kg - ?1), "
       "stock_boxes = CASE WHEN box_weight_kg > 0 "
       "THEN MAX(0.0, (stock_kg - ?1) / box_weight_kg) ELSE stock_boxes END, "
-      "updated_at = ?2 WHERE id = ?3");
+      "updated_at = ?2, sync_status = 'pending' WHERE id = ?3");
   SQLite::Statement& insertMovement = _cachedStatement(
       "INSERT INTO stock_movements (uuid, product_id, movement_type, quantity_kg, boxes_count, "
       "reference_type, reference_id, notes, user_id, created_at, sync_status) "
@@ -140,7 +154,7 @@ QString AppDatabase::createSale(qint64 cashierId, std::optional<qint64> customer
         {_uuid(), *customerId, saleId, grandTotal, grandTotal, now.text, now.text});
     _cachedExecute(
         "UPDATE customers SET current_balance = current_balance + ?, last_purchase_at = ?, "
-        "updated_at = ? WHERE id = ?",
+        "updated_at = ?, sync_status = 'pending' WHERE id = ?",
         {grandTotal, now.text, now.text, *customerId});
   }
 

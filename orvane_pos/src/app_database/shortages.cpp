@@ -8,6 +8,7 @@
 #include "app_database/app_database.h"
 #include "app_database/store_users_texts.h"
 #include "app_database/store_write.h"
+#include "models/value_limits.h"
 #include "platform/clock.h"
 
 namespace {
@@ -34,7 +35,7 @@ void validateShortage(const QString& shopperName, const QDateTime& recordDate,
   if (items.isEmpty()) throw StoreArgumentError(store_texts::kAddOneItem);
   for (const auto& item : items) {
     if (item.productName.trimmed().isEmpty() || !(item.quantity > 0) ||
-        !std::isfinite(item.quantity)) {
+        !value_limits::withinQuantity(item.quantity)) {
       throw StoreArgumentError(store_texts::kCheckItemNameAndQuantity);
     }
     if ((item.unit == ShortageUnit::box || item.unit == ShortageUnit::carton) &&

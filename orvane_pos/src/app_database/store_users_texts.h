@@ -18,5 +18,7 @@ inline constexpr const char kUsernameTaken[] = "اسم الدخول مستخدم
 inline constexpr const char kLastUserManager[] = "لا يمكن الحفظ: يجب أن يبقى مستخدم فعال واحد على الأقل يملك صلاحية إدارة المستخدمين";
 inline constexpr const char kAmountAboveZero[] = "المبلغ يجب أن يكون أكبر من صفر";
 inline constexpr const char kBadEntryType[] = "نوع الحركة غير صحيح";
+// Our own sentence: a customer is saved only with a name.
+inline constexpr const char kEnterCustomerName[] = "أدخل اسم العميل";
 
 }  // namespace store_texts

@@ -106,7 +106,9 @@ std::optional<UserSession> AppDatabase::authenticateUser(const QString& username
   const qint64 id = row->value("id").toLongLong();
   store_write::WriteTransaction tx(db());
   const QString now = _now();
-  _execute("UPDATE users SET last_login_at = ?, updated_at = ? WHERE id = ?", {now, now, id});
+  _execute(
+      "UPDATE users SET last_login_at = ?, updated_at = ?, sync_status = 'pending' WHERE id = ?",
+      {now, now, id});
   _insertAudit(id, "user_login", "user", QString::number(id), QString(), user);
   tx.commit();
   return session;

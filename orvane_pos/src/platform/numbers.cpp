@@ -26,4 +26,22 @@ std::optional<double> parseDecimalNumber(const QString& text) {
   return negative ? -value : value;
 }
 
+QString asciiDigits(const QString& text) {
+  QString out = text;
+  for (QChar& c : out) {
+    const char16_t u = c.unicode();
+    if (u >= 0x0660 && u <= 0x0669) c = QChar(u'0' + (u - 0x0660));
+    else if (u >= 0x06F0 && u <= 0x06F9) c = QChar(u'0' + (u - 0x06F0));
+  }
+  return out;
+}
+
+std::optional<double> parseQuantityInput(const QString& text) {
+  QString plain = asciiDigits(text.trimmed());
+  plain.remove(QChar(0x066C));
+  plain.replace(QChar(0x066B), QLatin1Char('.'));
+  plain.replace(QLatin1Char(','), QLatin1Char('.'));
+  return parseDecimalNumber(plain);
+}
+
 }  // namespace platform

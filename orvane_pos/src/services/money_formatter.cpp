@@ -13,12 +13,31 @@ namespace {
 const QString kSign = QStringLiteral("د.ع");
 const QString kDinar = QStringLiteral("دينار");
 
-QString groupedWholeNumber(long long value) {
-  const bool negative = value < 0;
-  // Magnitude as unsigned so the smallest long long does not overflow.
-  unsigned long long magnitude =
-      negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-  const std::string digits = std::to_string(magnitude);
+// The amount rounded to a whole number (halves away from zero) in decimal digits, for every
+// finite double: llround covers what fits a long long, and anything larger is a whole number
+// already, written out exactly.
+std::string wholeDigits(double amount, bool* negative) {
+  *negative = false;
+  if (!std::isfinite(amount)) return "0";
+  constexpr double kLongLongRange = 9.0e18;
+  if (std::fabs(amount) < kLongLongRange) {
+    const long long whole = std::llround(amount);
+    *negative = whole < 0;
+    // Magnitude as unsigned so the smallest long long does not overflow.
+    const unsigned long long magnitude = *negative ? 0ULL - static_cast<unsigned long long>(whole)
+                                                   : static_cast<unsigned long long>(whole);
+    return std::to_string(magnitude);
+  }
+  *negative = amount < 0;
+  char buffer[400];
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(amount), std::chars_format::fixed, 0);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+QString groupedWholeNumber(double amount) {
+  bool negative = false;
+  const std::string digits = wholeDigits(amount, &negative);
   std::string out;
   out.reserve(digits.size() + digits.size() / 3 + 1);
   for (size_t i = 0; i < digits.size(); ++i) {
@@ -35,29 +54,19 @@ QString groupedWholeNumber(long long value) {
 const QString& MoneyFormatter::currencySign() { return kSign; }
 
 QString MoneyFormatter::money(double amount) {
-  long long whole = 0;
-  if (std::isfinite(amount)) {
-    // Beyond the range of long long there is nothing sensible to show; clamp rather than
-    // invoke undefined behaviour in the conversion.
-    constexpr double kLimit = 9.0e18;
-    const double clamped = std::fmax(-kLimit, std::fmin(kLimit, amount));
-    whole = std::llround(clamped);
-  }
-  return groupedWholeNumber(whole) + QLatin1Char(' ') + kSign;
+  return groupedWholeNumber(amount) + QLatin1Char(' ') + kSign;
 }
 
 std::optional<double> MoneyFormatter::parseInput(const QString& text) {
-  QString s = text.trimmed();
+  const QString digits = platform::asciiDigits(text.trimmed());
   QString cleaned;
-  cleaned.reserve(s.size());
-  for (QChar c : s) {
+  cleaned.reserve(digits.size());
+  for (QChar c : digits) {
     const char16_t u = c.unicode();
-    if (u >= 0x0660 && u <= 0x0669) {
-      cleaned.append(QChar(u'0' + (u - 0x0660)));
-    } else if (u >= 0x06F0 && u <= 0x06F9) {
-      cleaned.append(QChar(u'0' + (u - 0x06F0)));
+    if (u == 0x066B) {
+      cleaned.append(QLatin1Char('.'));  // the Arabic decimal mark
     } else if (u == u',' || u == 0x060C || u == 0x066C || c.isSpace()) {
-      continue;
+      continue;  // grouping marks and blanks
     } else {
       cleaned.append(c);
     }

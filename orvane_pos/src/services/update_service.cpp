@@ -4,6 +4,9 @@
 #include <openssl/x509.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -18,12 +21,16 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QSslConfiguration>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
+#include "platform/clock.h"
 #include "platform/detached_process.h"
+#include "platform/patch_script.h"
 #include "platform/install_settings.h"
 #include "platform/user_folders.h"
+#include "services/patch_archive.h"
 
 namespace {
 
@@ -43,71 +50,65 @@ const QString kPatch = QStringLiteral("patch");
 constexpr qint64 kMaxManifestBytes = 1 << 20;
 constexpr qint64 kMaxSignatureBytes = 4096;
 
-#ifdef Q_OS_WIN
-const QString kPatchScriptName = QStringLiteral("apply_orvane_patch.ps1");
-// Run by PowerShell with -File; every path arrives as a parameter, never inside the text.
-const char kPatchScript[] = R"PS(param(
-  [string]$Archive, [string]$Dir, [string]$Program, [int]$ProcessId, [int]$Delay, [int]$Wait
-)
-$ErrorActionPreference = 'Stop'
-Start-Sleep -Seconds $Delay
-try { Wait-Process -Id $ProcessId -Timeout $Wait -ErrorAction Stop } catch { }
-if (Get-Process -Id $ProcessId -ErrorAction SilentlyContinue) {
-  Write-Error "program $ProcessId still running; patch not applied"
-  exit 1
+// What the memory holds, kept in the store's settings under these keys.
+const QString kKeyPublishedAt = QStringLiteral("update_manifest_published_at");
+const QString kKeyVersion = QStringLiteral("update_last_version");
+const QString kKeySha256 = QStringLiteral("update_last_sha256");
+const QString kKeyKind = QStringLiteral("update_last_kind");
+const QString kKeyState = QStringLiteral("update_last_state");
+const QString kKeyReason = QStringLiteral("update_last_reason");
+const QString kKeyAt = QStringLiteral("update_last_at");
+const QString kResultFileName = QStringLiteral("apply_orvane_patch.result");
+const QString kLogFileName = QStringLiteral("apply_orvane_patch.log");
+
+class MemoryInProcess final : public UpdateMemory {
+ public:
+  QString value(const QString& key) override { return values_.value(key); }
+  void setValue(const QString& key, const QString& value) override { values_[key] = value; }
+
+ private:
+  QHash<QString, QString> values_;
+};
+
+const char* stateText(UpdateAttempt::State state) {
+  switch (state) {
+    case UpdateAttempt::State::Applied: return "applied";
+    case UpdateAttempt::State::NotApplied: return "not-applied";
+    case UpdateAttempt::State::Started: return "started";
+    case UpdateAttempt::State::Pending: break;
+  }
+  return "pending";
 }
-$backup = Join-Path $Dir ('backup_before_patch_' + (Get-Date -Format 'yyyyMMdd_HHmmss'))
-New-Item -ItemType Directory -Force -Path $backup | Out-Null
-$name = Split-Path -Leaf $Program
-if (Test-Path -LiteralPath (Join-Path $Dir $name)) {
-  Copy-Item -LiteralPath (Join-Path $Dir $name) -Destination (Join-Path $backup $name) -Force
+
+UpdateAttempt::State stateFromText(const QString& text) {
+  if (text == QLatin1String("applied")) return UpdateAttempt::State::Applied;
+  if (text == QLatin1String("not-applied")) return UpdateAttempt::State::NotApplied;
+  if (text == QLatin1String("started")) return UpdateAttempt::State::Started;
+  return UpdateAttempt::State::Pending;
 }
-if (Test-Path -LiteralPath (Join-Path $Dir 'data\app.so')) {
-  New-Item -ItemType Directory -Force -Path (Join-Path $backup 'data') | Out-Null
-  Copy-Item -LiteralPath (Join-Path $Dir 'data\app.so') -Destination (Join-Path $backup 'data\app.so') -Force
+
+// A SHA-256 as the manifest gives it: 64 hex digits, taken in lower case.
+std::optional<QString> memberSha256(const QJsonValue& v) {
+  if (!v.isString()) return std::nullopt;
+  const QString text = v.toString().trimmed().toLower();
+  if (text.size() != 64) return std::nullopt;
+  for (const QChar c : text) {
+    if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+          (c >= QLatin1Char('a') && c <= QLatin1Char('f')))) {
+      return std::nullopt;
+    }
+  }
+  return text;
 }
-Expand-Archive -LiteralPath $Archive -DestinationPath $Dir -Force
-Start-Process -FilePath $Program
-)PS";
-#else
-const QString kPatchScriptName = QStringLiteral("apply_orvane_patch.sh");
-// Run by /bin/sh; every path arrives as an argument, never inside the text. When the program
-// is still running after the wait the script stops before touching anything, so a patch is
-// never unpacked over files in use.
-const char kPatchScript[] = R"SH(#!/bin/sh
-# Arguments: archive, program folder, program path, process id, delay and wait (seconds).
-set -eu
-archive=$1
-dir=$2
-program=$3
-pid=$4
-delay=$5
-limit=$6
-sleep "$delay"
-waited=0
-while kill -0 "$pid" 2>/dev/null; do
-  if [ "$waited" -ge "$limit" ]; then
-    echo "program $pid still running after ${limit}s; patch not applied" >&2
-    exit 1
-  fi
-  sleep 1
-  waited=$((waited + 1))
-done
-backup="$dir/backup_before_patch_$(date +%Y%m%d_%H%M%S)"
-mkdir -p "$backup"
-name=$(basename "$program")
-if [ -e "$dir/$name" ]; then
-  cp -p "$dir/$name" "$backup/$name"
-fi
-if [ -e "$dir/data/app.so" ]; then
-  mkdir -p "$backup/data"
-  cp -p "$dir/data/app.so" "$backup/data/app.so"
-fi
-unzip -o -q "$archive" -d "$dir"
-echo "patch applied from $archive"
-nohup "$program" >/dev/null 2>&1 &
-)SH";
-#endif
+
+// The manifest's publication time: ISO 8601 with its zone ("Z" or an offset); a time without
+// one could mean any of 24 hours.
+std::optional<QDateTime> memberTime(const QJsonValue& v) {
+  if (!v.isString()) return std::nullopt;
+  const QDateTime t = QDateTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
+  if (!t.isValid() || t.timeSpec() == Qt::LocalTime) return std::nullopt;
+  return t.toUTC();
+}
 
 UpdateCheckResult failedResult(const QString& message) {
   UpdateCheckResult r;
@@ -404,6 +405,17 @@ UpdateCheckResult UpdateService::checkAndDownload() {
     if (!lumo.isObject()) return failedResult(kBadManifest);
     const QJsonObject m = lumo.toObject();
 
+    // An old genuine manifest replayed to hold the shop back: refused once a newer one was
+    // believed. Equal times pass (the same manifest fetched again).
+    const std::optional<QDateTime> published = memberTime(m.value(QStringLiteral("published_at")));
+    if (!published) return failedResult(kBadManifest);
+    const QDateTime newest =
+        QDateTime::fromString(memory().value(kKeyPublishedAt), Qt::ISODateWithMs);
+    if (newest.isValid() && *published < newest) return failedResult(kBadManifest);
+    if (!newest.isValid() || *published > newest) {
+      memory().setValue(kKeyPublishedAt, published->toString(Qt::ISODateWithMs));
+    }
+
     const QString version =
         memberText(m.value(QStringLiteral("version"))).value_or(currentVersion).trimmed();
     const QString patchUrl =
@@ -411,10 +423,12 @@ UpdateCheckResult UpdateService::checkAndDownload() {
     QString kind = kPatch;
     QString address = patchUrl;
     std::optional<qint64> size = memberSize(m.value(QStringLiteral("patch_size")));
+    std::optional<QString> sha256 = memberSha256(m.value(QStringLiteral("patch_sha256")));
     if (patchUrl.isEmpty()) {
       kind = kInstaller;
       address = memberText(m.value(QStringLiteral("url"))).value_or(QString()).trimmed();
       size = memberSize(m.value(QStringLiteral("size")));
+      sha256 = memberSha256(m.value(QStringLiteral("sha256")));
     }
 
     UpdateCheckResult result;
@@ -433,11 +447,15 @@ UpdateCheckResult UpdateService::checkAndDownload() {
       result.message = kNoDownloadAddress;
       return result;
     }
+    // The file's own signature does not say which version it is: only the digest and size the
+    // signed manifest names tie the download to this version.
+    if (!sha256 || !size || *size <= 0) return failedResult(kBadManifest);
     // A relative address is taken relative to the manifest.
     const QUrl downloadUrl = manifestUrl.resolved(QUrl(address));
-    const QString file = _downloadInstaller(downloadUrl, size);
+    const QString file = _downloadInstaller(downloadUrl, *size, *sha256);
     result.url = downloadUrl.toString();
     result.downloadedFile = file;
+    result.sha256 = *sha256;
     result.message = (kind == kPatch ? kDownloadedPatch : kDownloadedInstaller) + version +
                      QStringLiteral(": ") + file;
     return result;
@@ -446,7 +464,8 @@ UpdateCheckResult UpdateService::checkAndDownload() {
   }
 }
 
-QString UpdateService::_downloadInstaller(const QUrl& url, std::optional<qint64> expectedSize) {
+QString UpdateService::_downloadInstaller(const QUrl& url, qint64 expectedSize,
+                                         const QString& sha256) {
   if (!url.isValid() || url.scheme() != QLatin1String("https")) {
     throw std::runtime_error(kDownloadFailed.toStdString());
   }
@@ -454,10 +473,10 @@ QString UpdateService::_downloadInstaller(const QUrl& url, std::optional<qint64>
   const QString target = folder.filePath(_downloadFileName(url));
   const QString signaturePath = target + QStringLiteral(".sig");
 
-  // A complete earlier download of the same size is used as it is; only a missing signature
-  // is fetched again.
+  // A complete earlier download is used as it is only when it is the very file the manifest
+  // names; only a missing signature is fetched again.
   const QFileInfo existing(target);
-  if (existing.isFile() && expectedSize && existing.size() == *expectedSize) {
+  if (existing.isFile() && existing.size() == expectedSize && sha256Of(target) == sha256) {
     if (!QFileInfo(signaturePath).isFile()) writeWholeFile(signaturePath, _fetchSignature(url));
     return target;
   }
@@ -469,6 +488,7 @@ QString UpdateService::_downloadInstaller(const QUrl& url, std::optional<qint64>
   }
   try {
     ReplyPtr reply(_get(url, options_.downloadTimeoutMs, false));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 written = 0;
     bool badStatus = false;
     bool writeFailed = false;
@@ -480,19 +500,31 @@ QString UpdateService::_downloadInstaller(const QUrl& url, std::optional<qint64>
         abortLater(reply.get());
         return;
       }
+      // Nothing past the manifest's size is written: the transfer ends there.
       const QByteArray chunk = reply->readAll();
+      if (written + chunk.size() > expectedSize) {
+        tooLong = true;
+        abortLater(reply.get());
+        return;
+      }
       if (out.write(chunk) != chunk.size()) {
         writeFailed = true;
         abortLater(reply.get());
         return;
       }
+      hash.addData(chunk);
       written += chunk.size();
-      if (expectedSize && written > *expectedSize) {
+    };
+    connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
+    connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+      bool known = false;
+      const qint64 announced =
+          reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+      if (known && announced > expectedSize && !tooLong) {
         tooLong = true;
         abortLater(reply.get());
       }
-    };
-    connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
+    });
     connect(reply.get(), &QNetworkReply::downloadProgress, this,
             [this](qint64 received, qint64 total) { Q_EMIT downloadProgress(received, total); });
     const bool finished = _wait(reply.get());
@@ -509,8 +541,11 @@ QString UpdateService::_downloadInstaller(const QUrl& url, std::optional<qint64>
     if (writeFailed || reply->error() != QNetworkReply::NoError || !status) {
       throw std::runtime_error(kDownloadFailed.toStdString());
     }
-    if (expectedSize && written != *expectedSize) {
-      throw std::runtime_error(kSizeMismatch.toStdString());
+    if (written != expectedSize) throw std::runtime_error(kSizeMismatch.toStdString());
+    // Another file than the manifest names (an older genuine build among them) is refused
+    // before its signature is even asked for.
+    if (QString::fromLatin1(hash.result().toHex()) != sha256) {
+      throw std::runtime_error("the download's SHA-256 differs from the manifest's");
     }
     const QByteArray signature = _fetchSignature(url);
 
@@ -549,7 +584,79 @@ QByteArray UpdateService::_fetchSignature(const QUrl& fileUrl) {
   return signature;
 }
 
-void UpdateService::installDownloadedUpdate(const QString& file) {
+UpdateMemory& UpdateService::memory() {
+  if (!options_.memory) options_.memory = std::make_shared<MemoryInProcess>();
+  return *options_.memory;
+}
+
+void UpdateService::setMemory(std::shared_ptr<UpdateMemory> memory) {
+  options_.memory = std::move(memory);
+}
+
+QString UpdateService::sha256Of(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&f)) return {};
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+QString UpdateService::_resultFile() { return QDir(updatesFolder()).filePath(kResultFileName); }
+
+void UpdateService::_remember(const UpdateAttempt& a) {
+  UpdateMemory& m = memory();
+  m.setValue(kKeyVersion, a.version);
+  m.setValue(kKeySha256, a.sha256);
+  m.setValue(kKeyKind, a.kind);
+  m.setValue(kKeyState, QString::fromLatin1(stateText(a.state)));
+  m.setValue(kKeyReason, a.reason);
+  m.setValue(kKeyAt, a.at);
+}
+
+std::optional<UpdateAttempt> UpdateService::lastAttempt() {
+  UpdateMemory& m = memory();
+  UpdateAttempt a;
+  a.sha256 = m.value(kKeySha256);
+  if (a.sha256.isEmpty()) return std::nullopt;
+  a.version = m.value(kKeyVersion);
+  a.kind = m.value(kKeyKind);
+  a.state = stateFromText(m.value(kKeyState));
+  a.reason = m.value(kKeyReason);
+  a.at = m.value(kKeyAt);
+  if (a.state != UpdateAttempt::State::Pending || a.kind != kPatch) return a;
+
+  // The patch script's report of this very archive, written before it restarted the program.
+  QFile report(_resultFile());
+  if (!report.open(QIODevice::ReadOnly)) return a;
+  QString digest;
+  QString outcome;
+  const QByteArray bom("\xEF\xBB\xBF");
+  for (QByteArray line : report.read(4096).split('\n')) {
+    if (line.startsWith(bom)) line = line.mid(bom.size());
+    const QString text = QString::fromUtf8(line).trimmed();
+    if (text.startsWith(QLatin1String("sha256="))) digest = text.mid(7).trimmed().toLower();
+    if (text.startsWith(QLatin1String("result="))) outcome = text.mid(7).trimmed();
+  }
+  if (digest != a.sha256 || outcome.isEmpty()) return a;
+  if (outcome == QLatin1String("applied")) {
+    a.state = UpdateAttempt::State::Applied;
+  } else {
+    a.state = UpdateAttempt::State::NotApplied;
+    const QString prefix = QStringLiteral("not applied: ");
+    a.reason = outcome.startsWith(prefix) ? outcome.mid(prefix.size()).section(QLatin1Char(' '), 0, 0)
+                                          : QStringLiteral("no-result");
+  }
+  _remember(a);
+  return a;
+}
+
+bool UpdateService::alreadyTried(const UpdateCheckResult& result) {
+  if (!result.sha256) return false;
+  const std::optional<UpdateAttempt> last = lastAttempt();
+  return last && last->sha256 == *result.sha256;
+}
+
+void UpdateService::installDownloadedUpdate(const QString& file, const QString& version) {
   const QFileInfo info(file);
   if (file.isEmpty() || !info.isFile()) {
     throw UpdateInstallError(UpdateInstallError::Reason::FileMissing, kFileMissing);
@@ -573,8 +680,26 @@ void UpdateService::installDownloadedUpdate(const QString& file) {
     throw UpdateInstallError(UpdateInstallError::Reason::Unverified, kFileMissing);
   }
 
+  UpdateAttempt attempt;
+  attempt.version = version;
+  attempt.sha256 = sha256Of(path);
+  attempt.at = QString::fromStdString(platform::nowText());
   if (info.fileName().endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
-    _installPatchZip(path);
+    attempt.kind = kPatch;
+    try {
+      _installPatchZip(path, attempt.sha256);
+    } catch (const UpdateInstallError& e) {
+      attempt.state = UpdateAttempt::State::NotApplied;
+      attempt.reason = e.reason() == UpdateInstallError::Reason::ArchiveRefused
+                           ? QStringLiteral("archive-refused")
+                           : QStringLiteral("start-failed");
+      _remember(attempt);
+      throw;
+    }
+    // Remembered before the program ends: the next start does not apply the same archive
+    // again whatever the script makes of it.
+    attempt.state = UpdateAttempt::State::Pending;
+    _remember(attempt);
     if (options_.endProgram) {
       options_.endProgram();
     } else {
@@ -583,6 +708,7 @@ void UpdateService::installDownloadedUpdate(const QString& file) {
     return;
   }
 
+  attempt.kind = kInstaller;
   QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
   platform::DetachedStart start;
   start.program = path;
@@ -594,12 +720,33 @@ void UpdateService::installDownloadedUpdate(const QString& file) {
                      QStringLiteral("/NORESTART")};
   start.workingDirectory = info.absolutePath();
   if (!platform::startDetached(start)) {
+    _log(QStringLiteral("installer not started: ") + path);
+    attempt.state = UpdateAttempt::State::NotApplied;
+    attempt.reason = QStringLiteral("start-failed");
+    _remember(attempt);
     throw UpdateInstallError(UpdateInstallError::Reason::StartFailed,
                              QStringLiteral("cannot start the installer ") + path);
   }
+  // The installer closes and restarts the program itself; this one keeps running meanwhile.
+  _log(QStringLiteral("installer started: ") + path + QStringLiteral(" (version ") + version +
+       QStringLiteral("); the program keeps running"));
+  attempt.state = UpdateAttempt::State::Started;
+  _remember(attempt);
 }
 
-void UpdateService::_installPatchZip(const QString& archive) {
+void UpdateService::_log(const QString& line) {
+  // The same log the patch script writes, with the same time stamp.
+  QFile log(QDir(updatesFolder()).filePath(kLogFileName));
+  if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      platform::clock().now().time_since_epoch())
+                      .count();
+  const QString time =
+      QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  log.write((time + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
+}
+
+void UpdateService::_installPatchZip(const QString& archive, const QString& sha256) {
   const QString program = options_.programPath.isEmpty()
                               ? QCoreApplication::applicationFilePath()
                               : QFileInfo(options_.programPath).absoluteFilePath();
@@ -607,37 +754,52 @@ void UpdateService::_installPatchZip(const QString& archive) {
   const qint64 pid =
       options_.processId > 0 ? options_.processId : QCoreApplication::applicationPid();
   const QDir archiveFolder = QFileInfo(archive).absoluteDir();
-  const QString script = archiveFolder.filePath(kPatchScriptName);
+
+  // The whole archive is read here, while the program still runs: a damaged or unsafe archive
+  // is refused and deleted, and the shop keeps working.
+  StagedPatch staged;
   try {
-    writeWholeFile(script, QByteArray(kPatchScript));
-  } catch (const std::exception& e) {
-    throw UpdateInstallError(UpdateInstallError::Reason::StartFailed, QString::fromUtf8(e.what()));
+    staged = patch_archive::stage(archive, programFolder, QFileInfo(program).fileName());
+  } catch (const PatchArchiveError& e) {
+    const QString why = QString::fromUtf8(e.what());
+    if (!e.damaged()) {
+      _log(QStringLiteral("not applied: cannot stage ") + archive + QStringLiteral(": ") + why);
+      throw UpdateInstallError(UpdateInstallError::Reason::StartFailed,
+                               QStringLiteral("cannot stage the patch: ") + why);
+    }
+    QFile::remove(archive);
+    QFile::remove(archive + QStringLiteral(".sig"));
+    _log(QStringLiteral("not applied: archive ") + archive + QStringLiteral(" refused: ") + why);
+    throw UpdateInstallError(UpdateInstallError::Reason::ArchiveRefused,
+                             QStringLiteral("patch archive refused: ") + why);
   }
-  const QStringList values = {archive,
-                              programFolder,
-                              program,
-                              QString::number(pid),
-                              QString::number(options_.patchDelaySeconds),
-                              QString::number(options_.patchWaitSeconds)};
-  platform::DetachedStart start;
-#ifdef Q_OS_WIN
-  start.program = QStringLiteral("powershell");
-  start.arguments = {QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"),
-                     QStringLiteral("Bypass"),     QStringLiteral("-WindowStyle"),
-                     QStringLiteral("Hidden"),     QStringLiteral("-File"),
-                     script};
-  const QStringList names = {QStringLiteral("-Archive"), QStringLiteral("-Dir"),
-                             QStringLiteral("-Program"), QStringLiteral("-ProcessId"),
-                             QStringLiteral("-Delay"),   QStringLiteral("-Wait")};
-  for (int i = 0; i < names.size(); ++i) start.arguments << names[i] << values[i];
-#else
-  start.program = QStringLiteral("/bin/sh");
-  start.arguments = QStringList{script} + values;
-#endif
+
+  const platform::PatchScript script = platform::patchScript();
+  const QString scriptPath = archiveFolder.filePath(script.fileName);
+  platform::PatchScriptArguments arguments;
+  arguments.archive = archive;
+  arguments.staging = staged.staging;
+  arguments.programFolder = programFolder;
+  arguments.program = program;
+  arguments.resultFile = archiveFolder.filePath(kResultFileName);
+  arguments.sha256 = sha256;
+  arguments.processId = pid;
+  arguments.delaySeconds = options_.patchDelaySeconds;
+  arguments.waitSeconds = options_.patchWaitSeconds;
+  platform::DetachedStart start = platform::patchScriptStart(scriptPath, arguments);
   start.workingDirectory = archiveFolder.absolutePath();
-  start.logFile = archiveFolder.filePath(QStringLiteral("apply_orvane_patch.log"));
-  if (!platform::startDetached(start)) {
+  start.logFile = archiveFolder.filePath(kLogFileName);
+  QFile::remove(arguments.resultFile);
+  bool written = true;
+  try {
+    writeWholeFile(scriptPath, script.text);
+  } catch (const std::exception&) {
+    written = false;
+  }
+  if (!written || !platform::startDetached(start)) {
+    QDir(staged.staging).removeRecursively();
+    _log(QStringLiteral("not applied: cannot start the patch script ") + scriptPath);
     throw UpdateInstallError(UpdateInstallError::Reason::StartFailed,
-                             QStringLiteral("cannot start the patch script ") + script);
+                             QStringLiteral("cannot start the patch script ") + scriptPath);
   }
 }

@@ -6,6 +6,15 @@
 // archive (with its own detached signature, the same address plus ".sig") into the updates
 // folder, and installs it once that signature checks out too.
 //
+// The manifest names, for each file, its SHA-256 and its size, and carries its publication
+// time: a download is bounded by that size and kept only when its digest matches, and a
+// manifest older than the newest one believed before is refused, so an old genuine manifest or
+// an old genuine file served in place of the new one cannot roll the shop back.
+//
+// A patch archive is read here, before the program ends: every member is checked and unpacked
+// into a staging folder beside the program; the patch script (platform/patch_script.h) then
+// only backs up, renames into place, rolls back on failure and restarts the program.
+//
 // The network calls wait in a local event loop, so the screens stay live while a check runs;
 // callers keep one check at a time (the controller's checkingUpdates flag).
 #include <QByteArray>
@@ -33,13 +42,37 @@ struct UpdateCheckResult {
   QString kind;                           // "installer" or "patch"
   std::optional<QString> url;             // set only when a file was downloaded
   std::optional<QString> downloadedFile;  // the installer or archive on disk
+  std::optional<QString> sha256;          // its SHA-256 as the manifest names it (lower case)
+};
+
+// What this installation remembers about updates between runs: the publication time of the
+// newest manifest it believed, and the last update it tried to install. The controller keeps it
+// in the store's settings; a service without one keeps it in memory.
+class UpdateMemory {
+ public:
+  virtual ~UpdateMemory() = default;
+  virtual QString value(const QString& key) = 0;
+  virtual void setValue(const QString& key, const QString& value) = 0;
+};
+
+// The last install that was tried: which version and file, and how it ended.
+struct UpdateAttempt {
+  enum class State { Pending, Applied, NotApplied, Started };
+  QString version;
+  QString sha256;
+  QString kind;  // "installer" or "patch"
+  State state = State::Pending;
+  // Why it was not applied: "still-running", "staging-missing", "backup-failed",
+  // "replace-failed", "archive-refused", "start-failed" or "no-result".
+  QString reason;
+  QString at;  // when it was tried (local time)
 };
 
 // An install that could not go ahead. what() is the text for the log; a missing file (also one
 // removed because its signature failed) carries the user-facing sentence.
 class UpdateInstallError : public std::runtime_error {
  public:
-  enum class Reason { FileMissing, NoPublisherKey, Unverified, StartFailed };
+  enum class Reason { FileMissing, NoPublisherKey, Unverified, ArchiveRefused, StartFailed };
   UpdateInstallError(Reason reason, const QString& text);
   Reason reason() const { return reason_; }
 
@@ -69,6 +102,8 @@ class UpdateService : public QObject {
     int patchWaitSeconds = 45;   // how long it waits for the program to end
     // Ends the program once the patch script runs; defaults to quitting the application.
     std::function<void()> endProgram;
+    // Where the newest manifest time and the last install are remembered; none: in memory.
+    std::shared_ptr<UpdateMemory> memory;
   };
 
   // Options from the installation settings: updateEndpoint and updatePublicKey.
@@ -82,9 +117,20 @@ class UpdateService : public QObject {
   UpdateCheckResult checkAndDownload();
 
   // Verifies the downloaded file and starts it: an installer detached with its silent switches,
-  // a ".zip" archive through the patch script, after which the program is ended (endProgram).
-  // Throws UpdateInstallError.
-  void installDownloadedUpdate(const QString& file);
+  // a ".zip" archive checked, staged and handed to the patch script, after which the program is
+  // ended (endProgram). The attempt (version, the file's digest) is remembered before the
+  // program ends, and also when the archive is refused. Throws UpdateInstallError.
+  void installDownloadedUpdate(const QString& file, const QString& version = {});
+
+  // The last install tried, with the patch script's report taken in when it has written one.
+  std::optional<UpdateAttempt> lastAttempt();
+  // True when the file this result downloaded was already tried (applied, started or failed):
+  // it is then not installed again without being asked.
+  bool alreadyTried(const UpdateCheckResult& result);
+  void setMemory(std::shared_ptr<UpdateMemory> memory);
+
+  // The SHA-256 of a file's bytes in lower-case hex; empty when it cannot be read.
+  static QString sha256Of(const QString& file);
 
   // The updates folder (created when missing, private to the user).
   QString updatesFolder() const;
@@ -108,9 +154,14 @@ class UpdateService : public QObject {
   void downloadProgress(qint64 received, qint64 total);
 
  private:
-  QString _downloadInstaller(const QUrl& url, std::optional<qint64> expectedSize);
+  QString _downloadInstaller(const QUrl& url, qint64 expectedSize, const QString& sha256);
   QByteArray _fetchSignature(const QUrl& fileUrl);
-  void _installPatchZip(const QString& archive);
+  void _installPatchZip(const QString& archive, const QString& sha256);
+  void _remember(const UpdateAttempt& attempt);
+  UpdateMemory& memory();
+  // A line with the local time in the update log (apply_orvane_patch.log of the updates folder).
+  void _log(const QString& line);
+  QString _resultFile();
   QNetworkReply* _get(const QUrl& url, int timeoutMs, bool json);
   bool _wait(QNetworkReply* reply);
 

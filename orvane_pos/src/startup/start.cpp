@@ -34,6 +34,7 @@ Started start(const QString& storeFolder) {
     registerScreens();
     auto window = std::make_unique<OrvaneApp>();
     window->setHomeView(new PosScreen(*started.controller));
+    askBeforeLosingWork(*window, *started.controller);
     started.window = std::move(window);
     return started;
   } catch (...) {

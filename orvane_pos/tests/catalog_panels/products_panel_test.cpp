@@ -113,6 +113,15 @@ TEST_F(ProductsPanelTest, ProductDialogStartsFromTheStoredFiguresExactly) {
   EXPECT_DOUBLE_EQ(stored.value("unit_price").toDouble(), 1000.5);
   EXPECT_EQ(stored.value("shelf_life_days").toInt(), 6);
 
+  // A stock of 12.4 kg after 0.3 kg sold is offered as 12.1, and stays 12.1.
+  db()._execute("UPDATE products SET stock_kg = 12.4 - 0.3 WHERE name = ?", {QStringLiteral("خيار")});
+  controller().reloadProducts();
+  QPointer<ProductDialog> sold = openProductDialog(product(QStringLiteral("خيار")));
+  EXPECT_EQ(sold->stockKgField()->text(), QStringLiteral("12.1"));
+  sold->save();
+  settle();
+  EXPECT_EQ(storedProduct(cucumber.name).value("stock_kg").toDouble(), 12.1);
+
   // A new product starts from zeros, 3 days, the first category and weight.
   ProductDialog* fresh = openProductDialog(std::nullopt);
   EXPECT_EQ(fresh->windowTitle(), text("إضافة منتج"));

@@ -55,8 +55,8 @@ TEST(MoneyFormatter, ReadsTypedAmounts) {
       {QStringLiteral("   "), std::nullopt},
       {QStringLiteral("abc"), std::nullopt},
       {kSign, std::nullopt},
-      // The Arabic decimal separator is not a decimal mark.
-      {QStringLiteral("1") + QChar(0x066B) + QStringLiteral("5"), std::nullopt},
+      // The Arabic decimal mark is a decimal mark, as typed on an Arabic keyboard.
+      {QStringLiteral("1") + QChar(0x066B) + QStringLiteral("5"), 1.5},
       {QStringLiteral("1e999"), std::nullopt},
       {QStringLiteral("Infinity"), std::nullopt},
       {QStringLiteral("NaN"), std::nullopt},

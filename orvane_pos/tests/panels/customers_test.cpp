@@ -138,15 +138,24 @@ TEST_F(CustomersPanelTest, NewCustomerIsStoredTrimmedWithItsLimit) {
   EXPECT_DOUBLE_EQ(rows[0].value("current_balance").toDouble(), 0);
   ASSERT_EQ(panel->cards().size(), 1);
 
-  // An unreadable limit is 0; cancel stores nothing.
+  // A limit is money: "1,000" is a thousand, read the same as in the header's dialog; letters
+  // are refused by the field's name and keep the dialog. Cancel stores nothing.
   panel->newCustomerButton()->click();
   settle();
   dialog = openDialog<CustomerDialog>();
   ASSERT_NE(dialog, nullptr);
+  dialog->nameField()->setText(QStringLiteral("أبو سعد"));
+  dialog->debtLimitField()->setText(QStringLiteral("ألف"));
+  dialog->save();
+  settle();
+  ASSERT_EQ(openDialog<CustomerDialog>(), dialog);
+  EXPECT_TRUE(dialog->messageLabel()->text().contains(panel_texts::debtLimit));
+  EXPECT_EQ(count("customers"), 1);
   dialog->debtLimitField()->setText(QStringLiteral("1,000"));
   dialog->save();
   settle();
-  EXPECT_EQ(db()._scalar("SELECT debt_limit FROM customers ORDER BY id DESC LIMIT 1").toDouble(), 0);
+  EXPECT_EQ(db()._scalar("SELECT debt_limit FROM customers ORDER BY id DESC LIMIT 1").toDouble(),
+            1000);
   panel->newCustomerButton()->click();
   settle();
   openDialog<CustomerDialog>()->cancelButton()->click();

@@ -2,6 +2,7 @@
 // under an open dialog.
 #include <QLineEdit>
 
+#include "app_database/store_users_texts.h"
 #include "panels_fixture.h"
 #include "screens/management_panels/customers_panel.h"
 #include "screens/management_panels/expenses_panel.h"
@@ -25,7 +26,13 @@ TEST_F(PanelsTest, ExpenseDialogsRecordWhatIsTypedUnderTheTypedCategory) {
   EXPECT_EQ(dialog->categoryField()->text(), panel_texts::catWorkers);
   EXPECT_TRUE(dialog->amountField()->text().isEmpty());
   EXPECT_TRUE(dialog->notesField()->text().isEmpty());
-  // An empty amount is an expense of 0 under the typed category.
+  // An empty amount is no expense: refused with the store's sentence, the dialog stays.
+  dialog->save();
+  settle();
+  EXPECT_EQ(openDialog<ExpenseDialog>(), dialog);
+  EXPECT_EQ(dialog->messageLabel()->text(), QString::fromUtf8(store_texts::kAmountAboveZero));
+  EXPECT_EQ(count("expenses"), 0);
+  dialog->amountField()->setText(QStringLiteral("1,000"));
   dialog->save();
   settle();
   EXPECT_EQ(openDialog<ExpenseDialog>(), nullptr);
@@ -33,7 +40,7 @@ TEST_F(PanelsTest, ExpenseDialogsRecordWhatIsTypedUnderTheTypedCategory) {
                           "ON c.id = e.expense_category_id ORDER BY e.id");
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0].value("name").toString(), panel_texts::catWorkers);
-  EXPECT_EQ(rows[0].value("amount").toDouble(), 0);
+  EXPECT_EQ(rows[0].value("amount").toDouble(), 1000);
 
   // The reports panel's twin says "حفظ"; a trailing blank makes another category.
   ReportsPanel* reports = openModule<ReportsPanel>(QStringLiteral("reports"));
@@ -55,7 +62,7 @@ TEST_F(PanelsTest, ExpenseDialogsRecordWhatIsTypedUnderTheTypedCategory) {
   EXPECT_EQ(rows[1].value("amount").toDouble(), 1500.25);
   EXPECT_EQ(rows[1].value("notes").toString(), QStringLiteral(" أجور "));
   EXPECT_EQ(count("expense_categories", "name LIKE 'عمال%'"), 2);
-  EXPECT_EQ(reports->metrics()->cards()[3]->value(), MoneyFormatter::money(1500.25));
+  EXPECT_EQ(reports->metrics()->cards()[3]->value(), MoneyFormatter::money(1000 + 1500.25));
 }
 
 TEST_F(PanelsTest, ACashierWithoutTheRightsSeesTheActionsDisabledAndIsRefused) {

@@ -122,17 +122,24 @@ TEST_F(InventoryPanelTest, IncomingOffersStoredValuesAndAddsBoxesTimesWeight) {
                          "d.supplier_id ORDER BY d.id DESC LIMIT 1").toString(),
             QStringLiteral("علي الفلاح"));
 
-  // Boxes emptied: no stock added, but weight and price are replaced by the dialog's.
-  dialog = openIncoming(panel);
-  ASSERT_NE(dialog, nullptr);
-  dialog->boxesField()->clear();
-  dialog->boxWeightField()->setText(QStringLiteral("20"));
-  dialog->purchasePriceField()->setText(QStringLiteral("900"));
-  dialog->save();
-  settle();
+  // Boxes emptied, or negative: no delivery, and the product's weight and price stay as they
+  // were; the dialog says why.
+  for (const QString& boxes : {QString(), QStringLiteral("-3")}) {
+    dialog = openIncoming(panel);
+    ASSERT_NE(dialog, nullptr);
+    dialog->boxesField()->setText(boxes);
+    dialog->boxWeightField()->setText(QStringLiteral("20"));
+    dialog->purchasePriceField()->setText(QStringLiteral("900"));
+    dialog->save();
+    settle();
+    EXPECT_EQ(openDialog<IncomingDialog>(), dialog);
+    EXPECT_FALSE(dialog->messageLabel()->text().isEmpty());
+    dialog->cancelButton()->click();
+    settle();
+  }
   row = stored(products[0].id);
   EXPECT_DOUBLE_EQ(row.value("stock_kg").toDouble(), 10 + 3 * 12.4);
   EXPECT_DOUBLE_EQ(row.value("stock_boxes").toDouble(), 5);
-  EXPECT_EQ(row.value("box_weight_kg").toDouble(), 20);
-  EXPECT_EQ(row.value("purchase_price").toDouble(), 900);
+  EXPECT_EQ(row.value("box_weight_kg").toDouble(), 12.4);
+  EXPECT_EQ(row.value("purchase_price").toDouble(), 750.5);
 }

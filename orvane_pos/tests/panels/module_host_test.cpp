@@ -1,9 +1,15 @@
 // The module host: every key's panel and title, an unknown key empty, and the frame pieces.
 #include <QLabel>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "panels_fixture.h"
 #include "screens/management_panels/panel_texts.h"
 #include "screens/management_panels/sales_panel.h"
+#include "screens/number_fields.h"
+#include "screens/pos_screen/pos_widgets.h"
+#include "services/money_formatter.h"
 
 namespace {
 
@@ -65,22 +71,56 @@ TEST_F(PanelsTest, EveryModuleKeyShowsItsPanelAndAnUnknownKeyAnEmptyBox) {
   EXPECT_TRUE(reportedErrors_.isEmpty());
 }
 
-TEST(PanelNumbers, StoredNumbersAreOfferedExactlyAndTypedOnesReadPlainly) {
-  const std::pair<double, const char*> stored[] = {
-      {12.4, "12.4"}, {12500.5, "12500.5"}, {3, "3"}, {0, "0"}, {-0.0, "0"},
-      {0.1 + 0.2, "0.30000000000000004"}, {1e20, "100000000000000000000"}, {-7.25, "-7.25"}};
-  for (const auto& [value, text] : stored) {
-    EXPECT_EQ(storedNumberText(value), QString::fromLatin1(text)) << value;
-    EXPECT_EQ(readTypedNumber(storedNumberText(value)), value == 0 ? 0.0 : value);
+TEST(NumberFields, StoredNumbersAreOfferedAtTheFieldsPrecisionAndReadBackTheSame) {
+  struct Stored {
+    double value;
+    const char* money;
+    const char* quantity;
+  } stored[] = {
+      {12.4, "12.4", "12.4"},
+      {12.4 - 0.3, "12.1", "12.1"},  // not 12.100000000000001
+      {12500.5, "12500.5", "12500.5"},
+      {1250.5, "1250.5", "1250.5"},
+      {3, "3", "3"},
+      {0, "0", "0"},
+      {-0.0, "0", "0"},
+      {0.1 + 0.2, "0.3", "0.3"},
+      {0.0004, "0", "0"},
+      {1.2345, "1.23", "1.235"},
+      {-7.25, "-7.25", "-7.25"},
+      {1e20, "100000000000000000000", "100000000000000000000"},
+  };
+  for (const auto& s : stored) {
+    SCOPED_TRACE(s.value);
+    EXPECT_EQ(numberFieldText(s.value, NumberKind::money), QString::fromLatin1(s.money));
+    EXPECT_EQ(numberFieldText(s.value, NumberKind::quantity), QString::fromLatin1(s.quantity));
+    // What a field offers reads back as the value at the field's precision.
+    EXPECT_NEAR(*readNumberField(numberFieldText(s.value, NumberKind::money), NumberKind::money),
+                s.value, 0.005 * std::max(1.0, std::abs(s.value) * 1e-12));
   }
-  const std::pair<const char*, double> typed[] = {
-      {" 12.5 ", 12.5}, {"-3", -3}, {"+4", 4}, {"1e3", 1000}, {".5", 0.5}, {"", 0},
-      {"12,5", 0}, {"abc", 0}, {"1e999", 0}, {"inf", 0}, {"nan", 0}};
-  for (const auto& [text, value] : typed) {
-    EXPECT_EQ(readTypedNumber(QString::fromLatin1(text)), value) << text;
+  // 12.1 offered and saved unchanged is stored as 12.1.
+  EXPECT_EQ(*readNumberField(numberFieldText(12.4 - 0.3, NumberKind::quantity),
+                             NumberKind::quantity),
+            12.1);
+}
+
+TEST(NumberFields, NoShownNumberOverflowsForAnyFiniteValue) {
+  const double extremes[] = {1e20,  -1e20, 9.3e18, -9.3e18, std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::max(), 9.2233720368547758e18};
+  for (double v : extremes) {
+    SCOPED_TRACE(v);
+    const QString whole = fixedDecimals(v, 0);
+    EXPECT_EQ(whole.startsWith(QLatin1Char('-')), v < 0) << whole.toStdString();
+    EXPECT_NE(whole, QStringLiteral("-9223372036854775808"));
+    EXPECT_EQ(fixedDecimals(v, 3).endsWith(QStringLiteral(".000")), true);
+    const QString money = MoneyFormatter::money(v);
+    EXPECT_EQ(money.startsWith(QLatin1Char('-')), v < 0) << money.toStdString();
   }
-  // Arabic-Indic digits are the selling screen's price dialogs' business, not these fields'.
-  EXPECT_EQ(readTypedNumber(QStringLiteral("١٢")), 0);
+  EXPECT_EQ(MoneyFormatter::money(1e20), QStringLiteral("100,000,000,000,000,000,000 ") +
+                                             MoneyFormatter::currencySign());
+  EXPECT_EQ(fixedDecimals(1e20, 0), QStringLiteral("100000000000000000000"));
+  EXPECT_EQ(fixedDecimals(2.5, 0), QStringLiteral("3"));
+  EXPECT_EQ(fixedDecimals(-2.5, 0), QStringLiteral("-3"));
 }
 
 TEST_F(PanelsTest, MetricCardsKeepTheirWidthCutLongTextsAndWrapOnANarrowRow) {

@@ -92,8 +92,10 @@ TEST_F(ScreensTest, ScaleWordsAndFiguresFollowReadings) {
 TEST_F(ScreensTest, ManualWeightDialogVectors) {
   makeController();
   PosScreen& s = showScreen();
+  // A weight reads like every kilogram field (a comma is the decimal mark, Arabic-Indic digits
+  // read); an empty field is 0. Text that does not read keeps the dialog open (counter tests).
   const std::pair<const char16_t*, double> cases[] = {
-      {u"abc", 0.0}, {u" 2.5 ", 2.5}, {u"\u0662.\u0665", 0.0}, {u"1e999", 0.0}, {u"0.75", 0.75},
+      {u"", 0.0}, {u" 2.5 ", 2.5}, {u"\u0662.\u0665", 2.5}, {u"1,25", 1.25}, {u"0.75", 0.75},
   };
   for (const auto& [text, expected] : cases) {
     s.saleConsole()->scaleCard()->manualWeightButton()->click();

@@ -118,7 +118,9 @@ TEST_F(SaleActionsTest, DebtWithoutCustomersIsRefusedAndKeepsTheCart) {
   settle();
   EXPECT_EQ(sales(), before);
   EXPECT_EQ(controller().cart().size(), 1);
-  EXPECT_EQ(screen().window()->findChild<CompleteSaleDialog*>(), nullptr);
+  // The refusal is no sale: the dialog stays and says why.
+  EXPECT_EQ(screen().window()->findChild<CompleteSaleDialog*>(), d);
+  EXPECT_EQ(d->errorText(), QStringLiteral(u"اختر عميلًا قبل البيع بالدين"));
   EXPECT_EQ(controller().statusMessage(), QStringLiteral(u"اختر عميلًا قبل البيع بالدين"));
 }
 

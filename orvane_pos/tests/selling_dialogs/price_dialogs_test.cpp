@@ -10,6 +10,7 @@
 #include "app_controller/controller_texts.h"
 #include "app_database/store_texts.h"
 #include "dialogs_fixture.h"
+#include "screens/number_fields.h"
 #include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/price_list.h"
 
@@ -174,12 +175,17 @@ TEST_F(PriceDialogsTest, LinePriceOfZeroOrABlankReasonLeavesTheLineAndTheStore) 
   QPointer<LinePriceDialog> d =
       qobject_cast<LinePriceDialog*>(_showPriceDialog(page(), controller(), line));
   ASSERT_TRUE(d);
-  const std::pair<QString, QString> refused[] = {
-      {QStringLiteral("0"), QStringLiteral("سبب")},
-      {QStringLiteral("1500"), QStringLiteral("   ")},
-      {QStringLiteral("abc"), QStringLiteral("سبب")},
+  struct Refused {
+    QString price, reason, sentence;
   };
-  for (const auto& [price, reason] : refused) {
+  const Refused refused[] = {
+      {QStringLiteral("0"), QStringLiteral("سبب"), texts::kEnterPriceAndReason},
+      {QStringLiteral("1500"), QStringLiteral("   "), texts::kEnterPriceAndReason},
+      // Text that does not read is refused by the field's name before the controller is asked.
+      {QStringLiteral("abc"), QStringLiteral("سبب"),
+       unreadableNumberField(dialog_texts::newPrice).sentence()},
+  };
+  for (const auto& [price, reason, sentence] : refused) {
     SCOPED_TRACE(price.toStdString());
     d->priceField()->setText(price);
     d->reasonField()->setText(reason);
@@ -187,7 +193,7 @@ TEST_F(PriceDialogsTest, LinePriceOfZeroOrABlankReasonLeavesTheLineAndTheStore) 
     settle();
     // Refused: what was typed stays, with the reason for the refusal under the form.
     EXPECT_TRUE(isOpen(d));
-    EXPECT_EQ(d->errorText(), texts::kEnterPriceAndReason);
+    EXPECT_EQ(d->errorText(), sentence);
     EXPECT_EQ(d->priceField()->text(), price);
     EXPECT_DOUBLE_EQ(controller().cart().at(0).unitPrice, 1000.0);
     EXPECT_FALSE(controller().cart().at(0).manualPriceReason.has_value());
@@ -266,4 +272,42 @@ TEST_F(PriceDialogsTest, QuickPriceOfAWeighedProductWaitsForTheScaleWithoutStori
   EXPECT_DOUBLE_EQ(controller().cart().at(0).quantity, 1.25);
   EXPECT_DOUBLE_EQ(controller().cart().at(0).unitPrice, 2500.0);
   EXPECT_EQ(priceRows(p.id), history + 1);
+}
+
+TEST_F(PriceDialogsTest, AStoreFailureDuringThePasswordCheckIsNotAWrongPassword) {
+  insertUser(QStringLiteral("kasir"), QStringLiteral("1111"), QStringLiteral("cashier"));
+  insertUser(QStringLiteral("mudir"), QStringLiteral("2222"), QStringLiteral("manager"));
+  makeController();
+  const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
+  signInAs(QStringLiteral("kasir"), QStringLiteral("1111"));
+  QPointer<PriceAccessDialog> check = qobject_cast<PriceAccessDialog*>(
+      _showQuickProductPriceDialog(page(), controller(), p));
+  ASSERT_TRUE(check);
+  db()._execute("ALTER TABLE users RENAME TO users_away");
+  check->passwordField()->setText(QStringLiteral("2222"));
+  check->saveButton()->click();
+  settle();
+  EXPECT_TRUE(isOpen(check));
+  EXPECT_EQ(check->errorText(), controller_texts::kStoreFailed);
+  EXPECT_FALSE(reportedErrors_.isEmpty());
+
+  db()._execute("ALTER TABLE users_away RENAME TO users");
+  check->saveButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(check));
+  EXPECT_TRUE(shown<QuickProductPriceDialog>());
+}
+
+TEST_F(PriceDialogsTest, APriceIsOfferedAsStoredAndSavedUnchangedStaysTheSame) {
+  makeController();
+  const Product p = insertProduct(QStringLiteral("صنف بكسور"), SaleType::unit, 1250.5);
+  QPointer<QuickProductPriceDialog> d = qobject_cast<QuickProductPriceDialog*>(
+      _showQuickProductPriceDialog(page(), controller(), p));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->priceField()->text(), QStringLiteral("1250.5"));
+  d->saveButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(d));
+  EXPECT_EQ(storedPrice(p.id), 1250.5);
+  EXPECT_EQ(controller().cart().last().unitPrice, 1250.5);
 }

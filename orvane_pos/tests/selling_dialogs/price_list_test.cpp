@@ -107,3 +107,35 @@ TEST_F(DialogsTest, PriceListRowSavesBothPricesOrKeepsWhatWasTyped) {
   EXPECT_EQ(row->saleField()->text(), QStringLiteral("1500"));
   EXPECT_TRUE(list->errorText().isEmpty());
 }
+
+TEST_F(DialogsTest, PriceListOverAFailingStoreSaysSoAndReportsTheError) {
+  makeController();
+  db()._execute("ALTER TABLE products RENAME TO products_away");
+  QPointer<QuickPriceListDialog> list =
+      qobject_cast<QuickPriceListDialog*>(_showQuickPriceListDialog(page(), controller()));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->shownCount(), 0);
+  EXPECT_EQ(list->errorText(), controller_texts::kStoreFailed);
+  ASSERT_FALSE(reportedErrors_.isEmpty());
+  EXPECT_TRUE(reportedErrors_.join('\n').contains(QStringLiteral("products")));
+  db()._execute("ALTER TABLE products_away RENAME TO products");
+}
+
+TEST_F(DialogsTest, PriceListRowsOfferStoredPricesExactly) {
+  makeController();
+  const Product p = insertProduct(QStringLiteral("صنف بكسور"), SaleType::unit, 1250.5);
+  db()._execute("UPDATE products SET purchase_price = 999.75 WHERE id = ?", {p.id});
+  QPointer<QuickPriceListDialog> list =
+      qobject_cast<QuickPriceListDialog*>(_showQuickPriceListDialog(page(), controller()));
+  ASSERT_TRUE(list);
+  list->searchField()->setText(p.name);
+  QuickPriceRow* row = list->rowFor(p.id);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->saleField()->text(), QStringLiteral("1250.5"));
+  EXPECT_EQ(row->purchaseField()->text(), QStringLiteral("999.75"));
+  row->save();
+  settle();
+  EXPECT_EQ(storedPrice(p.id), 1250.5);
+  EXPECT_EQ(number("SELECT purchase_price FROM products WHERE id = " + std::to_string(p.id)),
+            999.75);
+}

@@ -9,6 +9,7 @@
 
 #include "app_controller/controller_texts.h"
 #include "dialogs_fixture.h"
+#include "screens/number_fields.h"
 #include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/pos_screen.h"
 #include "screens/pos_screen/pos_widgets.h"
@@ -100,7 +101,6 @@ TEST_F(DialogsTest, CashEntriesStoreOneEntryPerAmountAboveZero) {
 TEST_F(DialogsTest, QuickExpenseStoresTheAmountAsMoneyUnderItsCategory) {
   makeController();
   const std::pair<QString, double> cases[] = {
-      {QString(), 0.0},  // the dialog checks nothing: an expense of 0
       {QStringLiteral("1,500"), 1500.0},
       {kArabicIndic1500 + QStringLiteral(" \u062F.\u0639"), 1500.0},
   };
@@ -132,15 +132,18 @@ TEST_F(DialogsTest, QuickIncomingFollowsTheChosenProductAndReadsThePriceAsMoney)
   EXPECT_EQ(d->productBox()->currentText(), products[0].name);
   EXPECT_EQ(d->boxCountField()->text(), QStringLiteral("1"));
   EXPECT_EQ(d->supplierField()->text(), dialog_texts::defaultSupplier);
-  EXPECT_EQ(d->boxWeightField()->text(), fixedDecimals(products[0].boxWeightKg, 0));
+  EXPECT_EQ(d->boxWeightField()->text(),
+            numberFieldText(products[0].boxWeightKg, NumberKind::quantity));
 
   d->boxCountField()->setText(QStringLiteral("3"));
   d->supplierField()->setText(QStringLiteral("مزرعة"));
   d->productBox()->setCurrentIndex(1);
   // The product's own figures come in; what the cashier typed elsewhere stays.
   EXPECT_EQ(d->chosenProduct().id, products[1].id);
-  EXPECT_EQ(d->boxWeightField()->text(), fixedDecimals(products[1].boxWeightKg, 0));
-  EXPECT_EQ(d->purchasePriceField()->text(), fixedDecimals(products[1].purchasePrice, 0));
+  EXPECT_EQ(d->boxWeightField()->text(),
+            numberFieldText(products[1].boxWeightKg, NumberKind::quantity));
+  EXPECT_EQ(d->purchasePriceField()->text(),
+            numberFieldText(products[1].purchasePrice, NumberKind::money));
   EXPECT_EQ(d->boxCountField()->text(), QStringLiteral("3"));
   EXPECT_EQ(d->supplierField()->text(), QStringLiteral("مزرعة"));
 
@@ -161,6 +164,25 @@ TEST_F(DialogsTest, QuickIncomingFollowsTheChosenProductAndReadsThePriceAsMoney)
   EXPECT_EQ(count("suppliers", "name = '" + QStringLiteral("مزرعة").toStdString() + "'"), 1);
 }
 
+TEST_F(DialogsTest, QuickIncomingSavedUntouchedLeavesTheProductAsItWas) {
+  makeController();
+  const Product p = insertProduct(QStringLiteral("رمان تجربة"), SaleType::weight, 2000);
+  const std::string id = std::to_string(p.id);
+  db()._execute("UPDATE products SET box_weight_kg = 12.5, purchase_price = 1250.5, "
+                "stock_kg = 12.4 - 0.3 WHERE id = " + id);
+  controller().reloadProducts();
+  QPointer<QuickIncomingDialog> d = _showQuickIncomingDialog(page(), controller());
+  d->productBox()->setCurrentIndex(d->productBox()->findData(p.id));
+  EXPECT_EQ(d->boxWeightField()->text(), QStringLiteral("12.5"));
+  EXPECT_EQ(d->purchasePriceField()->text(), QStringLiteral("1250.5"));
+  d->saveButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(d));
+  EXPECT_EQ(number("SELECT box_weight_kg FROM products WHERE id = " + id), 12.5);
+  EXPECT_EQ(number("SELECT purchase_price FROM products WHERE id = " + id), 1250.5);
+  EXPECT_DOUBLE_EQ(number("SELECT stock_kg FROM products WHERE id = " + id), 12.1 + 12.5);
+}
+
 TEST_F(DialogsTest, QuickIncomingWithAnEmptyListSwitchesToInventory) {
   makeController();
   db()._execute(
@@ -178,7 +200,7 @@ TEST_F(DialogsTest, QuickIncomingWithAnEmptyListSwitchesToInventory) {
 TEST_F(DialogsTest, QuickCustomerTrimsAndReadsTheDebtLimitAsMoneyOncePerPress) {
   makeController();
   const std::pair<QString, double> limits[] = {
-      {QStringLiteral("abc"), 0.0},
+      {QString(), 0.0},  // an empty limit is no limit
       {QStringLiteral("1,500"), 1500.0},
       {kArabicIndicGrouped1500, 1500.0},
   };
@@ -225,7 +247,8 @@ TEST_F(DialogsTest, ARefusedOrFailedSaveKeepsTheDialogAndWhatWasTyped) {
   customer->saveButton()->click();
   settle();
   EXPECT_TRUE(isOpen(customer));
-  EXPECT_FALSE(customer->errorText().isEmpty());
+  // Our sentence, never the database's English.
+  EXPECT_EQ(customer->errorText(), controller_texts::kStoreFailed);
   EXPECT_FALSE(reportedErrors_.isEmpty());
   db()._execute("ALTER TABLE customers_gone RENAME TO customers");
   customer->saveButton()->click();

@@ -7,6 +7,7 @@
 
 #include "app_database/store_users_texts.h"
 #include "dialogs_fixture.h"
+#include "screens/number_fields.h"
 #include "platform/clock.h"
 #include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/quick_shortage_dialog.h"
@@ -81,13 +82,18 @@ TEST_F(QuickShortageTest, RefusalsAreShownUnderTheFormAndNothingIsStored) {
   struct Case {
     QString shopper, quantity;
     int unit;  // 0 kg, 1 box
-    const char* sentence;
+    QString sentence;
   };
+  const QString nameOrQuantity = QString::fromUtf8(store_texts::kCheckItemNameAndQuantity);
   const Case cases[] = {
-      {QString(), QStringLiteral("2"), 0, store_texts::kShopperNameRequired},
-      {QStringLiteral("  "), QStringLiteral("2"), 0, store_texts::kShopperNameRequired},
-      {QStringLiteral("سعيد"), QStringLiteral("0.5"), 1, store_texts::kCheckItemNameAndQuantity},
-      {QStringLiteral("سعيد"), QStringLiteral("abc"), 0, store_texts::kCheckItemNameAndQuantity},
+      {QString(), QStringLiteral("2"), 0, QString::fromUtf8(store_texts::kShopperNameRequired)},
+      {QStringLiteral("  "), QStringLiteral("2"), 0,
+       QString::fromUtf8(store_texts::kShopperNameRequired)},
+      {QStringLiteral("سعيد"), QStringLiteral("0.5"), 1, nameOrQuantity},
+      {QStringLiteral("سعيد"), QString(), 0, nameOrQuantity},
+      // Text that does not read is refused by the field's name.
+      {QStringLiteral("سعيد"), QStringLiteral("abc"), 0,
+       unreadableNumberField(dialog_texts::quantity).sentence()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shopper.toStdString() + " " + c.quantity.toStdString());
@@ -98,7 +104,7 @@ TEST_F(QuickShortageTest, RefusalsAreShownUnderTheFormAndNothingIsStored) {
     d->saveButton()->click();
     settle();
     EXPECT_TRUE(isOpen(d));
-    EXPECT_EQ(d->errorText(), QString::fromUtf8(c.sentence));
+    EXPECT_EQ(d->errorText(), c.sentence);
     EXPECT_EQ(d->shopperField()->text(), c.shopper);
     EXPECT_EQ(count("daily_shortages"), 0);
     d->reject();

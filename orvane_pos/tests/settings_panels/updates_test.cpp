@@ -58,4 +58,40 @@ TEST_F(UpdatesSection, APressedCheckKeepsTheButtonBusyUntilItEnds) {
   EXPECT_EQ(controller().statusMessage(), controller().lastUpdateResult()->message);
 }
 
+// The last update tried is shown with how it ended; one that did not go through offers a retry.
+TEST_F(UpdatesSection, TheLastUpdateTriedIsShownAndAFailedOneOffersARetry) {
+  struct Case {
+    const char* state;
+    const char* reason;
+    QString line;
+    bool retry;
+  } cases[] = {
+      {"applied", "", texts::lastUpdatePrefix + "1.0.41: " + texts::updateApplied, false},
+      {"started", "", texts::lastUpdatePrefix + "1.0.41: " + texts::updateStarted, false},
+      {"not-applied", "replace-failed",
+       texts::lastUpdatePrefix + "1.0.41: " + texts::updateNotApplied + texts::whyReplaceFailed, true},
+      {"not-applied", "archive-refused",
+       texts::lastUpdatePrefix + "1.0.41: " + texts::updateNotApplied + texts::whyArchiveRefused, true},
+      {"pending", "", texts::lastUpdatePrefix + "1.0.41: " + texts::updateUnfinished, true},
+  };
+  makeController();
+  for (const auto& c : cases) {
+    db().upsertSetting(QStringLiteral("update_last_version"), QStringLiteral("1.0.41"));
+    db().upsertSetting(QStringLiteral("update_last_sha256"), QString(64, QLatin1Char('a')));
+    db().upsertSetting(QStringLiteral("update_last_kind"), QStringLiteral("patch"));
+    db().upsertSetting(QStringLiteral("update_last_state"), QString::fromLatin1(c.state));
+    db().upsertSetting(QStringLiteral("update_last_reason"), QString::fromLatin1(c.reason));
+    freshScreen();
+    SettingsPanel* panel = openSettings();
+    ASSERT_NE(panel, nullptr);
+    panel->selectSection(QStringLiteral("updates"));
+    settle();
+    _UpdatesCard* card = panel->updatesSection()->updatesCard();
+    EXPECT_TRUE(card->attemptLabel()->isVisibleTo(card)) << c.state;
+    EXPECT_EQ(card->attemptLabel()->text(), c.line) << c.state;
+    EXPECT_EQ(card->retryButton()->isVisibleTo(card), c.retry) << c.state;
+    EXPECT_EQ(card->retryButton()->text(), texts::retryUpdate);
+  }
+}
+
 }  // namespace

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include "app_database/builtin_catalog.h"
 #include "app_database/store_texts.h"
 #include "store_fixture.h"
@@ -74,7 +77,7 @@ TEST_F(CatalogTest, ProductByBarcodeFindsByPrimaryBarcodeOrWholeNumberId) {
   EXPECT_EQ(tomato->pricePerKg, 1000);
 }
 
-TEST_F(CatalogTest, ProductByScaleCodeFindsByIdOrBarcodePrefixActiveOrNot) {
+TEST_F(CatalogTest, ProductByScaleCodeFindsActiveProductsByIdOrBarcodePrefix) {
   db().deleteProduct(12, 1);
   // A barcode of the shop's own whose prefix carries a scale code that is no product id.
   db()._execute("UPDATE product_barcodes SET code = '209876512345' WHERE product_id = 10");
@@ -82,7 +85,8 @@ TEST_F(CatalogTest, ProductByScaleCodeFindsByIdOrBarcodePrefixActiveOrNot) {
     const char* code;
     qint64 expected;
   } cases[] = {
-      {"00007", 7},  {"7", 7},     {"00012", 12}, {"98765", 10}, {"abc", 0}, {"", 0},
+      // 12 is deleted: a label printed before the deletion no longer sells it.
+      {"00007", 7},  {"7", 7},     {"00012", 0}, {"98765", 10}, {"abc", 0}, {"", 0},
       {"99999", 0},  {"00000", 0}, {"%", 0},      {"_____", 0},  {"0000%", 0},
   };
   for (const auto& c : cases) {
@@ -329,6 +333,59 @@ TEST_F(CatalogTest, IncomingGoodsRaiseStockAndKeepBatches) {
   EXPECT_THROW(db().addIncoming(99999, QStringLiteral("Farm B"), 5, 1, 100), std::exception);
   EXPECT_EQ(rows("daily_incomings"), incomings);
   EXPECT_EQ(rows("suppliers"), 1);
+}
+
+TEST_F(CatalogTest, ADeletedProductIsFoundForSellingByNeitherBarcodeNorScaleCode) {
+  const QString barcode = value("SELECT code FROM product_barcodes WHERE product_id = 7").toString();
+  ASSERT_TRUE(db().productByBarcode(barcode));
+  db().deleteProduct(7, 1);
+  EXPECT_FALSE(db().productByBarcode(barcode));
+  EXPECT_FALSE(db().productByBarcode(QStringLiteral("7")));
+  EXPECT_FALSE(db().productByScaleCode(QStringLiteral("00007")));
+  // The record stays for the sale history.
+  EXPECT_TRUE(db().productById(7));
+}
+
+TEST_F(CatalogTest, IncomingGoodsRefuseWhatNoDeliveryHoldsAndMarkTheProductPending) {
+  db()._execute("UPDATE products SET sync_status = 'synced' WHERE id = 26");
+  const auto before = db()._queryOne("SELECT stock_kg, stock_boxes, box_weight_kg, purchase_price "
+                                     "FROM products WHERE id = 26");
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double boxWeight, boxes, price;
+  } refused[] = {
+      {10, -3, 1000}, {10, 0, 1000},     {-1, 2, 1000},  {10, 2, -5},    {1e200, 1e200, 1000},
+      {1e4, 1e4, 1000} /* 1e8 kg */,      {10, 2, 1e13},  {10, inf, 1000}, {NAN, 2, 1000},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::to_string(c.boxWeight) + " x " + std::to_string(c.boxes));
+    EXPECT_THROW(db().addIncoming(26, QStringLiteral("Farm"), c.boxWeight, c.boxes, c.price),
+                 StoreArgumentError);
+  }
+  EXPECT_EQ(rows("daily_incomings"), 0);
+  EXPECT_EQ(*db()._queryOne("SELECT stock_kg, stock_boxes, box_weight_kg, purchase_price "
+                            "FROM products WHERE id = 26"),
+            *before);
+
+  db().addIncoming(26, QStringLiteral("Farm"), 12.5, 2, 1250.5);
+  EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 26").toString(),
+            QStringLiteral("pending"));
+}
+
+TEST_F(CatalogTest, PricesAndStockBeyondAnyShopAreRefused) {
+  AppDatabase::SaveProductArgs a;
+  a.categoryId = value("SELECT category_id FROM products WHERE id = 7").toLongLong();
+  a.name = QStringLiteral("Big");
+  a.price = 1e20;
+  EXPECT_THROW(db().saveProduct(a), StoreArgumentError);
+  a.price = 1000;
+  a.stockKg = 1e200;
+  EXPECT_THROW(db().saveProduct(a), StoreArgumentError);
+  a.stockKg = 12.5;
+  EXPECT_NO_THROW(db().saveProduct(a));
+  EXPECT_THROW(db().updateProductPrices(7, QString(), 1, 0, 1e20), StoreArgumentError);
+  EXPECT_THROW(db().updateProductPrices(7, QString(), 1, 1e13, 1000), StoreArgumentError);
+  EXPECT_NO_THROW(db().updateProductPrices(7, QString(), 1, 1e12, 1e12));
 }
 
 TEST_F(CatalogTest, DiscountsValidNowLargestMinimumFirst) {

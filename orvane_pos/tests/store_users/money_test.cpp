@@ -163,4 +163,63 @@ TEST_F(MoneyTest, ManualCashEntriesAreCheckedAndStoredUnderTheActingUser) {
             1);
 }
 
+TEST_F(MoneyTest, CashEntriesOfOneSaveAreStoredTogetherOrNotAtAll) {
+  // The expense insert fails after the income insert has run.
+  db()._execute(
+      "CREATE TRIGGER fail_expense BEFORE INSERT ON daily_manual_entries "
+      "WHEN NEW.entry_type = 'expense' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+  EXPECT_ANY_THROW(db().addManualCashEntries(500, 200, "till", 1));
+  EXPECT_EQ(count("daily_manual_entries"), 0);
+  EXPECT_EQ(count("audit_logs", "action LIKE 'manual_%'"), 0);
+
+  // The retry after the fault stores one pair, income first.
+  db()._execute("DROP TRIGGER fail_expense");
+  db().addManualCashEntries(500, 200, "till", 1);
+  const auto rows =
+      db()._query("SELECT entry_type, amount FROM daily_manual_entries ORDER BY id");
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].value("entry_type").toString(), "income");
+  EXPECT_EQ(rows[0].value("amount").toDouble(), 500);
+  EXPECT_EQ(rows[1].value("entry_type").toString(), "expense");
+  EXPECT_EQ(rows[1].value("amount").toDouble(), 200);
+
+  // One amount alone is one entry; neither is a refusal.
+  db().addManualCashEntries(0, 75, "", 1);
+  EXPECT_EQ(count("daily_manual_entries"), 3);
+  EXPECT_THROW(db().addManualCashEntries(0, 0, "", 1), StoreArgumentError);
+  EXPECT_THROW(db().addManualCashEntries(500, 1e13, "", 1), StoreArgumentError);
+  EXPECT_EQ(count("daily_manual_entries"), 3);
+}
+
+TEST_F(MoneyTest, AmountsThatCannotBeNegativeOrEmptyAreRefused) {
+  const qint64 id = customer("Huda", 1000);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double amount : {0.0, -5000.0, std::nan(""), inf, 1e20}) {
+    SCOPED_TRACE(amount);
+    EXPECT_THROW(db().addExpense("عمال", amount, ""), StoreArgumentError);
+    EXPECT_THROW(db().payDebt(id, amount), StoreArgumentError);
+    EXPECT_THROW(db().addManualCashEntry("income", amount, "", 1), StoreArgumentError);
+  }
+  EXPECT_EQ(count("expenses"), 0);
+  EXPECT_EQ(count("debt_payments"), 0);
+  EXPECT_EQ(count("daily_manual_entries"), 0);
+  EXPECT_EQ(balance(id), 1000);
+
+  // A customer has a name, and a debt limit of 0 (no limit) or more.
+  const qint64 customers = count("customers");
+  EXPECT_THROW(db().addCustomer("   ", "0770", "", 0), StoreArgumentError);
+  EXPECT_THROW(db().addCustomer("Ali", "0770", "", -1), StoreArgumentError);
+  EXPECT_THROW(db().addCustomer("Ali", "0770", "", 1e20), StoreArgumentError);
+  EXPECT_EQ(count("customers"), customers);
+}
+
+TEST_F(MoneyTest, ADebtPaymentMarksTheCustomerPending) {
+  const qint64 id = customer("Huda", 1000);
+  db()._execute("UPDATE customers SET sync_status = 'synced' WHERE id = ?", {id});
+  db().payDebt(id, 400);
+  EXPECT_EQ(db()._scalar("SELECT sync_status FROM customers WHERE id = ?", {id}).toString(),
+            "pending");
+  EXPECT_EQ(balance(id), 600);
+}
+
 }  // namespace

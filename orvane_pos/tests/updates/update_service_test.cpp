@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -15,7 +16,15 @@
 #include <functional>
 #include <optional>
 
+#include <zip.h>
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
 #include "https_test_server.h"
+#include "platform/patch_script.h"
+#include "qt_gtest_printers.h"
 #include "signing_key.h"
 
 namespace {
@@ -62,7 +71,17 @@ bool waitFor(F done, int ms) {
   return true;
 }
 
-QByteArray manifest(const QByteArray& lumoMembers) { return "{\"lumo\":{" + lumoMembers + "}}"; }
+const QByteArray kPublished = "2026-12-01T10:00:00Z";
+
+// The manifest's "lumo" object with its publication time first.
+QByteArray manifest(const QByteArray& lumoMembers, const QByteArray& published = kPublished) {
+  const QByteArray time = "\"published_at\":\"" + published + "\"";
+  return "{\"lumo\":{" + time + (lumoMembers.isEmpty() ? "" : ",") + lumoMembers + "}}";
+}
+
+QByteArray sha256Hex(const QByteArray& bytes) {
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
 
 class UpdateServiceTest : public ::testing::Test {
  protected:
@@ -93,6 +112,20 @@ class UpdateServiceTest : public ::testing::Test {
     server_.route(path, {200, bytes, "application/octet-stream", false});
     server_.route(path + ".sig", {200, key_.sign(bytes), "application/octet-stream", false});
   }
+  // The manifest members naming a file: its address, size and SHA-256 ("patch_" for a patch).
+  QByteArray fileMembers(const QByteArray& path, const QByteArray& bytes,
+                         const QByteArray& prefix = "") const {
+    return "\"" + prefix + "url\":\"" + url(path).toUtf8() + "\",\"" + prefix +
+           "size\":" + QByteArray::number(bytes.size()) + ",\"" + prefix + "sha256\":\"" +
+           sha256Hex(bytes) + "\"";
+  }
+
+  // What an installation remembers between runs, kept where the test can look.
+  struct Memory : UpdateMemory {
+    QHash<QString, QString> values;
+    QString value(const QString& key) override { return values.value(key); }
+    void setValue(const QString& key, const QString& value) override { values[key] = value; }
+  };
 
   QTemporaryDir dir_;
   HttpsTestServer server_;
@@ -283,10 +316,9 @@ TEST_F(UpdateServiceTest, PatchIsPreferredAndStreamedToDiskWithProgress) {
   const QByteArray patch(300 * 1024, 'p');
   serveSigned("/files/lumo-1.0.41.zip", patch);
   serveSigned("/files/setup.exe", "installer");
-  serveManifest(manifest("\"version\":\"1.0.41\",\"patch_url\":\"" +
-                         url("/files/lumo-1.0.41.zip").toUtf8() +
-                         "\",\"patch_size\":" + QByteArray::number(patch.size()) +
-                         ",\"url\":\"" + url("/files/setup.exe").toUtf8() + "\",\"size\":9"));
+  serveManifest(manifest("\"version\":\"1.0.41\"," +
+                         fileMembers("/files/lumo-1.0.41.zip", patch, "patch_") + "," +
+                         fileMembers("/files/setup.exe", "installer")));
   UpdateService service(options());
   qint64 lastReceived = 0;
   QObject::connect(&service, &UpdateService::downloadProgress,
@@ -313,8 +345,7 @@ TEST_F(UpdateServiceTest, PatchIsPreferredAndStreamedToDiskWithProgress) {
 TEST_F(UpdateServiceTest, CompleteEarlierDownloadIsReusedWithoutARequest) {
   const QByteArray installer = "installer bytes";
   serveSigned("/files/setup.exe", installer);
-  serveManifest(manifest("\"version\":\"1.1\",\"url\":\"" + url("/files/setup.exe").toUtf8() +
-                         "\",\"size\":" + QByteArray::number(installer.size())));
+  serveManifest(manifest("\"version\":\"1.1\"," + fileMembers("/files/setup.exe", installer)));
   UpdateService service(options());
   const UpdateCheckResult first = service.checkAndDownload();
   ASSERT_TRUE(first.success) << first.message.toStdString();
@@ -337,11 +368,10 @@ TEST_F(UpdateServiceTest, FailedDownloadLeavesNoFileBehind) {
     const char* why;
     QByteArray members;
   } cases[] = {
-      {"longer than stated", "\"url\":\"" + url("/files/setup.exe").toUtf8() + "\",\"size\":1000"},
-      {"shorter than stated",
-       "\"url\":\"" + url("/files/setup.exe").toUtf8() + "\",\"size\":999999"},
-      {"not found", "\"url\":\"" + url("/files/missing.exe").toUtf8() + "\""},
-      {"no signature", "\"url\":\"" + url("/files/unsigned.exe").toUtf8() + "\""},
+      {"longer than stated", fileMembers("/files/setup.exe", installer.left(1000))},
+      {"shorter than stated", fileMembers("/files/setup.exe", installer + installer)},
+      {"not found", fileMembers("/files/missing.exe", installer)},
+      {"no signature", fileMembers("/files/unsigned.exe", installer)},
   };
   for (const auto& c : cases) {
     serveManifest(manifest("\"version\":\"1.0.41\"," + c.members));
@@ -360,7 +390,7 @@ TEST_F(UpdateServiceTest, ManifestAddressCannotWriteOutsideTheUpdatesFolder) {
   server_.fallback({200, "x", "application/octet-stream", false});
   for (const QByteArray& path : {QByteArray("/files/../x"), QByteArray("/files/..%2Fx"),
                                  QByteArray("/files/%2E%2E")}) {
-    serveManifest(manifest("\"version\":\"1.0.41\",\"url\":\"" + url(path).toUtf8() + "\""));
+    serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers(path, "x")));
     UpdateService service(options());
     const UpdateCheckResult r = service.checkAndDownload();
     ASSERT_TRUE(r.success) << path.toStdString() << " " << r.message.toStdString();
@@ -375,8 +405,7 @@ TEST_F(UpdateServiceTest, ManifestAddressCannotWriteOutsideTheUpdatesFolder) {
 TEST_F(UpdateServiceTest, InstallRefusesMissingUnsignedAndTamperedFiles) {
   const QByteArray installer = "#!/bin/sh\nexit 0\n";
   serveSigned("/files/setup.sh", installer);
-  serveManifest(manifest("\"version\":\"1.0.41\",\"url\":\"" + url("/files/setup.sh").toUtf8() +
-                         "\""));
+  serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers("/files/setup.sh", installer)));
 
   {  // missing file
     UpdateService service(options());
@@ -437,8 +466,7 @@ TEST_F(UpdateServiceTest, InstallerStartsDetachedWithTheSilentSwitches) {
       "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.part\"\n"
       "mv \"$(dirname \"$0\")/args.part\" \"$(dirname \"$0\")/args.txt\"\n";
   serveSigned("/files/setup-1.0.41", installer);
-  serveManifest(manifest("\"version\":\"1.0.41\",\"url\":\"" +
-                         url("/files/setup-1.0.41").toUtf8() + "\""));
+  serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers("/files/setup-1.0.41", installer)));
   UpdateService service(options());
   const UpdateCheckResult r = service.checkAndDownload();
   ASSERT_TRUE(r.downloadedFile.has_value()) << r.message.toStdString();
@@ -449,95 +477,498 @@ TEST_F(UpdateServiceTest, InstallerStartsDetachedWithTheSilentSwitches) {
             "/SP-\n/VERYSILENT\n/SUPPRESSMSGBOXES\n/CLOSEAPPLICATIONS\n/RESTARTAPPLICATIONS\n"
             "/NORESTART\n");
   EXPECT_FALSE(ended_);
+  EXPECT_TRUE(readFile(QDir(updatesFolder()).filePath(QStringLiteral("apply_orvane_patch.log")))
+                  .contains("installer started: "));
 }
 
-// A program folder with a program that leaves a mark when it runs, and a signed patch for it.
+// ---- What the manifest names: digest, size and publication time -------------------------
+
+TEST_F(UpdateServiceTest, ManifestWithoutDigestSizeOrTimeIsNotBelieved) {
+  const QByteArray installer = "installer of 1.0.41";
+  serveSigned("/files/setup.exe", installer);
+  const QByteArray address = "\"url\":\"" + url("/files/setup.exe").toUtf8() + "\"";
+  const QByteArray size = ",\"size\":" + QByteArray::number(installer.size());
+  const QByteArray sha = ",\"sha256\":\"" + sha256Hex(installer) + "\"";
+  struct Case {
+    const char* why;
+    QByteArray body;
+  } cases[] = {
+      {"no digest", manifest("\"version\":\"1.0.41\"," + address + size)},
+      {"no size", manifest("\"version\":\"1.0.41\"," + address + sha)},
+      {"digest too short", manifest("\"version\":\"1.0.41\"," + address + size +
+                                    ",\"sha256\":\"abc\"")},
+      {"no publication time", "{\"lumo\":{\"version\":\"1.0.41\"," + address + size + sha + "}}"},
+      {"time without zone", manifest("\"version\":\"1.0.41\"," + address + size + sha,
+                                     "2026-12-01T10:00:00")},
+      {"time not a time", manifest("\"version\":\"1.0.41\"," + address + size + sha, "soon")},
+  };
+  for (const auto& c : cases) {
+    serveManifest(c.body);
+    const UpdateCheckResult r = UpdateService(options()).checkAndDownload();
+    EXPECT_FALSE(r.success) << c.why;
+    EXPECT_EQ(r.message, kBadManifest) << c.why;
+  }
+  EXPECT_EQ(server_.hits("/files/setup.exe"), 0);
+  EXPECT_EQ(filesBelow(updatesFolder()), QStringList());
+}
+
+// The genuine older installer with its genuine signature, served where the manifest of 1.0.41
+// points, and other files than the manifest names: refused before their signature is asked for.
+TEST_F(UpdateServiceTest, ADownloadOtherThanTheManifestNamesIsRefused) {
+  const QByteArray newer(4096, 'n');
+  const QByteArray older = "installer of 1.0.30, genuinely signed";
+  QByteArray sameSize = newer;
+  sameSize[100] = 'x';
+  struct Case {
+    const char* why;
+    QByteArray served;
+  } cases[] = {
+      {"substituted older installer", older},
+      {"digest differs at the same size", sameSize},
+      {"longer than the manifest says", newer + QByteArray(8 * 1024 * 1024, 'z')},
+  };
+  for (const auto& c : cases) {
+    serveSigned("/files/setup.exe", c.served);
+    serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers("/files/setup.exe", newer)));
+    const int signaturesBefore = server_.hits("/files/setup.exe.sig");
+    UpdateService service(options());
+    const UpdateCheckResult r = service.checkAndDownload();
+    EXPECT_FALSE(r.success) << c.why;
+    EXPECT_FALSE(r.downloadedFile.has_value()) << c.why;
+    EXPECT_EQ(server_.hits("/files/setup.exe.sig"), signaturesBefore) << c.why;
+    EXPECT_EQ(filesBelow(updatesFolder()), QStringList()) << c.why;
+    EXPECT_FALSE(service.lastAttempt().has_value()) << c.why;
+  }
+  EXPECT_FALSE(ended_);
+}
+
+TEST_F(UpdateServiceTest, ACachedFileIsReusedOnlyWhenItsDigestMatches) {
+  const QByteArray installer(2048, 'i');
+  serveSigned("/files/setup.exe", installer);
+  serveManifest(manifest("\"version\":\"1.1\"," + fileMembers("/files/setup.exe", installer)));
+  // Left behind by someone: the right name and size, other bytes.
+  QByteArray planted = installer;
+  planted[0] = 'X';
+  writeFile(QDir(updatesFolder()).filePath(QStringLiteral("setup.exe")), planted);
+  writeFile(QDir(updatesFolder()).filePath(QStringLiteral("setup.exe.sig")), key_.sign(planted));
+
+  const UpdateCheckResult r = UpdateService(options()).checkAndDownload();
+  ASSERT_TRUE(r.success) << r.message.toStdString();
+  EXPECT_EQ(server_.hits("/files/setup.exe"), 1);
+  EXPECT_EQ(readFile(*r.downloadedFile), installer);
+  EXPECT_EQ(r.sha256, QString::fromLatin1(sha256Hex(installer)));
+}
+
+TEST_F(UpdateServiceTest, AnOlderManifestThanOneBelievedBeforeIsRefused) {
+  const QByteArray installer = "installer of 1.0.41";
+  serveSigned("/files/setup.exe", installer);
+  UpdateService::Options o = options();
+  auto memory = std::make_shared<Memory>();
+  o.memory = memory;
+
+  // Believed: the shop is current as of 1 December, 12:00 in Baghdad.
+  serveManifest(manifest("\"version\":\"1.0.40\"", "2026-12-01T12:00:00+03:00"));
+  EXPECT_TRUE(UpdateService(o).checkAndDownload().success);
+  EXPECT_FALSE(memory->values.value(QStringLiteral("update_manifest_published_at")).isEmpty());
+
+  // Replayed: an older genuine manifest offering a download.
+  serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers("/files/setup.exe", installer),
+                         "2026-12-01T08:59:59Z"));
+  const UpdateCheckResult replayed = UpdateService(o).checkAndDownload();
+  EXPECT_FALSE(replayed.success);
+  EXPECT_EQ(replayed.message, kBadManifest);
+  EXPECT_FALSE(replayed.updateAvailable);
+  EXPECT_EQ(server_.hits("/files/setup.exe"), 0);
+  EXPECT_EQ(filesBelow(updatesFolder()), QStringList());
+
+  // The same time as the newest believed is the same manifest fetched again: it passes.
+  serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers("/files/setup.exe", installer),
+                         "2026-12-01T09:00:00Z"));
+  const UpdateCheckResult same = UpdateService(o).checkAndDownload();
+  EXPECT_TRUE(same.success) << same.message.toStdString();
+  EXPECT_TRUE(same.downloadedFile.has_value());
+}
+
+// ---- Applying a patch ------------------------------------------------------------------
+
+// A zip archive written member by member; a member's Unix mode of 0 leaves it without one, as
+// archives made on Windows are.
+struct ZipMember {
+  QByteArray name;
+  QByteArray data;
+  quint32 unixMode = 0100644;
+  bool stored = false;  // no compression: the bytes stand in the archive as they are
+};
+
+QByteArray makeZip(const QList<ZipMember>& members) {
+  QTemporaryDir dir;
+  const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("a.zip")));
+  int error = 0;
+  zip_t* zip = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!zip) return {};
+  for (const ZipMember& m : members) {
+    zip_int64_t index = -1;
+    if (m.name.endsWith('/')) {
+      index = zip_dir_add(zip, m.name.constData(), ZIP_FL_ENC_UTF_8);
+    } else {
+      zip_source_t* src = zip_source_buffer(zip, m.data.constData(),
+                                            static_cast<zip_uint64_t>(m.data.size()), 0);
+      index = zip_file_add(zip, m.name.constData(), src, ZIP_FL_ENC_UTF_8);
+      if (index < 0) zip_source_free(src);
+    }
+    if (index < 0) break;
+    const auto i = static_cast<zip_uint64_t>(index);
+    if (m.stored) zip_set_file_compression(zip, i, ZIP_CM_STORE, 0);
+    if (m.unixMode != 0) {
+      zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, m.unixMode << 16);
+    } else {
+      zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_DOS, 0);
+    }
+  }
+  if (zip_close(zip) != 0) {
+    zip_discard(zip);
+    return {};
+  }
+  return readFile(dir.filePath(QStringLiteral("a.zip")));
+}
+
+const QByteArray kOldProgram = "#!/bin/sh\necho old > \"$(dirname \"$0\")/ran.txt\"\n";
+const QByteArray kNewProgram = "#!/bin/sh\necho new > \"$(dirname \"$0\")/ran.txt\"\n";
+
+// A program folder whose program leaves a mark when it runs, and patches for it, applied by the
+// real script.
 class PatchInstallTest : public UpdateServiceTest {
  protected:
   void SetUp() override {
     UpdateServiceTest::SetUp();
     programFolder_ = dir_.filePath(QStringLiteral("My Shop's \"program\" $(x)"));
-    writeFile(program(), "#!/bin/sh\necho old > \"$(dirname \"$0\")/ran.txt\"\n");
+    writeFile(program(), kOldProgram);
     QFile::setPermissions(program(), QFile::permissions(program()) | QFileDevice::ExeOwner);
     writeFile(programFolder_ + QStringLiteral("/data/app.so"), "old library");
-
-    const QString staging = dir_.filePath(QStringLiteral("staging"));
-    writeFile(staging + QStringLiteral("/orvane_pos"),
-              "#!/bin/sh\necho new > \"$(dirname \"$0\")/ran.txt\"\n");
-    QFile::setPermissions(staging + QStringLiteral("/orvane_pos"),
-                          QFile::permissions(program()) | QFileDevice::ExeOwner);
-    writeFile(staging + QStringLiteral("/data/app.so"), "new library");
-    QProcess zip;
-    zip.setWorkingDirectory(staging);
-    zip.start(QStringLiteral("python3"),
-              {QStringLiteral("-m"), QStringLiteral("zipfile"), QStringLiteral("-c"),
-               QStringLiteral("../patch.zip"), QStringLiteral("orvane_pos"),
-               QStringLiteral("data")});
-    ASSERT_TRUE(zip.waitForFinished(30000));
-    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
-    serveSigned("/files/Lumo_Patch.ZIP", readFile(dir_.filePath(QStringLiteral("patch.zip"))));
-    serveManifest(manifest("\"version\":\"1.0.41\",\"patch_url\":\"" +
-                           url("/files/Lumo_Patch.ZIP").toUtf8() + "\""));
+    writeFile(programFolder_ + QStringLiteral("/plugins/scale.so"), "old plugin");
   }
   QString program() const { return programFolder_ + QStringLiteral("/orvane_pos"); }
   QString log() const { return QDir(updatesFolder()).filePath(QStringLiteral("apply_orvane_patch.log")); }
+  QString ran() const { return programFolder_ + QStringLiteral("/ran.txt"); }
   QStringList backups() const {
     return QDir(programFolder_).entryList({QStringLiteral("backup_before_patch_*")}, QDir::Dirs);
   }
+  // Every file and folder of the program folder with its bytes and mode, but the program's
+  // mark and the backups.
+  QMap<QString, QString> snapshot() const {
+    QMap<QString, QString> out;
+    QDirIterator it(programFolder_, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      const QString rel = QDir(programFolder_).relativeFilePath(path);
+      if (rel == QLatin1String("ran.txt") || rel.startsWith(QLatin1String("backup_before_patch_"))) {
+        continue;
+      }
+      const QFileInfo info(path);
+      out[rel] = QString::number(info.permissions().toInt(), 16) +
+                 (info.isSymLink() ? QStringLiteral(" link ") + info.symLinkTarget()
+                  : info.isDir()   ? QStringLiteral(" folder")
+                                   : QStringLiteral(" ") + QString::fromLatin1(readFile(path).toHex()));
+    }
+    return out;
+  }
+  // The archive in the updates folder with the publisher's signature, as a check leaves it.
+  QString placeSigned(const QByteArray& archive, const QString& name = QStringLiteral("Lumo_Patch.ZIP")) {
+    const QString file = QDir(updatesFolder()).filePath(name);
+    QDir().mkpath(updatesFolder());
+    writeFile(file, archive);
+    writeFile(file + QStringLiteral(".sig"), key_.sign(archive));
+    return file;
+  }
+  // A process id of a program that has already ended.
+  static qint64 endedProcess() {
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ended.waitForStarted();
+    const qint64 pid = ended.processId();
+    ended.waitForFinished();
+    return pid;
+  }
+  UpdateService::Options patchOptions(qint64 pid = endedProcess(), int wait = 5) {
+    UpdateService::Options o = options();
+    o.programPath = program();
+    o.processId = pid;
+    o.patchDelaySeconds = 0;
+    o.patchWaitSeconds = wait;
+    o.memory = memory_;
+    return o;
+  }
+  bool waitForLog(const char* text, int ms = 20000) {
+    return waitFor([&] { return readFile(log()).contains(text); }, ms);
+  }
+  // Waits until the script has restarted a program or said it did not.
+  bool waitForEnd() {
+    return waitFor([&] {
+      const QByteArray l = readFile(log());
+      return l.contains(" restarted: ") || l.contains("not restarted");
+    }, 30000);
+  }
 
+  std::shared_ptr<Memory> memory_ = std::make_shared<Memory>();
   QString programFolder_;
 };
 
-TEST_F(PatchInstallTest, ArchiveIsUnpackedAfterTheProgramEndsThenTheProgramRestarts) {
-  QProcess ended;  // a program instance that has already ended
-  ended.start(QStringLiteral("true"));
-  ASSERT_TRUE(ended.waitForStarted());
-  const qint64 endedPid = ended.processId();
-  ASSERT_TRUE(ended.waitForFinished());
-
-  UpdateService::Options o = options();
-  o.programPath = program();
-  o.processId = endedPid;
-  o.patchDelaySeconds = 0;
-  o.patchWaitSeconds = 5;
-  UpdateService service(o);
-  const UpdateCheckResult r = service.checkAndDownload();
-  ASSERT_TRUE(r.downloadedFile.has_value()) << r.message.toStdString();
-  service.installDownloadedUpdate(*r.downloadedFile);
+TEST_F(PatchInstallTest, ArchiveIsCheckedStagedThenAppliedAfterTheProgramEndsAndRestarts) {
+  const QByteArray patch = makeZip({{"orvane_pos", kNewProgram, 0100755},
+                                    {"data/", {}, 040755},
+                                    {"data/app.so", "new library"},
+                                    {"data/lang/ar.qm", "new translation"}});
+  const QString file = placeSigned(patch);
+  UpdateService service(patchOptions());
+  service.installDownloadedUpdate(file, QStringLiteral("1.0.41"));
   EXPECT_TRUE(ended_);
+  // Staged beside the program before it ends.
+  EXPECT_TRUE(QFileInfo::exists(programFolder_ + QStringLiteral("/patch_staging/files.list")) ||
+              readFile(log()).contains("applied"));
 
-  const QString ran = programFolder_ + QStringLiteral("/ran.txt");
-  ASSERT_TRUE(waitFor([&] { return readFile(ran) == "new\n"; }, 20000))
+  ASSERT_TRUE(waitFor([&] { return readFile(ran()) == "new\n"; }, 30000))
       << readFile(log()).toStdString();
+  ASSERT_TRUE(waitForEnd());
   EXPECT_EQ(readFile(programFolder_ + QStringLiteral("/data/app.so")), "new library");
+  EXPECT_EQ(readFile(programFolder_ + QStringLiteral("/data/lang/ar.qm")), "new translation");
+  EXPECT_EQ(readFile(programFolder_ + QStringLiteral("/plugins/scale.so")), "old plugin");
+  EXPECT_FALSE(QFileInfo::exists(programFolder_ + QStringLiteral("/patch_staging")));
+
+  // The backup holds every file replaced, and its manifest says what was replaced or added.
   ASSERT_EQ(backups().size(), 1);
   const QString backup = programFolder_ + QLatin1Char('/') + backups().first();
   EXPECT_EQ(readFile(backup + QStringLiteral("/data/app.so")), "old library");
-  EXPECT_TRUE(readFile(backup + QStringLiteral("/orvane_pos")).contains("echo old"));
+  EXPECT_EQ(readFile(backup + QStringLiteral("/orvane_pos")), kOldProgram);
+  const QByteArray manifestText = readFile(backup + QStringLiteral("/backup_manifest.txt"));
+  EXPECT_TRUE(manifestText.contains("replaced\torvane_pos\n")) << manifestText.toStdString();
+  EXPECT_TRUE(manifestText.contains("replaced\tdata/app.so\n"));
+  EXPECT_TRUE(manifestText.contains("added\tdata/lang/ar.qm\n"));
+  EXPECT_TRUE(manifestText.contains("made-folder\tdata/lang\n"));
+
+  // Every line of the log carries its time; the log names the archive, the backup and the end.
+  const QByteArray text = readFile(log());
+  for (const QByteArray& line : text.trimmed().split('\n')) {
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "))
+                    .match(QString::fromUtf8(line))
+                    .hasMatch())
+        << line.toStdString();
+  }
+  EXPECT_TRUE(text.contains("archive: " + QFile::encodeName(file))) << text.toStdString();
+  EXPECT_TRUE(text.contains("backup folder: " + QFile::encodeName(backup)));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d applied: ")).match(QString::fromUtf8(text)).hasMatch());
+  EXPECT_TRUE(text.contains(" restarted: "));
+
+  // The script's report is taken in: applied, and not tried again.
+  const auto attempt = service.lastAttempt();
+  ASSERT_TRUE(attempt.has_value());
+  EXPECT_EQ(attempt->state, UpdateAttempt::State::Applied);
+  EXPECT_EQ(attempt->version, QStringLiteral("1.0.41"));
+  EXPECT_EQ(attempt->sha256, QString::fromLatin1(sha256Hex(patch)));
+}
+
+// The patch of a build that keeps the version: once applied, the next start's check finds the
+// same archive and leaves it alone, and nothing piles up.
+TEST_F(PatchInstallTest, APatchThatKeepsTheVersionIsAppliedOnceNotAgain) {
+  const QByteArray patch = makeZip({{"data/app.so", "new library"}});
+  serveSigned("/files/lumo.zip", patch);
+  serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers("/files/lumo.zip", patch, "patch_")));
+  {
+    UpdateService service(patchOptions());
+    const UpdateCheckResult r = service.checkAndDownload();
+    ASSERT_TRUE(r.downloadedFile.has_value()) << r.message.toStdString();
+    EXPECT_FALSE(service.alreadyTried(r));
+    service.installDownloadedUpdate(*r.downloadedFile, r.latestVersion);
+    // Remembered before the program ends: a start right now would not apply it again either.
+    EXPECT_TRUE(service.alreadyTried(r));
+  }
+  ASSERT_TRUE(waitForEnd()) << readFile(log()).toStdString();
+
+  // The next start: the same manifest, the same archive.
+  UpdateService next(patchOptions());
+  const UpdateCheckResult again = next.checkAndDownload();
+  ASSERT_TRUE(again.downloadedFile.has_value());
+  EXPECT_TRUE(next.alreadyTried(again));
+  EXPECT_EQ(next.lastAttempt()->state, UpdateAttempt::State::Applied);
+  EXPECT_EQ(backups().size(), 1);
+}
+
+TEST_F(PatchInstallTest, UnsafeOrDamagedArchivesAreRefusedBeforeTheProgramEnds) {
+  QByteArray damaged = makeZip({{"orvane_pos", kNewProgram, 0100755, true},
+                                {"data/app.so", "new library, stored as it is", 0100644, true}});
+  damaged.replace("stored as it is", "stored as it Is");
+  const QByteArray whole = makeZip({{"orvane_pos", kNewProgram, 0100755},
+                                    {"data/app.so", QByteArray(20000, 'l')}});
+  struct Case {
+    const char* why;
+    QByteArray archive;
+  } cases[] = {
+      {"truncated archive", whole.left(whole.size() / 2)},
+      {"damaged member", damaged},
+      {"symlink member", makeZip({{"orvane_pos", kNewProgram, 0100755},
+                                  {"plugins", "/elsewhere", 0120777}})},
+      {"../ member", makeZip({{"orvane_pos", kNewProgram, 0100755}, {"../evil.sh", "x"}})},
+      {"nested ../ member", makeZip({{"data/../../evil.sh", "x"}})},
+      {"absolute member", makeZip({{"/tmp/evil.sh", "x"}})},
+      {"device member", makeZip({{"dev", {}, 0020644}})},
+      {"backslash member", makeZip({{"..\\evil.sh", "x"}})},
+      {"member in the staging folder", makeZip({{"patch_staging/files.list", "x"}})},
+      {"not a zip", "just bytes"},
+  };
+  const QMap<QString, QString> before = snapshot();
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.archive.isEmpty()) << c.why;
+    const QString file = placeSigned(c.archive);
+    UpdateService service(patchOptions());
+    try {
+      service.installDownloadedUpdate(file, QStringLiteral("1.0.41"));
+      ADD_FAILURE() << "applied a " << c.why;
+    } catch (const UpdateInstallError& e) {
+      EXPECT_EQ(e.reason(), UpdateInstallError::Reason::ArchiveRefused) << c.why << ": " << e.what();
+    }
+    EXPECT_FALSE(ended_) << c.why;
+    EXPECT_FALSE(QFileInfo::exists(file)) << c.why;
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".sig"))) << c.why;
+    EXPECT_EQ(snapshot(), before) << c.why;
+    const auto attempt = service.lastAttempt();
+    ASSERT_TRUE(attempt.has_value()) << c.why;
+    EXPECT_EQ(attempt->state, UpdateAttempt::State::NotApplied) << c.why;
+    EXPECT_EQ(attempt->reason, QStringLiteral("archive-refused")) << c.why;
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("evil.sh"))));
+  // Each refusal is logged with its reason; no script ran.
+  const QByteArray text = readFile(log());
+  EXPECT_EQ(text.count(" refused: "), qsizetype(std::size(cases))) << text.toStdString();
+  EXPECT_FALSE(text.contains("backup folder"));
+}
+
+// An archive made on Windows gives its members no Unix mode: the program still gets its run
+// bit, and no unpacking tool is needed on the computer (PATH below holds none).
+TEST_F(PatchInstallTest, AProgramWithoutModeBitsStillRunsAndNoUnpackToolIsNeeded) {
+  const QString bin = dir_.filePath(QStringLiteral("bin"));
+  QDir().mkpath(bin);
+  for (const char* tool : {"date", "mv", "cp", "rm", "mkdir", "dirname", "sed", "chmod", "sleep", "cat"}) {
+    const QString real = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+    ASSERT_FALSE(real.isEmpty()) << tool;
+    ASSERT_TRUE(QFile::link(real, bin + QLatin1Char('/') + QString::fromLatin1(tool)));
+  }
+  const UpdateService::Options o = patchOptions();
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin));
+  ASSERT_TRUE(QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty());
+
+  const QByteArray patch = makeZip({{"orvane_pos", kNewProgram, 0}, {"data/app.so", "new library", 0}});
+  UpdateService service(o);
+  service.installDownloadedUpdate(placeSigned(patch), QStringLiteral("1.0.41"));
+  const bool restarted = waitFor([&] { return readFile(ran()) == "new\n"; }, 30000);
+  waitForEnd();
+  qputenv("PATH", path);
+  ASSERT_TRUE(restarted) << readFile(log()).toStdString();
+  EXPECT_TRUE(QFileInfo(program()).permissions() & QFileDevice::ExeOwner);
+  EXPECT_EQ(readFile(programFolder_ + QStringLiteral("/data/app.so")), "new library");
+  EXPECT_EQ(service.lastAttempt()->state, UpdateAttempt::State::Applied);
+}
+
+TEST_F(PatchInstallTest, AFailureInTheMiddleOfTheReplacementRestoresTheExactPreviousFiles) {
+  // A link planted in the program folder, and an old plugin folder where the patch brings a
+  // file named "plugins": the last replacement fails after the others went in.
+  ASSERT_TRUE(QFile::link(dir_.path(), programFolder_ + QStringLiteral("/shared")));
+  QFile::setPermissions(programFolder_ + QStringLiteral("/data/app.so"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const QMap<QString, QString> before = snapshot();
+  const QByteArray patch = makeZip({{"orvane_pos", kNewProgram, 0100755},
+                                    {"data/app.so", "new library"},
+                                    {"data/new/extra.dat", "new data"},
+                                    {"readme.txt", "new readme"},
+                                    {"plugins", "not a folder"}});
+  UpdateService service(patchOptions());
+  service.installDownloadedUpdate(placeSigned(patch), QStringLiteral("1.0.41"));
+  ASSERT_TRUE(waitForEnd()) << readFile(log()).toStdString();
+  const QByteArray text = readFile(log());
+  EXPECT_TRUE(text.contains("replaced: data/app.so")) << text.toStdString();
+  EXPECT_TRUE(text.contains("rolled back")) << text.toStdString();
+  EXPECT_TRUE(text.contains("not applied: ")) << text.toStdString();
+  EXPECT_FALSE(QRegularExpression(QStringLiteral("\\d applied: ")).match(QString::fromUtf8(text)).hasMatch());
+  EXPECT_TRUE(text.contains(" restarted: ")) << text.toStdString();
+  // The previous program was started again.
+  ASSERT_TRUE(waitFor([&] { return readFile(ran()) == "old\n"; }, 10000));
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_FALSE(QFileInfo::exists(programFolder_ + QStringLiteral("/patch_staging")));
+
+  const auto attempt = service.lastAttempt();
+  ASSERT_TRUE(attempt.has_value());
+  EXPECT_EQ(attempt->state, UpdateAttempt::State::NotApplied);
+  EXPECT_EQ(attempt->reason, QStringLiteral("replace-failed"));
+}
+
+TEST_F(PatchInstallTest, AFileUnderALinkedFolderIsNotWrittenThroughTheLink) {
+  const QString elsewhere = dir_.filePath(QStringLiteral("elsewhere"));
+  QDir().mkpath(elsewhere);
+  QDir(programFolder_ + QStringLiteral("/plugins")).removeRecursively();
+  ASSERT_TRUE(QFile::link(elsewhere, programFolder_ + QStringLiteral("/plugins")));
+  const QMap<QString, QString> before = snapshot();
+  UpdateService service(patchOptions());
+  service.installDownloadedUpdate(
+      placeSigned(makeZip({{"orvane_pos", kNewProgram, 0100755}, {"plugins/scale.so", "new"}})),
+      QStringLiteral("1.0.41"));
+  ASSERT_TRUE(waitForEnd()) << readFile(log()).toStdString();
+  EXPECT_TRUE(readFile(log()).contains("goes through a symbolic link"));
+  EXPECT_EQ(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(PatchInstallTest, ScriptLeavesTheInstallationAloneWhileTheProgramStillRuns) {
   QProcess running;
   running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
   ASSERT_TRUE(running.waitForStarted());
+  const QMap<QString, QString> before = snapshot();
 
-  UpdateService::Options o = options();
-  o.programPath = program();
-  o.processId = running.processId();
-  o.patchDelaySeconds = 0;
-  o.patchWaitSeconds = 1;
-  UpdateService service(o);
-  const UpdateCheckResult r = service.checkAndDownload();
-  ASSERT_TRUE(r.downloadedFile.has_value()) << r.message.toStdString();
-  service.installDownloadedUpdate(*r.downloadedFile);
+  UpdateService service(patchOptions(running.processId(), 1));
+  service.installDownloadedUpdate(
+      placeSigned(makeZip({{"orvane_pos", kNewProgram, 0100755}, {"data/app.so", "new library"}})),
+      QStringLiteral("1.0.41"));
 
-  const bool gaveUp = waitFor([&] { return readFile(log()).contains("not applied"); }, 20000);
+  const bool gaveUp = waitForLog("not restarted");
   running.kill();
   running.waitForFinished();
   ASSERT_TRUE(gaveUp) << readFile(log()).toStdString();
-  EXPECT_EQ(readFile(programFolder_ + QStringLiteral("/data/app.so")), "old library");
+  EXPECT_TRUE(readFile(log()).contains("not applied: program"));
+  EXPECT_EQ(snapshot(), before);
   EXPECT_TRUE(backups().isEmpty());
-  EXPECT_FALSE(QFileInfo::exists(programFolder_ + QStringLiteral("/ran.txt")));
+  EXPECT_FALSE(QFileInfo::exists(ran()));
+  EXPECT_EQ(service.lastAttempt()->reason, QStringLiteral("still-running"));
+}
+
+// The Windows form cannot run here: it takes the same arguments, in PowerShell's form, and
+// writes the same words to the log and the result file as the form that runs.
+TEST(PatchScripts, TheWindowsFormTakesTheSameArgumentsAndReports) {
+  platform::PatchScriptArguments a;
+  a.archive = QStringLiteral("C:\\Users\\shop\\Downloads\\Orvane Lumo\\updates\\p.zip");
+  a.staging = QStringLiteral("C:\\Program Files\\Orvane\\patch_staging");
+  a.programFolder = QStringLiteral("C:\\Program Files\\Orvane");
+  a.program = QStringLiteral("C:\\Program Files\\Orvane\\orvane_pos.exe");
+  a.resultFile = QStringLiteral("C:\\r.result");
+  a.sha256 = QStringLiteral("ab");
+  a.processId = 4242;
+  const platform::DetachedStart start =
+      platform::windowsPatchScriptStart(QStringLiteral("C:\\s.ps1"), a);
+  EXPECT_EQ(start.program, QStringLiteral("powershell"));
+  EXPECT_EQ(start.arguments.mid(0, 7),
+            (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-WindowStyle", "Hidden",
+                         "-File", "C:\\s.ps1"}));
+  const QByteArray ps = platform::windowsPatchScript().text;
+  const QByteArray sh = platform::posixPatchScript().text;
+  for (qsizetype i = 7; i + 1 < start.arguments.size(); i += 2) {
+    const QByteArray name = start.arguments[i].mid(1).toLatin1();
+    EXPECT_TRUE(ps.contains("[string]$" + name) || ps.contains("[int]$" + name)) << name.toStdString();
+  }
+  for (const char* words : {"archive: ", "backup folder: ", "replaced: ", "rolled back",
+                            "not applied: ", "applied: ", "restarted: ", "not restarted: ",
+                            "sha256=", "result=", "backup_manifest.txt", "made-folder",
+                            "still-running", "staging-missing", "backup-failed", "replace-failed"}) {
+    EXPECT_TRUE(ps.contains(words)) << words;
+    EXPECT_TRUE(sh.contains(words)) << words;
+  }
 }
 
 }  // namespace

@@ -43,10 +43,14 @@ QVBoxLayout* scrollingColumn(int spacing, QScrollArea** scroller, QWidget* paren
 
 ActionResult showSaveFailure(PanelDialog& dialog, ActionResult result, bool sentenceOnly) {
   if (result.ok) return result;
-  dialog.messageLabel()->setText(sentenceOnly && result.refused ? result.sentence()
-                                                                : result.errorText);
+  // A refusal by the store shows its full text here; a failure shows our sentence, its own
+  // text went to the error hook.
+  dialog.messageLabel()->setText(sentenceOnly || !result.refused ? result.sentence()
+                                                                 : result.errorText);
   dialog.messageLabel()->show();
+  // Shown already: the dialog's own handling has nothing left to say.
   result.refused = false;
+  result.errorText.clear();
   return result;
 }
 

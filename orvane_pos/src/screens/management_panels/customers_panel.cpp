@@ -14,6 +14,7 @@
 #include "screens/management_panels/panel_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "services/money_formatter.h"
+#include "screens/number_fields.h"
 
 bool isOverLimit(const Customer& customer) {
   return customer.debtLimit > 0 && customer.currentBalance > customer.debtLimit;
@@ -153,8 +154,11 @@ CustomerDialog::CustomerDialog(AppController& controller, QWidget* parent)
   address_ = addField(panel_texts::address, QString(), false, QStringLiteral("customerAddressField"));
   limit_ = addField(panel_texts::debtLimit, QStringLiteral("0"), true, QStringLiteral("debtLimitField"));
   setSaveAction([this, &controller] {
+    TypedNumbers in;
+    const double limit = in.read(limit_->text(), NumberKind::money, panel_texts::debtLimit);
+    if (in.refusal()) return *in.refusal();
     return controller.addCustomer(address_->text().trimmed(), name_->text().trimmed(),
-                                  phone_->text().trimmed(), readTypedNumber(limit_->text()));
+                                  phone_->text().trimmed(), limit);
   });
 }
 
@@ -164,10 +168,14 @@ DebtPaymentDialog::DebtPaymentDialog(AppController& controller, const Customer& 
                   parent) {
   setObjectName(QStringLiteral("debtPaymentDialog"));
   // The balance exactly as stored: a whole-number offer could exceed the debt by a rounding.
-  amount_ = addField(panel_texts::amount, storedNumberText(customer.currentBalance), true,
+  amount_ = addField(panel_texts::amount,
+                     numberFieldText(customer.currentBalance, NumberKind::money), true,
                      QStringLiteral("paymentAmountField"));
   setSaveAction([this, &controller, customer] {
-    return controller.payDebt(customer, readTypedNumber(amount_->text()));
+    TypedNumbers in;
+    const double amount = in.read(amount_->text(), NumberKind::money, panel_texts::amount);
+    if (in.refusal()) return *in.refusal();
+    return controller.payDebt(customer, amount);
   });
 }
 

@@ -9,6 +9,7 @@
 #include "screens/management_panels/panel_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "services/money_formatter.h"
+#include "screens/number_fields.h"
 
 namespace {
 
@@ -34,7 +35,10 @@ ExpenseDialog::ExpenseDialog(AppController& controller, const QString& saveLabel
   notes_ = addField(panel_texts::notes, QString(), false, QStringLiteral("expenseNotesField"));
   // The category as typed: the store finds it by its exact name or adds it.
   setSaveAction([this, &controller] {
-    return controller.addExpense(category_->text(), notes_->text(), readTypedNumber(amount_->text()));
+    TypedNumbers in;
+    const double amount = in.read(amount_->text(), NumberKind::money, panel_texts::amount);
+    if (in.refusal()) return *in.refusal();
+    return controller.addExpense(category_->text(), notes_->text(), amount);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "screens/management_panels/panel_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "services/money_formatter.h"
+#include "screens/number_fields.h"
 
 // ---- Incoming-stock dialog -----------------------------------------------------------------
 
@@ -27,9 +28,13 @@ IncomingDialog::IncomingDialog(AppController& controller, const QList<Product>& 
   chooseProduct(0);
   connect(menu_, &QComboBox::activated, this, &IncomingDialog::chooseProduct);
   setSaveAction([this, &controller] {
-    return controller.addIncoming(chosenProduct(), supplier_->text(),
-                                  readTypedNumber(boxWeight_->text()),
-                                  readTypedNumber(boxes_->text()), readTypedNumber(price_->text()));
+    TypedNumbers in;
+    const double boxes = in.read(boxes_->text(), NumberKind::quantity, panel_texts::boxes);
+    const double boxWeight =
+        in.read(boxWeight_->text(), NumberKind::quantity, panel_texts::boxWeightKg);
+    const double price = in.read(price_->text(), NumberKind::money, panel_texts::purchasePrice);
+    if (in.refusal()) return *in.refusal();
+    return controller.addIncoming(chosenProduct(), supplier_->text(), boxWeight, boxes, price);
   });
 }
 
@@ -38,8 +43,8 @@ void IncomingDialog::chooseProduct(int index) {
   chosen_ = index;
   if (menu_->currentIndex() != index) menu_->setCurrentIndex(index);
   // The stored values exactly, so a save without a change keeps them as they are.
-  boxWeight_->setText(storedNumberText(products_[index].boxWeightKg));
-  price_->setText(storedNumberText(products_[index].purchasePrice));
+  boxWeight_->setText(numberFieldText(products_[index].boxWeightKg, NumberKind::quantity));
+  price_->setText(numberFieldText(products_[index].purchasePrice, NumberKind::money));
 }
 
 // ---- Panel ---------------------------------------------------------------------------------

@@ -13,12 +13,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 
 #include "app_controller/app_controller.h"
-#include "platform/numbers.h"
 #include "screens/management_panels/panel_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 
@@ -118,22 +116,6 @@ QPushButton* outlinedButton(const QString& label, PanelIcon icon, QWidget* paren
   b->setIconSize(QSize(18, 18));
   b->setMinimumHeight(40);
   return b;
-}
-
-// ---- Numbers -------------------------------------------------------------------------------
-
-double readTypedNumber(const QString& text) {
-  return platform::parseDecimalNumber(text.trimmed()).value_or(0.0);
-}
-
-QString storedNumberText(double value) {
-  if (!std::isfinite(value)) return QStringLiteral("0");
-  if (value == 0) return QStringLiteral("0");  // also -0
-  // The shortest fixed notation that reads back as the same double.
-  char buffer[400];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (ec != std::errc()) return QString::number(value, 'f', 6);
-  return QString::fromLatin1(buffer, static_cast<int>(end - buffer));
 }
 
 // ---- Panel shell ---------------------------------------------------------------------------
@@ -631,9 +613,10 @@ void PanelDialog::save() {
     accept();
     return;
   }
-  // Refused: nothing was written; say why and keep what was typed. Other failures went to
-  // the error log; the dialog stays for another try.
-  if (result.refused) {
+  // Refused: nothing was written; say why and keep what was typed. A failure went to the
+  // error log; the dialog says so in our words and stays for another try. A result without
+  // text was shown by the action itself.
+  if (result.refused || !result.errorText.isEmpty()) {
     message_->setText(result.sentence());
     message_->show();
   }

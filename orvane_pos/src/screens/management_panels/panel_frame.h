@@ -29,9 +29,8 @@
 // and delete themselves when closed. Their fields are plain widgets created once, so a
 // notification arriving while a dialog is open never touches what is typed.
 //
-// Numbers typed into these dialogs are read with readTypedNumber() (plain decimal, 0 when it
-// does not read); a field filled from a stored number shows storedNumberText() (the stored
-// value exactly, so saving without a change writes back the same value).
+// Numbers typed into these dialogs are read, and stored numbers offered, as number_fields.h
+// says (one reading per kind of number, everywhere).
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDialog>
@@ -66,13 +65,6 @@ QIcon panelIcon(PanelIcon icon, const QColor& color, int size = 20);
 // Buttons of the panels and dialogs: filled (the saving act, main actions) and outlined.
 QPushButton* filledButton(const QString& label, PanelIcon icon, QWidget* parent);
 QPushButton* outlinedButton(const QString& label, PanelIcon icon, QWidget* parent);
-
-// A typed number: a plain decimal (blanks around it, optional sign, point, exponent); text
-// that does not read, an empty text included, counts as 0.
-double readTypedNumber(const QString& text);
-// A stored number as a field offers it: exactly the stored value, shortest form, no grouping
-// and no exponent (12.4, 12500.5, 3).
-QString storedNumberText(double value);
 
 class PanelShell : public QWidget {
   Q_OBJECT

@@ -19,6 +19,7 @@
 #include "screens/management_panels/catalog_widgets.h"
 #include "screens/pos_screen/selling_dialogs.h"
 #include "screens/management_panels/products_panel.h"
+#include "screens/number_fields.h"
 
 namespace texts = catalog_texts;
 
@@ -127,16 +128,19 @@ ProductDialog::ProductDialog(AppController& controller, const std::optional<Prod
   column->addWidget(captionedPair(texts::productCategory, categoryMenu_, texts::productSaleType,
                                   saleTypeMenu_, form));
 
-  // Stored numbers show exactly as stored, so saving without a change writes them back as they
-  // were (12.4 kg stays 12.4 kg).
-  const auto stored = [&](double value) {
-    return product ? storedNumberText(value) : QStringLiteral("0");
+  // Stored numbers show as stored, at the field's precision, so saving without a change writes
+  // them back as they were (12.4 kg stays 12.4 kg).
+  const auto money = [&](double value) {
+    return product ? numberFieldText(value, NumberKind::money) : QStringLiteral("0");
   };
-  purchasePrice_ = numberField(stored(product ? product->purchasePrice : 0), QStringLiteral("purchasePrice"));
-  salePrice_ = numberField(stored(product ? product->salePrice() : 0), QStringLiteral("salePrice"));
-  stockKg_ = numberField(stored(product ? product->stockKg : 0), QStringLiteral("stockKg"));
-  boxes_ = numberField(stored(product ? product->stockBoxes : 0), QStringLiteral("stockBoxes"));
-  boxWeight_ = numberField(stored(product ? product->boxWeightKg : 0), QStringLiteral("boxWeight"));
+  const auto quantity = [&](double value) {
+    return product ? numberFieldText(value, NumberKind::quantity) : QStringLiteral("0");
+  };
+  purchasePrice_ = numberField(money(product ? product->purchasePrice : 0), QStringLiteral("purchasePrice"));
+  salePrice_ = numberField(money(product ? product->salePrice() : 0), QStringLiteral("salePrice"));
+  stockKg_ = numberField(quantity(product ? product->stockKg : 0), QStringLiteral("stockKg"));
+  boxes_ = numberField(quantity(product ? product->stockBoxes : 0), QStringLiteral("stockBoxes"));
+  boxWeight_ = numberField(quantity(product ? product->boxWeightKg : 0), QStringLiteral("boxWeight"));
   shelfLife_ = numberField(product ? QString::number(product->shelfLifeDays) : QStringLiteral("3"),
                            QStringLiteral("shelfLife"));
   column->addWidget(captionedPair(panel_texts::purchasePrice, purchasePrice_,
@@ -179,14 +183,21 @@ void ProductDialog::setPictureFile(const QString& path) {
 }
 
 ActionResult ProductDialog::saveProduct() {
-  return showSaveFailure(
-      *this,
-      controller_.saveCatalogProduct(
-          categoryId_.value_or(0), imageToken_, name_->text(), existing_, saleType_,
-          readTypedNumber(boxWeight_->text()), readTypedNumber(purchasePrice_->text()),
-          readTypedNumber(salePrice_->text()), readTypedNumber(boxes_->text()),
-          readTypedNumber(stockKg_->text()), _shelfLifeDays(shelfLife_->text())),
-      false);
+  TypedNumbers in;
+  const double purchase =
+      in.read(purchasePrice_->text(), NumberKind::money, panel_texts::purchasePrice);
+  const double sale = in.read(salePrice_->text(), NumberKind::money, texts::productSalePrice);
+  const double stockKg = in.read(stockKg_->text(), NumberKind::quantity, texts::productStockKg);
+  const double boxes = in.read(boxes_->text(), NumberKind::quantity, texts::productBoxes);
+  const double boxWeight =
+      in.read(boxWeight_->text(), NumberKind::quantity, texts::productBoxWeight);
+  if (in.refusal()) return showSaveFailure(*this, *in.refusal(), true);
+  return showSaveFailure(*this,
+                         controller_.saveCatalogProduct(categoryId_.value_or(0), imageToken_,
+                                                        name_->text(), existing_, saleType_,
+                                                        boxWeight, purchase, sale, boxes, stockKg,
+                                                        _shelfLifeDays(shelfLife_->text())),
+                         false);
 }
 
 ProductDialog* _showProductDialog(QWidget* parent, AppController& controller,
@@ -314,7 +325,9 @@ PanelDialog* CategoriesDialog::deleteCategory(int index) {
                            if (!self) return;
                            const ActionResult r = self->controller_.deleteProductCategory(category);
                            if (!self) return;
-                           self->setError(r.ok ? QString() : r.errorText);
+                           self->setError(r.ok        ? QString()
+                                          : r.refused ? r.errorText
+                                                      : r.sentence());
                            self->rebuild();
                          });
 }

@@ -23,6 +23,7 @@
 #include "screens/management_panels/shortage_dialog.h"
 #include "screens/management_panels/shortage_register.h"
 #include "screens/pos_screen/pos_widgets.h"
+#include "screens/number_fields.h"
 
 namespace texts = catalog_texts;
 
@@ -486,26 +487,32 @@ PurchaseDialog::PurchaseDialog(AppController& controller, const QList<Product>& 
   addLabelled(texts::purchaseProduct, productMenu_);
   boxes_ = addField(panel_texts::boxes, QStringLiteral("1"), true, QStringLiteral("boxes"));
   // Stored figures show exactly (a box of 12.5 kg stays 12.5).
-  boxWeight_ = addField(panel_texts::boxWeightKg, storedNumberText(products_.first().boxWeightKg),
+  boxWeight_ = addField(panel_texts::boxWeightKg,
+                        numberFieldText(products_.first().boxWeightKg, NumberKind::quantity),
                         true, QStringLiteral("boxWeight"));
-  purchasePrice_ = addField(panel_texts::purchasePrice, storedNumberText(products_.first().purchasePrice),
+  purchasePrice_ = addField(panel_texts::purchasePrice,
+                            numberFieldText(products_.first().purchasePrice, NumberKind::money),
                             true, QStringLiteral("purchasePrice"));
   supplier_ = addField(panel_texts::supplier, texts::defaultSupplier, false,
                        QStringLiteral("supplier"));
   connect(productMenu_, &QComboBox::activated, this, &PurchaseDialog::choose);
   setSaveAction([this] {
-    return controller_.addIncoming(chosenProduct(), supplier_->text(),
-                                   readTypedNumber(boxWeight_->text()),
-                                   readTypedNumber(boxes_->text()),
-                                   readTypedNumber(purchasePrice_->text()));
+    TypedNumbers in;
+    const double boxes = in.read(boxes_->text(), NumberKind::quantity, panel_texts::boxes);
+    const double boxWeight =
+        in.read(boxWeight_->text(), NumberKind::quantity, panel_texts::boxWeightKg);
+    const double price =
+        in.read(purchasePrice_->text(), NumberKind::money, panel_texts::purchasePrice);
+    if (in.refusal()) return *in.refusal();
+    return controller_.addIncoming(chosenProduct(), supplier_->text(), boxWeight, boxes, price);
   });
 }
 
 void PurchaseDialog::choose(int index) {
   if (index < 0 || index >= products_.size()) return;
   chosen_ = index;
-  boxWeight_->setText(storedNumberText(products_[index].boxWeightKg));
-  purchasePrice_->setText(storedNumberText(products_[index].purchasePrice));
+  boxWeight_->setText(numberFieldText(products_[index].boxWeightKg, NumberKind::quantity));
+  purchasePrice_->setText(numberFieldText(products_[index].purchasePrice, NumberKind::money));
 }
 
 PurchaseDialog* _showPurchaseDialog(QWidget* parent, AppController& controller) {

@@ -225,7 +225,11 @@ void SettingsProgramSection::addManual() {
 }
 
 void SettingsProgramSection::_loadDeviceLists() {
-  printers_.applyStoredList(controller_.database().setting(QStringLiteral("printers_json"), {}));
+  // Through the controller's guard: a store that cannot be read leaves the list empty and is
+  // reported.
+  QString stored;
+  controller_.loadSetting(QStringLiteral("printers_json"), stored);
+  printers_.applyStoredList(stored);
   showPrinters();
 }
 

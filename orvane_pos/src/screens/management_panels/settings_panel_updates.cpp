@@ -18,6 +18,39 @@ std::optional<QString> _UpdatesCard::downloadedFile(const std::optional<UpdateCh
   return QFileInfo(*result->downloadedFile).absoluteFilePath();
 }
 
+QString _UpdatesCard::attemptText(const UpdateAttempt& attempt) {
+  QString state;
+  switch (attempt.state) {
+    case UpdateAttempt::State::Applied: state = texts::updateApplied; break;
+    case UpdateAttempt::State::Started: state = texts::updateStarted; break;
+    case UpdateAttempt::State::Pending: state = texts::updateUnfinished; break;
+    case UpdateAttempt::State::NotApplied: {
+      const QString& r = attempt.reason;
+      const QString why = r == QLatin1String("still-running")     ? texts::whyStillRunning
+                          : r == QLatin1String("staging-missing") ? texts::whyStagingMissing
+                          : r == QLatin1String("backup-failed")   ? texts::whyBackupFailed
+                          : r == QLatin1String("replace-failed")  ? texts::whyReplaceFailed
+                          : r == QLatin1String("archive-refused") ? texts::whyArchiveRefused
+                          : r == QLatin1String("start-failed")    ? texts::whyStartFailed
+                                                                  : texts::updateUnfinished;
+      state = texts::updateNotApplied + why;
+      break;
+    }
+  }
+  return texts::lastUpdatePrefix + attempt.version + QStringLiteral(": ") + state;
+}
+
+QPushButton* _UpdatesCard::outlinedButton(const QString& text, PosIcon icon, const QString& name) {
+  auto* button = new QPushButton(text, this);
+  button->setObjectName(name);
+  button->setProperty("variant", QStringLiteral("outlined"));
+  button->setIcon(posIcon(icon, QColor::fromRgba(meaning_colors::neutral), 18));
+  button->setIconSize(QSize(18, 18));
+  button->setMinimumHeight(46);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
 _UpdatesCard::_UpdatesCard(AppController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   styleBox(this, QStringLiteral("updatesCard"),
@@ -53,6 +86,12 @@ _UpdatesCard::_UpdatesCard(AppController& controller, QWidget* parent)
   downloaded_->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #1F9D5A; background: transparent;"));
   column->addWidget(downloaded_);
 
+  attempt_ = new QLabel(this);
+  attempt_->setObjectName(QStringLiteral("updatesLastAttempt"));
+  attempt_->setWordWrap(true);
+  attempt_->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #17313B; background: transparent;"));
+  column->addWidget(attempt_);
+
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
   check_ = new QPushButton(this);
@@ -60,20 +99,18 @@ _UpdatesCard::_UpdatesCard(AppController& controller, QWidget* parent)
   check_->setMinimumHeight(46);
   check_->setIconSize(QSize(18, 18));
   check_->setCursor(Qt::PointingHandCursor);
-  install_ = new QPushButton(texts::runInstallerManually, this);
-  install_->setObjectName(QStringLiteral("installUpdateButton"));
-  install_->setProperty("variant", QStringLiteral("outlined"));
-  install_->setIcon(posIcon(PosIcon::Install, QColor::fromRgba(meaning_colors::neutral), 18));
-  install_->setIconSize(QSize(18, 18));
-  install_->setMinimumHeight(46);
-  install_->setCursor(Qt::PointingHandCursor);
+  install_ = outlinedButton(texts::runInstallerManually, PosIcon::Install,
+                            QStringLiteral("installUpdateButton"));
+  retry_ = outlinedButton(texts::retryUpdate, PosIcon::Refresh, QStringLiteral("retryUpdateButton"));
   buttons->addWidget(check_);
   buttons->addWidget(install_);
+  buttons->addWidget(retry_);
   buttons->addStretch(1);
   column->addLayout(buttons);
 
   connect(check_, &QPushButton::clicked, this, &_UpdatesCard::checkForUpdates);
   connect(install_, &QPushButton::clicked, this, &_UpdatesCard::installDownloadedUpdate);
+  connect(retry_, &QPushButton::clicked, this, &_UpdatesCard::retryUpdate);
   ring_ = new BusyRing(Qt::white, 18, [this](const QPixmap& frame) { check_->setIcon(QIcon(frame)); },
                        this);
   connect(&controller_, &AppController::changed, this, &_UpdatesCard::refresh);
@@ -82,7 +119,11 @@ _UpdatesCard::_UpdatesCard(AppController& controller, QWidget* parent)
 
 bool _UpdatesCard::checking() const { return requested_ || controller_.checkingUpdates(); }
 
-void _UpdatesCard::checkForUpdates() {
+void _UpdatesCard::checkForUpdates() { runCheck(false); }
+
+void _UpdatesCard::retryUpdate() { runCheck(true); }
+
+void _UpdatesCard::runCheck(bool retry) {
   if (checking()) return;
   requested_ = true;
   refresh();
@@ -93,13 +134,17 @@ void _UpdatesCard::checkForUpdates() {
   AppController* controller = &controller_;
   QMetaObject::invokeMethod(
       controller,
-      [self, controller] {
+      [self, controller, retry] {
         const auto done = qScopeGuard([self] {
           if (!self) return;
           self->requested_ = false;
           self->refresh();
         });
-        controller->checkForUpdates(true);
+        if (retry) {
+          controller->retryUpdate();
+        } else {
+          controller->checkForUpdates(true);
+        }
       },
       Qt::QueuedConnection);
 }
@@ -122,6 +167,13 @@ void _UpdatesCard::refresh() {
   install_->setVisible(file.has_value());
   install_->setEnabled(allowed);
   const bool busy = checking();
+  const auto& attempt = controller_.lastUpdateAttempt();
+  attempt_->setVisible(attempt.has_value());
+  if (attempt) attempt_->setText(attemptText(*attempt));
+  // A retry is offered for an update whose install did not go through.
+  retry_->setVisible(attempt && (attempt->state == UpdateAttempt::State::NotApplied ||
+                                 attempt->state == UpdateAttempt::State::Pending));
+  retry_->setEnabled(allowed && !busy);
   check_->setEnabled(allowed && !busy);
   check_->setText(busy ? texts::checkingForUpdate : texts::updatesSection);
   ring_->setRunning(busy);

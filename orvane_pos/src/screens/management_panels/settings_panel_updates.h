@@ -19,25 +19,35 @@ class _UpdatesCard : public QWidget {
   // after this returns.
   void checkForUpdates();
   void installDownloadedUpdate();
+  // Checks again and installs what it finds even when it was tried before.
+  void retryUpdate();
   // The controller's notification.
   void refresh();
   // The installer or archive of a result that reports an update, while it is on disk (looked
   // at on every refresh: the file can go away while the panel is open).
   static std::optional<QString> downloadedFile(const std::optional<UpdateCheckResult>& result);
+  // The line on the last update tried: its version and how it ended.
+  static QString attemptText(const UpdateAttempt& attempt);
 
   QLabel* messageLabel() const { return message_; }
   QLabel* downloadedLabel() const { return downloaded_; }
   QPushButton* checkButton() const { return check_; }
   QPushButton* installButton() const { return install_; }
+  QLabel* attemptLabel() const { return attempt_; }
+  QPushButton* retryButton() const { return retry_; }
 
  private:
   bool checking() const;
+  QPushButton* outlinedButton(const QString& text, PosIcon icon, const QString& name);
+  void runCheck(bool retry);
 
   AppController& controller_;
   QLabel* message_;
   QLabel* downloaded_;
+  QLabel* attempt_;
   QPushButton* check_;
   QPushButton* install_;
+  QPushButton* retry_;
   // Pressed, and the controller has not finished the check yet.
   bool requested_ = false;
   BusyRing* ring_;

@@ -22,6 +22,8 @@
 #include "screens/management_panels/catalog_widgets.h"
 #include "screens/pos_screen/selling_dialogs.h"
 #include "screens/management_panels/shortage_register.h"
+#include "models/value_limits.h"
+#include "screens/number_fields.h"
 
 namespace texts = catalog_texts;
 
@@ -113,15 +115,14 @@ void ShortageItemEditor::setRemovable(bool removable) { remove_->setEnabled(remo
 
 QString ShortageItemEditor::quantityText(ShortageUnit unit, double quantity) {
   if (unit != ShortageUnit::kg) return QString::number(std::round(quantity), 'f', 0);
-  QString text = storedNumberText(quantity);
+  QString text = numberFieldText(quantity, NumberKind::quantity);
   if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
   return text;
 }
 
 double ShortageItemEditor::readQuantity(const QString& text) {
-  QString plain = text;
-  plain.replace(QLatin1Char(','), QLatin1Char('.'));
-  return readTypedNumber(plain);
+  // A comma is the decimal mark ("1,5"); text that does not read is refused at the save.
+  return readNumberField(text, NumberKind::quantity).value_or(0.0);
 }
 
 QStringList ShortageItemEditor::qualityGrades() {
@@ -157,7 +158,9 @@ void ShortageItemEditor::chooseProduct(int index) {
 void ShortageItemEditor::_emit() {
   double quantity = readQuantity(quantity_->text());
   const auto unit = static_cast<ShortageUnit>(std::max(0, unitMenu_->currentIndex()));
-  if (unit != ShortageUnit::kg) {
+  // A figure beyond any quantity stays as typed, for the save to refuse, rather than turn
+  // into hundreds of digits.
+  if (unit != ShortageUnit::kg && value_limits::withinQuantity(quantity)) {
     quantity = std::floor(quantity);
     const QString whole = QString::number(quantity, 'f', 0);
     // A separator just typed after the whole number stays while the user goes on typing:
@@ -380,6 +383,11 @@ ShortageDatePicker* ShortageRecordDialog::openRequiredDatePicker() {
 }
 
 ActionResult ShortageRecordDialog::saveRecord() {
+  for (const ShortageItemEditor* row : rows_) {
+    if (!readNumberField(row->quantityField()->text(), NumberKind::quantity)) {
+      return showSaveFailure(*this, unreadableNumberField(texts::itemQuantity), true);
+    }
+  }
   return showSaveFailure(*this,
                          controller_.saveDailyShortage(items(), notes_->text(), phone_->text(),
                                                        recordDate_, requiredDate_,

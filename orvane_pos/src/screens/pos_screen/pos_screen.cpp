@@ -19,6 +19,7 @@
 #include "screens/pos_screen/pos_hooks.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
+#include "screens/pos_screen/press_guard.h"
 #include "screens/pos_screen/product_boards.h"
 #include "screens/pos_screen/product_image.h"
 #include "screens/pos_screen/sale_console.h"
@@ -414,6 +415,8 @@ PosScreen::PosScreen(AppController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller), now_(clockNow()) {
   setObjectName(QStringLiteral("posScreen"));
   setLayoutDirection(Qt::RightToLeft);
+  // A double click that closes a dialog must not press what lies under it.
+  DialogPressGuard::install();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   faces_ = new QStackedWidget(this);

@@ -3,11 +3,13 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 PanelDecoration _panelDecoration(double radius) {
@@ -399,14 +401,34 @@ void CommandButton::applyTone() {
                     .arg(cssColor(fill.darker(108)), cssColor(dimmed), cssColor(dimmedText)));
 }
 
+QLabel* dialogErrorLine(const QString& objectName, QWidget* parent) {
+  auto* line = new QLabel(parent);
+  line->setObjectName(objectName);
+  line->setTextFormat(Qt::PlainText);
+  line->setWordWrap(true);
+  line->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;")
+                          .arg(cssColor(QColor::fromRgba(meaning_colors::bad))));
+  line->hide();
+  return line;
+}
+
 // ---- Numbers -------------------------------------------------------------------------------
 
 QString fixedDecimals(double value, int decimals) {
   if (!std::isfinite(value)) value = 0;
   const double scale = std::pow(10.0, decimals);
+  if (std::fabs(value * scale) >= 9.0e18) {
+    // Beyond what llround can hold the value has no fraction left to round: write it out
+    // exactly rather than overflow.
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                         std::chars_format::fixed, decimals);
+    if (ec == std::errc()) return QString::fromLatin1(buffer, static_cast<int>(end - buffer));
+    return QStringLiteral("0");
+  }
   const long long scaled = std::llround(value * scale);
   const bool negative = scaled < 0;
-  const unsigned long long mag = negative ? static_cast<unsigned long long>(-scaled)
+  const unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(scaled)
                                           : static_cast<unsigned long long>(scaled);
   const unsigned long long whole = mag / static_cast<unsigned long long>(scale);
   const unsigned long long frac = mag % static_cast<unsigned long long>(scale);

@@ -112,6 +112,9 @@ class CommandButton : public QPushButton {
   std::optional<PosIcon> icon_;
 };
 
+// The red line under a dialog's form that says why a save did nothing; hidden until set.
+QLabel* dialogErrorLine(const QString& objectName, QWidget* parent);
+
 // Text with exactly `decimals` decimals, halves rounded away from zero, ASCII digits.
 QString fixedDecimals(double value, int decimals);
 

@@ -8,6 +8,7 @@
 #include "app_controller/app_controller.h"
 #include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/pos_texts.h"
+#include "screens/number_fields.h"
 #include "screens/pos_screen/pos_widgets.h"
 
 // ---- Access check --------------------------------------------------------------------------
@@ -25,10 +26,11 @@ PriceAccessDialog::PriceAccessDialog(AppController& controller, QWidget* parent)
 void PriceAccessDialog::_save() {
   if (!beginSave()) return;
   QPointer<PriceAccessDialog> self(this);
-  const bool ok = controller_.verifyManagerPassword(password_->text());
+  const ActionResult checked = controller_.checkManagerPassword(password_->text());
   if (!self) return;
-  // A wrong password keeps what was typed, for a correction.
-  endSave(ok, dialog_texts::wrongPassword);
+  // A wrong password keeps what was typed, for a correction; a store that cannot be read is
+  // said as such, never as a wrong password.
+  endSave(checked.ok, checked.refused ? dialog_texts::wrongPassword : checked.sentence());
 }
 
 PriceAccessDialog* _ensurePriceEditAccess(QWidget* parent, AppController& controller,
@@ -49,8 +51,10 @@ PriceEditorDialog::PriceEditorDialog(AppController& controller, bool approved, d
                                      const Texts& texts, QWidget* parent)
     : SellingDialog(texts.objectName, texts.title, 420, parent),
       controller_(controller),
-      approved_(approved) {
-  price_ = lineField(QStringLiteral("priceField"), fixedDecimals(price, 0), FieldKeys::number);
+      approved_(approved),
+      priceCaption_(texts.priceCaption) {
+  price_ = lineField(QStringLiteral("priceField"), numberFieldText(price, NumberKind::money),
+                     FieldKeys::number);
   price_->selectAll();
   reason_ = lineField(QStringLiteral("priceReasonField"), texts.reason, FieldKeys::text);
   form()->addWidget(labelled(texts.priceCaption, price_));
@@ -70,9 +74,11 @@ LinePriceDialog::LinePriceDialog(AppController& controller, const CartLine& line
 
 void LinePriceDialog::_save() {
   if (!beginSave()) return;
+  TypedNumbers in;
+  const double price = in.read(price_->text(), NumberKind::money, priceCaption_);
+  if (in.refusal()) return endSave(*in.refusal());
   QPointer<LinePriceDialog> self(this);
-  const ActionResult result =
-      controller_.updateLinePrice(line_, reason_->text(), approved_, readMoney(price_->text()));
+  const ActionResult result = controller_.updateLinePrice(line_, reason_->text(), approved_, price);
   if (!self) return;
   endSave(result);
 }
@@ -91,7 +97,9 @@ void QuickProductPriceDialog::_save() {
   if (!beginSave()) return;
   QPointer<QuickProductPriceDialog> self(this);
   AppController& controller = controller_;
-  const double price = readMoney(price_->text());
+  TypedNumbers in;
+  const double price = in.read(price_->text(), NumberKind::money, priceCaption_);
+  if (in.refusal()) return endSave(*in.refusal());
   // The price is the product's from now on, not only this sale's: it is stored first, and the
   // line follows at that price.
   if (storedPrice_ != price) {

@@ -50,6 +50,7 @@ class PriceEditorDialog : public SellingDialog {
   AppController& controller_;
   // The edit counts as approved by a manager's password.
   const bool approved_;
+  const QString priceCaption_;
   QLineEdit* price_;
   QLineEdit* reason_;
 };

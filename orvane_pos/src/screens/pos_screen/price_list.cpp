@@ -16,6 +16,7 @@
 
 #include "app_controller/app_controller.h"
 #include "app_theme.h"
+#include "screens/number_fields.h"
 #include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
@@ -57,7 +58,7 @@ QuickPriceRow::QuickPriceRow(AppController& controller, const Product& product, 
   row->addWidget(name, 1);
 
   const auto makeField = [this](const QString& objectName, double value) {
-    auto* field = new QLineEdit(fixedDecimals(value, 0), this);
+    auto* field = new QLineEdit(numberFieldText(value, NumberKind::money), this);
     field->setObjectName(objectName);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     field->setLayoutDirection(Qt::LeftToRight);
@@ -97,16 +98,21 @@ void QuickPriceRow::setBusy(bool busy) {
 void QuickPriceRow::save() {
   // One save at a time per row; other rows may save meanwhile.
   if (busy_) return;
+  TypedNumbers in;
+  const double purchase = in.read(purchase_->text(), NumberKind::money, dialog_texts::purchasePrice);
+  const double sale = in.read(sale_->text(), NumberKind::money, dialog_texts::salePrice);
+  if (in.refusal()) {
+    Q_EMIT saved(false, in.refusal()->sentence());
+    return;
+  }
   setBusy(true);
-  const double purchase = readMoney(purchase_->text());
-  const double sale = readMoney(sale_->text());
   QPointer<QuickPriceRow> self(this);
   AppController& controller = controller_;
   const bool stored = controller.updateProductPrices(approved_, product_, purchase, sale);
   if (!self) return;
   if (stored) {
-    purchase_->setText(fixedDecimals(purchase, 0));
-    sale_->setText(fixedDecimals(sale, 0));
+    purchase_->setText(numberFieldText(purchase, NumberKind::money));
+    sale_->setText(numberFieldText(sale, NumberKind::money));
   }
   setBusy(false);
   Q_EMIT saved(stored, stored ? QString() : controller.statusMessage());
@@ -115,7 +121,7 @@ void QuickPriceRow::save() {
 // ---- List ----------------------------------------------------------------------------------
 
 QuickPriceListDialog::QuickPriceListDialog(AppController& controller, QList<Product> products,
-                                           QWidget* parent)
+                                           QWidget* parent, const QString& loadError)
     : QDialog(parent), controller_(controller), loaded_(std::move(products)) {
   setObjectName(QStringLiteral("quickPriceListDialog"));
   setWindowTitle(dialog_texts::priceListTitle);
@@ -155,12 +161,9 @@ QuickPriceListDialog::QuickPriceListDialog(AppController& controller, QList<Prod
   scroll_->setWidget(canvas_);
   column->addWidget(scroll_, 1);
 
-  error_ = new QLabel(this);
-  error_->setObjectName(QStringLiteral("dialogError"));
-  error_->setTextFormat(Qt::PlainText);
-  error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: #B84A4A; font-size: 13px; font-weight: 600;"));
-  error_->hide();
+  error_ = dialogErrorLine(QStringLiteral("dialogError"), this);
+  error_->setText(loadError);
+  error_->setVisible(!loadError.isEmpty());
   column->addWidget(error_);
 
   auto* buttons = new QHBoxLayout;
@@ -263,9 +266,11 @@ QDialog* _showQuickPriceListDialog(QWidget* parent, AppController& controller) {
   auto list = std::make_shared<QPointer<QDialog>>();
   QDialog* check = _ensurePriceEditAccess(parent, controller, [page, c, list] {
     if (!page) return;
-    QList<Product> products = c->database().products();
+    QList<Product> products;
+    // A store that cannot be read opens an empty list that says so.
+    const ActionResult loaded = c->loadActiveProducts(products);
     if (!page) return;
-    auto* dialog = new QuickPriceListDialog(*c, std::move(products), page);
+    auto* dialog = new QuickPriceListDialog(*c, std::move(products), page, loaded.sentence());
     *list = openDialog(dialog, dialog->searchField());
   });
   return check != nullptr ? check : list->data();

@@ -57,8 +57,9 @@ class QuickPriceRow : public QWidget {
 class QuickPriceListDialog : public QDialog {
   Q_OBJECT
  public:
+  // loadError: shown under the list when the products could not be loaded.
   QuickPriceListDialog(AppController& controller, QList<Product> products,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, const QString& loadError = {});
 
   QLineEdit* searchField() const { return search_; }
   QScrollArea* scrollArea() const { return scroll_; }
@@ -69,7 +70,8 @@ class QuickPriceListDialog : public QDialog {
   QuickPriceRow* rowFor(qint64 productId);
   // Rows built so far (those that have been in view).
   int builtRowCount() const { return static_cast<int>(rows_.size()); }
-  // The last refusal of a row's save, with the product's name; empty after a stored save.
+  // The last refusal of a row's save, with the product's name (empty after a stored save), or
+  // why the products could not be loaded.
   QString errorText() const;
 
   // Trimmed; empty shows every loaded product, otherwise those whose name contains the text.

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app_controller/app_controller.h"
+#include "screens/number_fields.h"
 #include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 
@@ -31,11 +32,12 @@ ManualCashEntryDialog::ManualCashEntryDialog(AppController& controller, QWidget*
 }
 
 void ManualCashEntryDialog::_save() {
-  const double income = readMoney(income_->text());
-  const double expense = readMoney(expense_->text());
-  // Nothing to record: the dialog stays as it is.
-  if (!(income > 0) && !(expense > 0)) return;
   if (!beginSave()) return;
+  TypedNumbers in;
+  const double income = in.read(income_->text(), NumberKind::money, dialog_texts::income);
+  const double expense = in.read(expense_->text(), NumberKind::money, dialog_texts::expenses);
+  if (in.refusal()) return endSave(*in.refusal());
+  // Nothing to record: the controller refuses and the dialog says so.
   QPointer<ManualCashEntryDialog> self(this);
   const ActionResult result =
       controller_.addManualCashTotals(notes_->toPlainText(), expense, income);
@@ -61,10 +63,12 @@ QuickExpenseDialog::QuickExpenseDialog(AppController& controller, QWidget* paren
 
 void QuickExpenseDialog::_save() {
   if (!beginSave()) return;
+  TypedNumbers in;
+  const double amount = in.read(amount_->text(), NumberKind::money, dialog_texts::amount);
+  if (in.refusal()) return endSave(*in.refusal());
   QPointer<QuickExpenseDialog> self(this);
   // Category and notes as typed: a category that does not exist yet is created by the store.
-  const ActionResult result =
-      controller_.addExpense(category_->text(), notes_->text(), readMoney(amount_->text()));
+  const ActionResult result = controller_.addExpense(category_->text(), notes_->text(), amount);
   if (!self) return;
   endSave(result);
 }
@@ -100,18 +104,23 @@ void QuickIncomingDialog::choose(int index) {
   if (index < 0 || index >= products_.size()) return;
   chosen_ = index;
   // The box count and the supplier stay as typed.
-  boxWeight_->setText(fixedDecimals(products_[index].boxWeightKg, 0));
-  purchasePrice_->setText(fixedDecimals(products_[index].purchasePrice, 0));
+  // The stored figures as they are: saving untouched must not rewrite the product.
+  boxWeight_->setText(numberFieldText(products_[index].boxWeightKg, NumberKind::quantity));
+  purchasePrice_->setText(numberFieldText(products_[index].purchasePrice, NumberKind::money));
 }
 
 void QuickIncomingDialog::_save() {
   if (!beginSave()) return;
+  TypedNumbers in;
+  const double boxes = in.read(boxes_->text(), NumberKind::quantity, dialog_texts::boxCount);
+  const double boxWeight =
+      in.read(boxWeight_->text(), NumberKind::quantity, dialog_texts::boxWeight);
+  const double price =
+      in.read(purchasePrice_->text(), NumberKind::money, dialog_texts::purchasePrice);
+  if (in.refusal()) return endSave(*in.refusal());
   QPointer<QuickIncomingDialog> self(this);
-  // The purchase price becomes the product's own: it is read as money, so a grouped "1,500"
-  // can never be stored as 0.
   const ActionResult result =
-      controller_.addIncoming(chosenProduct(), supplier_->text(), readPlain(boxWeight_->text()),
-                              readPlain(boxes_->text()), readMoney(purchasePrice_->text()));
+      controller_.addIncoming(chosenProduct(), supplier_->text(), boxWeight, boxes, price);
   if (!self) return;
   endSave(result);
 }
@@ -136,10 +145,12 @@ QuickCustomerDialog::QuickCustomerDialog(AppController& controller, QWidget* par
 
 void QuickCustomerDialog::_save() {
   if (!beginSave()) return;
+  TypedNumbers in;
+  const double limit = in.read(debtLimit_->text(), NumberKind::money, dialog_texts::debtLimit);
+  if (in.refusal()) return endSave(*in.refusal());
   QPointer<QuickCustomerDialog> self(this);
-  const ActionResult result =
-      controller_.addCustomer(address_->text().trimmed(), name_->text().trimmed(),
-                              phone_->text().trimmed(), readMoney(debtLimit_->text()));
+  const ActionResult result = controller_.addCustomer(
+      address_->text().trimmed(), name_->text().trimmed(), phone_->text().trimmed(), limit);
   if (!self) return;
   endSave(result);
 }

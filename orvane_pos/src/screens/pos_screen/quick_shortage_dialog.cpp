@@ -11,7 +11,9 @@
 
 #include "app_controller/app_controller.h"
 #include "app_theme.h"
+#include "models/value_limits.h"
 #include "platform/numbers.h"
+#include "screens/number_fields.h"
 #include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 
@@ -19,9 +21,7 @@ namespace {
 
 // A comma is the decimal mark here, as people write quantities such as "1,5".
 std::optional<double> quantityOf(const QString& text) {
-  QString t = text;
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  return platform::parseDecimalNumber(t.trimmed());
+  return platform::parseQuantityInput(text);
 }
 
 bool countsWhole(ShortageUnit unit) { return unit != ShortageUnit::kg; }
@@ -118,8 +118,11 @@ void QuickShortageDialog::chooseProduct(int index) {
 
 void QuickShortageDialog::chooseUnit(int) {
   if (!countsWhole(unit())) return;
-  // Boxes and cartons are whole: what was typed is rounded down (1 when it does not read).
-  quantity_->setText(wholeText(quantityOf(quantity_->text()).value_or(1.0)));
+  // Boxes and cartons are whole: what was typed is rounded down (1 when it does not read). A
+  // figure beyond any quantity stays as typed, for the save to refuse, rather than turn into
+  // hundreds of digits.
+  const double typed = quantityOf(quantity_->text()).value_or(1.0);
+  if (value_limits::withinQuantity(typed)) quantity_->setText(wholeText(typed));
 }
 
 void QuickShortageDialog::showDate() {
@@ -162,7 +165,9 @@ void QuickShortageDialog::_save() {
   item.productId = chosenProductId();
   item.productName = itemName_->text();
   item.unit = unit();
-  item.quantity = quantityOf(quantity_->text()).value_or(0.0);
+  TypedNumbers in;
+  item.quantity = in.read(quantity_->text(), NumberKind::quantity, dialog_texts::quantity);
+  if (in.refusal()) return endSave(*in.refusal());
   if (countsWhole(item.unit)) item.quantity = std::floor(item.quantity);
   item.qualityGrade = quality_->currentText();
   item.itemNotes = itemNote_->text();

@@ -129,6 +129,9 @@ CompleteSaleDialog::CompleteSaleDialog(AppController& controller, QWidget* paren
   customerColumn->addWidget(customers_);
   column->addWidget(customerRow_);
 
+  error_ = dialogErrorLine(QStringLiteral("completeError"), this);
+  column->addWidget(error_);
+
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   cancel_ = new QPushButton(pos_texts::cancel, this);
@@ -174,14 +177,22 @@ void CompleteSaleDialog::confirm() {
   const ActionResult result =
       controller_.completeSale(debt ? chosenCustomerId() : std::nullopt, paymentType_);
   if (!self) return;
-  if (result.ok || result.refused) {
-    // Stored, or refused (empty cart, no customer for a debt): the dialog's work is done.
+  if (result.ok) {
     accept();
     return;
   }
-  // A store failure: the cart is as it was, the dialog stays for another try.
   confirming_ = false;
   confirm_->setEnabled(true);
+  // Refused (no customer for a debt, an empty cart) or failed: nothing was sold and the cart is
+  // as it was. The dialog stays, saying why, so a refusal never reads as a sale.
+  if (result.errorText.isEmpty()) return;  // a second press while the first one stored
+  error_->setText(result.sentence());
+  error_->show();
+  adjustSize();
+}
+
+QString CompleteSaleDialog::errorText() const {
+  return error_->isVisibleTo(this) ? error_->text() : QString();
 }
 
 CompleteSaleDialog* _showCompleteDialog(QWidget* parent, AppController& controller) {

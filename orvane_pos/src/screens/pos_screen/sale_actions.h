@@ -52,6 +52,8 @@ class CompleteSaleDialog : public QDialog {
   QComboBox* customerBox() const { return customers_; }
   QPushButton* confirmButton() const { return confirm_; }
   QPushButton* cancelButton() const { return cancel_; }
+  // Why the last "تأكيد" sold nothing; empty when none is shown.
+  QString errorText() const;
 
  private:
   AppController& controller_;
@@ -63,6 +65,7 @@ class CompleteSaleDialog : public QDialog {
   QComboBox* customers_;
   QPushButton* confirm_;
   QPushButton* cancel_;
+  QLabel* error_;
   bool confirming_ = false;
 };
 

@@ -21,7 +21,7 @@
 #include <cmath>
 
 #include "app_controller/app_controller.h"
-#include "platform/numbers.h"
+#include "screens/number_fields.h"
 #include "screens/pos_screen/pos_hooks.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/sale_actions.h"
@@ -215,6 +215,8 @@ QDialog* _showManualWeightDialog(QWidget* parent, AppController& controller) {
   field->selectAll();
   label->setBuddy(field);
   layout->addWidget(field);
+  QLabel* error = dialogErrorLine(QStringLiteral("manualWeightError"), dialog);
+  layout->addWidget(error);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   auto* cancel = new QPushButton(pos_texts::cancel);
@@ -228,10 +230,20 @@ QDialog* _showManualWeightDialog(QWidget* parent, AppController& controller) {
   layout->addLayout(buttons);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   QPointer<QDialog> guard(dialog);
-  QObject::connect(approve, &QPushButton::clicked, dialog, [&controller, field, guard] {
-    // Text that does not read as a plain finite number is a weight of 0.
-    controller.setManualWeight(platform::parseDecimalNumber(field->text().trimmed()).value_or(0.0));
-    if (guard) guard->accept();
+  QObject::connect(approve, &QPushButton::clicked, dialog, [&controller, field, error, guard] {
+    // An empty field is a weight of 0; text that does not read, or a weight no scale shows,
+    // keeps the dialog open with what was typed and says why.
+    TypedNumbers in;
+    const double kg = in.read(field->text(), NumberKind::quantity, pos_texts::manualWeightLabel);
+    const ActionResult set = in.refusal() ? *in.refusal() : controller.setManualWeight(kg);
+    if (!guard) return;
+    if (set.ok) {
+      guard->accept();
+      return;
+    }
+    error->setText(set.sentence());
+    error->show();
+    guard->adjustSize();
   });
   dialog->open();
   field->setFocus(Qt::OtherFocusReason);
@@ -243,9 +255,13 @@ QDialog* _showManualWeightDialog(QWidget* parent, AppController& controller) {
 CartBarcodeSearch::CartBarcodeSearch(AppController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   setObjectName(QStringLiteral("cartBarcodeSearch"));
-  auto* row = new QHBoxLayout(this);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
+  column->addLayout(row);
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("barcodeField"));
   // Codes read left to right whatever the page direction.
@@ -266,9 +282,42 @@ CartBarcodeSearch::CartBarcodeSearch(AppController& controller, QWidget* parent)
   button_->setStyleSheet(QStringLiteral(
       "QPushButton { padding: 0px 10px; border-radius: 10px; font-size: 12px; }"));
   row->addWidget(button_);
+
+  // Why the last press at the counter added nothing; shown a few seconds, never focused, so
+  // the scanner goes on typing into the field.
+  refusal_ = new QLabel(this);
+  refusal_->setObjectName(QStringLiteral("counterRefusal"));
+  refusal_->setTextFormat(Qt::PlainText);
+  refusal_->setWordWrap(true);
+  refusal_->setFocusPolicy(Qt::NoFocus);
+  refusal_->setLayoutDirection(Qt::RightToLeft);
+  refusal_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  refusal_->setStyleSheet(
+      QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
+                     " border-radius: 8px; padding: 4px 8px; font-size: 12px; font-weight: 700; }")
+          .arg(cssColor(QColor::fromRgba(meaning_colors::bad)),
+               cssColor(QColor::fromRgba(pos_colors::paleRed)),
+               cssColor(withAlpha(meaning_colors::bad, 0.22))));
+  refusal_->hide();
+  column->addWidget(refusal_);
+  refusalTimer_.setSingleShot(true);
+  refusalTimer_.setInterval(kRefusalShownMs);
+  connect(&refusalTimer_, &QTimer::timeout, refusal_, &QLabel::hide);
+  connect(&controller_, &AppController::counterRefused, this, &CartBarcodeSearch::showRefusal);
+
   connect(field_, &QLineEdit::returnPressed, this, &CartBarcodeSearch::submit);
   connect(button_, &QPushButton::clicked, this, &CartBarcodeSearch::submit);
   refresh();
+}
+
+void CartBarcodeSearch::showRefusal(const QString& sentence) {
+  refusal_->setText(sentence);
+  refusal_->show();
+  refusalTimer_.start();
+}
+
+QString CartBarcodeSearch::refusalText() const {
+  return refusal_->isVisibleTo(this) ? refusal_->text() : QString();
 }
 
 void CartBarcodeSearch::showBusy() {
@@ -289,6 +338,7 @@ void CartBarcodeSearch::submit() {
   QPointer<CartBarcodeSearch> self(this);
   // The controller reports its own errors; whatever happens, the field is usable again.
   try {
+    // A code that adds nothing is said beside the field (counterRefused).
     controller_.addBarcode(text);
   } catch (...) {
   }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "models/models.h"
@@ -57,7 +58,9 @@ struct ScaleStateLook {
 ScaleStateLook scaleStateLook(const ScaleReading& reading);
 
 // One line of text (left to right) where codes are scanned or typed; Enter or the button adds
-// the product. One submission at a time; afterwards the field is empty and focused.
+// the product. One submission at a time; afterwards the field is empty and focused. Under it,
+// for a few seconds, why the last press at the counter (a scan, a tile, a manual weight, a
+// completion) added nothing.
 class CartBarcodeSearch : public QWidget {
   Q_OBJECT
  public:
@@ -70,12 +73,20 @@ class CartBarcodeSearch : public QWidget {
   bool busy() const { return busy_; }
   QLineEdit* field() const { return field_; }
   QPushButton* addButton() const { return button_; }
+  // The counter's refusal shown under the field; empty when none is shown.
+  QString refusalText() const;
+
+  // How long a refusal stays on screen.
+  static constexpr int kRefusalShownMs = 4000;
 
  private:
   void showBusy();
+  void showRefusal(const QString& sentence);
   AppController& controller_;
   QLineEdit* field_;
   QPushButton* button_;
+  QLabel* refusal_;
+  QTimer refusalTimer_;
   bool busy_ = false;
 };
 

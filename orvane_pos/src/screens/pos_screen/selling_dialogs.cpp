@@ -8,7 +8,6 @@
 
 #include "app_controller/app_controller.h"
 #include "app_theme.h"
-#include "platform/numbers.h"
 #include "screens/pos_screen/pos_hooks.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
@@ -16,7 +15,6 @@
 #include "screens/pos_screen/price_list.h"
 #include "screens/pos_screen/quick_dialogs.h"
 #include "screens/pos_screen/quick_shortage_dialog.h"
-#include "services/money_formatter.h"
 
 void registerSellingDialogs() {
   pos_hooks::Hooks& h = pos_hooks::hooks();
@@ -44,12 +42,6 @@ void registerSellingDialogs() {
   h.showQuickShortageDialog = [](QWidget* parent, AppController& c) {
     _showQuickShortageDialog(parent, c);
   };
-}
-
-double readMoney(const QString& text) { return MoneyFormatter::parseInput(text).value_or(0.0); }
-
-double readPlain(const QString& text) {
-  return platform::parseDecimalNumber(text.trimmed()).value_or(0.0);
 }
 
 QWidget* captioned(const QString& caption, QWidget* field, QWidget* parent) {
@@ -88,12 +80,7 @@ SellingDialog::SellingDialog(const QString& objectName, const QString& title, in
   form_ = new QVBoxLayout;
   form_->setSpacing(10);
   column->addLayout(form_);
-  error_ = new QLabel(this);
-  error_->setObjectName(QStringLiteral("dialogError"));
-  error_->setTextFormat(Qt::PlainText);
-  error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: #B84A4A; font-size: 13px; font-weight: 600;"));
-  error_->hide();
+  error_ = dialogErrorLine(QStringLiteral("dialogError"), this);
 }
 
 QString SellingDialog::errorText() const {

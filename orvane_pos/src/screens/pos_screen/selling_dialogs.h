@@ -16,12 +16,6 @@ class QVBoxLayout;
 // selling screen is built.
 void registerSellingDialogs();
 
-// A typed amount of money (MoneyFormatter::parseInput: Arabic-Indic digits, grouping commas and
-// currency words are understood); text that does not read counts as 0.
-double readMoney(const QString& text);
-// A typed plain decimal number; text that does not read counts as 0.
-double readPlain(const QString& text);
-
 // A caption (object name "fieldCaption") above a field, as one block to place in a form or in a
 // row of one.
 QWidget* captioned(const QString& caption, QWidget* field, QWidget* parent);

@@ -1,0 +1,51 @@
+#pragma once
+// Numbers typed into the fields of every screen and dialog, read one way per kind of number:
+//
+// - money (prices, amounts, debt limits): MoneyFormatter::parseInput, where a comma groups
+//   thousands ("1,000" is a thousand) and currency words are understood;
+// - quantities (kilograms, boxes, pieces): a comma is the decimal mark ("12,5" is twelve and a
+//   half), as people write weights.
+//
+// Both read Arabic-Indic and Eastern Arabic-Indic digits and the Arabic decimal and thousands
+// marks. An empty field counts as 0; a field whose text does not read is refused with a
+// sentence naming the field, and the dialog keeps what was typed.
+//
+// A field filled from a stored number shows numberFieldText(): the shortest text that reads
+// back as the same value at the field's precision, so saving the field untouched stores the
+// stored value again (12.5 stays 12.5, and a stock of 12.4 - 0.3 shows 12.1, not
+// 12.100000000000001).
+#include <QString>
+#include <optional>
+
+#include "app_controller/app_controller.h"
+
+enum class NumberKind {
+  money,     // two decimals
+  quantity,  // three decimals
+};
+
+// The field's value: 0 for an empty field, none when the text does not read.
+std::optional<double> readNumberField(const QString& text, NumberKind kind);
+
+// A stored value as a field offers it: rounded to the kind's decimals (halves away from zero),
+// without trailing zeros, grouping or exponent.
+QString numberFieldText(double value, NumberKind kind);
+
+// The refusal of a field whose text does not read, naming the field by its caption.
+ActionResult unreadableNumberField(const QString& caption);
+
+// Reads the number fields of one save, in order, and remembers the first that did not read:
+//
+//   TypedNumbers in;
+//   const double boxes = in.read(boxes_->text(), NumberKind::quantity, texts::boxCount);
+//   const double price = in.read(price_->text(), NumberKind::money, texts::purchasePrice);
+//   if (in.refusal()) return *in.refusal();
+class TypedNumbers {
+ public:
+  // The field's value; 0 when it does not read (and the refusal is kept).
+  double read(const QString& text, NumberKind kind, const QString& caption);
+  const std::optional<ActionResult>& refusal() const { return refusal_; }
+
+ private:
+  std::optional<ActionResult> refusal_;
+};
