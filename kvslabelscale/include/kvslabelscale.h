@@ -10,6 +10,9 @@
  *   -3 an error was raised while connecting (the link was freed); -4 a transfer is running
  *   (kvscaleConnect); n >= 0 a count for the upload exports that say so. Boolean exports
  *   return 1 (done) or 0.
+ * - A refusal is the scale's one-byte answer 0x55. It fails the exchange on every transport,
+ *   TCP included (-1, or false): a refused write or read is never taken for the scale's data
+ *   reply, so a refusal is never reported as success.
  * - One transfer at a time: a call made while another export drives the link (from another
  *   thread, or from a callback) is refused. kvscaleSetTransBreak may be called at any time
  *   from any thread; it stops the running transfer. Once that export has returned, the next
@@ -18,7 +21,11 @@
  *   forgotten. A new connect forgets it too.
  * - PLU codes (LFCode in JSON, in and out) are 64-bit numbers: up to ten digits with
  *   LfcodeLen=10. A code that its record cannot carry is refused with -2, never sent as
- *   another code.
+ *   another code. Every export reads an LFCode the same way: a JSON number without a fraction
+ *   or a text of decimal digits ("123456" is 123456); a fraction (123456.9 or "123456.9"), a
+ *   negative number or any other kind is -2. A text member given digits as a JSON number
+ *   ("SUPTEL": 790000000) reads as those digits; a real, a Boolean, an array or an object in
+ *   its place is -2. Nothing is sent when the input is refused.
  * - Memory passed in stays the host's; text handed to a callback is valid during the call only.
  */
 #ifndef KVSLABELSCALE_H
@@ -280,6 +287,20 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleCreateRarewords(TDataCallBackProc callback
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadRarewords(int32_t reserved,
                                                         TDataCallBackProc callback);
 
+/* ---- Codes of the additional-information families ----
+ * The AI per-PLU records (kvscaleDownLoadAIPLUOther, kvscaleDownLoadAITraceCode) carry the
+ * code as a 24-bit binary number under every LfcodeLen: codes 0..16777215.
+ * The ZP, DORNAK, ZEVO and trace-code records carry three code bytes, as LfcodeLen writes them:
+ *   LfcodeLen=7   3-byte binary: codes 0..16777215.
+ *   LfcodeLen=10  the first three of the five BCD bytes: codes 0..9999999999 whose last four
+ *                 digits are 0 (1234560000 is 12 34 56); any other code is -2.
+ *   other (6)     codes 0..999999 as 6-digit BCD; a longer code up to 16777215 as 3-byte
+ *                 binary (1234567 is 12 D6 87) and read back from it. A longer code whose
+ *                 binary bytes are also valid BCD digits (1048576 is 10 00 00, the bytes of
+ *                 100000) would reach the scale as another PLU and is -2, as is any code above
+ *                 16777215.
+ */
+
 /* ---- AI additional information ----
  * Always protocol-2 packets, whatever protocol the connect chose.
  * kvscaleDownLoadAIAddInfo: data are raw bytes sent in chunks of 256; dataLen <= 0 sends
@@ -291,8 +312,8 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadRarewords(int32_t reserved,
  *   or 0x); items that are not positive numbers are skipped; 85 ids go in one packet and a
  *   longer list in as many packets as it needs.
  * kvscaleDownLoadAIPLUOther, kvscaleDownLoadAITraceCode: json is one object; -2 for any other
- *   text or an LFCode outside 0..16777215. Texts are cut to their fields (40 and 100 bytes)
- *   on a character boundary. */
+ *   text, an LFCode outside 0..16777215 or a member of the wrong kind. Texts are cut to their
+ *   fields (40 and 100 bytes) on a character boundary. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAIAddInfo(int32_t reserved, int32_t addInfoId,
                                                         const uint8_t* data, int32_t dataLen);
 KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadAIAddInfo(int32_t reserved,
@@ -304,8 +325,9 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAITraceCode(int32_t reserved, cons
 
 /* ---- ZP extension ----
  * Protocol-1 packets. kvscaleDownLoadZPPLUExtInfo: json is one object (LFCode and the nine
- *   texts, each cut to its field on a character boundary); -2 for any other text or a code
- *   that three bytes cannot carry. Writing block 0 and clearing allow the scale 15 s on every
+ *   texts, each cut to its field on a character boundary); -2 for any other text, a member of
+ *   the wrong kind or a code that three bytes cannot carry, and for binary codes from
+ *   16711680 (FF 00 00) on, which the read would take for the end of the store. Writing block 0 and clearing allow the scale 15 s on every
  *   transport. kvscaleUpLoadZPPLUExtInfo: one object per block to the callback (index the
  *   block); returns the records read, -1 when a read fails (also when a break aborts it). */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadZPPLUExtInfo(int32_t reserved, const char* json,
@@ -316,8 +338,8 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleClearZPPLUExtInfo(int32_t reserved);
 
 /* ---- DORNAK remarks ----
  * Protocol-1 packets. PLU index n takes blocks 2n and 2n+1; remarks are cut to 62 bytes on a
- * character boundary; -2 for a text that is not an object or a code that three bytes cannot
- * carry. The upload hands one object per PLU to the callback (index n) and returns the last
+ * character boundary; -2 for a text that is not an object, a member of the wrong kind or a
+ * code that three bytes cannot carry. The upload hands one object per PLU to the callback (index n) and returns the last
  * n + 1; clearing allows the scale 80 s on every transport. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadDORNAKPLUAddinfo(int32_t reserved, const char* json,
                                                                int32_t index);
@@ -326,8 +348,8 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUploadDORNAKPLUAddinfo(int32_t reserved,
 KVS_EXPORT int32_t KVS_STDCALL kvscaleClearDORNAKPLUAddinfo(int32_t reserved);
 
 /* ---- ZEVO additional information ----
- * Protocol-2 packets. -2 for a text that is not an object or a code that three bytes cannot
- * carry; texts are cut to their fields on a character boundary. The upload returns the block
+ * Protocol-2 packets. -2 for a text that is not an object, a member of the wrong kind or a
+ * code that three bytes cannot carry; texts are cut to their fields on a character boundary. The upload returns the block
  * of the last record handed over, -1 when there is none or a read fails. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoad_ZEVOPLUaddInfo(int32_t reserved, int32_t recordNo,
                                                               const char* json);
@@ -336,8 +358,9 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleUpload_ZEVOPLUaddInfo(int32_t reserved,
 
 /* ---- Trace codes ----
  * mode 1: json is one object (TraceCode, SCaleNo, Stall); any other mode: an array of at most
- * 13 {"LFCode", "BathNo", "Code"} (Code: up to 30 decimal digits). -2 for another shape, a
- * Code that is not digits or a code that three bytes cannot carry. */
+ * 13 {"LFCode", "BathNo", "Code"} (Code: up to 30 decimal digits, a text or a number). -2 for
+ * another shape, a member of the wrong kind, a Code that is not digits or a code that three
+ * bytes cannot carry. */
 KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadTraceCode(int32_t reserved, const char* json,
                                                         int32_t blockNo, int32_t mode);
 

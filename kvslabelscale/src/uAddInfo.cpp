@@ -20,17 +20,37 @@ std::string FieldBytes(const uint8_t* field, std::size_t width) {
   return std::string(reinterpret_cast<const char*>(field), n);
 }
 
+namespace {
+
+bool IsPackedBcd(const uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if ((bytes[i] >> 4) > 9 || (bytes[i] & 0x0F) > 9) return false;
+  return true;
+}
+
+}  // namespace
+
 bool PutLfCode3(uint8_t* at, int64_t code, int lfcodeLen) {
-  if (!LfCodeFits(code, lfcodeLen, 3)) return false;
+  if (code < 0 || code > kMaxLfCode) return false;
   const LfCodeBytes bytes = WriteLfCode(code, lfcodeLen);
+  if (GetLfCode3(bytes.data(), lfcodeLen) != code) return false;
   std::memcpy(at, bytes.data(), 3);
   return true;
 }
 
 int64_t GetLfCode3(const uint8_t* at, int lfcodeLen) {
+  if (lfcodeLen != 7 && lfcodeLen != 10 && !IsPackedBcd(at, 3)) return BigEndianToInt(at, 3);
   std::array<uint8_t, 8> bytes{};
   std::memcpy(bytes.data(), at, 3);
   return ReadLfCode(bytes.data(), lfcodeLen);
+}
+
+bool TextMember(const nlohmann::ordered_json& obj, const char* key, const std::string& codePage,
+                std::string& out) {
+  std::string utf8;
+  if (!JsonString(obj, key, utf8)) return false;
+  out = Utf8ToSystem(utf8, codePage);
+  return true;
 }
 
 void PutLE16(uint8_t* at, uint32_t value) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "ScaleComm.h"
 
 namespace kvs::addinfo {
@@ -23,11 +25,21 @@ std::size_t PutText(uint8_t* field, std::string_view text, std::size_t width,
 // The bytes of a field up to its first zero byte (at most `width`), in the system code page.
 std::string FieldBytes(const uint8_t* field, std::size_t width);
 
-// The first three bytes WriteLfCode gives for the code; false (nothing written) when three
-// bytes cannot carry it, so that no record ever names another PLU than the one asked for.
+// The first three bytes WriteLfCode gives for the code: six-digit BCD, or with LfcodeLen 7 or a
+// code of more than six digits the 3-byte binary form, or with LfcodeLen 10 the first three of
+// the five BCD bytes. False (nothing written) when those bytes read back as another code (see
+// GetLfCode3), so that no record ever names another PLU than the one asked for.
 bool PutLfCode3(uint8_t* at, int64_t code, int lfcodeLen);
-// The code read back from those three bytes.
+// The code read back from those three bytes, by LfcodeLen. With the six-digit setting, bytes
+// that are not packed BCD can only be the binary form of a longer code and read as binary (12
+// D6 87 is 1234567); packed BCD reads as BCD, so a longer code whose binary form is also packed
+// BCD (1048576 is 10 00 00, the bytes of 100000) cannot be told apart and is refused above.
 int64_t GetLfCode3(const uint8_t* at, int lfcodeLen);
+
+// A text member of a host's JSON object (JsonString) in the system code page; false for a
+// value of the wrong kind.
+bool TextMember(const nlohmann::ordered_json& obj, const char* key, const std::string& codePage,
+                std::string& out);
 
 void PutLE16(uint8_t* at, uint32_t value);
 void PutLE24(uint8_t* at, uint32_t value);

@@ -265,7 +265,8 @@ void WriteCodeTableFont(Run& run, FontFile& file, const std::string& name, TFont
     previous = PackRows(run.canvas, 24, 24);
     file.Append(previous);
   }
-  if (count > 0) Progress(run.callback, name, count, count);
+  // The last call comes also for an empty table: it tells the host this font is done.
+  Progress(run.callback, name, count, count);
 }
 
 // Reads a whole file; none when it cannot be opened.

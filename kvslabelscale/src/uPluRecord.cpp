@@ -84,32 +84,38 @@ namespace {
 // the conversions to integers would lose their meaning.
 constexpr double kMaxReal = 1e12;
 
-const nlohmann::json* Find(const nlohmann::json& obj, const char* key) {
+// The readers take both kinds of parsed host JSON (the PLU exports keep no key order, the other
+// families read ordered objects), so that every family reads a member the same way.
+template <class Json>
+const Json* Find(const Json& obj, const char* key) {
+  if (!obj.is_object()) return nullptr;
   const auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return nullptr;
   return &*it;
 }
 
-bool ReadInt64(const nlohmann::json& obj, const char* key, int64_t lo, int64_t hi,
-               int64_t& out) {
+// A whole number: a JSON integer, a real without a fraction, a Boolean (0 or 1) or a text of
+// decimal digits; a fraction, any other text or kind, or a value outside lo..hi is refused.
+template <class Json>
+bool ReadInt64(const Json& obj, const char* key, int64_t lo, int64_t hi, int64_t& out) {
   out = 0;
   const auto* v = Find(obj, key);
   if (!v) return true;
   int64_t n = 0;
   if (v->is_boolean()) {
-    n = v->get<bool>() ? 1 : 0;
+    n = v->template get<bool>() ? 1 : 0;
   } else if (v->is_number_unsigned()) {
-    const auto u = v->get<uint64_t>();
+    const auto u = v->template get<uint64_t>();
     if (u > static_cast<uint64_t>(hi)) return false;
     n = static_cast<int64_t>(u);
   } else if (v->is_number_integer()) {
-    n = v->get<int64_t>();
+    n = v->template get<int64_t>();
   } else if (v->is_number_float()) {
-    const double d = v->get<double>();
+    const double d = v->template get<double>();
     if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9e15) return false;
     n = static_cast<int64_t>(d);
   } else if (v->is_string()) {
-    const auto& s = v->get_ref<const std::string&>();
+    const auto& s = v->template get_ref<const std::string&>();
     const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
     if (ec != std::errc() || p != s.data() + s.size()) return false;
   } else {
@@ -120,14 +126,16 @@ bool ReadInt64(const nlohmann::json& obj, const char* key, int64_t lo, int64_t h
   return true;
 }
 
-bool ReadInt(const nlohmann::json& obj, const char* key, int64_t lo, int64_t hi, int32_t& out) {
+template <class Json>
+bool ReadInt(const Json& obj, const char* key, int64_t lo, int64_t hi, int32_t& out) {
   int64_t n = 0;
   const bool ok = ReadInt64(obj, key, lo, hi, n);
   out = static_cast<int32_t>(n);
   return ok;
 }
 
-bool ReadInt(const nlohmann::json& obj, const char* key, int32_t& out) {
+template <class Json>
+bool ReadInt(const Json& obj, const char* key, int32_t& out) {
   return ReadInt(obj, key, std::numeric_limits<int32_t>::min(),
                  std::numeric_limits<int32_t>::max(), out);
 }
@@ -160,12 +168,15 @@ bool ReadReal(const nlohmann::json& obj, const char* key, double& out) {
   return true;
 }
 
-bool ReadText(const nlohmann::json& obj, const char* key, std::string& out) {
+// A text (UTF-8): a JSON text, or a whole number given in its place (a code, a telephone
+// number) as its decimal digits; any other kind is refused.
+template <class Json>
+bool ReadText(const Json& obj, const char* key, std::string& out) {
   out.clear();
   const auto* v = Find(obj, key);
   if (!v) return true;
   if (v->is_string()) {
-    out = v->get<std::string>();
+    out = v->template get<std::string>();
     return true;
   }
   if (v->is_number_integer() || v->is_number_unsigned()) {
@@ -233,8 +244,20 @@ bool JsonInt(const nlohmann::json& obj, const char* key, int32_t& out) {
   return ReadInt(obj, key, out);
 }
 
+bool JsonInt(const nlohmann::ordered_json& obj, const char* key, int32_t& out) {
+  return ReadInt(obj, key, out);
+}
+
 bool JsonLfCode(const nlohmann::json& obj, const char* key, int64_t& out) {
   return ReadInt64(obj, key, 0, kMaxLfCode, out);
+}
+
+bool JsonLfCode(const nlohmann::ordered_json& obj, const char* key, int64_t& out) {
+  return ReadInt64(obj, key, 0, kMaxLfCode, out);
+}
+
+bool JsonString(const nlohmann::ordered_json& obj, const char* key, std::string& out) {
+  return ReadText(obj, key, out);
 }
 
 int DecodeRatio(int weightUnit) {

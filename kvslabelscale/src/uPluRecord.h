@@ -100,12 +100,22 @@ nlohmann::json ParseHostJson(const char* text, const std::string& codePage);
 // WeightRatioTable or not positive (nothing could be encoded from it without a wrong figure).
 bool PluFromJson(const nlohmann::json& obj, const TConfig& cfg, TPluRecord& rec);
 
-// One integer of a host's JSON object: a missing key or null reads as 0; a value that is not a
-// whole number within the range of a 32-bit Integer is refused.
+// The members of a host's JSON object, read the one way every export family shares: a missing
+// key or null reads as 0 or empty text; a value of the wrong kind is refused (false), so that
+// the export refuses the input before anything is sent.
+//
+// One integer: a whole number (a JSON number without a fraction, or a text of decimal digits)
+// within the range of a 32-bit Integer.
 bool JsonInt(const nlohmann::json& obj, const char* key, int32_t& out);
-// A PLU code of a host's JSON object: a missing key or null reads as 0; anything but a whole
-// number from 0 to kMaxLfCode is refused. Whether a record can carry it is LfCodeFits.
+bool JsonInt(const nlohmann::ordered_json& obj, const char* key, int32_t& out);
+// A PLU code: a whole number from 0 to kMaxLfCode, given as a number or as a text of digits;
+// "123456.9" or 123456.9 is refused, never sent as 123456. Whether a record can carry it is
+// LfCodeFits.
 bool JsonLfCode(const nlohmann::json& obj, const char* key, int64_t& out);
+bool JsonLfCode(const nlohmann::ordered_json& obj, const char* key, int64_t& out);
+// A text member (UTF-8): a JSON text, or a whole number given in its place as its digits
+// ("SUPTEL": 790000000 reads "790000000"); a real, a Boolean, an array or an object is refused.
+bool JsonString(const nlohmann::ordered_json& obj, const char* key, std::string& out);
 
 // Weight-unit ratio for decoding: a unit outside the table or a ratio that is not positive
 // reads as 1, so that no record can make the library divide by zero.

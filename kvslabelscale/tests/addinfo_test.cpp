@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -349,6 +350,250 @@ TEST_P(AddInfo, ZevoRecordsRoundTrip) {
   EXPECT_EQ(kvscaleUpload_ZEVOPLUaddInfo(0, kvsim::CollectRecord), -1);
 }
 
+// ---- every field at its offset, both ways ----
+
+// Texts one byte short of their fields (a zero follows each) go out; texts that fill their
+// fields come back. Each field has its own letter, so a field written or read one byte off, or
+// cut to another width, fails, even when writer and reader are off the same way.
+std::map<std::string, std::string> FieldTexts(const std::vector<kvsim::RecordField>& fields,
+                                              char first, bool full) {
+  std::map<std::string, std::string> texts;
+  for (const auto& f : fields) texts[f.key] = std::string(full ? f.width : f.width - 1, first++);
+  return texts;
+}
+
+// A host object of the code and the texts.
+json HostRecord(int64_t code, const std::map<std::string, std::string>& texts) {
+  json in = {{"LFCode", code}};
+  for (const auto& [key, text] : texts) in[key] = text;
+  return in;
+}
+
+// Each field of a written record (offsets counted in `record`) holds its text and a zero.
+void ExpectFieldsWritten(const Bytes& record, const std::vector<kvsim::RecordField>& fields,
+                         const std::map<std::string, std::string>& texts) {
+  const auto written = kvsim::recordTexts(record, fields);
+  for (const auto& f : fields) {
+    EXPECT_EQ(written.at(f.key), Text(texts.at(f.key))) << f.key;
+    EXPECT_EQ(record[f.at + f.width - 1], 0) << f.key;
+  }
+}
+
+// The one record handed to the host carries the code and every text whole.
+void ExpectFieldsRead(int64_t code, const std::vector<kvsim::RecordField>& fields,
+                      const std::map<std::string, std::string>& texts) {
+  ASSERT_FALSE(kvsim::g_received.texts.empty());
+  const json& r = kvsim::g_received.texts[0];
+  EXPECT_EQ(r["LFCode"], code);
+  for (const auto& f : fields) EXPECT_EQ(r[f.key], texts.at(f.key)) << f.key;
+}
+
+TEST_P(AddInfo, ZpFieldsSitAtTheirOffsets) {
+  Connect(protocol());
+  const auto out = FieldTexts(kvsim::kZpFields, 'A', false);
+  ASSERT_EQ(kvscaleDownLoadZPPLUExtInfo(0, HostRecord(123456, out).dump().c_str(), 1), 0);
+  const Bytes area = Slice(Sent().back().packet, 3, 256);
+  EXPECT_EQ(Slice(area, 0, 3), (Bytes{0x12, 0x34, 0x56}));
+  ExpectFieldsWritten(area, kvsim::kZpFields, out);
+  EXPECT_TRUE(All(Slice(area, 238, 18), 0xFF));
+
+  const auto back = FieldTexts(kvsim::kZpFields, 'a', true);
+  _scale->putZpBlock(0, kvsim::buildRecord(256, 0xFF, 0, {0x00, 0x07, 0x89}, back, kvsim::kZpFields));
+  EXPECT_EQ(kvscaleUpLoadZPPLUExtInfo(0, kvsim::CollectRecord), 2);
+  ExpectFieldsRead(789, kvsim::kZpFields, back);
+}
+
+TEST_P(AddInfo, ZevoFieldsSitAtTheirOffsets) {
+  Connect(protocol());
+  const auto out = FieldTexts(kvsim::kZevoFields, 'A', false);
+  ASSERT_EQ(kvscaleDownLoad_ZEVOPLUaddInfo(0, 0, HostRecord(654321, out).dump().c_str()), 0);
+  const Bytes p = Sent().back().packet;
+  EXPECT_EQ(Slice(p, 7, 3), (Bytes{0x65, 0x43, 0x21}));
+  ExpectFieldsWritten(p, kvsim::kZevoFields, out);
+
+  const auto back = FieldTexts(kvsim::kZevoFields, 'a', true);
+  _scale->putZevoRecord(0, kvsim::buildRecord(251, 0, 7, {0x00, 0x04, 0x56}, back, kvsim::kZevoFields, 7));
+  _scale->setZevoSlots(1);
+  EXPECT_EQ(kvscaleUpload_ZEVOPLUaddInfo(0, kvsim::CollectRecord), 0);
+  EXPECT_EQ(kvsim::g_received.texts.size(), 1u);
+  ExpectFieldsRead(456, kvsim::kZevoFields, back);
+}
+
+// ---- the read and clear requests ----
+
+TEST_P(AddInfo, ReadAndClearRequestsCarryTheirBytes) {
+  Connect(protocol());
+  const auto packetIs = [](const Request& r, const Bytes& head, std::size_t length) {
+    EXPECT_EQ(r.packet.size(), length);
+    EXPECT_TRUE(r.checksumOk);
+    EXPECT_EQ(Slice(r.packet, 0, head.size()), head);
+    EXPECT_TRUE(All(Slice(r.packet, head.size(), length - 2 - head.size()), 0)) << int(head[0]);
+  };
+  // A clear carries the reply buffer as the last read left it: the end block, all 0xFF.
+  const auto clearIs = [](const Request& r, uint8_t command) {
+    EXPECT_EQ(Slice(r.packet, 0, 3), (Bytes{command, 0x00, 0x00}));
+    EXPECT_EQ(Slice(r.packet, 3, 256), Bytes(256, 0xFF));
+    EXPECT_TRUE(r.checksumOk);
+  };
+  // AI: the first request asks for id 1, chunk 1; later ones carry the id and the chunk byte of
+  // the reply before them (0xFF after a record's last chunk).
+  _scale->putAiRecord(1, Text("one"));
+  _scale->putAiRecord(5, Bytes(300, 'f'));
+  ASSERT_EQ(kvscaleUploadAIAddInfo(0, nullptr), 2);
+  auto sent = Sent();
+  ASSERT_EQ(sent.size(), 3u);
+  packetIs(sent[0], {0xD4, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x01}, 265);
+  packetIs(sent[1], {0xD4, 0x0A, 0x00, 0x05, 0x00, 0x00, 0xFF}, 265);
+  packetIs(sent[2], {0xD4, 0x0A, 0x00, 0x05, 0x00, 0x00, 0x02}, 265);
+
+  // ZP: block by block, then the clear.
+  _sim->clearRequests();
+  ASSERT_EQ(kvscaleDownLoadZPPLUExtInfo(0, R"({"LFCode":1,"SupName":"s"})", 0), 0);
+  ASSERT_EQ(kvscaleUpLoadZPPLUExtInfo(0, nullptr), 1);
+  ASSERT_EQ(kvscaleClearZPPLUExtInfo(0), 0);
+  sent = Sent();
+  ASSERT_EQ(sent.size(), 4u);
+  packetIs(sent[1], {0xB5, 0x00, 0x00}, 261);
+  packetIs(sent[2], {0xB5, 0x01, 0x00}, 261);
+  clearIs(sent[3], 0xB6);
+
+  // DORNAK: the same, with its own heads.
+  _sim->clearRequests();
+  ASSERT_EQ(kvscaleDownLoadDORNAKPLUAddinfo(0, R"({"LFCode":1})", 0), 0);
+  ASSERT_EQ(kvscaleUploadDORNAKPLUAddinfo(0, nullptr), 1);
+  ASSERT_EQ(kvscaleClearDORNAKPLUAddinfo(0), 0);
+  sent = Sent();
+  ASSERT_EQ(sent.size(), 2u + 3u + 1u);
+  packetIs(sent[2], {0xB8, 0x00, 0x00}, 261);
+  packetIs(sent[3], {0xB8, 0x01, 0x00}, 261);
+  packetIs(sent[4], {0xB8, 0x02, 0x00}, 261);
+  clearIs(sent[5], 0xB9);
+
+  // ZEVO: protocol-2 requests with the block in bytes 3..4.
+  _sim->clearRequests();
+  _scale->setZevoSlots(0);
+  EXPECT_EQ(kvscaleUpload_ZEVOPLUaddInfo(0, nullptr), -1);
+  sent = Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  packetIs(sent[0], {0xD2, 0x3C, 0x00, 0x00, 0x00, 0x00, 0x00}, 265);
+  packetIs(sent[1], {0xD2, 0x3C, 0x00, 0x01, 0x00, 0x00, 0x00}, 265);
+}
+
+// ---- PLU codes under each LfcodeLen, and JSON of the wrong kind ----
+
+TEST_P(AddInfo, CodesUnderEachLfcodeLenAreWrittenAndReadBack) {
+  struct Case {
+    const char* settings;
+    int64_t code;
+    Bytes bytes;  // empty: refused
+  };
+  const Case cases[] = {
+      {"", 123456, {0x12, 0x34, 0x56}},
+      {"", 1234567, {0x12, 0xD6, 0x87}},  // more than six digits: binary
+      {"", 9999999, {0x98, 0x96, 0x7F}},
+      {"", 1048576, {}},                  // 10 00 00 are the bytes of 100000
+      {"", 16777216, {}},
+      {"LfcodeLen=7\n", 1234567, {0x12, 0xD6, 0x87}},
+      {"LfcodeLen=7\n", 5678, {0x00, 0x16, 0x2E}},
+      {"LfcodeLen=7\n", 16777216, {}},
+      {"LfcodeLen=10\n", 1234560000, {0x12, 0x34, 0x56}},
+      {"LfcodeLen=10\n", 1234567, {}},     // 00 01 23 of 00 01 23 45 67
+  };
+  Connect(protocol());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + std::to_string(c.code));
+    Settings(std::string("[Setting]\n") + c.settings);
+    _scale = std::make_unique<AddInfoScale>(protocol());
+    _sim->setResponder(_scale->responder());
+    _sim->clearRequests();
+    kvsim::g_received = {};
+    const json item = {{"LFCode", c.code}, {"Code", "1"}};
+    const int32_t expected = c.bytes.empty() ? -2 : 0;
+    EXPECT_EQ(kvscaleDownLoadZPPLUExtInfo(0, item.dump().c_str(), 0), expected);
+    EXPECT_EQ(kvscaleDownLoadDORNAKPLUAddinfo(0, item.dump().c_str(), 0), expected);
+    EXPECT_EQ(kvscaleDownLoad_ZEVOPLUaddInfo(0, 0, item.dump().c_str()), expected);
+    EXPECT_EQ(kvscaleDownLoadTraceCode(0, json::array({item}).dump().c_str(), 0, 0), expected);
+    if (c.bytes.empty()) {
+      EXPECT_TRUE(Sent().empty());
+      continue;
+    }
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(Slice(sent[0].packet, 3, 3), c.bytes);      // ZP
+    EXPECT_EQ(Slice(sent[1].packet, 4, 3), c.bytes);      // DORNAK, both halves
+    EXPECT_EQ(Slice(sent[2].packet, 4, 3), c.bytes);
+    EXPECT_EQ(Slice(sent[3].packet, 7, 3), c.bytes);      // ZEVO
+    EXPECT_EQ(Slice(sent[4].packet, 7, 3), c.bytes);      // trace record 0
+    _scale->setZevoSlots(1);
+    EXPECT_EQ(kvscaleUpLoadZPPLUExtInfo(0, kvsim::CollectRecord), 1);
+    EXPECT_EQ(kvscaleUploadDORNAKPLUAddinfo(0, kvsim::CollectRecord), 1);
+    EXPECT_EQ(kvscaleUpload_ZEVOPLUaddInfo(0, kvsim::CollectRecord), 0);
+    ASSERT_EQ(kvsim::g_received.texts.size(), 3u);
+    for (const auto& text : kvsim::g_received.texts) EXPECT_EQ(text["LFCode"], c.code);
+  }
+  // A ZP record beginning with 0xFF would read as the end of the store.
+  Settings("[Setting]\nLfcodeLen=7\n");
+  EXPECT_EQ(kvscaleDownLoadZPPLUExtInfo(0, R"({"LFCode":16711680})", 0), -2);
+  EXPECT_EQ(kvscaleDownLoadDORNAKPLUAddinfo(0, R"({"LFCode":16711680})", 0), 0);
+}
+
+TEST_P(AddInfo, MembersOfTheWrongKindAreReadOrRefusedBeforeAnythingIsSent) {
+  Connect(protocol());
+  struct Case {
+    const char* name;
+    std::function<int32_t(const char*)> call;
+    const char* json;
+    std::size_t at;  // where the expected bytes sit in the (last) packet sent
+    Bytes bytes;     // empty: refused with -2
+  };
+  const auto zp = [](const char* j) { return kvscaleDownLoadZPPLUExtInfo(0, j, 1); };
+  const auto dornak = [](const char* j) { return kvscaleDownLoadDORNAKPLUAddinfo(0, j, 0); };
+  const auto zevo = [](const char* j) { return kvscaleDownLoad_ZEVOPLUaddInfo(0, 0, j); };
+  const auto trace = [](const char* j) { return kvscaleDownLoadTraceCode(0, j, 0, 0); };
+  const auto stall = [](const char* j) { return kvscaleDownLoadTraceCode(0, j, 0, 1); };
+  const auto other = [](const char* j) { return kvscaleDownLoadAIPLUOther(0, j); };
+  const auto aiTrace = [](const char* j) { return kvscaleDownLoadAITraceCode(0, j); };
+  const Case cases[] = {
+      {"ZP code text", zp, R"({"LFCode":"123456"})", 3, {0x12, 0x34, 0x56}},
+      {"ZP number for a text", zp, R"({"SUPTEL":790000000})", 3 + 73, Text("790000000\0"s)},
+      {"ZP code fraction", zp, R"({"LFCode":123456.9})", 0, {}},
+      {"ZP code text fraction", zp, R"({"LFCode":"123456.9"})", 0, {}},
+      {"ZP code not digits", zp, R"({"LFCode":"12a"})", 0, {}},
+      {"ZP real for a text", zp, R"({"SupName":1.5})", 0, {}},
+      {"ZP array for a text", zp, R"({"SupName":[]})", 0, {}},
+      {"DORNAK code text", dornak, R"({"LFCode":"55","RemarkE":7})", 4, {0x00, 0x00, 0x55, '7', 0}},
+      {"DORNAK object for a text", dornak, R"({"RemarkB":{}})", 0, {}},
+      {"ZEVO code text", zevo, R"({"LFCode":"321","BatchNo":12})", 7, {0x00, 0x03, 0x21, '1', '2'}},
+      {"ZEVO Boolean for a text", zevo, R"({"Specs":false})", 0, {}},
+      {"trace code and batch as texts, digits as a number", trace,
+       R"([{"LFCode":"12","BathNo":"3","Code":12345}])", 7, {0x00, 0x00, 0x12, 0x03, 0x12, 0x34, 0x5F}},
+      {"trace batch not a number", trace, R"([{"LFCode":1,"BathNo":"x"}])", 0, {}},
+      {"trace code fraction", trace, R"([{"LFCode":"12.5"}])", 0, {}},
+      {"stall numbers for texts", stall, R"({"TraceCode":123,"SCaleNo":7})", 7, Text("7\0"s)},
+      {"stall real for a text", stall, R"({"Stall":1.5})", 0, {}},
+      {"AI code text", other, R"({"LFCode":"123456","Origin":42})", 4, {0x40, 0xE2, 0x01}},
+      {"AI code fraction", other, R"({"LFCode":123456.9})", 0, {}},
+      {"AI Boolean for a text", aiTrace, R"({"LFCode":1,"TraceCode":true})", 0, {}},
+      {"AI number for a text", aiTrace, R"({"LFCode":1,"TraceCode":12345})", 10, Text("12345\xFF"s)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _sim->clearRequests();
+    if (c.bytes.empty()) {
+      EXPECT_EQ(c.call(c.json), -2);
+      EXPECT_TRUE(Sent().empty());
+      continue;
+    }
+    ASSERT_EQ(c.call(c.json), 0);
+    EXPECT_EQ(Slice(Sent().back().packet, c.at, c.bytes.size()), c.bytes);
+  }
+  // The stall's trace code and the AI record's origin, given as numbers, are their digits.
+  ASSERT_EQ(stall(R"({"TraceCode":123})"), 0);
+  EXPECT_EQ(Slice(Sent().back().packet, 47, 4), Text("123\0"s));
+  ASSERT_EQ(other(R"({"Origin":42})"), 0);
+  EXPECT_EQ(Slice(Sent().back().packet, 87, 3), Text("42\xFF"s));
+}
+
 // ---- trace codes ----
 
 TEST_P(AddInfo, TraceRecordsAndStallRecord) {
@@ -530,6 +775,25 @@ TEST_F(AddInfoLink, LongClearsKeepTheirWaitAndTheLinkGoesBackToTwoSeconds) {
   EXPECT_EQ(kvscaleDownLoadZPPLUExtInfo(0, R"({"LFCode":1})", 0), 0);
   EXPECT_EQ(kvs::CurrentLink()->RetryInterval(), 2000);
   EXPECT_EQ(Sent().size(), 3u);
+}
+
+// Over TCP the scale's refusal (0x55) fails the exchange as on the other transports: a refused
+// write or read is never reported as done.
+TEST_F(AddInfoLink, RefusalOverTcpFailsAWriteAndARead) {
+  Connect(2, kvsim::Via::Tcp);
+  for (int b = 0; b < 2; ++b)
+    ASSERT_EQ(kvscaleDownLoadZPPLUExtInfo(0, json({{"LFCode", b + 1}}).dump().c_str(), b), 0);
+  Script([](const Request& r) -> std::optional<Response> {
+    if (r.byte(0) == 0xB4 || r.byte(0) == 0xB5 || (r.byte(0) == 0xD2 && r.byte(1) == 0x3B))
+      return Response::refuse();
+    return std::nullopt;
+  });
+  kvsim::g_received = {};
+  EXPECT_EQ(kvscaleDownLoadZPPLUExtInfo(0, R"({"LFCode":3})", 2), -1);
+  EXPECT_EQ(kvscaleDownLoad_ZEVOPLUaddInfo(0, 0, R"({"LFCode":3})"), -1);
+  EXPECT_EQ(kvscaleUpLoadZPPLUExtInfo(0, kvsim::CollectRecord), -1);
+  EXPECT_TRUE(kvsim::g_received.texts.empty());
+  EXPECT_EQ(_scale->zpBlocks().size(), 2u);
 }
 
 TEST_F(AddInfoLink, ProtocolTwoRequestsGoInTheirOwnFramesOnAProtocolOneSerialLine) {

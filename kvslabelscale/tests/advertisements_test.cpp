@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text_fixture.h"
+#include "transport_check.h"
 
 using kvsim::Bytes;
 using kvsim::Request;
@@ -102,6 +103,19 @@ TEST_P(AdLines, BreakDuringTheWriteEndsIt) {
     if (r.byte(0) == 0x02 || r.byte(0) == 0xD2) kvscaleSetTransBreak(0);
   });
   EXPECT_EQ(Head("stopped"), -1);
+}
+
+TEST(AdLinesOnEveryTransport, LineGoesAndComesBackTheSame) {
+  kvs::UnloadLibrary();
+  kvsim::ExpectSameOnEveryTransport(1, kvsim::FreshScale<kvsim::TextScale>(1), [] {
+    const std::string line = "Fresh figs\r\nDaily";
+    const int32_t written = kvscaleDownLoadAdHead(0, reinterpret_cast<const uint8_t*>(line.data()),
+                                                  static_cast<int32_t>(line.size()));
+    uint8_t out[256] = {};
+    const int32_t read = kvscaleUploadDataAdHead(0, out);
+    return std::to_string(written) + " " + std::to_string(read) + " " +
+           std::string(reinterpret_cast<char*>(out));
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, AdLines, ::testing::Values(1, 2),

@@ -12,6 +12,7 @@
 #include "uScaleDllExport.h"
 
 using namespace std::chrono_literals;
+using kvsim::Bytes;
 using kvsim::Request;
 using kvsim::Response;
 
@@ -206,8 +207,8 @@ TEST_F(Exports, ConnectDuringATransferIsRefusedAndBreakEndsTheTransfer) {
   sim.clearRequests();
   uint8_t out[265];
   auto transfer = std::async(std::launch::async, [&] {
-    const uint8_t req[261] = {0x0E, 0x03, 0x00};
-    const int32_t r = kvscaleUploadData(0, req, 261, out);
+    const Bytes req = kvsim::makePacket(261, {0x0E, 0x03, 0x00});
+    const int32_t r = kvscaleUploadData(0, req.data(), 261, out);
     return std::make_pair(r, kvsim::Clock::now());
   });
   ASSERT_TRUE(sim.waitForRequests(1, 3s));
@@ -226,7 +227,8 @@ TEST_F(Exports, ConnectDuringATransferIsRefusedAndBreakEndsTheTransfer) {
   // The link is free again; a new connect clears the break.
   sim.setResponder([](const Request&) { return Response::ack(); });
   ASSERT_EQ(kvscaleConnect(sim.host().c_str(), 0, &connected), 0);
-  EXPECT_EQ(kvscaleDownLoadData(0, out, 261), 0);
+  const Bytes packet = kvsim::makePacket(261, {0x0E, 0x04, 0x00});
+  EXPECT_EQ(kvscaleDownLoadData(0, packet.data(), 261), 0);
   EXPECT_EQ(kvscaleDisConnect(0), 0);
 }
 
@@ -239,10 +241,11 @@ TEST_F(Exports, ABreakEndsOnlyItsOwnTransferOnEveryTransport) {
     sim.setResponder([](const Request&) { return Response::silent(); });
     sim.clearRequests();
     uint8_t out[265];
-    const uint8_t packet[261] = {0x0E, 0x04, 0x00};
+    // The host builds its raw packets whole, checksum included.
+    const Bytes packet = kvsim::makePacket(261, {0x0E, 0x04, 0x00});
     auto transfer = std::async(std::launch::async, [&] {
-      const uint8_t req[261] = {0x0E, 0x03, 0x00};
-      return kvscaleUploadData(0, req, 261, out);
+      const Bytes req = kvsim::makePacket(261, {0x0E, 0x03, 0x00});
+      return kvscaleUploadData(0, req.data(), 261, out);
     });
     ASSERT_TRUE(sim.waitForRequests(1, 3s));
     EXPECT_EQ(kvscaleSetTransBreak(0), 0);
@@ -251,14 +254,14 @@ TEST_F(Exports, ABreakEndsOnlyItsOwnTransferOnEveryTransport) {
     // That export has returned: the next one goes out and is answered as usual.
     sim.setResponder([](const Request&) { return Response::ack(); });
     sim.clearRequests();
-    EXPECT_EQ(kvscaleDownLoadData(0, packet, 261), 0);
+    EXPECT_EQ(kvscaleDownLoadData(0, packet.data(), 261), 0);
     EXPECT_EQ(sim.requestCount(), 1u);
 
     // A break with nothing running stops the next transfer before it sends, then is gone.
     EXPECT_EQ(kvscaleSetTransBreak(0), 0);
-    EXPECT_EQ(kvscaleDownLoadData(0, packet, 261), -1);
+    EXPECT_EQ(kvscaleDownLoadData(0, packet.data(), 261), -1);
     EXPECT_EQ(sim.requestCount(), 1u);
-    EXPECT_EQ(kvscaleDownLoadData(0, packet, 261), 0);
+    EXPECT_EQ(kvscaleDownLoadData(0, packet.data(), 261), 0);
     EXPECT_EQ(sim.requestCount(), 2u);
     EXPECT_EQ(kvscaleDisConnect(0), 0);
   }
@@ -292,10 +295,13 @@ TEST_F(Exports, RawPacketsGoAsBuiltAndComeBackWhole) {
   int32_t c = 0;
   ASSERT_EQ(kvscaleConnect(sim.host().c_str(), 1, &c), 0);
 
-  // 400 bytes offered: the first 265 of them go, unchanged (no checksum added).
+  // 400 bytes offered: the first 265 of them go, unchanged (no checksum added: the host's own
+  // is at 263..264).
   std::vector<uint8_t> big(400);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i);
   big[0] = 0xD2;
+  const Bytes whole = kvsim::withChecksum(Bytes(big.begin(), big.begin() + 265));
+  std::copy(whole.begin(), whole.end(), big.begin());
   sim.clearRequests();
   ASSERT_EQ(kvscaleDownLoadData(0, big.data(), 400), 0);
   ASSERT_EQ(sim.requestCount(), 1u);
@@ -304,14 +310,16 @@ TEST_F(Exports, RawPacketsGoAsBuiltAndComeBackWhole) {
   const auto reply = kvsim::makePacket(265, {0xD2, 0x1D, 0x00}, {9, 8, 7}, 7);
   sim.setResponder([&](const Request&) { return Response::packet(reply); });
   std::vector<uint8_t> out(300, 0xEE);
-  const uint8_t req[7] = {0xD2, 0x1D, 0x00, 0xF6, 0x03, 0x00, 0x00};
-  ASSERT_EQ(kvscaleUploadData(0, req, 7, out.data()), 0);
+  // The request goes whole as the host built it, its checksum included.
+  const Bytes req = kvsim::makePacket(265, {0xD2, 0x1D, 0x00, 0xF6, 0x03, 0x00, 0x00});
+  ASSERT_EQ(kvscaleUploadData(0, req.data(), 265, out.data()), 0);
+  EXPECT_EQ(sim.requests().back().packet, req);
   EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 265), reply);
   EXPECT_EQ(out[265], 0xEE);
 
   sim.setResponder([](const Request&) { return Response::refuse(); });
   std::fill(out.begin(), out.end(), 0xEE);
-  EXPECT_EQ(kvscaleUploadData(0, req, 7, out.data()), -1);
+  EXPECT_EQ(kvscaleUploadData(0, req.data(), 265, out.data()), -1);
   EXPECT_EQ(out[0], 0xEE);
   EXPECT_EQ(kvscaleDownLoadData(0, nullptr, 10), -1);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "table_fixture.h"
+#include "transport_check.h"
 #include "uCustomBar.h"
 #include "uGlobal.h"
 
@@ -156,6 +157,11 @@ TEST_P(CustomBarLink, AGroupNotAcknowledgedEndsTheDownload) {
   EXPECT_EQ(kvscaleDownLoadCustomBar(0, AllFormats().c_str()), -1);
   _sim->waitForRequests(2, std::chrono::seconds(2));
   EXPECT_EQ(Sent().size(), 2u);
+}
+
+TEST_P(CustomBarLink, GroupsGoTheSameOnEveryTransport) {
+  kvsim::ExpectSameOnEveryTransport(GetParam(), kvsim::FreshScale<kvsim::TableScale>(GetParam()),
+                                    [] { return std::to_string(kvscaleDownLoadCustomBar(0, AllFormats().c_str())); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, CustomBarLink, ::testing::Values(1, 2),

@@ -44,8 +44,8 @@ TEST(SharedLibrary, HostResolvesExportsByNameAndUnloadFreesTheLink) {
   uint8_t text[64] = {};
   ASSERT_EQ(scaleType(0, text, sizeof text), 0);
   EXPECT_STREQ(reinterpret_cast<char*>(text), "{\n  \"Protocol\": 0\n}");
-  const uint8_t packet[261] = {0x0E, 0x04, 0x00};
-  EXPECT_EQ(download(0, packet, 261), 0);
+  const kvsim::Bytes packet = kvsim::makePacket(261, {0x0E, 0x04, 0x00});
+  EXPECT_EQ(download(0, packet.data(), 261), 0);
   EXPECT_TRUE(sim.tcpClientConnected());
 
   // Unloading while connected frees the link without a disconnect request.

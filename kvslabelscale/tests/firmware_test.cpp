@@ -42,13 +42,15 @@ Bytes Image(std::size_t size) {
 }
 
 // The blocks a scale should receive, and their 16-bit sum, computed here from the rule: blocks
-// of 256 bytes from block 32 on, 0xFF where the image ends.
+// of 256 bytes from block 32 on, 0xFF where the image ends; a last block that the image does
+// not fill ends in 0xFF 0xFF even where the image still has a byte 254.
 std::map<int, Bytes> ExpectedBlocks(const Bytes& image) {
   std::map<int, Bytes> out;
   const std::size_t n = (image.size() + 255) / 256;
   for (std::size_t i = 32; i < n; ++i) {
     Bytes block(256, 0xFF);
     for (std::size_t k = 0; k < 256 && i * 256 + k < image.size(); ++k) block[k] = image[i * 256 + k];
+    if (i == n - 1 && image.size() % 256 != 0) block[254] = block[255] = 0xFF;
     out[static_cast<int>(i)] = block;
   }
   return out;
@@ -171,6 +173,24 @@ TEST_F(Firmware, SmallImageOverSerial) {
                                     "checksum " + Sum(blocks)));
   EXPECT_EQ(States(), (std::vector<int>{8, 1, 4}));
   for (const auto& r : sim->requests()) EXPECT_EQ(r.frameProtocol, 1);
+}
+
+// An image one byte short of whole blocks: its last byte (254 of the last block) is not sent,
+// the block ends in 0xFF 0xFF, and the checksum counts what was sent.
+TEST_F(Firmware, LastBlockOneByteShortEndsInTwoFillBytes) {
+  Start();
+  Bytes image = Image(8192 + 2 * 256 + 255);
+  image.back() = 0x5A;
+  ASSERT_EQ(Upgrade(Write(image), 0), 0);
+  const auto blocks = scale->blocks();
+  ASSERT_EQ(blocks.size(), 3u);
+  const Bytes& last = blocks.at(34);
+  EXPECT_EQ(Bytes(last.begin(), last.begin() + 254),
+            Bytes(image.end() - 255, image.end() - 1));
+  EXPECT_EQ(last[254], 0xFF);
+  EXPECT_EQ(last[255], 0xFF);
+  EXPECT_EQ(blocks, ExpectedBlocks(image));
+  EXPECT_EQ(g_steps.back().text, "Upgrade Ok:V10203  CheckSum:" + Sum(ExpectedBlocks(image)));
 }
 
 TEST_F(Firmware, TcpPreparesTwiceWithoutReconnecting) {

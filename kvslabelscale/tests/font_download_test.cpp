@@ -11,6 +11,7 @@
 #include "font_folder.h"
 #include "kvslabelscale.h"
 #include "scale_simulator.h"
+#include "transport_check.h"
 
 namespace fs = std::filesystem;
 using kvsim::Bytes;
@@ -126,6 +127,21 @@ TEST_F(FontDownload, FontFilesGoInTableOrderEachWithItsPacket) {
   EXPECT_EQ(g_progress[3].total, 3);
   EXPECT_EQ(g_progress[6].text, "16x24.fnt");
   EXPECT_EQ(g_progress[6].total, 2);
+}
+
+// The custom-font blocks (262-byte packets, bit-packed in a serial frame), the rare characters
+// and the input-method data reach the scale the same over every transport.
+TEST_F(FontDownload, DownloadsGoTheSameOnEveryTransport) {
+  File("16x24.fnt", Pattern(600, 50));
+  File("OTHERHZ.Hex", Pattern(12, 7));
+  File("OTHERHZ.FNT", Pattern(300, 11));
+  File("im.dat", Pattern(257, 21));
+  const std::vector<uint16_t> im = Utf16(_dir / "im.dat");
+  kvsim::ExpectSameOnEveryTransport(1, [] { return kvsim::Responder(); }, [&] {
+    return std::to_string(kvscaleDownloadCustomFontFile(0, nullptr)) + " " +
+           std::to_string(kvscaleDownLoadRarewords(0, nullptr)) + " " +
+           std::to_string(kvscaleDownLoadIM(0, im.data(), nullptr));
+  });
 }
 
 TEST_F(FontDownload, RefusedBlockStopsAtThatRow) {

@@ -365,11 +365,16 @@ TEST_F(FontLibrary, CodeListLoader) {
   ASSERT_EQ(Build(9, 9), 0);
   EXPECT_EQ(g_progress.back().total, 30722);
 
-  // A missing list empties the table.
+  // A missing list empties the table: an empty font, and still the one last progress call.
   fs::remove(_dir / "Hzword.dat");
   EXPECT_FALSE(kvscaleLoadHZCode(0));
+  g_progress.clear();
   ASSERT_EQ(Build(9, 9), 0);
   EXPECT_TRUE(Read("HZWORD.FNT").empty());
+  ASSERT_EQ(g_progress.size(), 1u);
+  EXPECT_EQ(g_progress[0].text, "HZWORD.FNT");
+  EXPECT_EQ(g_progress[0].index, 0);
+  EXPECT_EQ(g_progress[0].total, 0);
 }
 
 TEST_F(FontLibrary, RequestsOutsideTheTableOrNotAnObject) {

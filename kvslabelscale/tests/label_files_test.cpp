@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "table_fixture.h"
+#include "transport_check.h"
 
 using kvsim::Bytes;
 using kvsim::Part;
@@ -204,6 +205,13 @@ TEST_P(LabelFiles, TheWordOfDlFilesMovesTheBitmapAsStoredFilesExpect) {
   atEnd[2] = 2;
   EXPECT_EQ(kvscaleDownloadLabelFile(0, Write("w2.dl", atEnd).c_str(), 6, 0), -2);
   EXPECT_TRUE(Sent().empty());
+}
+
+TEST_P(LabelFiles, DlFileGoesTheSameOnEveryTransport) {
+  const std::string path =
+      Write("small.dl", File("DL", 980, Header(968, 64, 32, kFields, 0x33), Bitmap(8 * 32), SettingsBlock()));
+  kvsim::ExpectSameOnEveryTransport(GetParam(), kvsim::FreshScale<kvsim::TableScale>(GetParam()),
+                                    [&] { return std::to_string(kvscaleDownloadLabelFile(0, path.c_str(), 6, 1)); });
 }
 
 TEST_P(LabelFiles, FilesThatCannotBeReadWholeAreRefusedBeforeAnythingIsSent) {

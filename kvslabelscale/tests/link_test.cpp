@@ -85,6 +85,21 @@ TEST_P(LinkOnEveryTransport, RefusalFails) {
   EXPECT_FALSE(link->UploadDataBuffEx(kHeadPV1, {}, true, spoKALVOR_PV1));
 }
 
+// The scale refuses a packet whose checksum is wrong, as a scale does: a checksum the library
+// gets wrong can never pass for a good request.
+TEST_P(LinkOnEveryTransport, CorruptedChecksumIsRefused) {
+  link->SetRetryCnt(0);
+  const std::vector<uint8_t> data(256, 0x11);
+  EXPECT_FALSE(link->DownloadDataEx(kHeadPV1, data, false));  // 00 00 where the sum belongs
+  auto reqs = sim.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_FALSE(reqs[0].checksumOk);
+  EXPECT_TRUE(link->DownloadDataEx(kHeadPV1, data, true));
+  reqs = sim.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_TRUE(reqs[1].checksumOk);
+}
+
 TEST_P(LinkOnEveryTransport, AbortFromAnotherThreadEndsTheWaitAtOnce) {
   sim.setResponder([](const Request&) { return Response::silent(); });
   link->SetRetryInterval(5000);
@@ -235,8 +250,8 @@ TEST(Replies, ProtocolTwoPacketsAndFrames) {
 TEST(Replies, SendDataBuffWithoutLengthSendsTheProtocolsPacketLength) {
   kvsim::ScaleSimulator sim;
   auto link = OpenLink(sim, TMode::tmUdpIp);
+  // The buffer is sent as it stands: its checksum is the caller's (both lengths' sums are 0).
   TData packet{};
-  packet[0] = 0xD2;
   ASSERT_TRUE(link->SendDataBuff(packet, spoKALVOR_PV2, 0));
   ASSERT_TRUE(link->SendDataBuff(packet, spoKALVOR_PV1, 0));
   const auto reqs = sim.requests();

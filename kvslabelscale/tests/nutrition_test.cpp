@@ -7,6 +7,7 @@
 #include <string>
 
 #include "text_fixture.h"
+#include "transport_check.h"
 
 using kvsim::Bytes;
 using kvsim::Request;
@@ -97,18 +98,31 @@ TEST_P(Nutrition, CodesAreSixDigitsWhateverThePluCodeSetting) {
 }
 
 TEST_P(Nutrition, JsonThatCannotBeUsedIsRefusedBeforeAnythingIsSent) {
-  for (const char* bad : {"", "not json", R"({"Name":"Fat"})", "[1]", R"([{"Name":5}])",
-                          R"([{"iUnit":"g"}])", R"([{"iUnit":1.5}])"}) {
+  for (const char* bad : {"", "not json", R"({"Name":"Fat"})", "[1]", R"([{"Name":5.5}])",
+                          R"([{"Name":true}])", R"([{"iUnit":"g"}])", R"([{"iUnit":1.5}])"}) {
     EXPECT_EQ(kvscaleDownLoadNutritionTable(0, bad), -2) << bad;
   }
   EXPECT_EQ(kvscaleDownLoadNutritionTable(0, nullptr), -2);
   for (const char* bad :
-       {"{}", R"([{"LFCode":1234567}])", R"([{"LFCode":-1}])", R"([{"LFCode":"12"}])",
-        R"([{"percent":5}])", R"([{"percent":["a"]}])", R"([{"value":[1e300]}])",
+       {"{}", R"([{"LFCode":1234567}])", R"([{"LFCode":-1}])", R"([{"LFCode":"12.5"}])",
+        R"([{"LFCode":12.5}])", R"([{"LFCode":"1234567"}])", R"([{"percent":5}])", R"([{"percent":["a"]}])", R"([{"value":[1e300]}])",
         R"([{"isPrint":["yes"]}])", R"([{"GroupTitle":[]}])"}) {
     EXPECT_EQ(kvscaleDownLoadPluNutrition(0, bad), -2) << bad;
   }
   EXPECT_TRUE(sent().empty());
+}
+
+// Codes and texts are read as in every family: a code given as a text of digits is that code,
+// digits given as a number in place of a text are that text.
+TEST_P(Nutrition, DigitsGivenAsTextOrAsNumberAreRead) {
+  ASSERT_EQ(kvscaleDownLoadNutritionTable(0, R"([{"Name":100,"iUnit":"3"}])"), 0);
+  const Bytes names = scale->nutrientNames();
+  EXPECT_EQ(Bytes(names.begin(), names.begin() + 5), (Bytes{1, '1', '0', '0', 0}));
+  EXPECT_EQ(names[15], 3);
+  ASSERT_EQ(kvscaleDownLoadPluNutrition(0, R"([{"LFCode":"123456","GroupTitle":2024}])"), 0);
+  const auto a = kvsim::decodeNutrition(scale->nutritionPackets().at(0).data());
+  EXPECT_EQ(a.lf, 123456);
+  EXPECT_EQ(std::string(a.title.begin(), a.title.begin() + 5), std::string("2024\0", 5));
 }
 
 TEST_P(Nutrition, ClearIsOneLongAttemptAndReportsARefusal) {
@@ -146,6 +160,15 @@ TEST_P(Nutrition, BreakDuringTheWriteEndsIt) {
     if (r.byte(0) == 0x81 || r.byte(1) == 0x19) kvscaleSetTransBreak(0);
   });
   EXPECT_EQ(kvscaleDownLoadPluNutrition(0, R"([{"LFCode":1}])"), -1);
+}
+
+TEST(NutritionOnEveryTransport, RecordsAndNamesGoTheSame) {
+  kvs::UnloadLibrary();
+  kvsim::ExpectSameOnEveryTransport(1, kvsim::FreshScale<kvsim::TextScale>(1), [] {
+    return std::to_string(kvscaleDownLoadNutritionTable(0, R"([{"Name":"Fat","iUnit":1}])")) + " " +
+           std::to_string(kvscaleDownLoadPluNutrition(
+               0, R"([{"GroupTitle":"Fruit","LFCode":123456,"isPrint":[true],"percent":[12.5]}])"));
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, Nutrition, ::testing::Values(1, 2),

@@ -17,6 +17,7 @@
 
 #include "kvslabelscale.h"
 #include "scale_simulator.h"
+#include "transport_check.h"
 #include "udp_port.h"
 #include "uKvUdpServer.h"
 #include "uScaleDllExport.h"
@@ -278,6 +279,19 @@ TEST(WeightListenerLibrary, BindsTheScalesPortAndIsFreedAtUnload) {
 
 // ---- the current weight of the connected scale ----
 
+// A scale that answers the weight request with this 16-character reply text.
+kvsim::Responder WeightAnswer(int protocol, const std::string& text) {
+  return [text, protocol](const Request& r) {
+    if (r.isConnect()) return Response::packet(kvsim::connectReply(r, protocol));
+    if (r.isDisconnect()) return Response::ack();
+    Bytes p(protocol == 2 ? 265 : 261, 0);
+    for (std::size_t i = 0; i < 5; ++i) p[i] = r.byte(i);
+    const std::size_t at = protocol == 2 ? 7 : 32;
+    for (std::size_t i = 0; i < 16 && i < text.size(); ++i) p[at + i] = static_cast<uint8_t>(text[i]);
+    return Response::packet(p);
+  };
+}
+
 class PluWeight : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -297,17 +311,7 @@ class PluWeight : public ::testing::TestWithParam<int> {
     ASSERT_EQ(kvscaleConnect(sim->host().c_str(), 0, &c), 0);
   }
   // The scale answers the weight request with this 16-character reply text.
-  void Answer(const std::string& text) {
-    const int protocol = GetParam();
-    sim->setResponder([this, text, protocol](const Request& r) {
-      if (r.isConnect() || r.isDisconnect()) return sim->defaultResponse(r);
-      Bytes p(protocol == 2 ? 265 : 261, 0);
-      for (std::size_t i = 0; i < 5; ++i) p[i] = r.byte(i);
-      const std::size_t at = protocol == 2 ? 7 : 32;
-      for (std::size_t i = 0; i < 16 && i < text.size(); ++i) p[at + i] = static_cast<uint8_t>(text[i]);
-      return Response::packet(p);
-    });
-  }
+  void Answer(const std::string& text) { sim->setResponder(WeightAnswer(GetParam(), text)); }
   std::unique_ptr<kvsim::ScaleSimulator> sim;
 };
 
@@ -369,6 +373,16 @@ TEST_P(PluWeight, BreakWhileTheScaleAnswersEndsTheRead) {
   double w = 99.0;
   EXPECT_EQ(kvscaleGetPluWeight(0, &w), -1);
   EXPECT_EQ(w, 0.0);
+}
+
+TEST_P(PluWeight, RequestAndReplyOnEveryTransport) {
+  kvsim::ExpectSameOnEveryTransport(
+      GetParam(), [protocol = GetParam()] { return WeightAnswer(protocol, "{Weight052.0000}"); },
+      [] {
+        double w = 0;
+        const int32_t result = kvscaleGetPluWeight(0, &w);
+        return std::to_string(result) + " " + std::to_string(w);
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, PluWeight, ::testing::Values(1, 2),

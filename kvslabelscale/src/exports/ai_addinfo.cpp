@@ -28,6 +28,8 @@ constexpr uint32_t kMaxRecords = 0xFFFFFF;
 // A record holds at most 255 written chunks; its read takes this many replies.
 constexpr int kMaxReadChunks = static_cast<int>((kMaxChunks * kChunk + kReadChunk - 1) / kReadChunk);
 constexpr std::size_t kIdsPerDelete = 85;   // 3 bytes each from byte 7 to 261
+// The per-PLU records carry the code as a 24-bit binary number, whatever LfcodeLen says.
+constexpr int64_t kMaxAiCode = 0xFFFFFF;
 
 // One id of the host's list: decimal, or hexadecimal after $, x or 0x; leading blanks and a sign
 // allowed; anything else reads as 0.
@@ -198,15 +200,20 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAIPLUOther(int32_t /*reserved*/, c
   return LinkExport([&](TKVScaleComm& link) -> int32_t {
     const auto input = ParseHostJson(json);
     if (input.is_discarded() || !input.is_object()) return -2;
-    const int64_t code = JsonInt(input, "LFCode");
-    if (code < 0 || code > 0xFFFFFF) return -2;
     const std::string codePage = GetConfig()->CodePage();
+    int64_t code = 0;
+    std::string storage, edible, origin;
+    if (!JsonLfCode(input, "LFCode", code) || code > kMaxAiCode ||
+        !TextMember(input, "StorageConditions", codePage, storage) ||
+        !TextMember(input, "EdibleCondit", codePage, edible) ||
+        !TextMember(input, "Origin", codePage, origin))
+      return -2;
     PacketPV2 packet = Packet(heads::AiPluOther, 0xFF);
     packet[3] = 0;
     PutLE24(packet.data() + 4, static_cast<uint32_t>(code));
-    PutText(packet.data() + 7, JsonText(input, "StorageConditions"), 40, codePage);
-    PutText(packet.data() + 47, JsonText(input, "EdibleCondit"), 40, codePage);
-    PutText(packet.data() + 87, JsonText(input, "Origin"), 40, codePage);
+    PutText(packet.data() + 7, storage, 40, codePage);
+    PutText(packet.data() + 47, edible, 40, codePage);
+    PutText(packet.data() + 87, origin, 40, codePage);
     link.Buffer.fill(0);
     return SendPV2(link, packet) ? 0 : -1;
   });
@@ -216,12 +223,16 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadAITraceCode(int32_t /*reserved*/, 
   return LinkExport([&](TKVScaleComm& link) -> int32_t {
     const auto input = ParseHostJson(json);
     if (input.is_discarded() || !input.is_object()) return -2;
-    const int64_t code = JsonInt(input, "LFCode");
-    if (code < 0 || code > 0xFFFFFF) return -2;
+    const std::string codePage = GetConfig()->CodePage();
+    int64_t code = 0;
+    std::string traceCode;
+    if (!JsonLfCode(input, "LFCode", code) || code > kMaxAiCode ||
+        !TextMember(input, "TraceCode", codePage, traceCode))
+      return -2;
     PacketPV2 packet = Packet(heads::AiPluTraceCode, 0xFF);
     std::memset(packet.data() + 3, 0, 4);
     PutLE24(packet.data() + 7, static_cast<uint32_t>(code));
-    PutText(packet.data() + 10, JsonText(input, "TraceCode"), 100, GetConfig()->CodePage());
+    PutText(packet.data() + 10, traceCode, 100, codePage);
     link.Buffer.fill(0);
     return SendPV2(link, packet) ? 0 : -1;
   });

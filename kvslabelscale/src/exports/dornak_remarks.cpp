@@ -34,17 +34,22 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadDORNAKPLUAddinfo(int32_t /*reserve
     const auto input = ParseHostJson(json);
     if (input.is_discarded() || !input.is_object()) return -2;
     const auto cfg = GetConfig();
+    int64_t code = 0;
+    if (!JsonLfCode(input, "LFCode", code)) return -2;
     std::array<std::array<uint8_t, 256>, 2> blocks;
     for (int half = 0; half < 2; ++half) {
       auto& area = blocks[static_cast<std::size_t>(half)];
       area.fill(0xFF);
       area[0] = static_cast<uint8_t>(half);
-      if (!PutLfCode3(area.data() + 1, JsonInt(input, "LFCode"), cfg->LfcodeLen())) return -2;
+      if (!PutLfCode3(area.data() + 1, code, cfg->LfcodeLen())) return -2;
       for (std::size_t r = 0; r < 4; ++r) {
+        std::string remark;
+        if (!TextMember(input, kRemarkKeys[static_cast<std::size_t>(half) * 4 + r], cfg->CodePage(),
+                        remark))
+          return -2;
         // The remark, then a zero byte when it is shorter than its field, then 0xFF.
-        const std::size_t n = PutText(area.data() + kRemarkAt[r],
-                                      JsonText(input, kRemarkKeys[static_cast<std::size_t>(half) * 4 + r]),
-                                      kRemarkWidth, cfg->CodePage());
+        const std::size_t n =
+            PutText(area.data() + kRemarkAt[r], remark, kRemarkWidth, cfg->CodePage());
         if (n < kRemarkWidth) area[kRemarkAt[r] + n] = 0;
       }
     }

@@ -33,7 +33,7 @@ constexpr int kClearIntervalMs = 8000;
 
 struct NutrientName {
   std::string Name;  // system code page, cut to 14 bytes
-  int64_t iUnit = 0;
+  int32_t iUnit = 0;
 };
 
 struct PluNutrition {
@@ -45,7 +45,8 @@ struct PluNutrition {
 };
 
 // ---- reading the host's JSON: a missing key or null reads as empty, 0 or false; a value of
-// another kind refuses the whole text ----
+// another kind refuses the whole text. Codes, numbers and texts are read as every family reads
+// them (JsonLfCode, JsonInt, JsonString) ----
 
 const json* Member(const json& obj, const char* key) {
   const auto it = obj.find(key);
@@ -54,10 +55,9 @@ const json* Member(const json& obj, const char* key) {
 
 bool ReadText(const json& obj, const char* key, std::size_t n, const std::string& codePage,
               std::string& out) {
-  const json* v = Member(obj, key);
-  if (!v) return true;
-  if (!v->is_string()) return false;
-  out = FieldText(v->get<std::string>(), n, codePage);
+  std::string utf8;
+  if (!JsonString(obj, key, utf8)) return false;
+  out = FieldText(utf8, n, codePage);
   return true;
 }
 
@@ -66,19 +66,6 @@ bool ReadFigure(const json& v, double& out) {
   if (!v.is_number()) return false;
   out = v.get<double>();
   return std::isfinite(out) && std::fabs(out) <= kMaxFigure;
-}
-
-bool ReadWhole(const json& obj, const char* key, int64_t& out) {
-  const json* v = Member(obj, key);
-  if (!v) return true;
-  if (v->is_number_integer()) {
-    out = v->get<int64_t>();
-    return true;
-  }
-  double d = 0;
-  if (!ReadFigure(*v, d) || std::trunc(d) != d) return false;
-  out = static_cast<int64_t>(d);
-  return true;
 }
 
 bool ReadFlag(const json& v, bool& out) {
@@ -105,13 +92,13 @@ bool ReadArray(const json& obj, const char* key, std::array<T, kNutrients>& out,
 
 bool NameFromJson(const json& obj, const std::string& cp, NutrientName& out) {
   return obj.is_object() && ReadText(obj, "Name", kNameLen, cp, out.Name) &&
-         ReadWhole(obj, "iUnit", out.iUnit);
+         JsonInt(obj, "iUnit", out.iUnit);
 }
 
 bool PluNutritionFromJson(const json& obj, const std::string& cp, PluNutrition& out) {
   return obj.is_object() && ReadText(obj, "GroupTitle", kTitleLen, cp, out.GroupTitle) &&
-         ReadWhole(obj, "LFCode", out.LFCode) && out.LFCode >= 0 &&
-         out.LFCode <= kMaxNutritionLf && ReadArray(obj, "isPrint", out.isPrint, ReadFlag) &&
+         JsonLfCode(obj, "LFCode", out.LFCode) && out.LFCode <= kMaxNutritionLf &&
+         ReadArray(obj, "isPrint", out.isPrint, ReadFlag) &&
          ReadArray(obj, "percent", out.percent, ReadFigure) &&
          ReadArray(obj, "value", out.value, ReadFigure);
 }

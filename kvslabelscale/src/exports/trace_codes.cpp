@@ -10,6 +10,7 @@
 #include "uCmdHeadAddInfo.h"
 #include "uConfig.h"
 #include "uGlobal.h"
+#include "uPluRecord.h"
 #include "uScaleDllExport.h"
 
 using namespace kvs;
@@ -41,15 +42,19 @@ int32_t SendTraceRecords(TKVScaleComm& link, const nlohmann::ordered_json& input
   for (std::size_t i = 0; i < n; ++i) {
     const auto& item = input[i];
     if (!item.is_object()) return -2;
-    const int64_t code = JsonInt(item, "LFCode");
-    std::string digits = JsonText(item, "Code");
+    int64_t code = 0;
+    int32_t batch = 0;
+    std::string digits;
+    if (!JsonLfCode(item, "LFCode", code) || !JsonInt(item, "BathNo", batch) ||
+        !TextMember(item, "Code", cfg->CodePage(), digits))
+      return -2;
     if (digits.size() > kCodeDigits) digits.resize(kCodeDigits);
     // An empty record ends the list: it and the records after it are not written.
     if (code == 0 && digits.empty()) break;
     if (!AllDigits(digits)) return -2;
     uint8_t* record = packet.data() + 7 + kRecordLen * i;
     if (!PutLfCode3(record, code, cfg->LfcodeLen())) return -2;
-    record[3] = static_cast<uint8_t>(JsonInt(item, "BathNo") & 0xFF);
+    record[3] = static_cast<uint8_t>(batch & 0xFF);
     const auto bcd = DigitsToBcdF(digits);
     std::memcpy(record + 4, bcd.data(), kRecordLen - 4);
   }
@@ -66,10 +71,15 @@ int32_t SendStallTraceCode(TKVScaleComm& link, const nlohmann::ordered_json& inp
   PutLE16(packet.data() + 3, blockNo);
   packet[5] = 0x01;
   packet[6] = 0x00;
-  PutText(packet.data() + 7, JsonText(input, "SCaleNo"), 20, codePage);
-  PutText(packet.data() + 27, JsonText(input, "Stall"), 20, codePage);
+  std::string scaleNo, stall, traceCode;
+  if (!TextMember(input, "SCaleNo", codePage, scaleNo) ||
+      !TextMember(input, "Stall", codePage, stall) ||
+      !TextMember(input, "TraceCode", codePage, traceCode))
+    return -2;
+  PutText(packet.data() + 7, scaleNo, 20, codePage);
+  PutText(packet.data() + 27, stall, 20, codePage);
   // The checksum takes bytes 263..264: 216 bytes of the trace code travel.
-  PutText(packet.data() + 47, JsonText(input, "TraceCode"), 216, codePage);
+  PutText(packet.data() + 47, traceCode, 216, codePage);
   link.Buffer.fill(0);
   return SendPV2(link, packet) ? 0 : -1;
 }

@@ -68,9 +68,12 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoad_ZEVOPLUaddInfo(int32_t /*reserved
     std::memcpy(packet.data(), heads::ZevoWrite.data(), heads::ZevoWrite.size());
     PutLE16(packet.data() + 5, static_cast<uint32_t>(recordNo));
     uint8_t* record = packet.data() + 7;
-    if (!PutLfCode3(record, JsonInt(input, "LFCode"), cfg->LfcodeLen())) return -2;
+    int64_t code = 0;
+    if (!JsonLfCode(input, "LFCode", code) || !PutLfCode3(record, code, cfg->LfcodeLen())) return -2;
     for (const ZevoField& f : kFields) {
-      PutText(record + f.at, JsonText(input, f.key), f.width, cfg->CodePage());
+      std::string text;
+      if (!TextMember(input, f.key, cfg->CodePage(), text)) return -2;
+      PutText(record + f.at, text, f.width, cfg->CodePage());
     }
     link.Buffer.fill(0);
     return SendPV2(link, packet) ? 0 : -1;

@@ -52,11 +52,18 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleDownLoadZPPLUExtInfo(int32_t /*reserved*/,
     const auto cfg = GetConfig();
     std::array<uint8_t, 256> area;
     area.fill(0xFF);
-    if (!PutLfCode3(area.data(), JsonInt(input, "LFCode"), cfg->LfcodeLen())) return -2;
+    int64_t code = 0;
+    if (!JsonLfCode(input, "LFCode", code) || !PutLfCode3(area.data(), code, cfg->LfcodeLen()))
+      return -2;
+    // A record whose first byte is 0xFF reads as the end of the store: it and every record
+    // after it would never come back. Binary codes from 0xFF0000 on cannot be stored here.
+    if (area[0] == 0xFF) return -2;
     for (const ZpField& f : kFields) {
+      std::string text;
+      if (!TextMember(input, f.key, cfg->CodePage(), text)) return -2;
       // Zero-padded to its width; a text that fills its field goes without a terminator.
       std::memset(area.data() + f.at, 0, f.width);
-      PutText(area.data() + f.at, JsonText(input, f.key), f.width, cfg->CodePage());
+      PutText(area.data() + f.at, text, f.width, cfg->CodePage());
     }
     std::memcpy(link.Buffer.data(), area.data(), area.size());
     const bool ok = link.DownloadDataOld(heads::ZpWrite, static_cast<uint16_t>(blockNo & 0xFFFF),

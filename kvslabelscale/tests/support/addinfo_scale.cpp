@@ -19,6 +19,47 @@ Bytes slice(const Bytes& p, std::size_t at, std::size_t n) {
 
 }  // namespace
 
+const std::vector<RecordField> kZpFields = {
+    {"SupName", 3, 30}, {"SUPADDRESS", 33, 40}, {"SUPTEL", 73, 15},
+    {"CDNAME", 88, 40}, {"PL", 128, 30},        {"CCFS", 158, 30},
+    {"WJYNAME", 188, 10}, {"SalesUnit", 198, 10}, {"SYFS", 208, 30},
+};
+
+const std::vector<RecordField> kZevoFields = {
+    {"BatchNo", 10, 2},         {"Specs", 12, 20},         {"Storageconditions", 32, 20},
+    {"Processingplace", 52, 20}, {"Processors", 72, 64},   {"ProcessingID", 136, 32},
+    {"Origin", 168, 30},        {"Reserve1", 198, 30},     {"Reserve2", 228, 30},
+};
+
+std::map<std::string, Bytes> recordTexts(const Bytes& record, const std::vector<RecordField>& fields,
+                                         std::size_t base) {
+  std::map<std::string, Bytes> out;
+  for (const RecordField& f : fields) {
+    Bytes text;
+    for (std::size_t i = 0; i < f.width; ++i) {
+      const std::size_t at = f.at - base + i;
+      if (at >= record.size() || record[at] == 0) break;
+      text.push_back(record[at]);
+    }
+    out[f.key] = text;
+  }
+  return out;
+}
+
+Bytes buildRecord(std::size_t size, uint8_t fill, std::size_t codeAt, const Bytes& code,
+                  const std::map<std::string, std::string>& texts,
+                  const std::vector<RecordField>& fields, std::size_t base) {
+  Bytes r(size, fill);
+  for (std::size_t i = 0; i < code.size(); ++i) r[codeAt - base + i] = code[i];
+  for (const RecordField& f : fields) {
+    const auto it = texts.find(f.key);
+    const std::string text = it == texts.end() ? std::string() : it->second;
+    for (std::size_t i = 0; i < f.width; ++i)
+      r[f.at - base + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+  }
+  return r;
+}
+
 Responder AddInfoScale::responder() {
   return [this](const Request& r) { return handle(r); };
 }
@@ -162,6 +203,10 @@ std::map<int, Bytes> AddInfoScale::zevoRecords() const {
 void AddInfoScale::putZevoRecord(int slot, Bytes record) {
   std::lock_guard l(_m);
   _zevo[slot] = std::move(record);
+}
+void AddInfoScale::putZpBlock(int block, Bytes area) {
+  std::lock_guard l(_m);
+  _zp[block] = std::move(area);
 }
 void AddInfoScale::setZevoSlots(int n) {
   std::lock_guard l(_m);

@@ -9,10 +9,31 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "scale_simulator.h"
 
 namespace kvsim {
+
+// One text field of a record as the packet tables lay it out.
+struct RecordField {
+  const char* key;    // its JSON key
+  std::size_t at;     // first byte
+  std::size_t width;  // bytes
+};
+// The ZP extension record, in the 256-byte data area (code at 0..2, 0xFF from 238).
+extern const std::vector<RecordField> kZpFields;
+// The ZEVO record, in packet bytes (code at 7..9, the record ends at 257).
+extern const std::vector<RecordField> kZevoFields;
+// The text of each field, up to its first zero byte; `base` is the byte of `record` that the
+// table's offsets count from (0 for a packet or a data area, 7 for a stored ZEVO record).
+std::map<std::string, Bytes> recordTexts(const Bytes& record, const std::vector<RecordField>& fields,
+                                         std::size_t base = 0);
+// A record of `size` bytes filled with `fill`, the three code bytes at `codeAt`, and each text of
+// `texts` at its field, zero-padded to its width.
+Bytes buildRecord(std::size_t size, uint8_t fill, std::size_t codeAt, const Bytes& code,
+                  const std::map<std::string, std::string>& texts,
+                  const std::vector<RecordField>& fields, std::size_t base = 0);
 
 class AddInfoScale {
  public:
@@ -29,6 +50,7 @@ class AddInfoScale {
   std::map<int, Bytes> dornakBlocks() const;
   std::map<int, Bytes> zevoRecords() const;
   void putZevoRecord(int slot, Bytes record);
+  void putZpBlock(int block, Bytes area);
   // ZEVO slots below this read as records (end-marked when empty); beyond it, end marks.
   void setZevoSlots(int n);
   // What the device and printer-information requests get back (bytes from packet byte 7).

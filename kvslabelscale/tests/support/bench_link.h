@@ -64,7 +64,18 @@ bool TimeAgainstRawPackets(benchmark::State& state, BenchLink<Memory>& link, boo
     state.SkipWithError("the export failed");
     return false;
   }
-  const auto packets = link.Sent();
+  // The raw exports send packets of the link's length. A request of the other protocol (a
+  // protocol-1 request of a family that always speaks protocol 1, on a protocol-2 link) is
+  // replayed in that length with the checksum that length carries, so that the scale takes it
+  // and does the same work as for the export's.
+  auto packets = link.Sent();
+  const auto current = kvs::CurrentLink();
+  const std::size_t linkLength = current ? static_cast<std::size_t>(current->PackDataLen()) : 0;
+  for (auto& p : packets) {
+    if (linkLength == 0 || p.size() == linkLength) continue;
+    p.resize(linkLength, 0);
+    p = kvsim::withChecksum(std::move(p));
+  }
   std::vector<uint8_t> reply(265);
   for (auto _ : state) {
     const auto t0 = Clock::now();

@@ -345,7 +345,14 @@ void ScaleSimulator::onRequest(Request req, int replyFd, const void* udpPeer, un
     responder = _responder;
   }
   Response resp;
-  if (req.heard) resp = responder ? responder(req) : defaultResponse(req);
+  // A scale takes no packet whose checksum is wrong: it refuses it before any script sees it,
+  // so a wrong checksum from the library can never pass as a good request.
+  if (req.heard) {
+    if (!req.checksumOk)
+      resp = Response::refuse();
+    else
+      resp = responder ? responder(req) : defaultResponse(req);
+  }
   {
     std::lock_guard lock(_mutex);
     _requests.push_back(req);
@@ -424,7 +431,10 @@ void ScaleSimulator::tcpBytes(std::size_t client) {
   for (;;) {
     if (c.pending.empty()) return;
     const uint8_t first = c.pending[0];
-    const std::size_t want = (first == 0xD0 || first == 0xD2 || first == 0xD4) ? 265 : 261;
+    // Protocol-2 packets are 265 bytes, the custom-font block (head 5F) 262, the rest 261.
+    const std::size_t want = (first == 0xD0 || first == 0xD2 || first == 0xD4) ? 265
+                             : first == 0x5F                                   ? 262
+                                                                               : 261;
     if (c.pending.size() < want) return;
     Request req;
     req.via = Via::Tcp;
@@ -448,7 +458,7 @@ void ScaleSimulator::run() {
     if (_masterFd >= 0) fds.push_back({_masterFd, POLLIN, 0});
     const std::size_t clientsAt = fds.size();
     for (auto& c : _tcpClients) fds.push_back({c.fd, POLLIN, 0});
-    // Packets of an unusual length (262 bytes) are taken whole after a short pause.
+    // Packets of a length the heads do not tell (raw ones) are taken whole after a short pause.
     int timeout = 200;
     for (auto& c : _tcpClients)
       if (!c.pending.empty()) timeout = 20;

@@ -165,6 +165,34 @@ bool AppController::canEditPrices() const {
   return enabled && session_ && session_->can(QStringLiteral("edit_price"));
 }
 
+QStringList AppController::moduleRights(const QString& moduleKey) {
+  // Modules that show figures or people a user may be kept from; the others show the catalog,
+  // stock and customers that selling needs, and gate their operations one by one.
+  static const QHash<QString, QStringList> table = {
+      {QStringLiteral("sales"), {QStringLiteral("view_basic_reports")}},
+      {QStringLiteral("reports"), {QStringLiteral("view_advanced_reports")}},
+      {QStringLiteral("expenses"), {QStringLiteral("manage_expenses")}},
+      {QStringLiteral("purchases"), {QStringLiteral("daily_shortages.view")}},
+      {QStringLiteral("settings"),
+       {QStringLiteral("manage_settings"), QStringLiteral("manage_users"),
+        QStringLiteral("manage_roles")}},
+  };
+  return table.value(moduleKey);
+}
+
+bool AppController::canOpenModule(const QString& moduleKey) const {
+  const QStringList rights = moduleRights(moduleKey);
+  if (rights.isEmpty()) return true;
+  for (const QString& right : rights) {
+    if (can(right)) return true;
+  }
+  return false;
+}
+
+void AppController::_leaveClosedModule() {
+  if (!canOpenModule(activeModule_)) activeModule_ = QStringLiteral("home");
+}
+
 void AppController::_reloadSetupRights() {
   const auto admin = database_.sessionForUser(1);
   setupRights_ = admin ? admin->permissions : QSet<QString>{};
@@ -195,9 +223,7 @@ void AppController::initialize() {
     connect(scaleService_.get(), &ScaleService::readingPublished, this,
             [this](const ScaleReading& reading) { _onScaleReading(reading); });
   }
-  _startScale(activeScaleSettings_ ? activeScaleSettings_
-                                   : std::optional(_scaleConnectionFromBarcode(
-                                         barcodeScaleSettings_)));
+  _startConfiguredScale();
 
   // The patch script's report of the last start, if it wrote one.
   try {
@@ -220,7 +246,26 @@ void AppController::_onScaleReading(const ScaleReading& reading) {
   Q_EMIT scaleReadingChanged();
 }
 
+bool AppController::_labelScaleAddressSet() {
+  // The address has a default for the settings panel to show; only a stored one was chosen
+  // by someone (the scale step of the wizard or the scale link panel).
+  const QString unset = QStringLiteral("\u0001unset");
+  return database_.setting(QStringLiteral("barcode_scale_ip"), unset) != unset;
+}
+
+void AppController::_startConfiguredScale() {
+  if (activeScaleSettings_) {
+    _startScale(activeScaleSettings_);
+  } else if (_labelScaleAddressSet()) {
+    _startScale(_scaleConnectionFromBarcode(barcodeScaleSettings_));
+  }
+}
+
 void AppController::_startScale(const std::optional<ScaleConnectionSettings>& link) {
+  // Nothing on the shop's network or serial ports is opened before the first-run setup has
+  // finished: a new installation has no scale of its own yet, and whatever answers at a
+  // default address is not it.
+  if (!setupCompleted_) return;
   // The service reports its own failures as readings; nothing of it may stop the caller.
   try {
     scaleService_->start(true, link);
@@ -230,7 +275,8 @@ void AppController::_startScale(const std::optional<ScaleConnectionSettings>& li
 }
 
 void AppController::_ensureKalvorDllScaleSettings() {
-  if (!scaleService_->kalvorBridgeAvailable()) return;
+  // The bridge would be pointed at the default address when nobody chose one.
+  if (!_labelScaleAddressSet() || !scaleService_->kalvorBridgeAvailable()) return;
   const QString ip = ScaleService::normalizeKalvorIp(barcodeScaleSettings_.ip);
   ScaleConnectionSettings link = _bridgeLink(ip);
   const qint64 id = database_.replaceScaleSettings(link);
@@ -306,10 +352,18 @@ void AppController::_refreshSideData(bool includeAdmin, bool includeShortages) {
   recentSales_ = database_.recentSales();
   lowStockRows_ = database_.lowStockRows();
   if (includeAdmin) {
-    auditRows_ = database_.auditRows();
-    roles_ = database_.roles();
-    permissions_ = database_.permissions();
-    managedUsers_ = database_.managedUsers();
+    // The audit trail and the users list are loaded only for a session that may see them.
+    auditRows_ = can(QStringLiteral("view_advanced_reports")) ? database_.auditRows()
+                                                               : QList<QVariantMap>{};
+    if (can(QStringLiteral("manage_users"))) {
+      roles_ = database_.roles();
+      permissions_ = database_.permissions();
+      managedUsers_ = database_.managedUsers();
+    } else {
+      roles_.clear();
+      permissions_.clear();
+      managedUsers_.clear();
+    }
   }
   if (includeShortages) dailyShortages_ = database_.dailyShortages(shortageSearch_);
   notifyListeners();
@@ -336,6 +390,10 @@ ActionResult AppController::loadSetting(const QString& key, QString& out) {
 // ---- Navigation and small operations ------------------------------------------------------
 
 void AppController::selectModule(const QString& moduleKey) {
+  if (!canOpenModule(moduleKey)) {
+    _message(texts::kNoRight);
+    return;
+  }
   activeModule_ = moduleKey;
   notifyListeners();
   const bool admin =
@@ -372,8 +430,10 @@ ActionResult AppController::completeSetup(const AppSettings& settings, bool demo
     database_.updateDefaultAdminName(owner.isEmpty() ? settings.marketName : owner);
     database_.upsertSetting(QStringLiteral("setup_completed"), QStringLiteral("true"),
                             QStringLiteral("bool"));
+    const bool firstTime = !setupCompleted_;
     setupCompleted_ = true;
     showHelp_ = true;
+    if (firstTime) _startConfiguredScale();
     _message(demoProducts ? texts::kSetupDoneWithDemo : texts::kSetupDone);
   });
 }

@@ -25,6 +25,7 @@
 // rights), app_controller_cart.cpp (cart, held invoices, session, sale) and
 // app_controller_operations.cpp (catalog, people, money, shortages, users, settings,
 // documents, updates, the point of sale's scale link).
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -37,6 +38,7 @@
 
 #include "app_database/app_database.h"
 #include "models/models.h"
+#include "platform/clock.h"
 #include "services/export_service.h"
 #include "services/receipt_service.h"
 #include "services/scale_service/scale_service.h"
@@ -157,6 +159,12 @@ class AppController : public QObject {
   bool featureEnabled(const QString& key) const;
   bool canSell() const;
   bool canEditPrices() const;
+  // Whether the session may open the back-office module (its rail entry is disabled and the
+  // module host shows nothing otherwise). "home" and modules without a right of their own
+  // open for everyone.
+  bool canOpenModule(const QString& moduleKey) const;
+  // The right that opens a module: any one of them; empty for a module open to everyone.
+  static QStringList moduleRights(const QString& moduleKey);
   // Whether the session (or, before setup with nobody signed in, the administrator) holds the
   // permission; the screens disable what this says no to.
   bool can(const QString& permission) const;
@@ -165,6 +173,7 @@ class AppController : public QObject {
   ActionResult addProduct(const Product& product, std::optional<double> forcedQuantity = {},
                           std::optional<double> forcedPrice = {});
   ActionResult addBarcode(const QString& text);
+  // Needs delete_invoice.
   void removeLine(const CartLine& line);
   // approved: a manager password was verified for this edit (verifyManagerPassword).
   ActionResult updateLinePrice(const CartLine& line, const QString& reason, bool approved,
@@ -177,18 +186,31 @@ class AppController : public QObject {
   // paymentType "cash" or "debt". One sale per call: a call while a sale is being stored
   // records nothing.
   ActionResult completeSale(std::optional<qint64> customerId, const QString& paymentType);
+  // Needs cancel_invoice.
   void cancelInvoice();
   void suspendInvoice();
   void restoreHeldInvoice(const HeldInvoice& invoice);
+  // Needs delete_invoice.
   void removeHeldInvoice(const HeldInvoice& invoice);
   bool login(const QString& username, const QString& password);
   // login with its outcome: a refused name or password is refused; a store that cannot be read
   // is a failure (also handed to the error hook), which the login card tells apart.
   ActionResult signIn(const QString& username, const QString& password);
   void logout();
-  // True when an active manager or super_admin has the password. A success also approves
-  // price edits until the next sign-in or sign-out.
+  // True when an active manager or super_admin has the password. A success approves the one
+  // price change that follows (named with that manager in its audit row). After
+  // kAttemptsBeforeWait wrong passwords in a row the check refuses every password, right ones
+  // included, for a wait that grows with each lock; counted per signed-in user, each refusal
+  // audited. Sign-in is limited the same way per login name.
   bool verifyManagerPassword(const QString& password);
+  // The price list is unlocked once for all its rows: while it holds the approval, each of
+  // its changes is approved by the manager who unlocked it. Releasing ends the approval.
+  void holdPriceApproval(bool hold);
+  // The wait left before the signed-in user may try a manager password again, as the
+  // sentence the password dialog shows; empty when a password may be tried.
+  QString managerPasswordWaitText() const;
+  static constexpr int kAttemptsBeforeWait = 5;
+  static constexpr int kFirstWaitSeconds = 30;
   // The same check with its outcome: a wrong password is refused; a store that cannot be read
   // is a failure, never a wrong password.
   ActionResult checkManagerPassword(const QString& password);
@@ -279,6 +301,22 @@ class AppController : public QObject {
   // A refusal for a missing permission (status message set), or none when it is held.
   std::optional<ActionResult> _require(const QString& permission);
   std::optional<ActionResult> _requireAll(std::initializer_list<QString> permissions);
+  // Back to "home" when the session may no longer open the shown module.
+  void _leaveClosedModule();
+
+  // Wrong passwords in a row and the wait they earned.
+  struct AttemptThrottle {
+    int failures = 0;
+    int locks = 0;
+    platform::TimePoint until{};
+  };
+  // Seconds left to wait, or 0 when an attempt may be checked.
+  static qint64 _secondsLeft(const AttemptThrottle& t);
+  // Counts a wrong password; true when it starts a wait.
+  static bool _countFailure(AttemptThrottle& t);
+  // The manager whose password approves the next price change, when the caller says it asked
+  // for one; spent by the change once stored, unless the price list holds it.
+  std::optional<qint64> _priceApproval(bool approved) const;
   // Runs body; turns what it throws into a result and reports unexpected errors.
   ActionResult _guard(const std::function<void()>& body);
   ActionResult _failure(const QString& errorText, bool refused);
@@ -289,7 +327,12 @@ class AppController : public QObject {
   void _reloadCategories();
   void _reloadSetupRights();
   void _ensureKalvorDllScaleSettings();
+  // Starts the scale service on a link; does nothing before the first-run setup is complete.
   void _startScale(const std::optional<ScaleConnectionSettings>& link);
+  // The stored link, else the one derived from label-scale settings someone stored; none
+  // starts nothing.
+  void _startConfiguredScale();
+  bool _labelScaleAddressSet();
   void _holdCurrentInvoice();
   ActionResult _addProduct(const Product& product, std::optional<double> forcedQuantity,
                            std::optional<double> forcedPrice);
@@ -299,6 +342,9 @@ class AppController : public QObject {
   ActionResult _atCounter(const ActionResult& result);
   static QList<CartLine> _copyLines(const QList<CartLine>& lines);
   double _storedPurchasePrice(const Product& product);
+  // Stores a price change whose right was checked; false (status message set) on refusal.
+  bool _storeProductPrices(const Product& product, double purchasePrice, double salePrice,
+                           const QString& reason, std::optional<qint64> approver);
   void _onScaleReading(const ScaleReading& reading);
 
   AppDatabase& database_;
@@ -343,8 +389,11 @@ class AppController : public QObject {
   bool completingSale_ = false;
   bool notifyPending_ = false;
   bool subscribed_ = false;
-  // A manager password was verified since the last sign-in or sign-out.
-  bool priceEditApproved_ = false;
+  // The manager whose password approved the next price change, if any.
+  std::optional<qint64> priceApprover_;
+  bool holdPriceApproval_ = false;
+  QHash<QString, AttemptThrottle> signInThrottle_;
+  QHash<qint64, AttemptThrottle> managerThrottle_;
   // The administrator's permissions, used before setup while nobody is signed in.
   QSet<QString> setupRights_;
 };

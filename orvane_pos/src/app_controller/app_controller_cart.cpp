@@ -143,6 +143,7 @@ ActionResult AppController::_addBarcode(const QString& text) {
 }
 
 void AppController::removeLine(const CartLine& line) {
+  if (auto refusal = _require(QStringLiteral("delete_invoice"))) return;
   cart_.removeIf([&](const CartLine& l) { return l.id == line.id; });
   notifyListeners();
 }
@@ -156,10 +157,20 @@ double AppController::_storedPurchasePrice(const Product& product) {
   return stored ? stored->purchasePrice : product.purchasePrice;
 }
 
+std::optional<qint64> AppController::_priceApproval(bool approved) const {
+  return approved ? priceApprover_ : std::nullopt;
+}
+
+void AppController::holdPriceApproval(bool hold) {
+  holdPriceApproval_ = hold;
+  if (!hold) priceApprover_.reset();
+}
+
 ActionResult AppController::updateLinePrice(const CartLine& line, const QString& reason,
                                             bool approved, double newPrice) {
-  const bool approvedNow = approved && priceEditApproved_;
-  if (!approvedNow && !canEditPrices()) {
+  const bool own = canEditPrices();
+  const std::optional<qint64> approver = own ? std::nullopt : _priceApproval(approved);
+  if (!own && !approver) {
     _message(texts::kPriceEditRefused);
     return _failure(texts::kPriceEditRefused, true);
   }
@@ -178,7 +189,7 @@ ActionResult AppController::updateLinePrice(const CartLine& line, const QString&
   ActionResult read = _guard([&] { purchasePrice = _storedPurchasePrice(before.product); });
   if (!read) return read;
 
-  if (!updateProductPrices(approved, before.product, purchasePrice, newPrice, trimmedReason)) {
+  if (!_storeProductPrices(before.product, purchasePrice, newPrice, trimmedReason, approver)) {
     return _failure(statusMessage_, true);
   }
   return _guard([&] {
@@ -197,13 +208,25 @@ ActionResult AppController::updateLinePrice(const CartLine& line, const QString&
 bool AppController::updateProductPrices(bool approved, const Product& product,
                                         double purchasePrice, double salePrice,
                                         const QString& reason) {
-  // "approved" counts only after a manager password was verified in this controller.
-  if (!(approved && priceEditApproved_) && !canEditPrices()) {
+  // "approved" counts only for a manager password verified in this controller.
+  const bool own = canEditPrices();
+  const std::optional<qint64> approver = own ? std::nullopt : _priceApproval(approved);
+  if (!own && !approver) {
     _message(texts::kPriceEditRefused);
     return false;
   }
+  return _storeProductPrices(product, purchasePrice, salePrice, reason, approver);
+}
+
+bool AppController::_storeProductPrices(const Product& product, double purchasePrice,
+                                        double salePrice, const QString& reason,
+                                        std::optional<qint64> approver) {
   const ActionResult r = _guard([&] {
-    database_.updateProductPrices(product.id, reason, _actingUser(), purchasePrice, salePrice);
+    database_.updateProductPrices(product.id, reason, _actingUser(), purchasePrice, salePrice,
+                                  approver);
+    // One password, one change: the approval is spent once a change is stored (a refused
+    // price may be corrected). Only the price list keeps it for its rows while it is open.
+    if (approver && !holdPriceApproval_) priceApprover_.reset();
     for (CartLine& l : cart_) {
       if (l.product.id == product.id) l.unitPrice = salePrice;
     }
@@ -330,11 +353,13 @@ void AppController::restoreHeldInvoice(const HeldInvoice& invoice) {
 }
 
 void AppController::removeHeldInvoice(const HeldInvoice& invoice) {
+  if (auto refusal = _require(QStringLiteral("delete_invoice"))) return;
   heldInvoices_.removeIf([&](const HeldInvoice& h) { return h.id == invoice.id; });
   _message(texts::kHeldRemoved);
 }
 
 void AppController::cancelInvoice() {
+  if (auto refusal = _require(QStringLiteral("cancel_invoice"))) return;
   cart_.clear();
   _message(texts::kInvoiceCancelled);
 }
@@ -345,17 +370,59 @@ bool AppController::login(const QString& username, const QString& password) {
   return signIn(username, password).ok;
 }
 
+qint64 AppController::_secondsLeft(const AttemptThrottle& t) {
+  const auto left = t.until - platform::clock().now();
+  if (left <= std::chrono::seconds(0)) return 0;
+  return std::chrono::ceil<std::chrono::seconds>(left).count();
+}
+
+bool AppController::_countFailure(AttemptThrottle& t) {
+  if (++t.failures < kAttemptsBeforeWait) return false;
+  // 30 s, then twice as long for each lock that follows, up to 16 minutes.
+  const int doublings = std::min(t.locks, 5);
+  t.until = platform::clock().now() + std::chrono::seconds(kFirstWaitSeconds << doublings);
+  t.failures = 0;
+  ++t.locks;
+  return true;
+}
+
 ActionResult AppController::signIn(const QString& username, const QString& password) {
+  const QString name = username.trimmed();
+  const bool counted = !name.isEmpty() && !password.trimmed().isEmpty();
+  if (counted) {
+    const auto found = signInThrottle_.constFind(name);
+    if (found != signInThrottle_.cend()) {
+      if (const qint64 left = _secondsLeft(*found)) {
+        const QString text = texts::waitAfterWrongPasswords(left);
+        _guard([&] {
+          database_.audit(database_.userIdByUsername(name), QStringLiteral("user_login_refused"),
+                          QStringLiteral("user"), name, text);
+        });
+        _message(text);
+        return _failure(text, true);
+      }
+    }
+  }
   std::optional<UserSession> user;
   const ActionResult r = _guard([&] { user = database_.authenticateUser(username, password); });
   if (!r) return r;
   if (!user) {
+    if (counted && _countFailure(signInThrottle_[name])) {
+      _guard([&] {
+        database_.audit(database_.userIdByUsername(name), QStringLiteral("user_login_locked"),
+                        QStringLiteral("user"), name,
+                        QString::number(_secondsLeft(signInThrottle_[name])));
+      });
+    }
     _message(texts::kLoginFailed);
     return _failure(texts::kLoginFailed, true);
   }
+  signInThrottle_.remove(name);
   session_ = user;
   loggedIn_ = true;
-  priceEditApproved_ = false;
+  priceApprover_.reset();
+  holdPriceApproval_ = false;
+  _leaveClosedModule();
   if (activeModule_ == QStringLiteral("settings")) refreshSideData(true, false);
   notifyListeners();
   return {};
@@ -364,7 +431,8 @@ ActionResult AppController::signIn(const QString& username, const QString& passw
 void AppController::logout() {
   session_.reset();
   loggedIn_ = false;
-  priceEditApproved_ = false;
+  priceApprover_.reset();
+  holdPriceApproval_ = false;
   cart_.clear();
   activeModule_ = QStringLiteral("home");
   _message(texts::kLoggedOut);
@@ -375,12 +443,43 @@ bool AppController::verifyManagerPassword(const QString& password) {
 }
 
 ActionResult AppController::checkManagerPassword(const QString& password) {
-  bool ok = false;
-  const ActionResult read = _guard([&] { ok = database_.verifyPassword(password); });
+  const qint64 asker = _actingUser();
+  const QString askerId = QString::number(asker);
+  const auto found = managerThrottle_.constFind(asker);
+  if (found != managerThrottle_.cend()) {
+    if (const qint64 left = _secondsLeft(*found)) {
+      // Within the wait even the right password is refused: guessing gains nothing.
+      const QString text = texts::waitAfterWrongPasswords(left);
+      _guard([&] {
+        database_.audit(asker, QStringLiteral("manager_password_refused"),
+                        QStringLiteral("user"), askerId, text);
+      });
+      _message(text);
+      return _failure(text, true);
+    }
+  }
+  std::optional<qint64> manager;
+  const ActionResult read = _guard([&] { manager = database_.verifyPassword(password); });
   if (!read) return read;
-  if (!ok) return _failure(QString(), true);  // the unlock dialog says the password is wrong
-  priceEditApproved_ = true;
+  if (!manager) {
+    if (_countFailure(managerThrottle_[asker])) {
+      _guard([&] {
+        database_.audit(asker, QStringLiteral("manager_password_locked"), QStringLiteral("user"),
+                        askerId, QString::number(_secondsLeft(managerThrottle_[asker])));
+      });
+    }
+    return _failure(QString(), true);  // the unlock dialog says the password is wrong
+  }
+  managerThrottle_.remove(asker);
+  priceApprover_ = manager;
   return {};
+}
+
+QString AppController::managerPasswordWaitText() const {
+  const auto found = managerThrottle_.constFind(_actingUser());
+  if (found == managerThrottle_.cend()) return {};
+  const qint64 left = _secondsLeft(*found);
+  return left > 0 ? texts::waitAfterWrongPasswords(left) : QString();
 }
 
 ActionResult AppController::setManualWeight(double kg) {

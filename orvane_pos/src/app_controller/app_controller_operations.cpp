@@ -97,7 +97,8 @@ ActionResult AppController::addIncoming(const Product& product, const QString& s
                                         double boxWeightKg, double boxes, double purchasePrice) {
   if (auto refusal = _require(QStringLiteral("manage_inventory"))) return *refusal;
   return _guard([&] {
-    database_.addIncoming(product.id, supplierName, boxWeightKg, boxes, purchasePrice);
+    database_.addIncoming(product.id, supplierName, boxWeightKg, boxes, purchasePrice,
+                          _actingUser());
     _reloadProducts();
     _refreshSideData(false, true);
     _message(texts::kIncomingAdded);
@@ -110,7 +111,7 @@ ActionResult AppController::addCustomer(const QString& address, const QString& n
                                         const QString& phone, double debtLimit) {
   if (auto refusal = _require(QStringLiteral("manage_customers"))) return *refusal;
   return _guard([&] {
-    database_.addCustomer(name, phone, address, debtLimit);
+    database_.addCustomer(name, phone, address, debtLimit, _actingUser());
     _refreshSideData(false, activeModule_ == QStringLiteral("purchases"));
     _message(texts::kCustomerAdded);
   });
@@ -121,7 +122,7 @@ ActionResult AppController::payDebt(const Customer& customer, double amount) {
   // written and the payment dialog says why instead of closing as if it had been recorded.
   if (auto refusal = _require(QStringLiteral("manage_debts"))) return *refusal;
   return _guard([&] {
-    database_.payDebt(customer.id, amount);
+    database_.payDebt(customer.id, amount, _actingUser());
     _refreshSideData(false, false);
     _message(texts::kDebtPaid);
   });
@@ -131,7 +132,7 @@ ActionResult AppController::addExpense(const QString& categoryName, const QStrin
                                        double amount) {
   if (auto refusal = _require(QStringLiteral("manage_expenses"))) return *refusal;
   return _guard([&] {
-    database_.addExpense(categoryName, amount, notes);
+    database_.addExpense(categoryName, amount, notes, _actingUser());
     _refreshSideData(false, true);
     _message(texts::kExpenseAdded);
   });
@@ -249,6 +250,7 @@ ActionResult AppController::saveUser(const std::optional<ManagedUser>& existing,
       loggedIn_ = session_.has_value();
     }
     if (userId && *userId == 1) _reloadSetupRights();
+    _leaveClosedModule();
     _refreshSideData(true, false);
     _message(existing ? texts::kUserEdited : texts::kUserAdded);
   });
@@ -281,7 +283,7 @@ ActionResult AppController::saveMainSettings(const QString& marketName, const QS
     activeScaleSettings_ = database_.activeScaleSettings();
     scaleService_->stop();
     // Without a stored link the scale stays stopped until the next start-up.
-    if (activeScaleSettings_) scaleService_->start(true, activeScaleSettings_);
+    if (activeScaleSettings_) _startScale(activeScaleSettings_);
     _message(texts::kMainSettingsSaved);
   });
 }
@@ -450,7 +452,7 @@ ActionResult AppController::savePosScaleSettings(const ScaleConnectionSettings& 
     database_.addScaleLog(QStringLiteral("info"), texts::kPosScaleAdopted, normalized.portName,
                           normalized.rawSample);
     scaleService_->stop();
-    scaleService_->start(true, activeScaleSettings_);
+    _startScale(activeScaleSettings_);
     _message(texts::kPosScaleLinked);
   });
 }

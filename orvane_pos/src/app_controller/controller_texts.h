@@ -82,4 +82,9 @@ inline const QString kStoreFailed =
 inline const QString kNoRight = QStringLiteral("لا تملك الصلاحية لهذه العملية");
 inline const QString kNoSellRight = QStringLiteral("البيع متوقف: لا تملك صلاحية البيع");
 
+// Sign-in and the manager password check after too many wrong passwords in a row.
+inline QString waitAfterWrongPasswords(qint64 seconds) {
+  return QStringLiteral("محاولات خاطئة كثيرة. أعد المحاولة بعد %1 ثانية").arg(seconds);
+}
+
 }  // namespace controller_texts

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -44,9 +45,13 @@ class AppDatabase {
   const QString& dbPath() const;
 
   // ---- Audit rows (users.cpp) ---------------------------------------------------------
-  // One audit row written on its own, outside any transaction of the caller's.
-  void audit(qint64 userId, const QString& action, const QString& entityType,
+  // One audit row written on its own, outside any transaction of the caller's; no user id
+  // stores NULL (an attempt under a login name no account has).
+  void audit(std::optional<qint64> userId, const QString& action, const QString& entityType,
              const QString& entityId, const QString& newValue, const QString& oldValue = {});
+  // The id of the account with that login name (trimmed), active or not; none when no account
+  // has it.
+  std::optional<qint64> userIdByUsername(const QString& username);
 
   // ---- Catalog, prices and incoming goods (catalog.cpp) -------------------------------
   // Product rows carry category_name and the primary barcode; a product whose category row
@@ -85,8 +90,10 @@ class AppDatabase {
   // Refusals: StoreArgumentError.
   void saveProduct(const SaveProductArgs& args);
   // Purchase and sale price of a product, with a price-history row; unknown id: nothing.
+  // approvedBy: the manager whose password unlocked the change, named in its audit row.
   void updateProductPrices(qint64 productId, const QString& reason, qint64 actingUser,
-                           double purchasePrice, double salePrice);
+                           double purchasePrice, double salePrice,
+                           std::optional<qint64> approvedBy = std::nullopt);
   // Soft delete: is_active 0; unknown id: nothing.
   void deleteProduct(qint64 productId, qint64 actingUser);
   // Creates (no id) or updates a category; unknown id: nothing. The reserved row is refused.
@@ -95,9 +102,9 @@ class AppDatabase {
   // Soft delete of a category without active products; unknown id: nothing.
   void deleteProductCategory(qint64 categoryId, qint64 actingUser);
   // A delivery of boxes: supplier (by exact name, made when new), incoming row, stock batch
-  // expiring in three days, stock raised and a movement; recorded under user 1.
+  // expiring in three days, stock raised and a movement recorded under the acting user.
   void addIncoming(qint64 productId, const QString& supplierName, double boxWeightKg,
-                   double boxes, double purchasePrice);
+                   double boxes, double purchasePrice, qint64 actingUser);
   // "20" + the id as at least five digits + "00000": the scale barcode of a product.
   static QString scaleBarcode(qint64 productId);
 
@@ -147,31 +154,43 @@ class AppDatabase {
   // The session of a stored user, built as sign-in builds it (records nothing); none when
   // no user has that id.
   std::optional<UserSession> sessionForUser(qint64 userId);
-  // True when the password is that of an active manager or super_admin.
-  bool verifyPassword(const QString& password);
+  // The id of an active manager or super_admin whose password this is, or none.
+  std::optional<qint64> verifyPassword(const QString& password);
   // Creates (no id) or updates a user with a role and extra permissions. An empty password
   // keeps the stored one of an existing user. Unknown permission names are ignored. Refused:
-  // a login name another user has, and a save that would leave no active user holding
-  // manage_users (through the role or directly) where one held it before.
+  // a login name another user has; a change of another user's password, login, active flag,
+  // role or permissions by an acting user who lacks one of that user's rights; rights the
+  // acting user does not hold given to anyone; a super administrator made or changed by
+  // anyone but a super administrator; and a save that would leave no active user holding
+  // both manage_users and manage_roles where one held them before.
   void saveUser(std::optional<qint64> userId, const QString& name, const QString& username,
                 const QString& password, qint64 roleId, bool active,
                 const QStringList& permissionNames, qint64 actingUser);
   void updateDefaultAdminName(const QString& name);
-  // Whether some active user holds manage_users through the role or directly.
+  // Whether some active user holds both manage_users and manage_roles (role or directly).
   bool _hasActiveUserManager();
+  // Every permission name a stored user holds, through the role and directly.
+  QSet<QString> _userRights(qint64 userId);
+  // The refusals of a user save that depend on who saves (see saveUser); throws
+  // StoreArgumentError, writes nothing.
+  void _checkUserSaveRights(std::optional<qint64> userId, const QString& username,
+                            const QString& newPasswordDigest, qint64 roleId, bool active,
+                            const QList<qint64>& permissionIds, qint64 actingUser);
   // A session from a row holding the user's id, name and role name (as role_name).
   UserSession _sessionFromUserRow(const QVariantMap& row);
 
   // ---- Customers, debts, expenses and cash entries (money.cpp) ------------------------
   // Largest debtor first, then by name; at most 200.
   QList<Customer> customers();
+  // Each write is recorded (row and audit row) under the acting user.
   // Refuses an empty name and a debt limit below 0 (0 is no limit).
   qint64 addCustomer(const QString& name, const QString& phone, const QString& address,
-                     double debtLimit);
+                     double debtLimit, qint64 actingUser);
   // Records a cash payment of the amount (above 0) and lowers the balance, never below 0.
-  void payDebt(qint64 customerId, double amount);
+  void payDebt(qint64 customerId, double amount, qint64 actingUser);
   // The amount must be above 0.
-  void addExpense(const QString& categoryName, double amount, const QString& notes);
+  void addExpense(const QString& categoryName, double amount, const QString& notes,
+                  qint64 actingUser);
   // entryType: "income" or "expense".
   void addManualCashEntry(const QString& entryType, double amount, const QString& notes,
                           qint64 actingUser);

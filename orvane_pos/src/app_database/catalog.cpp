@@ -201,7 +201,8 @@ void AppDatabase::saveProduct(const SaveProductArgs& a) {
 }
 
 void AppDatabase::updateProductPrices(qint64 productId, const QString& reason, qint64 actingUser,
-                                      double purchasePrice, double salePrice) {
+                                      double purchasePrice, double salePrice,
+                                      std::optional<qint64> approvedBy) {
   if (!moneyFromZero(purchasePrice) || !(withinMoney(salePrice) && salePrice > 0)) {
     throw StoreArgumentError(store_texts::kCheckPurchaseAndSalePrices);
   }
@@ -216,6 +217,13 @@ void AppDatabase::updateProductPrices(qint64 productId, const QString& reason, q
   const Now now;
 
   WriteTransaction tx(db());
+  ordered_json changed{{"purchase", purchasePrice}, {"sale", salePrice}};
+  if (approvedBy) {
+    // A change unlocked by a manager's password names that manager beside the acting user.
+    changed["approved_by"] = *approvedBy;
+    changed["approved_by_username"] =
+        utf8(_scalar("SELECT username FROM users WHERE id = ?", {*approvedBy}).toString());
+  }
   _execute(
       "UPDATE products SET purchase_price = ?, price_per_kg = ?, unit_price = ?, updated_at = ?, "
       "sync_status = 'pending' WHERE id = ?",
@@ -227,7 +235,7 @@ void AppDatabase::updateProductPrices(qint64 productId, const QString& reason, q
   insertAudit(*this, now, actingUser, QStringLiteral("product_quick_price_updated"),
               QStringLiteral("product"), QString::number(productId),
               compactJson(ordered_json{{"purchase", oldPurchase}, {"sale", oldPrice}}),
-              compactJson(ordered_json{{"purchase", purchasePrice}, {"sale", salePrice}}));
+              compactJson(changed));
   tx.commit();
 }
 
@@ -315,7 +323,7 @@ void AppDatabase::deleteProductCategory(qint64 categoryId, qint64 actingUser) {
 }
 
 void AppDatabase::addIncoming(qint64 productId, const QString& supplierName, double boxWeightKg,
-                              double boxes, double purchasePrice) {
+                              double boxes, double purchasePrice, qint64 actingUser) {
   // A delivery brings at least some boxes; a negative one would cut the stock and replace the
   // product's box weight and purchase price on the way. Each figure, and the weight made of two
   // of them, stays within what a shop can hold.
@@ -360,8 +368,8 @@ void AppDatabase::addIncoming(qint64 productId, const QString& supplierName, dou
   _execute(
       "INSERT INTO stock_movements (uuid, product_id, movement_type, quantity_kg, boxes_count, "
       "reference_type, reference_id, notes, user_id, created_at, sync_status) "
-      "VALUES (?, ?, 'incoming', ?, ?, 'daily_incoming', ?, ?, 1, ?, 'pending')",
+      "VALUES (?, ?, 'incoming', ?, ?, 'daily_incoming', ?, ?, ?, ?, 'pending')",
       {_uuid(), productId, totalWeight, boxes, incomingId,
-       QString::fromUtf8(store_texts::kIncomingMovementNote), now.text});
+       QString::fromUtf8(store_texts::kIncomingMovementNote), actingUser, now.text});
   tx.commit();
 }

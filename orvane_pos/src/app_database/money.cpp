@@ -16,9 +16,6 @@ QString amountText(double amount) {
   return QString::fromStdString(nlohmann::json(amount).dump());
 }
 
-// Customers, payments and expenses are recorded under the first user.
-constexpr qint64 kRecordingUser = 1;
-
 // An amount of money taken in or paid out: above 0 and within what the shop can ever handle.
 void requirePositiveAmount(double amount) {
   if (!(amount > 0) || !std::isfinite(amount)) {
@@ -41,7 +38,7 @@ QList<Customer> AppDatabase::customers() {
 }
 
 qint64 AppDatabase::addCustomer(const QString& name, const QString& phone,
-                                const QString& address, double debtLimit) {
+                                const QString& address, double debtLimit, qint64 actingUser) {
   // A customer without a name can be neither found nor told apart in any list.
   if (name.trimmed().isEmpty()) throw StoreArgumentError(store_texts::kEnterCustomerName);
   if (!(value_limits::withinMoney(debtLimit) && debtLimit >= 0)) {
@@ -55,13 +52,13 @@ qint64 AppDatabase::addCustomer(const QString& name, const QString& phone,
       "VALUES (?, ?, ?, ?, ?, 0, NULL, ?, ?, 'pending')",
       {_uuid(), name, phone, address, debtLimit, now, now});
   const qint64 id = _lastInsertId();
-  _insertAudit(kRecordingUser, "customer_created", "customer", QString::number(id), QString(),
+  _insertAudit(actingUser, "customer_created", "customer", QString::number(id), QString(),
                name);
   tx.commit();
   return id;
 }
 
-void AppDatabase::payDebt(qint64 customerId, double amount) {
+void AppDatabase::payDebt(qint64 customerId, double amount, qint64 actingUser) {
   // A zero, negative or non-finite payment would raise the debt or store nonsense.
   requirePositiveAmount(amount);
   store_write::WriteTransaction tx(db());
@@ -69,17 +66,18 @@ void AppDatabase::payDebt(qint64 customerId, double amount) {
   _execute(
       "INSERT INTO debt_payments (uuid, customer_id, amount, payment_method, notes, user_id, "
       "created_at, sync_status) VALUES (?, ?, ?, 'cash', '', ?, ?, 'pending')",
-      {_uuid(), customerId, amount, kRecordingUser, now});
+      {_uuid(), customerId, amount, actingUser, now});
   _execute(
       "UPDATE customers SET current_balance = MAX(0, current_balance - ?), updated_at = ?, "
       "sync_status = 'pending' WHERE id = ?",
       {amount, now, customerId});
-  _insertAudit(kRecordingUser, "debt_payment", "customer", QString::number(customerId),
+  _insertAudit(actingUser, "debt_payment", "customer", QString::number(customerId),
                QString(), amountText(amount));
   tx.commit();
 }
 
-void AppDatabase::addExpense(const QString& categoryName, double amount, const QString& notes) {
+void AppDatabase::addExpense(const QString& categoryName, double amount, const QString& notes,
+                             qint64 actingUser) {
   requirePositiveAmount(amount);
   store_write::WriteTransaction tx(db());
   const QString now = _now();
@@ -95,8 +93,8 @@ void AppDatabase::addExpense(const QString& categoryName, double amount, const Q
   _execute(
       "INSERT INTO expenses (uuid, expense_category_id, amount, expense_date, notes, user_id, "
       "created_at, updated_at, sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'pending')",
-      {_uuid(), categoryId, amount, now, notes, kRecordingUser, now, now});
-  _insertAudit(kRecordingUser, "expense_created", "expense", categoryName, QString(),
+      {_uuid(), categoryId, amount, now, notes, actingUser, now, now});
+  _insertAudit(actingUser, "expense_created", "expense", categoryName, QString(),
                amountText(amount));
   tx.commit();
 }

@@ -102,6 +102,30 @@ void removeQuietly(const QString& path) {
   std::filesystem::remove(fsPath(path), ec);
 }
 
+// The shop's whole business is in these files: no other account of the computer may read
+// them. SQLite creates the "-wal" and "-shm" files with the mode of the main file.
+class PrivateFileMode {
+ public:
+  PrivateFileMode() : previous_(::umask(077)) {}
+  ~PrivateFileMode() { ::umask(previous_); }
+  PrivateFileMode(const PrivateFileMode&) = delete;
+  PrivateFileMode& operator=(const PrivateFileMode&) = delete;
+
+ private:
+  mode_t previous_;
+};
+
+// A database left readable by an older release is closed to others as well.
+void restrictToOwner(const QString& databasePath) {
+  for (const char* suffix : kBundleSuffixes) {
+    const QByteArray native = QFile::encodeName(databasePath + QLatin1String(suffix));
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && (st.st_mode & 077) != 0) {
+      ::chmod(native.constData(), st.st_mode & 0700);
+    }
+  }
+}
+
 }  // namespace
 
 SQLite::Database& AppDatabase::db() {
@@ -125,6 +149,7 @@ void AppDatabase::open() {
   // The SQLite library answers before any file is touched.
   { SQLite::Database probe(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE); }
 
+  const PrivateFileMode privateFiles;
   const QString base = baseFolder_.isEmpty() ? platform::applicationSupportFolder() : baseFolder_;
   const QString support = _lumoSupportPath(base);
   QString folderError;
@@ -134,6 +159,7 @@ void AppDatabase::open() {
   dbPath_ = support + QLatin1Char('/') + kDatabaseFileName;
 
   _migrateLegacyDatabaseIfNeeded(base, dbPath_);
+  restrictToOwner(dbPath_);
 
   db_ = std::make_unique<SQLite::Database>(dbPath_.toStdString(),
                                            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

@@ -15,7 +15,10 @@ inline constexpr const char kEnterUsername[] = "أدخل اسم الدخول";
 inline constexpr const char kChooseRole[] = "اختر الدور";
 inline constexpr const char kEnterPassword[] = "أدخل كلمة المرور";
 inline constexpr const char kUsernameTaken[] = "اسم الدخول مستخدم لمستخدم آخر، اختر اسم دخول مختلفًا";
-inline constexpr const char kLastUserManager[] = "لا يمكن الحفظ: يجب أن يبقى مستخدم فعال واحد على الأقل يملك صلاحية إدارة المستخدمين";
+inline constexpr const char kLastUserManager[] = "لا يمكن الحفظ: يجب أن يبقى مستخدم فعال واحد على الأقل يملك صلاحيتي إدارة المستخدمين والصلاحيات";
+inline constexpr const char kTargetHasMoreRights[] = "لا يمكنك تعديل مستخدم يملك صلاحيات لا تملكها";
+inline constexpr const char kGrantNotHeld[] = "لا يمكنك منح صلاحيات لا تملكها";
+inline constexpr const char kOnlySuperAdmin[] = "لا يُنشئ مستخدمًا بدور Super Admin أو يعدّله إلا مستخدم بدور Super Admin";
 inline constexpr const char kAmountAboveZero[] = "المبلغ يجب أن يكون أكبر من صفر";
 inline constexpr const char kBadEntryType[] = "نوع الحركة غير صحيح";
 // Our own sentence: a customer is saved only with a name.

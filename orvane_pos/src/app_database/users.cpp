@@ -21,10 +21,26 @@ std::string utf8(const QString& s) { return s.toStdString(); }
 
 }  // namespace
 
-void AppDatabase::audit(qint64 userId, const QString& action, const QString& entityType,
-                        const QString& entityId, const QString& newValue,
-                        const QString& oldValue) {
-  _insertAudit(userId, action, entityType, entityId, oldValue, newValue);
+void AppDatabase::audit(std::optional<qint64> userId, const QString& action,
+                        const QString& entityType, const QString& entityId,
+                        const QString& newValue, const QString& oldValue) {
+  if (userId) {
+    _insertAudit(*userId, action, entityType, entityId, oldValue, newValue);
+    return;
+  }
+  // A row that belongs to no account (a refused sign-in under a name nobody has).
+  _execute(
+      "INSERT INTO audit_logs (uuid, user_id, action, entity_type, entity_id, old_value, "
+      "new_value, device_id, created_at, sync_status) VALUES (?, NULL, ?, ?, ?, ?, ?, ?, ?, "
+      "'pending')",
+      {_uuid(), action, entityType, entityId, oldValue, newValue, platform::hostName(), _now()});
+}
+
+std::optional<qint64> AppDatabase::userIdByUsername(const QString& username) {
+  const QVariant id =
+      _scalar("SELECT id FROM users WHERE username = ? LIMIT 1", {username.trimmed()});
+  if (!id.isValid()) return std::nullopt;
+  return id.toLongLong();
 }
 
 QList<ManagedUser> AppDatabase::managedUsers() {
@@ -63,17 +79,7 @@ QList<PermissionOption> AppDatabase::permissions() {
 
 UserSession AppDatabase::_sessionFromUserRow(const QVariantMap& row) {
   const qint64 id = row.value("id").toLongLong();
-  QSet<QString> names;
-  for (const auto& r : _query("SELECT p.name FROM users u "
-                              "JOIN role_permissions rp ON rp.role_id = u.role_id "
-                              "JOIN permissions p ON p.id = rp.permission_id WHERE u.id = ? "
-                              "UNION "
-                              "SELECT p.name FROM user_permissions up "
-                              "JOIN permissions p ON p.id = up.permission_id "
-                              "WHERE up.user_id = ?",
-                              {id, id})) {
-    names.insert(r.value("name").toString());
-  }
+  QSet<QString> names = _userRights(id);
   UserSession session;
   session.id = id;
   session.name = row.value("name").toString();
@@ -114,13 +120,14 @@ std::optional<UserSession> AppDatabase::authenticateUser(const QString& username
   return session;
 }
 
-bool AppDatabase::verifyPassword(const QString& password) {
-  return _scalar(
-             "SELECT 1 FROM users u JOIN roles r ON r.id = u.role_id "
-             "WHERE u.is_active = 1 AND r.name IN ('super_admin', 'manager') "
-             "AND u.password_hash = ? LIMIT 1",
-             {passwordDigest(password)})
-      .isValid();
+std::optional<qint64> AppDatabase::verifyPassword(const QString& password) {
+  const QVariant id = _scalar(
+      "SELECT u.id FROM users u JOIN roles r ON r.id = u.role_id "
+      "WHERE u.is_active = 1 AND r.name IN ('super_admin', 'manager') "
+      "AND u.password_hash = ? ORDER BY u.id LIMIT 1",
+      {passwordDigest(password)});
+  if (!id.isValid()) return std::nullopt;
+  return id.toLongLong();
 }
 
 void AppDatabase::saveUser(std::optional<qint64> userId, const QString& name,
@@ -161,6 +168,8 @@ void AppDatabase::saveUser(std::optional<qint64> userId, const QString& name,
           .isValid()) {
     throw StoreArgumentError(store_texts::kUsernameTaken);
   }
+  _checkUserSaveRights(userId, cleanUsername, newPassword ? passwordDigest(password) : QString(),
+                       roleId, active, permissionIds, actingUser);
   const bool hadUserManager = _hasActiveUserManager();
   const QString now = _now();
   qint64 id = 0;
@@ -206,15 +215,98 @@ void AppDatabase::saveUser(std::optional<qint64> userId, const QString& name,
 }
 
 bool AppDatabase::_hasActiveUserManager() {
+  // Both rights are needed to run the users section: adding a user or giving a role asks for
+  // manage_roles as well as manage_users.
   return _scalar(
-             "SELECT 1 FROM users u WHERE u.is_active = 1 AND ("
-             "EXISTS (SELECT 1 FROM role_permissions rp "
-             "JOIN permissions p ON p.id = rp.permission_id "
-             "WHERE rp.role_id = u.role_id AND p.name = 'manage_users') OR "
-             "EXISTS (SELECT 1 FROM user_permissions up "
-             "JOIN permissions p ON p.id = up.permission_id "
-             "WHERE up.user_id = u.id AND p.name = 'manage_users')) LIMIT 1")
+             "SELECT 1 FROM users u WHERE u.is_active = 1 AND 2 = ("
+             "SELECT COUNT(DISTINCT p.name) FROM permissions p WHERE p.name IN "
+             "('manage_users', 'manage_roles') AND ("
+             "p.id IN (SELECT rp.permission_id FROM role_permissions rp "
+             "WHERE rp.role_id = u.role_id) OR "
+             "p.id IN (SELECT up.permission_id FROM user_permissions up "
+             "WHERE up.user_id = u.id))) LIMIT 1")
       .isValid();
+}
+
+QSet<QString> AppDatabase::_userRights(qint64 userId) {
+  QSet<QString> names;
+  for (const auto& r : _query("SELECT p.name FROM users u "
+                              "JOIN role_permissions rp ON rp.role_id = u.role_id "
+                              "JOIN permissions p ON p.id = rp.permission_id WHERE u.id = ? "
+                              "UNION "
+                              "SELECT p.name FROM user_permissions up "
+                              "JOIN permissions p ON p.id = up.permission_id "
+                              "WHERE up.user_id = ?",
+                              {userId, userId})) {
+    names.insert(r.value("name").toString());
+  }
+  return names;
+}
+
+void AppDatabase::_checkUserSaveRights(std::optional<qint64> userId, const QString& username,
+                                       const QString& newPasswordDigest, qint64 roleId,
+                                       bool active, const QList<qint64>& permissionIds,
+                                       qint64 actingUser) {
+  const QString superAdmin = QStringLiteral("super_admin");
+  const auto acting = _queryOne(
+      "SELECT u.is_active, r.name AS role_name FROM users u "
+      "LEFT JOIN roles r ON r.id = u.role_id WHERE u.id = ?",
+      {actingUser});
+  // A user who is gone or switched off holds nothing, whatever session is still open.
+  const bool actingActive = acting && acting->value("is_active").toLongLong() == 1;
+  const QSet<QString> actingRights = actingActive ? _userRights(actingUser) : QSet<QString>{};
+  const bool actingIsSuper = actingActive && acting->value("role_name").toString() == superAdmin;
+
+  // The rights the saved user will hold: the role's grants and the direct ones found.
+  QSet<QString> granted;
+  for (const auto& r : _query("SELECT p.name FROM role_permissions rp "
+                              "JOIN permissions p ON p.id = rp.permission_id "
+                              "WHERE rp.role_id = ?",
+                              {roleId})) {
+    granted.insert(r.value("name").toString());
+  }
+  for (qint64 pid : permissionIds) {
+    granted.insert(_scalar("SELECT name FROM permissions WHERE id = ?", {pid}).toString());
+  }
+  const bool becomesSuper =
+      _scalar("SELECT name FROM roles WHERE id = ?", {roleId}).toString() == superAdmin;
+
+  QSet<QString> held;
+  bool wasSuper = false;
+  if (userId) {
+    const auto stored = _queryOne(
+        "SELECT u.username, u.password_hash, u.role_id, u.is_active, r.name AS role_name "
+        "FROM users u LEFT JOIN roles r ON r.id = u.role_id WHERE u.id = ?",
+        {*userId});
+    if (!stored) throw StoreArgumentError(store_texts::kRecordNotFound);
+    held = _userRights(*userId);
+    wasSuper = stored->value("role_name").toString() == superAdmin;
+    QSet<qint64> storedDirect;
+    for (const auto& r :
+         _query("SELECT permission_id FROM user_permissions WHERE user_id = ?", {*userId})) {
+      storedDirect.insert(r.value("permission_id").toLongLong());
+    }
+    const QSet<qint64> givenDirect(permissionIds.cbegin(), permissionIds.cend());
+    const bool changesAccess =
+        stored->value("username").toString() != username ||
+        (!newPasswordDigest.isEmpty() &&
+         stored->value("password_hash").toString() != newPasswordDigest) ||
+        (stored->value("is_active").toLongLong() == 1) != active ||
+        stored->value("role_id").toLongLong() != roleId || storedDirect != givenDirect;
+    // Whoever may reset a user's password can sign in as that user: only someone holding at
+    // least that user's rights may change how that user signs in or what that user may do.
+    if (changesAccess && *userId != actingUser) {
+      if (wasSuper && !actingIsSuper) throw StoreArgumentError(store_texts::kOnlySuperAdmin);
+      if (!actingRights.contains(held)) throw StoreArgumentError(store_texts::kTargetHasMoreRights);
+    }
+  }
+  if (becomesSuper && !wasSuper && !actingIsSuper) {
+    throw StoreArgumentError(store_texts::kOnlySuperAdmin);
+  }
+  // Nobody hands out a right they do not hold themselves (themselves included).
+  if (!actingRights.contains(granted - held)) {
+    throw StoreArgumentError(store_texts::kGrantNotHeld);
+  }
 }
 
 void AppDatabase::updateDefaultAdminName(const QString& name) {

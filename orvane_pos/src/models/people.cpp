@@ -33,8 +33,8 @@ RoleOption RoleOption::fromMap(const QVariantMap& row) {
   const models::RowReader r(row, "RoleOption");
   RoleOption o;
   o.id = r.requiredInteger("id");
-  const QString name = r.requiredText("name");
-  o.displayName = r.textOr("display_name", name);
+  o.name = r.requiredText("name");
+  o.displayName = r.textOr("display_name", o.name);
   return o;
 }
 

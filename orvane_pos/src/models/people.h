@@ -35,6 +35,7 @@ struct ManagedUser {
 struct RoleOption {
   qint64 id = 0;
   QString displayName;  // display_name, else name
+  QString name;         // the role's key, e.g. "cashier"
 
   static RoleOption fromMap(const QVariantMap& row);
   bool operator==(const RoleOption&) const = default;

@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
@@ -40,7 +43,17 @@ QString productFolder() { return baseFolder() + QStringLiteral("/Orvane Lumo"); 
 
 bool makeFolder(const QString& path, QString* errorText) {
   const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-  if (QFileInfo(clean).isDir()) return true;
+  if (QFileInfo(clean).isDir()) {
+    // The program's own folder, made by an older release or by hand, is closed to other
+    // accounts as a new one is. Its parents are not the program's and stay as they are.
+    const QByteArray native = QFile::encodeName(clean);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && (st.st_mode & 077) != 0 &&
+        st.st_uid == ::geteuid()) {
+      ::chmod(native.constData(), st.st_mode & 0700);
+    }
+    return true;
+  }
   // Walk down from the root, creating what is missing.
   const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   QString current = clean.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral(".");

@@ -17,8 +17,10 @@ QString applicationSupportFolder();
 // The product folder under the base folder: base/"Orvane Lumo".
 QString productFolder();
 
-// Creates path and any missing parents, each new folder with mode 0700. Existing folders keep
-// their mode. Returns false (and leaves errorText set) when a folder cannot be created.
+// Creates path and any missing parents, each new folder with mode 0700. For the program's own
+// folders: when the last folder already exists it is closed to other accounts (0700, when this
+// account owns it); existing parents keep their mode. Returns false (and leaves errorText set)
+// when a folder cannot be created.
 bool makeFolder(const QString& path, QString* errorText = nullptr);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 // Opening the database file: where it lives, how an older installation's file is taken over,
 // the connection settings, and the one-time version gate.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -221,4 +223,44 @@ TEST_F(OpenTest, ALegacyPathThatCannotBeCheckedEndsOpenWithThePath) {
         << what;
   }
   EXPECT_FALSE(QFileInfo::exists(dbFile()));
+}
+
+namespace {
+
+// The permission bits of a file or folder (without the type bits).
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 07777;
+  return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST_F(OpenTest, TheShopsFilesAndFolderAreTheUsersAloneWhateverTheUmask) {
+  // A permissive umask, as a desktop session may have.
+  const mode_t previous = ::umask(022);
+  {
+    AppDatabase store(base());
+    store.open();
+    store.db().exec("CREATE TABLE probe (x)");  // the log files exist while the file is open
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      const QString path = dbFile() + QLatin1String(suffix);
+      ASSERT_TRUE(QFileInfo::exists(path)) << suffix;
+      EXPECT_EQ(modeOf(path), 0600u) << suffix;
+    }
+    EXPECT_EQ(modeOf(support()), 0700u);
+  }
+  ::umask(previous);
+}
+
+TEST_F(OpenTest, AnExistingOpenFolderAndDatabaseAreClosedToOthers) {
+  { AppDatabase first(base()); first.open(); }
+  ASSERT_EQ(::chmod(QFile::encodeName(support()).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(dbFile()).constData(), 0644), 0);
+  AppDatabase again(base());
+  again.open();
+  EXPECT_EQ(modeOf(support()), 0700u);
+  EXPECT_EQ(modeOf(dbFile()), 0600u);
+  // The folders above the program's own are not the program's to change.
+  EXPECT_EQ(modeOf(base()) & 0700, 0700u);
 }

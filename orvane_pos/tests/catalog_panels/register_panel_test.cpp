@@ -241,6 +241,14 @@ namespace {
 TEST_F(RegisterPanelTest, ACashierSeesTheRegisterAndTheCatalogButChangesNothing) {
   saveRecord(QStringLiteral("Umm Ali"), ShortageStatus::fresh, 0, 1);
   signInCashier();
+  // Without the register's view right the module stays closed; with it, read only.
+  EXPECT_EQ(open(), nullptr);
+  db()._execute(
+      "INSERT INTO user_permissions (user_id, permission_id) SELECT u.id, p.id FROM users u, "
+      "permissions p WHERE u.username = 'cashier1' AND p.name = 'daily_shortages.view'");
+  controller().logout();
+  ASSERT_TRUE(controller().login(QStringLiteral("cashier1"), QStringLiteral("1111")));
+  settle();
   PurchasesPanel* panel = open();
   ASSERT_NE(panel, nullptr);
   ASSERT_EQ(panel->list()->rowCount(), 1);

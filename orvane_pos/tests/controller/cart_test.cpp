@@ -206,6 +206,10 @@ TEST_F(Cart, HeldInvoicesKeepTheirNumbersAndSurviveLogout) {
   EXPECT_EQ(c.activeModule(), "home");
   EXPECT_EQ(c.nextHeldInvoiceNumber(), 4);
 
+  // Deleting one needs a signed-in user who holds delete_invoice.
+  c.removeHeldInvoice(c.heldInvoices()[0]);
+  EXPECT_EQ(c.heldInvoices().size(), 2);
+  ASSERT_TRUE(c.login("admin", kAdminPin));
   c.removeHeldInvoice(c.heldInvoices()[0]);
   EXPECT_EQ(c.heldInvoices().size(), 1);
   EXPECT_EQ(c.statusMessage(), texts::kHeldRemoved);
@@ -247,7 +251,7 @@ TEST_F(Cart, CompletingTheSaleStoresItOnceAndReloads) {
   }
 
   // On debt, to a customer.
-  const qint64 customer = db().addCustomer("Umm Ali", "0770", "", 0);
+  const qint64 customer = db().addCustomer("Umm Ali", "0770", "", 0, 1);
   ASSERT_TRUE(d.addProduct(melon));
   ASSERT_TRUE(d.completeSale(customer, "debt"));
   EXPECT_EQ(d.statusMessage(), texts::kDebtSaleDone);

@@ -36,6 +36,7 @@ class SteppingClock final : public platform::Clock {
     t_ += std::chrono::milliseconds(1);
     return t_;
   }
+  void advance(std::chrono::milliseconds d) { t_ += d; }
 
  private:
   mutable platform::TimePoint t_;

@@ -182,7 +182,7 @@ TEST_F(Operations, MainSettingsTrimPrintersAndDefaultTheMarketName) {
 TEST_F(Operations, MoneyOperations) {
   signInAdmin();
   AppController& c = controller();
-  const qint64 customer = db().addCustomer("Umm Ali", "0770", "", 0);
+  const qint64 customer = db().addCustomer("Umm Ali", "0770", "", 0, 1);
   db()._execute("UPDATE customers SET current_balance = 1000 WHERE id = ?", {customer});
   Customer who;
   who.id = customer;

@@ -23,7 +23,7 @@ class CustomersPanelTest : public PanelsTest {
  protected:
   // A customer stored with a limit and a balance; the controller reloaded.
   qint64 storeCustomer(const QString& name, double limit, double balance) {
-    const qint64 id = db().addCustomer(name, QStringLiteral("0770"), QStringLiteral("Basra"), limit);
+    const qint64 id = db().addCustomer(name, QStringLiteral("0770"), QStringLiteral("Basra"), limit, 1);
     db()._execute("UPDATE customers SET current_balance = ? WHERE id = ?", {balance, id});
     controller().refreshSideData();
     settle();
@@ -91,7 +91,7 @@ class ReminderFlag : public CustomersPanelTest,
                      public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
 
 TEST_P(ReminderFlag, EnablesTheReminderButtonThatSendsNothing) {
-  db().addCustomer(QStringLiteral("أم حسن"), QString(), QString(), 0);
+  db().addCustomer(QStringLiteral("أم حسن"), QString(), QString(), 0, 1);
   db()._execute(GetParam().first);
   makeController();
   CustomersPanel panel(controller());
@@ -241,7 +241,7 @@ TEST_F(CustomersPanelTest, RefusedPaymentKeepsTheDialogOpenWithTheReason) {
 TEST_F(CustomersPanelTest, ALongListBuildsOnlyTheCardsInViewAndScrollsToTheLast) {
   for (int i = 0; i < 150; ++i) {
     const qint64 id = db().addCustomer(QStringLiteral("عميل %1").arg(i, 3, 10, QLatin1Char('0')),
-                                       QString(), QString(), 0);
+                                       QString(), QString(), 0, 1);
     db()._execute("UPDATE customers SET current_balance = ? WHERE id = ?", {1000 + i, id});
   }
   makeController();

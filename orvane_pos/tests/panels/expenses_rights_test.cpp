@@ -1,12 +1,14 @@
 // Expense dialogs of both panels, the rights of a cashier, and panels that refresh in place
 // under an open dialog.
 #include <QLineEdit>
+#include <memory>
 
 #include "app_database/store_users_texts.h"
 #include "panels_fixture.h"
 #include "screens/management_panels/customers_panel.h"
 #include "screens/management_panels/expenses_panel.h"
 #include "screens/management_panels/inventory_panel.h"
+#include "screens/management_panels/module_host.h"
 #include "screens/management_panels/panel_texts.h"
 #include "screens/management_panels/reports_panel.h"
 #include "screens/management_panels/sales_panel.h"
@@ -75,7 +77,7 @@ TEST_F(PanelsTest, ACashierWithoutTheRightsSeesTheActionsDisabledAndIsRefused) {
                             "view_basic_reports", "export_reports", "manage_expenses"}) {
     EXPECT_FALSE(controller().can(QString::fromLatin1(right))) << right;
   }
-  const qint64 customer = db().addCustomer(QStringLiteral("أبو علي"), QString(), QString(), 0);
+  const qint64 customer = db().addCustomer(QStringLiteral("أبو علي"), QString(), QString(), 0, 1);
   db()._execute("UPDATE customers SET current_balance = 500 WHERE id = ?", {customer});
   controller().refreshSideData();
 
@@ -90,16 +92,12 @@ TEST_F(PanelsTest, ACashierWithoutTheRightsSeesTheActionsDisabledAndIsRefused) {
   ASSERT_NE(inventory, nullptr);
   EXPECT_FALSE(inventory->addStockButton()->isEnabled());
   EXPECT_EQ(inventory->_showIncomingDialog(), nullptr);
-  ReportsPanel* reports = openModule<ReportsPanel>(QStringLiteral("reports"));
-  ASSERT_NE(reports, nullptr);
-  EXPECT_FALSE(reports->excelButton()->isEnabled());
-  EXPECT_FALSE(reports->expenseButton()->isEnabled());
-  reports->exportWorkbook();
-  EXPECT_TRUE(reports->lastExportPath().isEmpty());
-  ExpensesPanel* expenses = openModule<ExpensesPanel>(QStringLiteral("expenses"));
-  ASSERT_NE(expenses, nullptr);
-  EXPECT_FALSE(expenses->addExpenseButton()->isEnabled());
-  EXPECT_EQ(expenses->_showExpenseDialog(), nullptr);
+  // The reports and the expenses are closed modules to this cashier.
+  EXPECT_EQ(openModule<ReportsPanel>(QStringLiteral("reports")), nullptr);
+  EXPECT_EQ(openModule<ExpensesPanel>(QStringLiteral("expenses")), nullptr);
+  const std::unique_ptr<QWidget> closed(
+      createModulePanel(controller(), QStringLiteral("reports"), nullptr));
+  EXPECT_EQ(closed->sizeHint(), QSize(0, 0));
 
   // The controller refuses them all the same, and nothing is written.
   const Customer who = controller().customers().value(0);

@@ -16,6 +16,8 @@ class PanelsTest : public ScreensTest {
   // Selects the module on the shown screen and returns its panel, cast to P.
   template <class P>
   P* openModule(const QString& key) {
+    // A module the session may not open stays closed: no panel.
+    if (!controller().canOpenModule(key)) return nullptr;
     controller().selectModule(key);
     settle();
     auto* host = qobject_cast<ModulePanel*>(screen().productArea());

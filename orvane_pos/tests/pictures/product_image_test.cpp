@@ -1,6 +1,11 @@
 #include "screens/pos_screen/product_image.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QScopeGuard>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -209,6 +214,38 @@ TEST(ProductImage, PicturesCoverTheBoxAndUnreadableOnesShowTheLeaf) {
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
   }
   EXPECT_EQ(productPicture(QString(), QStringLiteral("file:") + own, QSize(10, 10)).toImage().pixel(5, 5), qRgb(0, 0, 255));
+}
+
+TEST(ProductImage, AssetTokensStayInTheAssetsFolderAndOnlyRegularFilesAreRead) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir().mkpath(dir.filePath(QStringLiteral("app/assets/products")));
+  QImage green(20, 20, QImage::Format_RGB32);
+  green.fill(Qt::green);
+  // A real picture just outside the assets folder, and one inside it.
+  ASSERT_TRUE(green.save(dir.filePath(QStringLiteral("secret.png"))));
+  ASSERT_TRUE(green.save(dir.filePath(QStringLiteral("app/inside.png"))));
+  ASSERT_TRUE(green.save(dir.filePath(QStringLiteral("app/assets/products/ok.png"))));
+  const QString fifo = dir.filePath(QStringLiteral("app/assets/products/pipe.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  setProductAssetsBaseFolder(dir.filePath(QStringLiteral("app")));
+  const auto restore = qScopeGuard([] { setProductAssetsBaseFolder(QString()); });
+
+  EXPECT_FALSE(isPlaceholder(
+      productPicture(QString(), QStringLiteral("asset:assets/products/ok.png"), QSize(10, 10))));
+  EXPECT_EQ(assetFilePath(QStringLiteral("assets/../../secret.png")), QString());
+  for (const char* token : {"asset:assets/../../secret.png", "asset:../secret.png",
+                            "asset:assets/../inside.png", "asset:/etc/hostname",
+                            "asset:assets/products/pipe.png"}) {
+    // Shown as the leaf, at once: a FIFO must not hold the screen waiting for a writer.
+    EXPECT_TRUE(isPlaceholder(productPicture(QString(), QString::fromLatin1(token), QSize(64, 64))))
+        << token;
+    EXPECT_TRUE(isPlaceholder(productThumbnail(QString(), QString::fromLatin1(token), QSize(64, 64))))
+        << token;
+  }
+  // A "file:" token naming a FIFO is not read either.
+  EXPECT_TRUE(productPicture(QString(), QStringLiteral("file:") + fifo, QSize(10, 10)).size() ==
+              QSize(10, 10));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Helper port names, helper output lines and where helper programs are looked for.
 #include "services/scale_service/helper_programs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -115,9 +117,49 @@ TEST(KalvorHelper, CandidatesInOrder) {
   EXPECT_TRUE(isStreamingBridge(chosen));
 
   // A custom program named in the payload comes first when it exists.
-  touch(root.filePath("cwd/tools/h"));
+  touch(root.filePath("app/tools/h"));
   EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://tools/h|10.0.0.9"), env),
+            root.filePath("app/tools/h"));
+}
+
+TEST(KalvorHelper, AProgramPlantedInAnOpenWorkingFolderIsNotRun) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  HelperEnvironment env;
+  env.programDir = root.filePath("app");
+  env.workingDir = root.filePath("cwd");
+  QDir().mkpath(env.programDir);
+  const QString planted = root.filePath("cwd/assets/kalvor_bridge/") + bridgeProgramName();
+  touch(planted);
+  touch(root.filePath("cwd/tools/h"));
+  // A folder every account may write to, as a shared download folder is.
+  ASSERT_TRUE(QFile::setPermissions(env.workingDir, QFileDevice::Permissions(0x7777)));
+  EXPECT_TRUE(writableByOthers(planted));
+  EXPECT_FALSE(kalvorBridgeAvailable(env));
+  EXPECT_NE(resolveScaleHelper(QStringLiteral("helper://10.0.0.9"), env), planted);
+  EXPECT_NE(resolveScaleHelper(QStringLiteral("helper://tools/h|10.0.0.9"), env),
             root.filePath("cwd/tools/h"));
+  EXPECT_FALSE(QFileInfo(resolveScaleHelper(QStringLiteral("helper://10.0.0.9"), env)).isFile());
+}
+
+TEST(KalvorHelper, AWorkingFolderOnlyItsOwnerCanWriteIsUsed) {
+  // Beside the test program: a path whose folders are not open to other accounts, unlike the
+  // temporary folder.
+  QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/helpers-XXXXXX"));
+  ASSERT_TRUE(root.isValid());
+  const QString bridge = root.filePath("cwd/assets/kalvor_bridge/") + bridgeProgramName();
+  touch(bridge);
+  for (const QString& folder : {root.filePath("cwd"), root.filePath("cwd/assets"),
+                                root.filePath("cwd/assets/kalvor_bridge")}) {
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x7700));
+  }
+  QFile::setPermissions(bridge, QFileDevice::Permissions(0x7700));
+  if (writableByOthers(bridge)) GTEST_SKIP() << "the build folder is open to other accounts";
+  HelperEnvironment env;
+  env.programDir = root.filePath("app");
+  env.workingDir = root.filePath("cwd");
+  EXPECT_TRUE(kalvorBridgeAvailable(env));
+  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://10.0.0.9"), env), bridge);
 }
 
 }  // namespace

@@ -55,11 +55,13 @@ TEST_F(ScaleLink, FieldsStartFromTheActiveLinkOrTheStoredAddress) {
     QString storedIp;
     QString expected;
   } cases[] = {
-      {"stored address", std::nullopt, "10.0.0.5", "10.0.0.5"},
+      // The screen opens the link it derives from the stored address, so every address here
+      // is one of this machine's; "localhost" is a host name that no resolver is asked about.
+      {"stored address", std::nullopt, "127.0.0.5", "127.0.0.5"},
       {"no address", std::nullopt, "", kalvor_helper::kDefaultKalvorIp},
-      {"host name", std::nullopt, "scale.local", kalvor_helper::kDefaultKalvorIp},
-      {"helper link", link("helper://10.9.8.7", "helper"), "10.0.0.5", "10.9.8.7"},
-      {"network link", link("TCP://127.0.0.2:9", "network"), "10.0.0.5", "127.0.0.2"},
+      {"host name", std::nullopt, "localhost", kalvor_helper::kDefaultKalvorIp},
+      {"helper link", link("helper://127.9.8.7", "helper"), "127.0.0.5", "127.9.8.7"},
+      {"network link", link("TCP://127.0.0.2:9", "network"), "127.0.0.5", "127.0.0.2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,8 +131,8 @@ TEST_F(ScaleLink, ApprovalStoresTheBridgeLinkWithTheTypedCodeOrTheDefaults) {
     QString storedIp;
     QString storedCode;
   } cases[] = {
-      {" 10.0.0.7 ", "", "10.0.0.7", "27"},
-      {"scale.local", " 31 ", kalvor_helper::kDefaultKalvorIp, "31"},
+      {" 127.0.0.7 ", "", "127.0.0.7", "27"},
+      {"localhost", " 31 ", kalvor_helper::kDefaultKalvorIp, "31"},
       {"", "  ", kalvor_helper::kDefaultKalvorIp, "27"},
       {"300.1.1.1", "2", kalvor_helper::kDefaultKalvorIp, "2"},
   };
@@ -192,7 +194,13 @@ TEST_F(ScaleLink, ATestReadsARealWeightAndASecondPressMeanwhileDoesNothing) {
 TEST_F(ScaleLink, ButtonsComeBackWhenTheControllerRefuses) {
   makeController();
   showScreen();
+  // A user manager opens the settings but may not change them.
   signInCashier();
+  db()._execute(
+      "INSERT INTO user_permissions (user_id, permission_id) SELECT u.id, p.id FROM users u, "
+      "permissions p WHERE u.username = 'cashier1' AND p.name = 'manage_users'");
+  controller().logout();
+  ASSERT_TRUE(controller().login(QStringLiteral("cashier1"), QStringLiteral("1111")));
   _BarcodeScaleSyncPanel* panel = openScaleLink();
   ASSERT_NE(panel, nullptr);
   // A cashier sees the buttons disabled; pressed anyway, both are refused and come back.

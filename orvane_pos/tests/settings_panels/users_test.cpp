@@ -116,7 +116,7 @@ TEST_F(UsersSection, EditingKeepsABlankPasswordAndReplacesTheDirectPermissions) 
       QStringLiteral(" - 0 ")));
 }
 
-TEST_F(UsersSection, ANewUserGetsTheFirstRoleAndRefusalsKeepTheDialogWithTheirSentence) {
+TEST_F(UsersSection, ANewUserStartsAsACashierAndRefusalsKeepTheDialogWithTheirSentence) {
   makeController();
   insertUser(QStringLiteral("taken"), QStringLiteral("1"), QStringLiteral("cashier"));
   showScreen();
@@ -128,7 +128,9 @@ TEST_F(UsersSection, ANewUserGetsTheFirstRoleAndRefusalsKeepTheDialogWithTheirSe
   UserDialog* dialog = openDialog<UserDialog>();
   ASSERT_NE(dialog, nullptr);
   ASSERT_FALSE(controller().roles().isEmpty());
-  EXPECT_EQ(dialog->chosenRoleId(), controller().roles().first().id);
+  // The least-privileged role, not the first of the list (the super administrator).
+  EXPECT_EQ(dialog->chosenRoleId(), roleId("cashier"));
+  EXPECT_EQ(dialog->roleBox()->currentData().toLongLong(), roleId("cashier"));
   EXPECT_TRUE(dialog->activeSwitch()->isChecked());
 
   // No role: the menu shows none and the store refuses.
@@ -179,8 +181,9 @@ TEST_F(UsersSection, TheLastUserManagerCannotBeDeactivatedOrDemoted) {
 
   // With a second manager the administrator may step down.
   dialog->reject();
-  ASSERT_TRUE(controller().saveUser(std::nullopt, true, "Deputy", "5", {"manage_users"},
-                                    roleId("cashier"), "deputy"));
+  ASSERT_TRUE(controller().saveUser(std::nullopt, true, "Deputy", "5",
+                                    {"manage_users", "manage_roles"}, roleId("cashier"),
+                                    "deputy"));
   settle();
   dialog = editDialog(section, 0);
   ASSERT_NE(dialog, nullptr);
@@ -191,15 +194,28 @@ TEST_F(UsersSection, TheLastUserManagerCannotBeDeactivatedOrDemoted) {
   EXPECT_EQ(count("users", "username = 'admin' AND is_active = 0"), 1);
 }
 
-TEST_F(UsersSection, ACashierSeesTheUserActionsDisabled) {
+TEST_F(UsersSection, ACashierCannotReachTheUsersList) {
   makeController();
   showScreen();
   signInCashier();
+  EXPECT_EQ(openUsers(), nullptr);
+  EXPECT_TRUE(controller().managedUsers().isEmpty());
+}
+
+TEST_F(UsersSection, AUserManagerWithoutSettingsRightsSeesTheUserActions) {
+  makeController();
+  showScreen();
+  insertUser(QStringLiteral("clerk"), QStringLiteral("7"), QStringLiteral("cashier"));
+  db()._execute(
+      "INSERT INTO user_permissions (user_id, permission_id) SELECT u.id, p.id FROM users u, "
+      "permissions p WHERE u.username = 'clerk' AND p.name = 'manage_users'");
+  controller().logout();
+  ASSERT_TRUE(controller().login(QStringLiteral("clerk"), QStringLiteral("7")));
   SettingsUsersSection* section = openUsers();
   ASSERT_NE(section, nullptr);
-  EXPECT_FALSE(section->newUserButton()->isEnabled());
+  EXPECT_FALSE(section->userCards().isEmpty());
   for (QWidget* card : section->userCards()) {
-    EXPECT_FALSE(card->findChild<QToolButton*>("editUserButton")->isEnabled());
+    EXPECT_TRUE(card->findChild<QToolButton*>("editUserButton")->isEnabled());
   }
 }
 

@@ -301,9 +301,9 @@ TEST_F(CatalogTest, CategoriesAreSavedAndTheReservedRowIsProtected) {
 }
 
 TEST_F(CatalogTest, IncomingGoodsRaiseStockAndKeepBatches) {
-  db().addIncoming(26, QStringLiteral(" Farm A "), 10, 5, 1200);
+  db().addIncoming(26, QStringLiteral(" Farm A "), 10, 5, 1200, 1);
   clock_->advance(std::chrono::hours(5));
-  db().addIncoming(26, QStringLiteral("Farm A"), 12, 3, 1300);
+  db().addIncoming(26, QStringLiteral("Farm A"), 12, 3, 1300, 1);
 
   const auto p = db()._queryOne("SELECT * FROM products WHERE id = 26");
   EXPECT_EQ(p->value("stock_kg").toDouble(), 86);
@@ -327,10 +327,10 @@ TEST_F(CatalogTest, IncomingGoodsRaiseStockAndKeepBatches) {
   EXPECT_EQ(moves[1].value("notes").toString(), QString::fromUtf8(store_texts::kIncomingMovementNote));
 
   // No supplier name: no supplier row. An unknown product leaves nothing behind.
-  db().addIncoming(27, QStringLiteral("  "), 5, 1, 100);
+  db().addIncoming(27, QStringLiteral("  "), 5, 1, 100, 1);
   EXPECT_TRUE(value("SELECT supplier_id FROM daily_incomings ORDER BY id DESC LIMIT 1").isNull());
   const qint64 incomings = rows("daily_incomings");
-  EXPECT_THROW(db().addIncoming(99999, QStringLiteral("Farm B"), 5, 1, 100), std::exception);
+  EXPECT_THROW(db().addIncoming(99999, QStringLiteral("Farm B"), 5, 1, 100, 1), std::exception);
   EXPECT_EQ(rows("daily_incomings"), incomings);
   EXPECT_EQ(rows("suppliers"), 1);
 }
@@ -359,7 +359,7 @@ TEST_F(CatalogTest, IncomingGoodsRefuseWhatNoDeliveryHoldsAndMarkTheProductPendi
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(std::to_string(c.boxWeight) + " x " + std::to_string(c.boxes));
-    EXPECT_THROW(db().addIncoming(26, QStringLiteral("Farm"), c.boxWeight, c.boxes, c.price),
+    EXPECT_THROW(db().addIncoming(26, QStringLiteral("Farm"), c.boxWeight, c.boxes, c.price, 1),
                  StoreArgumentError);
   }
   EXPECT_EQ(rows("daily_incomings"), 0);
@@ -367,7 +367,7 @@ TEST_F(CatalogTest, IncomingGoodsRefuseWhatNoDeliveryHoldsAndMarkTheProductPendi
                             "FROM products WHERE id = 26"),
             *before);
 
-  db().addIncoming(26, QStringLiteral("Farm"), 12.5, 2, 1250.5);
+  db().addIncoming(26, QStringLiteral("Farm"), 12.5, 2, 1250.5, 1);
   EXPECT_EQ(value("SELECT sync_status FROM products WHERE id = 26").toString(),
             QStringLiteral("pending"));
 }

@@ -12,7 +12,7 @@ namespace {
 class MoneyTest : public TempStoreTest {
  protected:
   qint64 customer(const QString& name, double balance) {
-    const qint64 id = db().addCustomer(name, "0770", "", 0);
+    const qint64 id = db().addCustomer(name, "0770", "", 0, 1);
     db()._execute("UPDATE customers SET current_balance = ? WHERE id = ?", {balance, id});
     return id;
   }
@@ -44,7 +44,7 @@ TEST_F(MoneyTest, CustomersListLargestDebtorFirstThenByNameUpTo200) {
 }
 
 TEST_F(MoneyTest, AddCustomerStoresAsPassedAndAudits) {
-  const qint64 id = db().addCustomer("Umm Ahmad", "0771", "Karrada", 50000);
+  const qint64 id = db().addCustomer("Umm Ahmad", "0771", "Karrada", 50000, 1);
   const auto row = db()._queryOne("SELECT * FROM customers WHERE id = ?", {id});
   ASSERT_TRUE(row);
   EXPECT_EQ(row->value("phone").toString(), "0771");
@@ -59,7 +59,7 @@ TEST_F(MoneyTest, AddCustomerStoresAsPassedAndAudits) {
 
 TEST_F(MoneyTest, PaymentAboveTheBalanceIsRecordedInFullAndTheBalanceStopsAtZero) {
   const qint64 id = customer("Ali", 2000);
-  db().payDebt(id, 3000);
+  db().payDebt(id, 3000, 1);
   EXPECT_EQ(balance(id), 0);
   const auto pays = db()._query("SELECT amount, payment_method, user_id FROM debt_payments");
   ASSERT_EQ(pays.size(), 1);
@@ -73,7 +73,7 @@ TEST_F(MoneyTest, PaymentAboveTheBalanceIsRecordedInFullAndTheBalanceStopsAtZero
   EXPECT_EQ(audit->value("new_value").toString(), "3000.0");
 
   const qint64 other = customer("Huda", 5000);
-  db().payDebt(other, 1250.5);
+  db().payDebt(other, 1250.5, 1);
   EXPECT_EQ(balance(other), 3749.5);
 }
 
@@ -81,11 +81,11 @@ TEST_F(MoneyTest, FailedPaymentsLeaveNothing) {
   const qint64 id = customer("Ali", 2000);
   const qint64 audits = count("audit_logs");
   // An unknown customer fails on the payment row.
-  EXPECT_ANY_THROW(db().payDebt(id + 99, 100));
+  EXPECT_ANY_THROW(db().payDebt(id + 99, 100, 1));
   // Amounts that would raise the debt or are not numbers are refused before writing.
   for (double bad : {0.0, -500.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
     try {
-      db().payDebt(id, bad);
+      db().payDebt(id, bad, 1);
       ADD_FAILURE() << bad;
     } catch (const StoreArgumentError& e) {
       EXPECT_EQ(e.sentence(), store_texts::kAmountAboveZero);
@@ -94,16 +94,16 @@ TEST_F(MoneyTest, FailedPaymentsLeaveNothing) {
   // A failing audit row takes the payment and the balance change back with it, so a retry
   // cannot pay twice.
   refuseInserts("audit_logs");
-  EXPECT_ANY_THROW(db().payDebt(id, 500));
+  EXPECT_ANY_THROW(db().payDebt(id, 500, 1));
   EXPECT_EQ(count("debt_payments"), 0);
   EXPECT_EQ(balance(id), 2000);
   EXPECT_EQ(count("audit_logs"), audits);
 }
 
 TEST_F(MoneyTest, ExpenseCategoriesAreMatchedByExactName) {
-  db().addExpense("Transport", 250, "van");
-  db().addExpense("Transport", 100, "");
-  db().addExpense("Transport ", 50, "");
+  db().addExpense("Transport", 250, "van", 1);
+  db().addExpense("Transport", 100, "", 1);
+  db().addExpense("Transport ", 50, "", 1);
   EXPECT_EQ(count("expense_categories"), 2);
   EXPECT_EQ(count("expenses"), 3);
   const auto e = db()._queryOne(
@@ -119,7 +119,7 @@ TEST_F(MoneyTest, ExpenseCategoriesAreMatchedByExactName) {
 
 TEST_F(MoneyTest, FailedExpenseLeavesNoStrayCategory) {
   refuseInserts("expenses");
-  EXPECT_ANY_THROW(db().addExpense("Rent", 100, ""));
+  EXPECT_ANY_THROW(db().addExpense("Rent", 100, "", 1));
   EXPECT_EQ(count("expense_categories"), 0);
 }
 
@@ -196,8 +196,8 @@ TEST_F(MoneyTest, AmountsThatCannotBeNegativeOrEmptyAreRefused) {
   const double inf = std::numeric_limits<double>::infinity();
   for (double amount : {0.0, -5000.0, std::nan(""), inf, 1e20}) {
     SCOPED_TRACE(amount);
-    EXPECT_THROW(db().addExpense("عمال", amount, ""), StoreArgumentError);
-    EXPECT_THROW(db().payDebt(id, amount), StoreArgumentError);
+    EXPECT_THROW(db().addExpense("عمال", amount, "", 1), StoreArgumentError);
+    EXPECT_THROW(db().payDebt(id, amount, 1), StoreArgumentError);
     EXPECT_THROW(db().addManualCashEntry("income", amount, "", 1), StoreArgumentError);
   }
   EXPECT_EQ(count("expenses"), 0);
@@ -207,16 +207,16 @@ TEST_F(MoneyTest, AmountsThatCannotBeNegativeOrEmptyAreRefused) {
 
   // A customer has a name, and a debt limit of 0 (no limit) or more.
   const qint64 customers = count("customers");
-  EXPECT_THROW(db().addCustomer("   ", "0770", "", 0), StoreArgumentError);
-  EXPECT_THROW(db().addCustomer("Ali", "0770", "", -1), StoreArgumentError);
-  EXPECT_THROW(db().addCustomer("Ali", "0770", "", 1e20), StoreArgumentError);
+  EXPECT_THROW(db().addCustomer("   ", "0770", "", 0, 1), StoreArgumentError);
+  EXPECT_THROW(db().addCustomer("Ali", "0770", "", -1, 1), StoreArgumentError);
+  EXPECT_THROW(db().addCustomer("Ali", "0770", "", 1e20, 1), StoreArgumentError);
   EXPECT_EQ(count("customers"), customers);
 }
 
 TEST_F(MoneyTest, ADebtPaymentMarksTheCustomerPending) {
   const qint64 id = customer("Huda", 1000);
   db()._execute("UPDATE customers SET sync_status = 'synced' WHERE id = ?", {id});
-  db().payDebt(id, 400);
+  db().payDebt(id, 400, 1);
   EXPECT_EQ(db()._scalar("SELECT sync_status FROM customers WHERE id = ?", {id}).toString(),
             "pending");
   EXPECT_EQ(balance(id), 600);

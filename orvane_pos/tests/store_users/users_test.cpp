@@ -165,17 +165,20 @@ TEST_F(UsersTest, TheLastActiveUserManagerCannotBeSavedAway) {
   EXPECT_EQ(db()._scalar("SELECT role_id FROM users WHERE id = ?", {admin}).toLongLong(),
             superAdmin);
 
-  // A cashier given manage_users directly is a user manager too: now the administrator may go.
-  db().saveUser(clerk, "Clerk", "clerk", "", cashier, true, {"manage_users"}, admin);
+  // A cashier given manage_users and manage_roles directly is a user manager too: now the
+  // administrator may go.
+  db().saveUser(clerk, "Clerk", "clerk", "", cashier, true, {"manage_users", "manage_roles"},
+                admin);
   db().saveUser(admin, "admin name", "admin", "", cashier, false, {}, admin);
   EXPECT_EQ(count("users", "username = 'admin' AND is_active = 0"), 1);
   // ... and the clerk, now the last one, can neither drop the right nor be deactivated.
   for (const bool active : {true, false}) {
-    const QStringList grants = active ? QStringList() : QStringList{"manage_users"};
+    const QStringList grants =
+        active ? QStringList{"manage_users"} : QStringList{"manage_users", "manage_roles"};
     EXPECT_THROW(db().saveUser(clerk, "Clerk", "clerk", "", cashier, active, grants, clerk),
                  StoreArgumentError);
   }
-  EXPECT_EQ(count("user_permissions", "user_id = " + std::to_string(clerk)), 1);
+  EXPECT_EQ(count("user_permissions", "user_id = " + std::to_string(clerk)), 2);
   // Other users stay free to change.
   db().saveUser(std::nullopt, "Sami", "sami", "pw", cashier, false, {}, clerk);
 }
@@ -228,10 +231,11 @@ TEST_F(UsersTest, SessionHoldsRoleGrantsAndOwnGrants) {
 }
 
 TEST_F(UsersTest, ManagerPasswordCheckAcceptsActiveManagersOnly) {
-  insertUser("boss", "boss-pw", "manager");
+  const qint64 boss = insertUser("boss", "boss-pw", "manager");
   insertUser("till", "till-pw", "cashier");
   insertUser("gone", "gone-pw", "manager", false);
-  EXPECT_TRUE(db().verifyPassword("boss-pw"));
+  // The answer names the manager whose password it is.
+  EXPECT_EQ(db().verifyPassword("boss-pw"), boss);
   EXPECT_TRUE(db().verifyPassword(kAdminPin));  // super_admin
   EXPECT_FALSE(db().verifyPassword("till-pw"));
   EXPECT_FALSE(db().verifyPassword("gone-pw"));

@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include "app_controller/app_controller.h"
+
 #include "screens/management_panels/customers_panel.h"
 #include "screens/management_panels/expenses_panel.h"
 #include "screens/management_panels/inventory_panel.h"
@@ -39,6 +41,8 @@ ModulePanel::ModulePanel(AppController& controller, const QString& moduleKey, QW
     : QWidget(parent), key_(moduleKey) {
   setObjectName(QStringLiteral("modulePanel"));
   setProperty("moduleKey", moduleKey);
+  // A module the session may not open shows nothing, whoever asks for it.
+  if (!controller.canOpenModule(moduleKey)) return;
   for (const ModulePanelEntry& entry : modulePanelTable()) {
     if (entry.key != moduleKey) continue;
     panel_ = entry.make != nullptr ? entry.make(controller, this)

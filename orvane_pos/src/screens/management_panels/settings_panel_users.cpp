@@ -88,7 +88,11 @@ UserDialog::UserDialog(AppController& controller, const std::optional<ManagedUse
     // A copy: the user's own set changes only when the save goes through.
     permissions_ = user->extraPermissions;
   } else {
+    // A new user starts with the least: the cashier's role when the shop has it.
     roleId_ = roles_.isEmpty() ? 0 : roles_.first().id;
+    for (const RoleOption& role : roles_) {
+      if (role.name == QStringLiteral("cashier")) roleId_ = role.id;
+    }
   }
 
   // Every control stands in one scrolling column, so that a shop with many permissions still

@@ -177,6 +177,8 @@ void NavButton::paintEvent(QPaintEvent*) {
   const QColor fill = selected_ ? rgb(pos_colors::paleGreen) : QColor(Qt::white);
   const QColor border = selected_ ? rgb(pos_colors::selectedBorder) : rgb(pos_colors::paleBorder);
   const QColor ink = selected_ ? rgb(meaning_colors::good) : rgb(meaning_colors::secondaryText);
+  // A module the session may not open stays in its place, faded, and takes no tap.
+  if (!isEnabled()) p.setOpacity(0.38);
   p.setPen(QPen(border, 1));
   p.setBrush(isDown() ? fill.darker(104) : fill);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
@@ -229,6 +231,7 @@ NavigationRail::NavigationRail(AppController& controller, QWidget* parent)
 void NavigationRail::refresh() {
   for (NavButton* b : buttons_) {
     b->setSelectedButton(b->key() != QStringLiteral("exit") && b->key() == controller_.activeModule());
+    b->setEnabled(b->key() == QStringLiteral("exit") || controller_.canOpenModule(b->key()));
   }
 }
 

@@ -28,9 +28,11 @@ void PriceAccessDialog::_save() {
   QPointer<PriceAccessDialog> self(this);
   const ActionResult checked = controller_.checkManagerPassword(password_->text());
   if (!self) return;
-  // A wrong password keeps what was typed, for a correction; a store that cannot be read is
-  // said as such, never as a wrong password.
-  endSave(checked.ok, checked.refused ? dialog_texts::wrongPassword : checked.sentence());
+  // A wrong password keeps what was typed, for a correction; after too many, the wait; a
+  // store that cannot be read is said as such, never as a wrong password.
+  const QString refusal =
+      checked.errorText.isEmpty() ? dialog_texts::wrongPassword : checked.errorText;
+  endSave(checked.ok, checked.refused ? refusal : checked.sentence());
 }
 
 PriceAccessDialog* _ensurePriceEditAccess(QWidget* parent, AppController& controller,

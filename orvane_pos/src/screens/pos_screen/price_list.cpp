@@ -271,6 +271,15 @@ QDialog* _showQuickPriceListDialog(QWidget* parent, AppController& controller) {
     const ActionResult loaded = c->loadActiveProducts(products);
     if (!page) return;
     auto* dialog = new QuickPriceListDialog(*c, std::move(products), page, loaded.sentence());
+    // Unlocked by a manager's password, the list's rows share that one approval while it is
+    // open.
+    if (!c->canEditPrices()) {
+      c->holdPriceApproval(true);
+      QPointer<AppController> controller(c);
+      QObject::connect(dialog, &QObject::destroyed, c, [controller] {
+        if (controller) controller->holdPriceApproval(false);
+      });
+    }
     *list = openDialog(dialog, dialog->searchField());
   });
   return check != nullptr ? check : list->data();

@@ -1,6 +1,13 @@
 #include "screens/pos_screen/product_image.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -12,6 +19,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -114,6 +122,35 @@ QString keywordPicture(const std::pair<QString, const char*>* begin,
   return QStringLiteral("assets/products/vegetables.jpg");
 }
 
+// A picture is read only from a regular file of at most this size: a FIFO or a device named by a
+// token would block the screen, and a huge file would stall it.
+constexpr qint64 kMaxPictureBytes = 32 * 1024 * 1024;
+
+// The bytes of a picture file, or none when it is not a regular file of a bounded size. Opened
+// without waiting, so that a FIFO put in a file's place cannot block the screen.
+std::optional<QByteArray> readPictureFile(const QString& filePath) {
+  if (filePath.isEmpty()) return std::nullopt;
+  const int fd = ::open(QFile::encodeName(filePath).constData(),
+                        O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxPictureBytes) {
+    return std::nullopt;
+  }
+  QByteArray bytes;
+  bytes.resize(static_cast<qsizetype>(st.st_size));
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  bytes.truncate(done);
+  return bytes;
+}
+
 // Files that did not read as pictures, by cache key, so that a broken file is not read again on
 // every paint. The key carries the file's time stamp: a repaired file is read afresh.
 QSet<QString>& unreadablePictures() {
@@ -139,7 +176,14 @@ std::optional<QPixmap> decodedPicture(const QString& filePath, QSize box, qreal 
   if (unreadablePictures().contains(key)) return std::nullopt;
 
   const QSize target = (QSizeF(box) * dpr).toSize();
-  QImageReader reader(filePath);
+  std::optional<QByteArray> bytes = readPictureFile(filePath);
+  if (!bytes) {
+    unreadablePictures().insert(key);
+    return std::nullopt;
+  }
+  QBuffer buffer(&*bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   reader.setAutoTransform(true);
   const QSize full = reader.size();
   if (full.isValid() && full.width() > 2 * target.width() && full.height() > 2 * target.height()) {
@@ -200,7 +244,13 @@ QString productAssetsBaseFolder() {
 
 void setProductAssetsBaseFolder(const QString& folder) { baseFolderOverride() = folder; }
 
-QString assetFilePath(const QString& assetPath) { return QDir(productAssetsBaseFolder()).filePath(assetPath); }
+QString assetFilePath(const QString& assetPath) {
+  // Only what lies inside the assets folder: a token such as "asset:../../x" names nothing.
+  const QDir base(productAssetsBaseFolder());
+  const QString assets = QDir::cleanPath(base.absoluteFilePath(QStringLiteral("assets")));
+  const QString path = QDir::cleanPath(base.absoluteFilePath(assetPath));
+  return path.startsWith(assets + QLatin1Char('/')) ? path : QString();
+}
 
 ProductImageSource productImageSource(const QString& productName, const QString& imageToken) {
   if (QString asset = _assetProductImagePath(imageToken); !asset.isEmpty()) {

@@ -37,7 +37,8 @@ struct ProductImageSource {
 // The first rule that applies.
 ProductImageSource productImageSource(const QString& productName, const QString& imageToken);
 
-// The absolute path of an asset path ("assets/...") in the program's folder.
+// The absolute path of an asset path ("assets/...") in the program's folder; empty when the
+// path leads outside the assets folder.
 QString assetFilePath(const QString& assetPath);
 
 // The folder asset paths are relative to; the program's folder unless set (tests, tools).

@@ -55,7 +55,7 @@ void SaleActionsPanel::refresh() {
   const bool hasLines = !controller_.cart().isEmpty();
   complete_->setActionEnabled(hasLines && controller_.can(QStringLiteral("sell")) &&
                               !controller_.completingSale());
-  cancel_->setActionEnabled(hasLines);
+  cancel_->setActionEnabled(hasLines && controller_.can(QStringLiteral("cancel_invoice")));
   hold_->setActionEnabled(hasLines && controller_.can(QStringLiteral("hold_invoice")));
   held_->setActionEnabled(!controller_.heldInvoices().isEmpty());
 }

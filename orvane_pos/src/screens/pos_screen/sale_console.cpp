@@ -521,6 +521,7 @@ void QuickSaleTableCartCard::paintEvent(QPaintEvent* event) {
   const QColor text = neutral();
   const QFont nameFont = appFont(12, 700);
   const QFont cellFont = appFont(12, 600);
+  const bool canDelete = controller_.can(QStringLiteral("delete_invoice"));
   const int first = std::max(0, verticalScrollBar()->value() / kRowHeight);
   for (int i = first; i < rows_.size(); ++i) {
     const QRect r = rowRect(i);
@@ -538,12 +539,16 @@ void QuickSaleTableCartCard::paintEvent(QPaintEvent* event) {
                  option);
     }
     const QRect del = deleteRect(i);
+    // Without the right to delete from an invoice the cross stays, faded.
+    p.save();
+    if (!canDelete) p.setOpacity(0.35);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(pos_colors::paleRed));
     p.drawRoundedRect(del, 7, 7);
     p.drawPixmap(del.adjusted(4, 4, -4, -4),
                  posIconPixmap(PosIcon::Close, QColor::fromRgba(meaning_colors::bad), 14,
                                devicePixelRatioF()));
+    p.restore();
   }
 }
 

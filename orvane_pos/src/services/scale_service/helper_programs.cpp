@@ -3,7 +3,11 @@
 #include "platform/install_settings.h"
 #include "platform/numbers.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,6 +17,21 @@
 #include <string>
 
 namespace kalvor_helper {
+
+bool writableByOthers(const QString& path) {
+  // The real path, so that a link cannot point into a folder others can change.
+  QString current = QFileInfo(path).canonicalFilePath();
+  if (current.isEmpty()) return true;
+  for (;;) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(current).constData(), &st) != 0) return true;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return true;
+    const QString parent = QFileInfo(current).path();
+    if (parent == current) return false;
+    current = parent;
+  }
+}
+
 namespace {
 
 const QString kHelperScheme = QStringLiteral("helper://");
@@ -31,6 +50,33 @@ std::optional<double> parseNumber(QString text) {
 }
 
 bool inWeightRange(double kg) { return kg >= 0 && kg <= 10000; }
+
+// Whether the path lies in the working folder (where the program was started from), not in
+// one of the folders the installation chose.
+bool underWorkingFolder(const QString& path, const HelperEnvironment& env) {
+  if (env.workingDir.isEmpty()) return false;
+  const QString folder = QDir::cleanPath(QDir(env.workingDir).absolutePath());
+  const QString clean = QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+  return clean.startsWith(folder + QLatin1Char('/'));
+}
+
+// A candidate that exists and may be run. One found through the working folder runs only when
+// no other account could have put it there: the file and every folder above it are writable
+// by their owner alone.
+bool runnable(const QString& path, const HelperEnvironment& env) {
+  if (!QFileInfo(path).isFile()) return false;
+  const bool programCandidate =
+      !env.programDir.isEmpty() &&
+      QDir::cleanPath(path).startsWith(QDir::cleanPath(env.programDir) + QLatin1Char('/'));
+  if (programCandidate || !underWorkingFolder(path, env)) return true;
+  if (writableByOthers(path)) {
+    qWarning().noquote() << "scale helper skipped, its file or a folder above it is writable"
+                            " by other accounts:"
+                         << path;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -130,7 +176,7 @@ QString resolveScaleHelper(const QString& portName, const HelperEnvironment& env
   const QString firstPart = helperPayload(portName).split(QLatin1Char('|')).first().trimmed();
   const QStringList candidates = helperCandidates(firstPart, env);
   for (const QString& path : candidates) {
-    if (QFileInfo(path).isFile()) return path;
+    if (runnable(path, env)) return path;
   }
   return candidates.isEmpty() ? QString() : candidates.first();
 }
@@ -143,7 +189,7 @@ bool isStreamingBridge(const QString& program) {
 
 bool kalvorBridgeAvailable(const HelperEnvironment& env) {
   for (const QString& path : helperCandidates(QString(), env)) {
-    if (QFileInfo(path).isFile()) return true;
+    if (runnable(path, env)) return true;
   }
   return false;
 }

@@ -45,11 +45,17 @@ QString testProgramName();
 // The candidate programs in the order they are tried, without repeats; a custom path (the first
 // part of a helper payload) comes first unless it is blank, the word "kalvor" or an address.
 QStringList helperCandidates(const QString& customPath, const HelperEnvironment& env);
-// The first candidate for the port name that exists as a file, else the first candidate.
+// Whether the file, or any folder on its real path, can be written by an account other than its
+// owner (group or world write permission); true when the path cannot be checked.
+bool writableByOthers(const QString& path);
+
+// The first candidate for the port name that exists as a file and may be run, else the first
+// candidate. A candidate found through the working folder is run only when writableByOthers
+// is false for it; one skipped for that is logged.
 QString resolveScaleHelper(const QString& portName, const HelperEnvironment& env);
 // Whether the program is the streaming bridge (by its file name).
 bool isStreamingBridge(const QString& program);
-// Whether any candidate other than a custom path exists.
+// Whether any candidate other than a custom path exists and may be run.
 bool kalvorBridgeAvailable(const HelperEnvironment& env);
 
 }  // namespace kalvor_helper

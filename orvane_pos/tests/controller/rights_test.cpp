@@ -1,0 +1,257 @@
+// Rights that hold: what a right names is refused without it, every write names who made it,
+// and guessing a password costs time.
+#include <QTcpServer>
+
+#include "app_controller/controller_texts.h"
+#include "controller_fixture.h"
+
+namespace {
+
+namespace texts = controller_texts;
+
+class Rights : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    markSetupCompleted();
+    makeController().initialize();
+    processEvents();
+  }
+  // Signs in a new user of the role, with extra direct rights.
+  qint64 signInAs(const QString& role, const QStringList& extra = {}) {
+    const qint64 id = insertUser(role + "_user", "9999", role);
+    for (const QString& right : extra) {
+      db()._execute(
+          "INSERT INTO user_permissions (user_id, permission_id) "
+          "SELECT ?, id FROM permissions WHERE name = ?",
+          {id, right});
+    }
+    controller().logout();
+    EXPECT_TRUE(controller().login(role + "_user", "9999"));
+    return id;
+  }
+  Product anyUnitProduct() { return insertProduct("Melon", SaleType::unit, 1500, 900); }
+  qint64 auditUser(const std::string& action) {
+    return db()
+        ._scalar("SELECT user_id FROM audit_logs WHERE action = '" + action +
+                 "' ORDER BY id DESC LIMIT 1")
+        .toLongLong();
+  }
+};
+
+TEST_F(Rights, CashierIsKeptOutOfGatedModulesAndOperationsButStillSells) {
+  signInAs("cashier");
+  AppController& c = controller();
+  for (const char* module : {"reports", "expenses", "purchases", "settings"}) {
+    EXPECT_FALSE(c.canOpenModule(module)) << module;
+    c.selectModule(module);
+    EXPECT_EQ(c.activeModule(), "home") << module;
+    EXPECT_EQ(c.statusMessage(), texts::kNoRight) << module;
+  }
+  // What the seeded cashier holds still opens.
+  for (const char* module : {"home", "sales", "customers", "products", "inventory"}) {
+    EXPECT_TRUE(c.canOpenModule(module)) << module;
+  }
+  // The users list and the audit trail are not handed out, whatever asks for them.
+  ASSERT_TRUE(c.refreshSideData(true, false));
+  EXPECT_TRUE(c.managedUsers().isEmpty());
+  EXPECT_TRUE(c.auditRows().isEmpty());
+
+  const Product melon = anyUnitProduct();
+  ASSERT_TRUE(c.addProduct(melon));
+  ASSERT_TRUE(c.addProduct(melon));
+  c.removeLine(c.cart().first());
+  EXPECT_EQ(c.cart().size(), 2);
+  EXPECT_EQ(c.statusMessage(), texts::kNoRight);
+  c.cancelInvoice();
+  EXPECT_EQ(c.cart().size(), 2);
+  EXPECT_EQ(c.statusMessage(), texts::kNoRight);
+  c.suspendInvoice();
+  ASSERT_EQ(c.heldInvoices().size(), 1);
+  c.removeHeldInvoice(c.heldInvoices().first());
+  EXPECT_EQ(c.heldInvoices().size(), 1);
+  c.restoreHeldInvoice(c.heldInvoices().first());
+  ASSERT_EQ(c.cart().size(), 2);
+
+  const qint64 sales = count("sales");
+  ASSERT_TRUE(c.completeSale(std::nullopt, "cash"));
+  EXPECT_EQ(count("sales"), sales + 1);
+  EXPECT_TRUE(c.cart().isEmpty());
+
+  // The rights open what they name once given.
+  signInAs("inventory", {"view_advanced_reports", "cancel_invoice", "delete_invoice", "sell"});
+  c.selectModule("reports");
+  EXPECT_EQ(c.activeModule(), "reports");
+  EXPECT_FALSE(c.auditRows().isEmpty());
+  ASSERT_TRUE(c.addProduct(melon));
+  ASSERT_TRUE(c.addProduct(melon));
+  c.removeLine(c.cart().first());
+  EXPECT_EQ(c.cart().size(), 1);
+  c.cancelInvoice();
+  EXPECT_TRUE(c.cart().isEmpty());
+  // Signing in as someone who may not see the shown module goes back home.
+  signInAs("reports");
+  EXPECT_EQ(c.activeModule(), "home");
+}
+
+TEST_F(Rights, WritesCarryTheSignedInUser) {
+  const qint64 cashier = signInAs("cashier", {"manage_inventory", "manage_expenses"});
+  AppController& c = controller();
+  ASSERT_TRUE(c.addCustomer("", "Umm Ali", "0770", 0));
+  const Customer customer = c.customers().first();
+  ASSERT_TRUE(c.payDebt(customer, 250));
+  ASSERT_TRUE(c.addIncoming(anyUnitProduct(), "Farm", 10, 2, 800));
+  ASSERT_TRUE(c.addExpense("Rent", "", 300));
+
+  EXPECT_EQ(auditUser("customer_created"), cashier);
+  EXPECT_EQ(auditUser("debt_payment"), cashier);
+  EXPECT_EQ(auditUser("expense_created"), cashier);
+  EXPECT_EQ(db()._scalar("SELECT user_id FROM debt_payments").toLongLong(), cashier);
+  EXPECT_EQ(db()._scalar("SELECT user_id FROM expenses").toLongLong(), cashier);
+  EXPECT_EQ(db()._scalar("SELECT user_id FROM stock_movements WHERE movement_type = 'incoming' "
+                         "ORDER BY id DESC LIMIT 1")
+                .toLongLong(),
+            cashier);
+}
+
+TEST_F(Rights, AManagerPasswordApprovesOnePriceChangeAndIsNamedInItsAuditRow) {
+  const qint64 manager = insertUser("boss", "boss-pw", "manager");
+  const qint64 cashier = signInAs("cashier");
+  AppController& c = controller();
+  const Product melon = anyUnitProduct();
+
+  EXPECT_FALSE(c.updateProductPrices(true, melon, 900, 1600));  // no password yet
+  ASSERT_TRUE(c.verifyManagerPassword("boss-pw"));
+  ASSERT_TRUE(c.updateProductPrices(true, melon, 900, 1600));
+  const auto row = db()._queryOne(
+      "SELECT user_id, new_value FROM audit_logs WHERE action = 'product_quick_price_updated' "
+      "ORDER BY id DESC LIMIT 1");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->value("user_id").toLongLong(), cashier);
+  EXPECT_EQ(row->value("new_value").toString(),
+            QStringLiteral("{\"purchase\":900.0,\"sale\":1600.0,\"approved_by\":%1,"
+                           "\"approved_by_username\":\"boss\"}")
+                .arg(manager));
+
+  // The approval was for that change only.
+  EXPECT_FALSE(c.updateProductPrices(true, melon, 900, 1700));
+  EXPECT_EQ(c.statusMessage(), texts::kPriceEditRefused);
+  ASSERT_TRUE(c.addProduct(melon));
+  const CartLine line = c.cart().first();
+  EXPECT_FALSE(c.updateLinePrice(line, "market", true, 1700));
+
+  // The price list holds its one approval for its rows while it is open.
+  ASSERT_TRUE(c.verifyManagerPassword("boss-pw"));
+  c.holdPriceApproval(true);
+  EXPECT_TRUE(c.updateProductPrices(true, melon, 900, 1700));
+  EXPECT_TRUE(c.updateProductPrices(true, melon, 900, 1800));
+  c.holdPriceApproval(false);
+  EXPECT_FALSE(c.updateProductPrices(true, melon, 900, 1900));
+}
+
+TEST_F(Rights, WrongManagerPasswordsEarnAWaitThatRefusesEvenTheRightOne) {
+  insertUser("boss", "boss-pw", "manager");
+  const qint64 cashier = signInAs("cashier");
+  AppController& c = controller();
+  for (int i = 0; i < AppController::kAttemptsBeforeWait; ++i) {
+    EXPECT_FALSE(c.verifyManagerPassword(QStringLiteral("guess%1").arg(i)));
+  }
+  EXPECT_EQ(count("audit_logs", "action = 'manager_password_locked'"), 1);
+  EXPECT_EQ(auditUser("manager_password_locked"), cashier);
+  // The sixth try, right or not, is refused within the wait, and each refusal is audited.
+  EXPECT_FALSE(c.verifyManagerPassword("boss-pw"));
+  EXPECT_FALSE(c.verifyManagerPassword("boss-pw"));
+  EXPECT_EQ(count("audit_logs", "action = 'manager_password_refused'"), 2);
+  EXPECT_EQ(auditUser("manager_password_refused"), cashier);
+  EXPECT_FALSE(c.managerPasswordWaitText().isEmpty());
+  EXPECT_FALSE(c.updateProductPrices(true, anyUnitProduct(), 900, 1600));
+
+  clock_->advance(std::chrono::seconds(AppController::kFirstWaitSeconds + 1));
+  EXPECT_TRUE(c.managerPasswordWaitText().isEmpty());
+
+  // Five more wrong ones after the wait earn a wait twice as long.
+  for (int i = 0; i < AppController::kAttemptsBeforeWait; ++i) c.verifyManagerPassword("x");
+  clock_->advance(std::chrono::seconds(AppController::kFirstWaitSeconds + 1));
+  EXPECT_FALSE(c.verifyManagerPassword("boss-pw"));
+  clock_->advance(std::chrono::seconds(AppController::kFirstWaitSeconds));
+  EXPECT_TRUE(c.verifyManagerPassword("boss-pw"));
+  // A right password starts the count afresh.
+  for (int i = 0; i < AppController::kAttemptsBeforeWait - 1; ++i) c.verifyManagerPassword("x");
+  EXPECT_TRUE(c.verifyManagerPassword("boss-pw"));
+}
+
+TEST_F(Rights, WrongSignInsWaitPerLoginName) {
+  AppController& c = controller();
+  c.logout();
+  for (int i = 0; i < AppController::kAttemptsBeforeWait; ++i) {
+    EXPECT_FALSE(c.login("admin", "0000"));
+  }
+  const ActionResult locked = c.signIn("admin", kAdminPin);
+  EXPECT_FALSE(locked.ok);
+  EXPECT_TRUE(locked.refused);
+  EXPECT_FALSE(c.loggedIn());
+  EXPECT_EQ(count("audit_logs", "action = 'user_login_locked'"), 1);
+  EXPECT_EQ(count("audit_logs", "action = 'user_login_refused'"), 1);
+  EXPECT_EQ(auditUser("user_login_refused"), 1);
+  // Another login name is not held back.
+  insertUser("till", "till-pw", "cashier");
+  EXPECT_TRUE(c.login("till", "till-pw"));
+  c.logout();
+  clock_->advance(std::chrono::seconds(AppController::kFirstWaitSeconds + 1));
+  EXPECT_TRUE(c.login("admin", kAdminPin));
+}
+
+TEST_F(Rights, ATakeOverThroughTheUsersSectionIsRefused) {
+  signInAs("cashier", {"manage_users"});
+  AppController& c = controller();
+  const QString adminHash =
+      db()._scalar("SELECT password_hash FROM users WHERE username = 'admin'").toString();
+  ASSERT_TRUE(c.refreshSideData(true, false));
+  const auto users = c.managedUsers();
+  const auto found = std::find_if(users.cbegin(), users.cend(),
+                                  [](const ManagedUser& u) { return u.username == "admin"; });
+  ASSERT_NE(found, users.cend());
+  const ActionResult r = c.saveUser(*found, true, found->name, "1111", found->extraPermissions,
+                                    found->roleId, found->username);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.refused);
+  EXPECT_FALSE(r.sentence().isEmpty());
+  EXPECT_EQ(db()._scalar("SELECT password_hash FROM users WHERE username = 'admin'").toString(),
+            adminHash);
+  c.logout();
+  EXPECT_FALSE(c.login("admin", "1111"));
+}
+
+TEST_F(Rights, NothingIsDialledBeforeSetupIsFinished) {
+  QTcpServer scale;
+  ASSERT_TRUE(scale.listen(QHostAddress::LocalHost));
+  // A fresh database: the label scale's address stored (as the scale step would), setup not
+  // finished.
+  db()._execute("DELETE FROM app_settings WHERE key = 'setup_completed'");
+  BarcodeScaleSettings label = db().loadBarcodeScaleSettings();
+  label.ip = "127.0.0.1";
+  label.networkPort = QString::number(scale.serverPort());
+  db().saveBarcodeScaleSettings(label);
+  AppController& c = makeController();
+  c.initialize();
+  processEvents(300);
+  EXPECT_FALSE(scale.hasPendingConnections());
+  EXPECT_TRUE(c.scaleService().current().activePort.isEmpty());
+
+  // Finishing the wizard opens the link that was set.
+  ASSERT_TRUE(c.completeSetup(c.settings(), false));
+  EXPECT_TRUE(waitFor([&] { return scale.hasPendingConnections(); }));
+}
+
+TEST_F(Rights, AFreshInstallationWithNoScaleSetDialsNothing) {
+  // Setup finished but no link and no label-scale address ever stored: the default address
+  // of the label scale is not tried.
+  AppController& c = makeController();
+  c.initialize();
+  processEvents(100);
+  EXPECT_FALSE(c.activeScaleSettings());
+  EXPECT_TRUE(c.scaleService().current().activePort.isEmpty());
+  EXPECT_FALSE(c.scaleReading().linkUp);
+}
+
+}  // namespace
