@@ -174,19 +174,19 @@ int main(void) {
   if (failed) return 1;
 
 #if defined(__i386__)
-  /* Exports of every argument count the round trip does not use, called with arguments they
-   * refuse before touching anything: no link yet (-1), or nothing to work on. */
+  /* Exports of every argument count the round trip does not use, called before any link:
+   * each refuses (-1) without touching its arguments. */
   {
     const uint32_t none[4] = {0, 0, 0, 0};
     uint8_t type[64];
     const uint32_t typeArgs[3] = {0, (uint32_t)(uintptr_t)type, sizeof type};
     failed |= Counted(dll, "kvscaleGetScaleType", typeArgs, -1);
-    failed |= Counted(dll, "kvscaleSetTransBreak", none, 0);
+    failed |= Counted(dll, "kvscaleSetTransBreak", none, -1);
     failed |= Counted(dll, "kvscaleDownLoadData", none, -1);
     failed |= Counted(dll, "kvscaleUploadData", none, -1);
     failed |= Counted(dll, "kvscaleClearPLUData", none, -1);
     /* Many calls in a row: a wrong convention would move the stack further each time. */
-    for (int i = 0; i < 1000 && !failed; ++i) failed |= Counted(dll, "kvscaleDisConnect", none, 0);
+    for (int i = 0; i < 1000 && !failed; ++i) failed |= Counted(dll, "kvscaleDisConnect", none, -1);
   }
   if (failed) return 1;
 #endif
