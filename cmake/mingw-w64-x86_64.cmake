@@ -1,7 +1,8 @@
 # The same library cross-built as a 64-bit Windows DLL with Debian's mingw-w64 (-posix: the
 # -win32 thread model of g++ 12 has no std::thread). Hosts get the 32-bit DLL; this build exists
-# so that Wine can run the Windows code where the kernel runs no 32-bit programs (Wine's 32-bit
-# loader is a 32-bit Linux program).
+# so that Wine can run the Windows code where the kernel runs no 32-bit programs and qemu-user is
+# missing (Wine's 32-bit loader is a 32-bit Linux program), and so that the benchmark times the
+# library under Wine rather than under the emulator.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
