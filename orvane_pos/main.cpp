@@ -1,5 +1,6 @@
 // Entry of orvane_pos. The program takes no arguments of its own.
 #include "startup/error_handling.h"
+#include "startup/orvane_app.h"
 #include "startup/start.h"
 
 int main(int argc, char** argv) {
@@ -8,6 +9,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Orvane Lumo"));
   QApplication::setLayoutDirection(Qt::RightToLeft);
   startup::Started started = startup::start();
-  started.window->show();
+  if (auto* window = qobject_cast<OrvaneApp*>(started.window.get())) {
+    window->showOnScreen();
+  } else {
+    started.window->show();
+  }
   return app.exec();
 }

@@ -13,7 +13,7 @@ AppController::Services localServices(AppDatabase& db, const QString& folder) {
   scale.helpers.programDir = folder;
   scale.helpers.workingDir = folder;
   scale.helpers.helperFolder = folder;
-  scale.listSerialPorts = [] { return QStringList(); };
+  scale.keepOffSystemSerialPorts();
   s.scale = std::make_unique<ScaleService>(scale);
   s.receipt = std::make_unique<ReceiptService>(folder);
   s.exporter = std::make_unique<ExportService>(db, folder);

@@ -78,7 +78,7 @@ struct Shop {
     scale.helpers.programDir = dir.path();
     scale.helpers.workingDir = dir.path();
     scale.helpers.helperFolder = dir.path();
-    scale.listSerialPorts = [] { return QStringList(); };
+    scale.keepOffSystemSerialPorts();
     s.scale = std::make_unique<ScaleService>(scale);
     s.receipt = std::make_unique<ReceiptService>(dir.path());
     s.exporter = std::make_unique<ExportService>(db, dir.path());

@@ -8,6 +8,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "bench_pty.h"
@@ -32,7 +35,7 @@ void ensureApplication() {
 
 ScaleServiceOptions benchOptions() {
   ScaleServiceOptions options;
-  options.listSerialPorts = [] { return QStringList(); };
+  options.keepOffSystemSerialPorts();
   options.helpers.programDir = QStringLiteral("/nonexistent");
   options.helpers.workingDir = QStringLiteral("/nonexistent");
   options.helpers.helperFolder = QStringLiteral("/nonexistent");
@@ -44,6 +47,20 @@ ScaleConnectionSettings ptySettings(const QString& path) {
   s.portName = path;
   s.protocolType = QStringLiteral("serial");
   return s;
+}
+
+// The service started on the pseudo-terminal; false (the benchmark skipped) when it did not open.
+bool openPtyLink(benchmark::State& state, const Pty& pty, ScaleService& service) {
+  if (!pty.valid()) {
+    state.SkipWithError("no pseudo-terminal");
+    return false;
+  }
+  service.start(false, ptySettings(pty.path()));
+  if (!runUntil([&] { return service.current().linkUp; }, 5000)) {
+    state.SkipWithError("the pseudo-terminal did not open");
+    return false;
+  }
+  return true;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -68,19 +85,11 @@ BENCHMARK(BM_ParseTextFrame)->Unit(benchmark::kMicrosecond);
 void BM_PtyBytesToPublishedReading(benchmark::State& state) {
   ensureApplication();
   Pty pty;
-  if (!pty.valid()) {
-    state.SkipWithError("no pseudo-terminal");
-    return;
-  }
   ScaleService service(benchOptions());
   int published = 0;
   QObject::connect(&service, &ScaleService::readingPublished, &service,
                    [&](const ScaleReading&) { ++published; });
-  service.start(false, ptySettings(pty.path()));
-  if (!runUntil([&] { return service.current().linkUp; }, 5000)) {
-    state.SkipWithError("the pseudo-terminal did not open");
-    return;
-  }
+  if (!openPtyLink(state, pty, service)) return;
   std::vector<double> latencies;
   int grams = 1000;
   for (auto _ : state) {
@@ -102,6 +111,58 @@ void BM_PtyBytesToPublishedReading(benchmark::State& state) {
   pty.drain();
 }
 BENCHMARK(BM_PtyBytesToPublishedReading)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// A frame that arrives at the pace of a 9600-baud line, one byte every 1.04 ms: the time from
+// the byte that completes it (its line end) to the published reading, and how often anything
+// was published before that byte (never: half a frame is not a weight).
+void BM_PacedFrameLastByteToPublishedReading(benchmark::State& state) {
+  ensureApplication();
+  Pty pty;
+  ScaleService service(benchOptions());
+  int published = 0;
+  std::chrono::steady_clock::time_point publishedAt;
+  QObject::connect(&service, &ScaleService::readingPublished, &service, [&](const ScaleReading&) {
+    ++published;
+    publishedAt = std::chrono::steady_clock::now();
+  });
+  if (!openPtyLink(state, pty, service)) return;
+  std::vector<double> latencies;
+  int early = 0;
+  int grams = 1000;
+  for (auto _ : state) {
+    grams = grams == 1000 ? 1500 : 1000;
+    const QByteArray frame =
+        "ST,GS,+  " + QByteArray::number(grams / 1000.0, 'f', 3) + "kg\r\n";
+    const int before = published;
+    std::atomic<bool> lastWritten{false};
+    const qsizetype end = frame.indexOf('\r');
+    std::chrono::steady_clock::time_point lastByteAt;
+    std::thread writer([&] {
+      for (qsizetype i = 0; i < frame.size(); ++i) {
+        if (i == end) lastByteAt = std::chrono::steady_clock::now();
+        pty.write(frame.mid(i, 1));
+        if (i + 1 < frame.size()) std::this_thread::sleep_for(std::chrono::microseconds(1042));
+      }
+      lastWritten = true;
+    });
+    const bool ok = runUntil([&] { return lastWritten.load() && published > before; }, 2000);
+    writer.join();
+    if (!ok) {
+      state.SkipWithError("no reading published");
+      return;
+    }
+    if (publishedAt < lastByteAt || published > before + 1) ++early;
+    latencies.push_back(
+        std::chrono::duration<double, std::milli>(publishedAt - lastByteAt).count());
+  }
+  state.counters["median_ms"] = percentile(latencies, 0.5);
+  state.counters["p99_ms"] = percentile(latencies, 0.99);
+  state.counters["max_ms"] = percentile(latencies, 1.0);
+  state.counters["published_before_line_end"] = early;
+  service.stop();
+  pty.drain();
+}
+BENCHMARK(BM_PacedFrameLastByteToPublishedReading)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The longest stretch during which the user-interface thread did not get back to its event
 // loop while a serial link is started, read and stopped again and again. A 1 ms timer marks

@@ -1,10 +1,14 @@
-// orvane_screenshots <outdir>: starts the real selling screen offscreen on a temporary seeded
-// shop and writes a PNG of each screen, dialog and panel (one file of shots per area, see
-// shots.h). Nothing reaches the network or a serial port: the scale and update endpoints point
+// orvane_screenshots <outdir> [WIDTHxHEIGHT]: starts the real selling screen offscreen on a
+// temporary seeded shop and writes a PNG of each screen, dialog and panel (one file of shots per
+// area, see shots.h). The window is 1366 x 768 unless a size is given; with a size, the offscreen
+// screen has that size too and every PNG is that size, dialogs drawn where they stand over the
+// window. Nothing reaches the network or a serial port: the scale and update endpoints point
 // at closed ports on this computer.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSize>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -19,13 +23,42 @@
 #include "shots.h"
 #include "startup/orvane_app.h"
 
+namespace {
+
+// "1366x768" as a size; invalid otherwise.
+QSize parseSize(const char* text) {
+  static const QRegularExpression pattern(QStringLiteral("^([1-9][0-9]{2,4})x([1-9][0-9]{2,4})$"));
+  const QRegularExpressionMatch m = pattern.match(QString::fromLatin1(text));
+  return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   platform::honourInstallSettingsOverride();  // the temporary shop has its own settings file
-  QApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: orvane_screenshots <outdir>\n");
+  const QSize asked = argc >= 3 ? parseSize(argv[2]) : QSize();
+  if (argc < 2 || argc > 3 || (argc == 3 && !asked.isValid())) {
+    std::fprintf(stderr, "usage: orvane_screenshots <outdir> [WIDTHxHEIGHT]\n");
     return 2;
   }
+  // The offscreen screen takes the asked size, so that dialogs place and limit themselves as on
+  // a real screen of that size.
+  QTemporaryDir screenDir;
+  if (asked.isValid() && qgetenv("QT_QPA_PLATFORM") == "offscreen" && screenDir.isValid()) {
+    QFile config(screenDir.filePath(QStringLiteral("screen.json")));
+    if (config.open(QIODevice::WriteOnly)) {
+      config.write(QStringLiteral("{\"screens\": [{\"name\": \"shots\", \"x\": 0, \"y\": 0, "
+                                  "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                  "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                       .arg(asked.width())
+                       .arg(asked.height())
+                       .toUtf8());
+      config.close();
+      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    }
+  }
+  const QSize screenSize = asked.isValid() ? asked : QSize(1366, 768);
+  QApplication app(argc, argv);
   const QString out = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(out);
   QApplication::setLayoutDirection(Qt::RightToLeft);
@@ -56,11 +89,11 @@ int main(int argc, char** argv) {
   OrvaneApp window;
   auto* screen = new PosScreen(controller);
   window.setHomeView(screen);
-  window.resize(1366, 768);
+  window.resize(screenSize);
   window.show();
   ShotContext::settle();
 
-  ShotContext ctx{out, pin, dir.path(), store, controller, window, *screen};
+  ShotContext ctx{out, pin, dir.path(), store, controller, window, *screen, screenSize, asked.isValid()};
   shootSellingScreen(ctx);
   shootSellingDialogs(ctx);
   shootPanels(ctx);

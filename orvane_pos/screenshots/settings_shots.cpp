@@ -71,6 +71,14 @@ void shootSettings(ShotContext& ctx) {
   ctx.settle();
   ctx.save(&ctx.window, QStringLiteral("72_settings_scale_connected.png"));
 
+  // A serial scale: its port and speed in place of the label scale's address.
+  if (_BarcodeScaleSyncPanel* scale = panel->scaleLinkPanel()) {
+    scale->setLinkKind(_BarcodeScaleSyncPanel::LinkKind::serial);
+    ctx.settle();
+    ctx.save(&ctx.window, QStringLiteral("72b_settings_scale_serial.png"));
+    scale->setLinkKind(_BarcodeScaleSyncPanel::LinkKind::bridge);
+  }
+
   showSection(ctx, panel, QStringLiteral("program"));
   waitUntil([panel] { return !panel->programSection()->loadingPrinters(); });
   ctx.settle(12);

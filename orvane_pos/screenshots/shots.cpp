@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
 #include <QTcpServer>
 #include <cstdio>
 
@@ -43,7 +44,7 @@ ShotShop::ShotShop(const QString& folder) {
   scale.helpers.programDir = dir.filePath(QStringLiteral("bin"));
   scale.helpers.workingDir = dir.filePath(QStringLiteral("bin"));
   scale.helpers.helperFolder = dir.filePath(QStringLiteral("helpers"));
-  scale.listSerialPorts = [] { return QStringList(); };
+  scale.keepOffSystemSerialPorts();
   services.scale = std::make_unique<ScaleService>(scale);
   services.receipt = std::make_unique<ReceiptService>(dir.filePath(QStringLiteral("documents")));
   services.exporter = std::make_unique<ExportService>(*store, dir.filePath(QStringLiteral("documents")));
@@ -67,10 +68,29 @@ void ShotContext::settle(int rounds) {
   }
 }
 
+QPixmap ShotContext::overWindow(QWidget* dialog, QWidget* window) {
+  QPixmap canvas = window->grab();
+  // The open windows from the window up to the dialog (a date picker over its dialog).
+  QList<QWidget*> chain;
+  for (QWidget* w = dialog; w != nullptr && w != window; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+    if (w->isVisible()) chain.prepend(w);
+  }
+  QPainter p(&canvas);
+  const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  for (QWidget* w : chain) p.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin, w->grab());
+  return canvas;
+}
+
 bool ShotContext::save(QWidget* widget, const QString& name) {
   settle();
   const QString path = QDir(out).filePath(name);
-  const bool ok = widget->grab().save(path);
+  // A dialog's picture is taken over the window it was opened from.
+  QWidget* home = nullptr;
+  if (widget->isWindow()) {
+    for (QWidget* w = widget; w->parentWidget() != nullptr;) home = w = w->parentWidget()->window();
+  }
+  const QPixmap picture = composite && home != nullptr ? overWindow(widget, home) : widget->grab();
+  const bool ok = picture.save(path);
   std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
   if (!ok) ++failures;
   return ok;

@@ -2,6 +2,8 @@
 // What every page of the screenshot tool shares: the running window on a temporary seeded shop
 // (signed in as the administrator after the login shot), and the writer of one PNG. Each area of
 // the screens has its own file of shots with one function, called in order from main().
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -28,12 +30,18 @@ struct ShotContext {
   AppController& controller;
   OrvaneApp& window;
   PosScreen& screen;
+  // The screen the shots are taken on: the window's size. When it was given on the command
+  // line, a dialog is shot where it stands over the window, so that every PNG has this size.
+  QSize screenSize;
+  bool composite = false;
   int failures = 0;
 
   // Lets pending events, repaints and deferred layouts run.
   static void settle(int rounds = 6);
   // Writes `widget` as `name` (e.g. "06_price_dialog.png") into `out`; counts a failure.
   bool save(QWidget* widget, const QString& name);
+  // The picture of a dialog (and of the dialogs under it) over the window, as on the screen.
+  static QPixmap overWindow(QWidget* dialog, QWidget* window);
 };
 
 // The selling screen: login, the screen with a cart, the complete dialog, held invoices, quick sale.

@@ -22,7 +22,7 @@ void shootSetupWizard(ShotContext& ctx) {
     OrvaneApp window;
     auto* screen = new PosScreen(*shop.controller);
     window.setHomeView(screen);
-    window.resize(1366, 768);
+    window.resize(ctx.screenSize);
     window.show();
     ctx.settle();
     auto* wizard = qobject_cast<SetupWizard*>(screen->setupOverlay());
@@ -61,6 +61,7 @@ void shootSetupWizard(ShotContext& ctx) {
   }
 
   StartupErrorApp error(QString::fromUtf8(startup::kAlreadyRunningText));
+  if (ctx.composite) error.resize(ctx.screenSize);
   error.show();
   ctx.settle();
   ctx.save(&error, QStringLiteral("16_startup_error.png"));

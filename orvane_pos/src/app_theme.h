@@ -33,6 +33,17 @@ inline constexpr QRgb secondaryText = 0xFF667A78;
 inline constexpr QRgb pageBackground = 0xFFF5FBF8;
 }  // namespace meaning_colors
 
+namespace control_colors {
+// The shared controls (drop-down, switch, disabled icon buttons).
+inline constexpr QRgb fieldBorder = 0xFFD7EDE3;   // a field's border, the open list's frame
+inline constexpr QRgb chosenEntry = 0xFFE8FFF2;   // the entry under the mouse in an open list
+inline constexpr QRgb chevron = 0xFF003B56;       // the arrow inside a drop-down
+inline constexpr QRgb switchOff = 0xFFC9D6D3;     // the track of a switch that is off
+inline constexpr QRgb labelText = 0xFF17313B;     // a control's own label
+inline constexpr QRgb disabledTone = 0xFF9AA8A6;  // what cannot be pressed: its icon and wash
+inline constexpr QRgb doneNote = 0xFF1F9D5A;      // the line that says where a file was saved
+}  // namespace control_colors
+
 namespace brand_colors {
 inline constexpr QRgb green = 0xFF42D884;
 inline constexpr QRgb gold = 0xFFD79B2B;

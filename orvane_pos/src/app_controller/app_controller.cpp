@@ -419,21 +419,27 @@ void AppController::dismissHelp() {
   notifyListeners();
 }
 
-ActionResult AppController::completeSetup(const AppSettings& settings, bool demoProducts) {
+ActionResult AppController::completeSetup(const AppSettings& settings, bool demoProducts,
+                                          int scaleBaudRate) {
   if (setupCompleted_) {
     if (auto refusal = _require(QStringLiteral("manage_settings"))) return *refusal;
   }
   return _guard([&] {
     database_.updateSettings(settings);
     settings_ = settings;
+    // The port the wizard asked for is the scale the shop uses from now on, also after a
+    // restart: stored as the active link, not only as a setting nothing reads.
+    ScaleConnectionSettings link = scaleLinkForPort(settings.scalePort, scaleBaudRate);
+    link.id = database_.saveScaleSettings(link);
+    database_.addScaleLog(QStringLiteral("info"), texts::kPosScaleAdopted, link.portName);
+    activeScaleSettings_ = link;
     const QString owner = settings.ownerName.trimmed();
     database_.updateDefaultAdminName(owner.isEmpty() ? settings.marketName : owner);
     database_.upsertSetting(QStringLiteral("setup_completed"), QStringLiteral("true"),
                             QStringLiteral("bool"));
-    const bool firstTime = !setupCompleted_;
     setupCompleted_ = true;
     showHelp_ = true;
-    if (firstTime) _startConfiguredScale();
+    _startScale(activeScaleSettings_);
     _message(demoProducts ? texts::kSetupDoneWithDemo : texts::kSetupDone);
   });
 }

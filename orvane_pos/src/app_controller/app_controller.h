@@ -152,8 +152,11 @@ class AppController : public QObject {
   ActionResult setCategory(qint64 categoryId);
   ActionResult setShortageSearch(const QString& text);
   void dismissHelp();
-  // The setup wizard's last step; demoProducts only changes the message.
-  ActionResult completeSetup(const AppSettings& settings, bool demoProducts);
+  // The setup wizard's last step; demoProducts only changes the message. The scale port typed
+  // in the wizard (settings.scalePort, at scaleBaudRate for a serial port) becomes the stored
+  // scale link, and the scale service opens it.
+  ActionResult completeSetup(const AppSettings& settings, bool demoProducts,
+                             int scaleBaudRate = 9600);
 
   bool isDark() const;
   bool featureEnabled(const QString& key) const;
@@ -282,6 +285,13 @@ class AppController : public QObject {
   static int _networkPort(const QString& text);
   // A link as the scale-link panel saves and tests it.
   static ScaleConnectionSettings _normalizeScaleConnection(const ScaleConnectionSettings& s);
+  // The link a typed scale port names, normalised: "tcp://host:port" or "host:port" is a
+  // network scale; anything else a serial port (COMn or a device path) at baudRate.
+  static ScaleConnectionSettings scaleLinkForPort(const QString& typedPort, int baudRate);
+  // A serial scale on the port (COMn or a device path) at the speed, normalised.
+  static ScaleConnectionSettings serialScaleLink(const QString& port, int baudRate);
+  // A network scale at "host:port" (a leading "tcp://" may be typed), normalised.
+  static ScaleConnectionSettings networkScaleLink(const QString& address);
 
  Q_SIGNALS:
   void changed();

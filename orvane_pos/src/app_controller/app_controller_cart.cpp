@@ -9,6 +9,7 @@
 #include "app_database/store_texts.h"
 #include "models/value_limits.h"
 #include "platform/clock.h"
+#include "platform/numbers.h"
 
 namespace texts = controller_texts;
 
@@ -113,12 +114,19 @@ ActionResult AppController::addBarcode(const QString& text) {
   return _atCounter(r);
 }
 
-ActionResult AppController::_addBarcode(const QString& text) {
+ActionResult AppController::_addBarcode(const QString& scanned) {
   if (auto refusal = _require(QStringLiteral("scan_barcode"))) return *refusal;
+  // What an Arabic keyboard layout types for digits is the same code.
+  const QString text = platform::asciiDigits(scanned);
   ActionResult added;
   ActionResult looked = _guard([&] {
     const auto parsed = ScaleService::parseBarcode(
         text, QStringList{barcodeScaleSettings_.defaultScaleCode});
+    if (parsed && !parsed->checkDigitOk) {
+      // A misread weighed-item label would sell another weight or product: scan it again.
+      _message(texts::kBarcodeCheckDigitWrong);
+      return;
+    }
     if (!parsed) {
       const auto product = database_.productByBarcode(text);
       if (!product) {

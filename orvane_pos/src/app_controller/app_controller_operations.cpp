@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QMetaObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <chrono>
 
@@ -431,6 +432,39 @@ ScaleConnectionSettings AppController::_normalizeScaleConnection(
   return out;
 }
 
+ScaleConnectionSettings AppController::serialScaleLink(const QString& port, int baudRate) {
+  ScaleConnectionSettings link;
+  link.name = texts::kPosScaleDefaultName;
+  link.portName = port;
+  link.protocolType = QStringLiteral("serial");
+  link.baudRate = baudRate;
+  return _normalizeScaleConnection(link);
+}
+
+ScaleConnectionSettings AppController::networkScaleLink(const QString& address) {
+  const QString typed = address.trimmed();
+  ScaleConnectionSettings link;
+  link.name = texts::kPosScaleDefaultName;
+  link.portName = typed.startsWith(QStringLiteral("tcp://"), Qt::CaseInsensitive)
+                      ? typed
+                      : QStringLiteral("tcp://") + typed;
+  link.protocolType = QStringLiteral("network");
+  return _normalizeScaleConnection(link);
+}
+
+ScaleConnectionSettings AppController::scaleLinkForPort(const QString& typedPort, int baudRate) {
+  // "host:port" names a network scale; "COM3:" (or "COM3:9600") stays a serial port.
+  static const QRegularExpression hostAndPort(QStringLiteral("^[^\\s:/\\\\]+:\\d{1,5}$"));
+  static const QRegularExpression comPort(QStringLiteral("^COM\\d+:"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QString port = typedPort.trimmed();
+  if (port.startsWith(QStringLiteral("tcp://"), Qt::CaseInsensitive) ||
+      (hostAndPort.match(port).hasMatch() && !comPort.match(port).hasMatch())) {
+    return networkScaleLink(port);
+  }
+  return serialScaleLink(port, baudRate);
+}
+
 ActionResult AppController::savePosScaleSettings(const ScaleConnectionSettings& link,
                                                  const BarcodeScaleSettings& barcodeSettings) {
   if (auto refusal = _require(QStringLiteral("manage_settings"))) return *refusal;
@@ -480,7 +514,8 @@ void AppController::testPosScaleConnection(
                 probe.success ? QStringLiteral("info") : QStringLiteral("error"), probe.message,
                 typedPort, probe.rawSample);
             if (probe.success) {
-              self->activeScaleSettings_ = probe.settings;
+              // The service gives the live link back after a test, so the active link stays
+              // the one in use; the tested one becomes active only when it is approved.
               const double weight = probe.reading ? probe.reading->weight : 0.0;
               self->_message(texts::kProbeOkPrefix + QString::number(weight, 'f', 3) +
                              texts::kProbeOkSuffix);

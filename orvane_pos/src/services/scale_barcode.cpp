@@ -1,11 +1,14 @@
 #include "services/scale_barcode.h"
 
+#include "platform/numbers.h"
+
 namespace {
 
-QString asciiDigits(const QString& text) {
+// The digits of the text, Arabic-Indic ones read as ASCII, everything else dropped.
+QString digitsOnly(const QString& text) {
   QString out;
   out.reserve(text.size());
-  for (QChar c : text) {
+  for (QChar c : platform::asciiDigits(text)) {
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) out.append(c);
   }
   return out;
@@ -18,16 +21,27 @@ int fiveDigits(const QString& digits, qsizetype from) {
   return value;
 }
 
+// Whether the last of thirteen ASCII digits is the EAN-13 check digit of the twelve before it.
+bool ean13CheckDigitOk(const QString& digits) {
+  if (digits.size() != 13) return false;
+  int sum = 0;
+  for (qsizetype i = 0; i < 12; ++i) {
+    const int d = digits[i].unicode() - u'0';
+    sum += i % 2 == 0 ? d : 3 * d;
+  }
+  return (10 - sum % 10) % 10 == digits[12].unicode() - u'0';
+}
+
 }  // namespace
 
 std::optional<ParsedScaleBarcode> parseScaleBarcode(const QString& text,
                                                     const QStringList& scaleCodes) {
-  const QString digits = asciiDigits(text);
+  const QString digits = digitsOnly(text);
   if (digits.size() < 12) return std::nullopt;
 
   QStringList prefixes{QStringLiteral("20")};
   for (const QString& code : scaleCodes) {
-    const QString codeDigits = asciiDigits(code);
+    const QString codeDigits = digitsOnly(code);
     if (codeDigits.size() >= 2) prefixes.append(codeDigits.left(2));
   }
   if (!prefixes.contains(digits.left(2))) return std::nullopt;
@@ -41,5 +55,6 @@ std::optional<ParsedScaleBarcode> parseScaleBarcode(const QString& text,
     const int amount = fiveDigits(digits, 12);
     if (amount != 0) parsed.price = amount;
   }
+  parsed.checkDigitOk = digits.size() != 13 || ean13CheckDigitOk(digits);
   return parsed;
 }

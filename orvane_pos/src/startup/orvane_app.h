@@ -1,9 +1,16 @@
 #pragma once
 // The application window: title "Orvane Lumo", right to left, Arabic locale. Its home view is
 // the selling screen; until that is in place it shows a plain placeholder.
+//
+// It opens within the screen's available area: at the size it had when it was last closed
+// (1280 x 800 the first time), centred, or maximised when that size does not fit (a 1366 x 768
+// counter screen) or when it was last closed maximised. Size and state are kept in
+// "window.ini" in the product folder.
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <functional>
 
 class AppController;
@@ -11,10 +18,25 @@ class AppController;
 class OrvaneApp : public QMainWindow {
   Q_OBJECT
  public:
+  static constexpr QSize kDefaultSize{1280, 800};
+
   explicit OrvaneApp(QWidget* parent = nullptr);
   // Replaces the home view (the window takes ownership).
   void setHomeView(QWidget* home);
   QWidget* homeView() const { return centralWidget(); }
+
+  // Shows the window on its screen as remembered (see above).
+  void showOnScreen();
+
+  // Where a window of the wanted size opens in the available area: centred, and maximised
+  // (the returned rectangle then being its normal geometry) when it does not fit.
+  struct Placement {
+    QRect geometry;
+    bool maximized = false;
+  };
+  static Placement placeIn(const QSize& wanted, const QRect& available, bool wasMaximized);
+  // The file the size and state are kept in.
+  static QString geometryFile();
 
   // Closing asks first while this says work would be lost; the window closes only when the
   // question is answered with "close".
@@ -26,6 +48,7 @@ class OrvaneApp : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void rememberGeometry() const;
   std::function<bool()> workWouldBeLost_;
   QPointer<QMessageBox> question_;
   bool leaveConfirmed_ = false;

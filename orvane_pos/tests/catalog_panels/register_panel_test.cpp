@@ -163,6 +163,9 @@ TEST_F(RegisterPanelTest, RowActionsEachMakeOneChange) {
   const qsizetype at = message.indexOf(QLatin1Char('/'));
   ASSERT_GE(at, 0) << message.toStdString();
   EXPECT_TRUE(QFileInfo(message.mid(at)).isFile()) << message.toStdString();
+  // The panel says where, as the workbook export does.
+  EXPECT_TRUE(panel->pdfNote()->isVisible());
+  EXPECT_EQ(panel->pdfNote()->toolTip(), message.mid(at));
 
   // Edit opens the record dialog for that record.
   pressControl(list, 0, ShortageList::Edit);

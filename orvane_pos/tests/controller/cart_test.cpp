@@ -61,6 +61,45 @@ TEST_F(Cart, WeighedItemBarcodeAddsItsWeightAndPriceWithoutTheScale) {
   EXPECT_EQ(c.cart().size(), 2);
 }
 
+// Of the ten last digits of a thirteen-digit label only its check digit reads: the nine others
+// are misreads, refused with a message and nothing added. What an Arabic keyboard layout types
+// for digits reads as the same code, weighed-item label or plain barcode.
+TEST_F(Cart, WeighedItemLabelsAreCheckedAndArabicDigitsRead) {
+  AppController& c = controller();
+  const QString twelve = "20" + scaleCode(tomato) + "01250";
+  QString accepted;
+  for (char d = '0'; d <= '9'; ++d) {
+    const QString code = twelve + QLatin1Char(d);
+    const qsizetype before = c.cart().size();
+    const ActionResult r = c.addBarcode(code);
+    if (c.cart().size() > before) {
+      EXPECT_TRUE(r.ok);
+      EXPECT_TRUE(accepted.isEmpty()) << "two check digits accepted";
+      accepted = code;
+      continue;
+    }
+    EXPECT_FALSE(r.ok) << code.toStdString();
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(c.statusMessage(), texts::kBarcodeCheckDigitWrong);
+  }
+  ASSERT_FALSE(accepted.isEmpty());
+  ASSERT_EQ(c.cart().size(), 1);
+  EXPECT_DOUBLE_EQ(c.cart()[0].quantity, 1.25);
+
+  auto arabicIndic = [](QString text) {
+    for (QChar& ch : text) {
+      if (ch.isDigit()) ch = QChar(0x0660 + (ch.unicode() - u'0'));
+    }
+    return text;
+  };
+  ASSERT_TRUE(c.addBarcode(arabicIndic(accepted)));
+  ASSERT_TRUE(c.addBarcode(arabicIndic(productBarcode(melon))));
+  ASSERT_EQ(c.cart().size(), 3);
+  EXPECT_EQ(c.cart()[1].product.id, tomato.id);
+  EXPECT_DOUBLE_EQ(c.cart()[1].quantity, 1.25);
+  EXPECT_EQ(c.cart()[2].product.id, melon.id);
+}
+
 TEST_F(Cart, PlainBarcodesAddOnePerScanWhateverTheSaleType) {
   AppController& c = controller();
   for (const Product& p : {tomato, apple, melon, tomato}) {

@@ -155,7 +155,7 @@ AppController::Services ControllerTest::makeServices() {
   scale.helpers.workingDir = binFolder();
   scale.helpers.helperFolder = helperFolder();
   // No serial port of this computer is ever tried, and the waits are short.
-  scale.listSerialPorts = [] { return QStringList(); };
+  scale.keepOffSystemSerialPorts();
   scale.timings = ScaleTimings{}.scaled(0.05);
   s.scale = std::make_unique<ScaleService>(scale);
   s.receipt = std::make_unique<ReceiptService>(documentsFolder());

@@ -238,8 +238,10 @@ TEST_F(Rights, NothingIsDialledBeforeSetupIsFinished) {
   EXPECT_FALSE(scale.hasPendingConnections());
   EXPECT_TRUE(c.scaleService().current().activePort.isEmpty());
 
-  // Finishing the wizard opens the link that was set.
-  ASSERT_TRUE(c.completeSetup(c.settings(), false));
+  // Finishing the wizard opens the link its scale step set: here a network scale.
+  AppSettings finished = c.settings();
+  finished.scalePort = QStringLiteral("127.0.0.1:") + QString::number(scale.serverPort());
+  ASSERT_TRUE(c.completeSetup(finished, false));
   EXPECT_TRUE(waitFor([&] { return scale.hasPendingConnections(); }));
 }
 

@@ -123,13 +123,16 @@ TEST(NumberFields, NoShownNumberOverflowsForAnyFiniteValue) {
   EXPECT_EQ(fixedDecimals(-2.5, 0), QStringLiteral("-3"));
 }
 
-TEST_F(PanelsTest, MetricCardsKeepTheirWidthCutLongTextsAndWrapOnANarrowRow) {
+TEST_F(PanelsTest, MetricCardsCutLongTextsAndKeepOneRowOnANarrowPanel) {
   MetricRow row;
   row.setLayoutDirection(Qt::RightToLeft);
   const QString longText(QStringLiteral("إجمالي المبيعات اليومية لهذا الفرع الكبير جداً"));
   MetricCard* card = row.addCard(longText, PanelIcon::BarChart, meaning_colors::bad);
   card->setValue(QStringLiteral("123,456,789,012,345 د.ع"));
   for (int i = 0; i < 3; ++i) row.addCard(QStringLiteral("x"), PanelIcon::Box, meaning_colors::good);
+  row.resize(800, row.height());
+  row.show();
+  settle();
   EXPECT_EQ(card->width(), 190);
   EXPECT_EQ(card->tone(), QColor::fromRgba(meaning_colors::bad));
   EXPECT_EQ(card->title(), longText);
@@ -137,14 +140,23 @@ TEST_F(PanelsTest, MetricCardsKeepTheirWidthCutLongTextsAndWrapOnANarrowRow) {
   EXPECT_TRUE(card->shownTitle().endsWith(QChar(0x2026)));
   EXPECT_TRUE(card->shownValue().endsWith(QChar(0x2026)));
 
-  // 4 cards of 190 with gaps of 12: one row needs 796 points; at 500 they take two rows.
-  row.resize(800, row.heightForWidth(800));
+  // 4 cards of 190 with gaps of 12 need 796 points: at 800 they stand at full width; right to
+  // left, the first at the right edge.
+  EXPECT_FALSE(row.scrolls());
+  EXPECT_EQ(row.height(), 74);
+  EXPECT_EQ(card->mapTo(&row, QPoint(card->width() - 1, 0)).x(), 799);
+  // At 700 they share the width on one row; at 500 they keep their least width and the row
+  // scrolls sideways, still one row high (with room for its thin scroll bar).
+  row.resize(700, row.height());
   settle();
-  EXPECT_EQ(row.heightForWidth(800), 74);
-  EXPECT_EQ(row.heightForWidth(500), 74 * 2 + 12);
-  row.resize(500, row.heightForWidth(500));
-  row.layout()->activate();
-  // Right to left: the first card stands at the right edge.
-  EXPECT_EQ(card->geometry().right(), 499);
-  EXPECT_EQ(row.cards()[2]->geometry().top(), 74 + 12);
+  EXPECT_EQ(card->width(), (700 - 36) / 4);
+  EXPECT_FALSE(row.scrolls());
+  row.resize(500, row.height());
+  settle();
+  EXPECT_TRUE(row.scrolls());
+  for (const MetricCard* c : row.cards()) {
+    EXPECT_EQ(c->width(), MetricCard::kMinWidth);
+    EXPECT_EQ(c->geometry().top(), 0);
+  }
+  EXPECT_LT(row.height(), 2 * 74);
 }

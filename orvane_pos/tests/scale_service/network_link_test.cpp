@@ -3,8 +3,9 @@
 #include "qt_gtest_printers.h"
 #include "scale_test_support.h"
 
-#include <QTcpServer>
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ void deliver(TcpScale& scale, ScaleService& service, const QByteArray& chunk) {
   ASSERT_TRUE(waitFor([&] { return service.current().rawSample != before; }, 3000));
 }
 
-TEST(NetworkScale, RequestsWeightsUntilTextArrivesAndReconnectsAfterTheEnd) {
+TEST(NetworkScale, RequestsWeightsWhileSilentAndReconnectsAfterTheEnd) {
   TcpScale scale;
   ScaleService service(fastOptions());
   Recorder rec(service);
@@ -90,11 +91,17 @@ TEST(NetworkScale, RequestsWeightsUntilTextArrivesAndReconnectsAfterTheEnd) {
   ASSERT_TRUE(scale.waitForClient());
   // At once on connect, then again while the scale stays silent.
   ASSERT_TRUE(waitFor([&] { return scale.received.count("W\r\n") >= 2; }, 3000));
-  scale.send("1.5kg\r\n");
+  // A scale that keeps sending is not asked; one that falls silent is asked again.
+  QTimer streaming;
+  QObject::connect(&streaming, &QTimer::timeout, [&] { scale.send("1.5kg\r\n"); });
+  streaming.start(10);
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 1.5) && r.stable; }));
+  spin(30);
   const qsizetype requests = scale.received.count("W\r\n");
-  spin(150);
+  spin(200);
   EXPECT_EQ(scale.received.count("W\r\n"), requests);
+  streaming.stop();
+  ASSERT_TRUE(waitFor([&] { return scale.received.count("W\r\n") > requests; }, 3000));
 
   const size_t mark = rec.readings.size();
   scale.dropClient();
@@ -164,8 +171,8 @@ TEST(NetworkScale, PublishesOnlyWhatTheScreensShow) {
       {"ST 1.0005kg\r\n", false},
       {"ST 1.002kg\r\n", true},
       {"ST 1.003kg\r\n", true},   // one gram
-      {"US 1.003kg\r\n", false},  // marked unstable, but the last weights agree
-      {"US 1.300kg\r\n", true},   // moved and no longer agrees: unstable
+      {"US 1.003kg\r\n", true},   // in motion: never stable, however well the weights agree
+      {"US 1.300kg\r\n", true},   // moved
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.frame);

@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of the scale service tests: a recorder of published readings, waiting on the
-// event loop, a pseudo-terminal that plays a serial scale and a folder with a helper program.
+// event loop, a pseudo-terminal that plays a serial scale (pty_scale.h) and a folder with a
+// helper program.
+#include "pty_scale.h"
 #include "services/scale_service/scale_service.h"
 
 #include <QCoreApplication>
@@ -11,12 +13,6 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <functional>
 #include <vector>
@@ -70,69 +66,11 @@ class Recorder {
   QObject context_;
 };
 
-// A pseudo-terminal pair: the service opens the slave by its path, the test plays the scale on
-// the master.
-class PtyScale {
- public:
-  PtyScale() {
-    char name[256] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-    path_ = QString::fromLocal8Bit(name);
-    termios tio{};
-    ::tcgetattr(slave_, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(slave_, TCSANOW, &tio);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
-  ~PtyScale() {
-    closeMaster();
-    if (slave_ >= 0) ::close(slave_);
-  }
-  PtyScale(const PtyScale&) = delete;
-  PtyScale& operator=(const PtyScale&) = delete;
-
-  bool valid() const { return master_ >= 0 && !path_.isEmpty(); }
-  const QString& path() const { return path_; }
-  void write(const QByteArray& bytes) {
-    ASSERT_EQ(::write(master_, bytes.constData(), bytes.size()), bytes.size());
-  }
-  // Everything the service has written so far.
-  const QByteArray& received() {
-    char buffer[256];
-    for (;;) {
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      received_.append(buffer, n);
-    }
-    return received_;
-  }
-  void clearReceived() {
-    received();
-    received_.clear();
-  }
-  // The scale goes away: the service's side reads the end of the data.
-  void closeMaster() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-  // Closes the test's own slave descriptor so that the master's close ends the service's reads.
-  void releaseSlave() {
-    if (slave_ >= 0) ::close(slave_);
-    slave_ = -1;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  QString path_;
-  QByteArray received_;
-};
-
 // Options with every multi-second wait shrunk and no system serial ports.
 inline ScaleServiceOptions fastOptions(double factor = 0.05) {
   ScaleServiceOptions options;
   options.timings = ScaleTimings{}.scaled(factor);
-  options.listSerialPorts = [] { return QStringList(); };
+  options.keepOffSystemSerialPorts();
   options.helpers.programDir = QStringLiteral("/nonexistent/app");
   options.helpers.workingDir = QStringLiteral("/nonexistent/cwd");
   options.helpers.helperFolder = QStringLiteral("/nonexistent/shared");

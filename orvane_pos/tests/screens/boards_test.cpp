@@ -20,6 +20,13 @@ int indexOf(ProductGrid* grid, qint64 id) {
   return -1;
 }
 
+// The product's tile scrolled into view; its index, or -1.
+int showTile(ProductGrid* grid, qint64 id) {
+  const int i = indexOf(grid, id);
+  if (i >= 0) grid->verticalScrollBar()->setValue(grid->tileRect(i).top());
+  return i;
+}
+
 }  // namespace
 
 TEST(ProductGridRules, ColumnsStockAndCode) {
@@ -41,9 +48,8 @@ TEST_F(ScreensTest, HomeTileTapAddsAndItsChipOpensThePriceDialog) {
   ProductGrid* grid = s.productStudio()->grid();
   const Product piece = insertProduct(QStringLiteral("باقة ورد"), SaleType::piece, 2500);
   settle();
-  const int i = indexOf(grid, piece.id);
+  const int i = showTile(grid, piece.id);
   ASSERT_GE(i, 0);
-  grid->verticalScrollBar()->setValue(grid->tileRect(i).top());
   settle();
   std::optional<qint64> priced;
   pos_hooks::hooks().showQuickProductPriceDialog = [&](QWidget*, AppController&, const Product& p) {
@@ -58,6 +64,22 @@ TEST_F(ScreensTest, HomeTileTapAddsAndItsChipOpensThePriceDialog) {
   ASSERT_EQ(controller().cart().size(), 1);
   EXPECT_EQ(controller().cart().at(0).product.id, piece.id);
   EXPECT_DOUBLE_EQ(controller().cart().at(0).quantity, 1.0);
+}
+
+// Two quick taps on a tile reach the grid as a press and, within the double-click interval,
+// a double-click press: each is a tap, and each adds a line.
+TEST_F(ScreensTest, TwoQuickTapsAddTwoLines) {
+  makeController();
+  PosScreen& s = showScreen();
+  ProductGrid* grid = s.productStudio()->grid();
+  const Product piece = insertProduct(QStringLiteral("باقة ورد"), SaleType::piece, 2500);
+  settle();
+  const int i = showTile(grid, piece.id);
+  ASSERT_GE(i, 0);
+  settle();
+  for (int pair = 0; pair < 3; ++pair) doubleClick(grid->viewport(), grid->tileRect(i).center());
+  settle();
+  EXPECT_EQ(controller().cart().size(), 6);
 }
 
 TEST_F(ScreensTest, QuickTileTapAddsAndLongPressOpensThePriceDialog) {

@@ -48,7 +48,7 @@ TEST_F(CounterRefusalsTest, EveryCounterRefusalIsShownBesideTheBarcodeField) {
   EXPECT_EQ(search()->refusalText(), texts::kScaleDisconnected);
 
   // A weighed-item barcode of a scale code that is no product.
-  scan(QStringLiteral("2099999010000"));
+  scan(QStringLiteral("2099999010006"));
   EXPECT_EQ(search()->refusalText(), texts::kNoProductForScaleCode + QStringLiteral("99999"));
 
   // A manual weight that no scale shows.

@@ -83,7 +83,7 @@ TEST_F(ScreensTest, HelpCrossDismissesAndLoadingShowsTheWaitingFace) {
   // A controller that has not finished loading shows only the waiting indicator.
   AppController::Services services;
   ScaleServiceOptions scale;
-  scale.listSerialPorts = [] { return QStringList(); };
+  scale.keepOffSystemSerialPorts();
   services.scale = std::make_unique<ScaleService>(scale);
   AppController loading(db(), std::move(services));
   PosScreen waiting(loading);

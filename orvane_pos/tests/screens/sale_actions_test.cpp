@@ -1,6 +1,7 @@
 // Sale actions: completion in cash and on debt, refusals, one sale per confirmation, cancel,
 // hold and the held-invoices dialog.
 #include <QComboBox>
+#include <QPointer>
 #include <algorithm>
 #include <QLabel>
 #include <QPushButton>
@@ -74,6 +75,44 @@ TEST_F(SaleActionsTest, CashSaleWritesOneSaleAndEmptiesTheCart) {
   EXPECT_EQ(screen().saleConsole()->cartTable()->rowCount(), 0);
   EXPECT_EQ(db()._scalar("SELECT sale_type FROM sales ORDER BY id DESC LIMIT 1").toString(),
             QStringLiteral("cash"));
+}
+
+// A scanner sends its code and Enter while the complete dialog is open: the keys confirm
+// nothing, the dialog closes without a sale, and the scanned product joins the cart.
+TEST_F(SaleActionsTest, AScanWhileTheCompleteDialogIsOpenGoesIntoTheCart) {
+  addLine(2.0);
+  const Product tray = insertProduct(QStringLiteral("طبق بيض"), SaleType::unit, 4500);
+  const QString code = QStringLiteral("77%1").arg(tray.id, 6, 10, QLatin1Char('0'));
+  const qint64 before = sales();
+  for (const bool onConfirm : {false, true}) {
+    SCOPED_TRACE(onConfirm ? "focus on the confirm button" : "focus where the dialog put it");
+    CompleteSaleDialog* dialog = openComplete();
+    ASSERT_NE(dialog, nullptr);
+    QPointer<CompleteSaleDialog> open(dialog);
+    if (onConfirm) dialog->confirmButton()->setFocus();
+    QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    typeText(target, code);
+    pressKey(target, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(!open || !open->isVisible());
+    EXPECT_EQ(sales(), before);
+  }
+  ASSERT_EQ(controller().cart().size(), 3);
+  EXPECT_EQ(controller().cart()[1].product.id, tray.id);
+  EXPECT_EQ(controller().cart()[2].product.id, tray.id);
+
+  // Enter and Space alone confirm nothing either.
+  CompleteSaleDialog* dialog = openComplete();
+  ASSERT_NE(dialog, nullptr);
+  dialog->confirmButton()->setFocus();
+  pressKey(dialog->confirmButton(), Qt::Key_Return);
+  pressKey(dialog->confirmButton(), Qt::Key_Space);
+  settle();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(sales(), before);
+  dialog->confirmButton()->click();
+  settle();
+  EXPECT_EQ(sales(), before + 1);
 }
 
 TEST_F(SaleActionsTest, DebtSaleGoesToTheChosenCustomer) {

@@ -11,6 +11,7 @@
 #include "screens/pos_screen/top_bar.h"
 #include "screens/setup_wizard/setup_wizard.h"
 #include "screens/setup_wizard/wizard_texts.h"
+#include "pty_scale.h"
 #include "screens_fixture.h"
 
 class SetupWizardTest : public ScreensTest {
@@ -108,6 +109,32 @@ TEST_F(SetupWizardTest, TypedValuesAreStoredWithoutTheirBlanks) {
   // What the wizard does not ask stays as it was.
   EXPECT_EQ(stored.currency, before.currency);
   EXPECT_EQ(stored.themeMode, before.themeMode);
+}
+
+// The port typed in the scale step is the link the point of sale opens after the finish, a
+// serial port at the chosen speed (the speed box serves serial ports only).
+TEST_F(SetupWizardTest, TheTypedScalePortIsTheLinkThatOpens) {
+  scale_test::PtyScale pty;
+  ASSERT_TRUE(pty.valid());
+  SetupWizard& w = wizard();
+  w.scaleField()->setText(QStringLiteral("127.0.0.1:4001"));
+  EXPECT_FALSE(w.scaleBaudBox()->isEnabled());
+  w.scaleField()->setText(QStringLiteral(" ") + pty.path());
+  EXPECT_TRUE(w.scaleBaudBox()->isEnabled());
+  w.scaleBaudBox()->setCurrentIndex(w.scaleBaudBox()->findData(19200));
+  finish(w);
+  ASSERT_TRUE(controller().activeScaleSettings().has_value());
+  EXPECT_EQ(controller().activeScaleSettings()->portName, pty.path());
+  EXPECT_EQ(controller().activeScaleSettings()->baudRate, 19200);
+  EXPECT_EQ(db().activeScaleSettings()->portName, pty.path());
+  bool opened = false;
+  for (int i = 0; i < 500 && !opened; ++i) {
+    wait(10);
+    opened = controller().scaleReading().linkUp &&
+             controller().scaleReading().activePort == pty.path();
+  }
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(controller().scaleReading().baudRate, 19200);
 }
 
 TEST_F(SetupWizardTest, DemoSwitchOffLeavesTheSeededProducts) {

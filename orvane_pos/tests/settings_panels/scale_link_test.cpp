@@ -2,9 +2,12 @@
 // through the controller, and a test that reads a real weight from the stand-in bridge program.
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QTcpServer>
 
 #include "app_controller/controller_texts.h"
+#include "pty_scale.h"
 #include "screens/management_panels/settings_texts.h"
 #include "services/scale_service/helper_programs.h"
 #include "services/scale_service/scale_texts.h"
@@ -49,11 +52,15 @@ class ScaleLink : public SettingsPanelTest {
 };
 
 TEST_F(ScaleLink, FieldsStartFromTheActiveLinkOrTheStoredAddress) {
+  using Kind = _BarcodeScaleSyncPanel::LinkKind;
+  ScaleConnectionSettings serial = link("COM5", "serial");
+  serial.baudRate = 4800;
   struct Case {
     const char* what;
     std::optional<ScaleConnectionSettings> active;
     QString storedIp;
     QString expected;
+    Kind kind = Kind::bridge;
   } cases[] = {
       // The screen opens the link it derives from the stored address, so every address here
       // is one of this machine's; "localhost" is a host name that no resolver is asked about.
@@ -61,8 +68,11 @@ TEST_F(ScaleLink, FieldsStartFromTheActiveLinkOrTheStoredAddress) {
       {"no address", std::nullopt, "", kalvor_helper::kDefaultKalvorIp},
       {"host name", std::nullopt, "localhost", kalvor_helper::kDefaultKalvorIp},
       {"helper link", link("helper://127.9.8.7", "helper"), "127.0.0.5", "127.9.8.7"},
-      {"network link", link("TCP://127.0.0.2:9", "network"), "127.0.0.5", "127.0.0.2"},
+      {"network link", link("TCP://127.0.0.2:9", "network"), "127.0.0.5", "127.0.0.2:9",
+       Kind::network},
+      {"serial link", serial, "127.0.0.5", "COM5", Kind::serial},
   };
+  freshScreen();  // the first-run setup done (it stores the wizard's port as the link)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     db()._execute("DELETE FROM scale_settings");
@@ -76,6 +86,67 @@ TEST_F(ScaleLink, FieldsStartFromTheActiveLinkOrTheStoredAddress) {
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->ipField()->text(), c.expected);
     EXPECT_EQ(panel->codeField()->text(), "31");
+    EXPECT_EQ(panel->linkKind(), c.kind);
+    EXPECT_EQ(panel->baudBox()->isVisibleTo(panel), c.kind == Kind::serial);
+    if (c.kind == Kind::serial) {
+      EXPECT_EQ(panel->baudBox()->currentData().toInt(), 4800);
+    }
+    // The label scale's address is still what the bridge kind offers.
+    panel->setLinkKind(Kind::bridge);
+    if (c.kind == Kind::network) {
+      EXPECT_EQ(panel->ipField()->text(), "127.0.0.2");
+    }
+  }
+}
+
+// A serial scale (port and speed) and a network scale (address and port) are set up from the
+// section like the label scale: approved, they are the stored link the service opens; the
+// label scale's own settings keep all but the code.
+TEST_F(ScaleLink, SerialAndNetworkScalesAreApprovedAsTheLinkThatOpens) {
+  scale_test::PtyScale pty;
+  ASSERT_TRUE(pty.valid());
+  QTcpServer network;
+  ASSERT_TRUE(network.listen(QHostAddress::LocalHost, 0));
+  makeController();
+  showScreen();
+  _BarcodeScaleSyncPanel* panel = openScaleLink();
+  ASSERT_NE(panel, nullptr);
+  const BarcodeScaleSettings labelBefore = db().loadBarcodeScaleSettings();
+  using Kind = _BarcodeScaleSyncPanel::LinkKind;
+  const QString address = QStringLiteral("127.0.0.1:%1").arg(network.serverPort());
+  const struct {
+    Kind kind;
+    QString typed;
+    QString port;
+    QString protocol;
+    int baud;
+  } cases[] = {
+      {Kind::serial, pty.path(), pty.path(), "serial", 19200},
+      {Kind::network, address, QStringLiteral("tcp://") + address, "network", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.protocol.toStdString());
+    panel->setLinkKind(c.kind);
+    panel->ipField()->setText(c.typed);
+    panel->codeField()->setText(QStringLiteral("28"));
+    if (c.baud) panel->baudBox()->setCurrentIndex(panel->baudBox()->findData(c.baud));
+    panel->approveButton()->click();
+    settle();
+    const auto active = db().activeScaleSettings();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->portName, c.port);
+    EXPECT_EQ(active->protocolType, c.protocol);
+    EXPECT_EQ(active->baudRate, c.baud);
+    const BarcodeScaleSettings label = db().loadBarcodeScaleSettings();
+    EXPECT_EQ(label.defaultScaleCode, "28");
+    EXPECT_EQ(label.ip, labelBefore.ip);
+    EXPECT_EQ(label.type, labelBefore.type);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const ScaleReading& r = controller().scaleReading();
+          return r.linkUp && r.activePort == c.port;
+        },
+        5000));
   }
 }
 
@@ -125,6 +196,9 @@ TEST_F(ScaleLink, ApprovalStoresTheBridgeLinkWithTheTypedCodeOrTheDefaults) {
   showScreen();
   _BarcodeScaleSyncPanel* panel = openScaleLink();
   ASSERT_NE(panel, nullptr);
+  // The setup stored a serial port; the label scale is the other kind.
+  EXPECT_EQ(panel->linkKind(), _BarcodeScaleSyncPanel::LinkKind::serial);
+  panel->setLinkKind(_BarcodeScaleSyncPanel::LinkKind::bridge);
   struct Case {
     const char* ip;
     const char* code;
@@ -168,7 +242,12 @@ TEST_F(ScaleLink, ATestReadsARealWeightAndASecondPressMeanwhileDoesNothing) {
   // The scale answers a moment after the bridge starts, so the test is still running when
   // the buttons are pressed again.
   const QString bridge = installBridge(QStringLiteral("sleep 400\nout 1.250\nhang\n"));
+  panel->setLinkKind(_BarcodeScaleSyncPanel::LinkKind::bridge);
   const qint64 links = count("scale_settings");
+  // The header shows what the test reads while it runs.
+  QStringList shownWeights;
+  QObject::connect(&controller(), &AppController::scaleReadingChanged, panel,
+                   [&] { shownWeights.append(panel->weightLabel()->text()); });
   panel->ipField()->setText(QStringLiteral("127.0.0.1"));
   panel->testButton()->click();
   EXPECT_TRUE(panel->busy());
@@ -186,9 +265,15 @@ TEST_F(ScaleLink, ATestReadsARealWeightAndASecondPressMeanwhileDoesNothing) {
   const QStringList runs = invocations(bridge);
   ASSERT_EQ(runs.size(), 1);
   EXPECT_TRUE(runs[0].endsWith(QStringLiteral("stdcall --ip 127.0.0.1 --stream --interval 120")));
-  EXPECT_EQ(panel->weightLabel()->text(), QStringLiteral("1.250") + texts::kgSuffix);
-  EXPECT_TRUE(controller().scaleReading().connected);
-  EXPECT_EQ(panel->statusDetail()->text(), controller().scaleReading().statusText);
+  EXPECT_TRUE(shownWeights.contains(QStringLiteral("1.250") + texts::kgSuffix));
+  // Then the live link comes back, and the header follows it.
+  const QString tested = QStringLiteral("helper://127.0.0.1");
+  ASSERT_TRUE(waitUntil([&] { return controller().scaleReading().activePort != tested; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return invocations(bridge).size() == 1; }, 1000));
+  settle();
+  EXPECT_EQ(panel->statusDetail()->text(), ScaleLinkStatus::of(controller().scaleReading()).detail);
+  EXPECT_FALSE(controller().activeScaleSettings() &&
+               controller().activeScaleSettings()->protocolType == QStringLiteral("helper"));
 }
 
 TEST_F(ScaleLink, ButtonsComeBackWhenTheControllerRefuses) {

@@ -73,7 +73,7 @@ AppController& ScreensTest::makeController(bool setupDone, bool signIn) {
   scale.helpers.programDir = dir_.filePath("bin");
   scale.helpers.workingDir = dir_.filePath("bin");
   scale.helpers.helperFolder = dir_.filePath("helpers");
-  scale.listSerialPorts = [] { return QStringList(); };
+  scale.keepOffSystemSerialPorts();
   services.scale = std::make_unique<ScaleService>(scale);
   services.receipt = std::make_unique<ReceiptService>(dir_.filePath("documents"));
   services.exporter = std::make_unique<ExportService>(*store_, dir_.filePath("documents"));

@@ -27,6 +27,7 @@ QScrollArea* verticalScroller(QWidget* content, QWidget* parent) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  useThinScrollBars(scroll);
   scroll->setWidget(content);
   return scroll;
 }

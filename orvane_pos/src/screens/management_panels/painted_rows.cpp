@@ -171,11 +171,12 @@ QFont panelFont(int pixelSize, int weight) {
   return f;
 }
 
-void drawElidedText(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment align) {
+void drawElidedText(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment align,
+                    Qt::TextElideMode mode) {
   QTextOption option(align);
   option.setWrapMode(QTextOption::NoWrap);
   p.drawText(box,
-             p.fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(box.width())),
+             p.fontMetrics().elidedText(text, mode, static_cast<int>(box.width())),
              option);
 }
 
@@ -208,15 +209,26 @@ QRectF drawMiniPill(QPainter& p, const QPointF& startTop, const QString& text, Q
 void drawIconButton(QPainter& p, const QRect& rect, const QPixmap& icon, QRgb tone, bool hovered,
                     bool enabled) {
   p.save();
-  if (!enabled) p.setOpacity(0.35);
-  QColor fill = QColor::fromRgba(tone);
-  fill.setAlphaF(hovered ? 0.18f : 0.08f);
-  p.setPen(Qt::NoPen);
+  // A button that cannot be pressed loses its colour: a grey outline and a grey picture, so that
+  // it is not taken for a pale enabled one.
+  QColor fill = QColor::fromRgba(enabled ? tone : control_colors::disabledTone);
+  fill.setAlphaF(!enabled ? 0.0f : hovered ? 0.18f : 0.08f);
+  QColor outline = QColor::fromRgba(control_colors::disabledTone);
+  outline.setAlphaF(0.45f);
+  p.setPen(enabled ? QPen(Qt::NoPen) : QPen(outline, 1, Qt::DashLine));
   p.setBrush(fill);
   p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-  const QSizeF iconSize = icon.deviceIndependentSize();
+  QPixmap face = icon;
+  if (!enabled) {
+    QPainter tint(&face);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(face.rect(), QColor::fromRgba(control_colors::disabledTone));
+    tint.end();
+    p.setOpacity(0.6);
+  }
+  const QSizeF iconSize = face.deviceIndependentSize();
   p.drawPixmap(QPointF(rect.center().x() - iconSize.width() / 2.0 + 0.5,
                        rect.center().y() - iconSize.height() / 2.0 + 0.5),
-               icon);
+               face);
   p.restore();
 }

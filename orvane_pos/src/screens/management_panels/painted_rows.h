@@ -75,8 +75,10 @@ class PaintedRowList : public QAbstractScrollArea {
 
 // The application's family at a pixel size and CSS weight.
 QFont panelFont(int pixelSize, int weight);
-// Text on one line in the box, cut with an ellipsis when it does not fit.
-void drawElidedText(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment align);
+// Text on one line in the box, cut with an ellipsis (at its end, or in the middle so that its
+// ending stays) when it does not fit.
+void drawElidedText(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment align,
+                    Qt::TextElideMode mode = Qt::ElideRight);
 // A small rounded label: the text in the colour, small heavy type, on the colour at 10 %
 // opacity. startTop is its top corner on the start side (the top right corner in a right-to-left
 // list); returns the rectangle it took.

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -118,6 +119,33 @@ QPushButton* outlinedButton(const QString& label, PanelIcon icon, QWidget* paren
   return b;
 }
 
+QLabel* savedFileNote(const QString& objectName, QWidget* parent) {
+  auto* note = new QLabel(parent);
+  note->setObjectName(objectName);
+  note->setWordWrap(true);
+  // A long path must wrap rather than widen the panel.
+  note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  note->hide();
+  return note;
+}
+
+void showSavedFile(QLabel* note, const QString& prefix, const ActionResult& result) {
+  const QString rules = QStringLiteral("color: %1; font-size: 13px; font-weight: 700;");
+  if (result.ok) {
+    note->setStyleSheet(rules.arg(rgb(control_colors::doneNote).name()));
+    // The path reads left to right inside the Arabic sentence, and may wrap after each "/".
+    QString shown = result.path;
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    note->setText(prefix + QChar(0x2066) + shown + QChar(0x2069));
+    note->setToolTip(result.path);
+  } else {
+    note->setStyleSheet(rules.arg(rgb(meaning_colors::bad).name()));
+    note->setText(result.sentence());
+    note->setToolTip(QString());
+  }
+  note->show();
+}
+
 // ---- Panel shell ---------------------------------------------------------------------------
 
 PanelShell::PanelShell(const QString& title, PanelIcon icon, QWidget* parent) : QWidget(parent) {
@@ -132,7 +160,10 @@ PanelShell::PanelShell(const QString& title, PanelIcon icon, QWidget* parent) : 
   auto* picture = new QLabel(this);
   picture->setObjectName(QStringLiteral("panelIcon"));
   picture->setPixmap(panelIconPixmap(icon, rgb(meaning_colors::good), 28, devicePixelRatioF()));
-  title_ = new QLabel(title, this);
+  // On a narrow window (1280 points) a long title gives way to the actions, cut with an
+  // ellipsis, rather than widening the window past the screen.
+  title_ = new ElidedLabel(title, this);
+  title_->setToolTip(title);
   title_->setObjectName(QStringLiteral("panelTitle"));
   title_->setFont(panelFont(24, 900));
   title_->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -173,10 +204,12 @@ void PanelShell::paintEvent(QPaintEvent*) {
 // ---- Metric card ---------------------------------------------------------------------------
 
 namespace {
-constexpr int kCardWidth = 190;
-constexpr int kCardHeight = 74;
+constexpr int kCardWidth = MetricCard::kWidth;
+constexpr int kCardHeight = MetricCard::kHeight;
 constexpr int kBadge = 40;
 constexpr int kCardPadding = 12;
+constexpr int kCompactBadge = 30;
+constexpr int kCompactPadding = 9;
 }  // namespace
 
 namespace {
@@ -196,7 +229,10 @@ MetricCard::MetricCard(const QString& title, const QString& value, PanelIcon ico
                        QWidget* parent)
     : QWidget(parent), title_(title), value_(value), icon_(icon), tone_(rgb(tone)) {
   setObjectName(QStringLiteral("metricCard"));
-  setFixedSize(kCardWidth, kCardHeight);
+  setFixedHeight(kCardHeight);
+  setMinimumWidth(kMinWidth);
+  setMaximumWidth(kCardWidth);
+  resize(kCardWidth, kCardHeight);
   setAccessibleName(title);
 }
 
@@ -208,11 +244,18 @@ void MetricCard::setValue(const QString& value) {
 
 QSize MetricCard::sizeHint() const { return {kCardWidth, kCardHeight}; }
 
+bool MetricCard::compact() const { return width() < kCardWidth; }
+
+int MetricCard::badgeSize() const { return compact() ? kCompactBadge : kBadge; }
+
 QRect MetricCard::textRect() const {
-  // The badge stands at the start edge (the right, in Arabic); the texts after it.
-  const int textWidth = width() - 2 * kCardPadding - kBadge - 10;
+  // The badge stands at the start edge (the right, in Arabic); the texts after it. A card
+  // narrower than usual gives its texts the room of a smaller badge and padding.
+  const int padding = compact() ? kCompactPadding : kCardPadding;
+  const int gap = compact() ? 6 : 10;
+  const int textWidth = width() - 2 * padding - badgeSize() - gap;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const int x = rtl ? kCardPadding : kCardPadding + kBadge + 10;
+  const int x = rtl ? padding : padding + badgeSize() + gap;
   return {x, kCardPadding, textWidth, height() - 2 * kCardPadding};
 }
 
@@ -220,8 +263,10 @@ QString MetricCard::shownTitle() const {
   return QFontMetrics(panelFont(12, 600)).elidedText(title_, Qt::ElideRight, textRect().width());
 }
 
+QFont MetricCard::valueFont() const { return panelFont(compact() ? 16 : 18, 900); }
+
 QString MetricCard::shownValue() const {
-  return QFontMetrics(panelFont(18, 900))
+  return QFontMetrics(valueFont())
       .elidedText(isolatedNumber(value_), Qt::ElideRight, textRect().width());
 }
 
@@ -235,14 +280,16 @@ void MetricCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const int badgeX = rtl ? width() - kCardPadding - kBadge : kCardPadding;
-  const QRectF badge(badgeX, (height() - kBadge) / 2.0, kBadge, kBadge);
+  const int side = badgeSize();
+  const int padding = compact() ? kCompactPadding : kCardPadding;
+  const int badgeX = rtl ? width() - padding - side : padding;
+  const QRectF badge(badgeX, (height() - side) / 2.0, side, side);
   QColor wash = tone_;
   wash.setAlphaF(0.12f);
   p.setPen(Qt::NoPen);
   p.setBrush(wash);
   p.drawEllipse(badge);
-  const int iconSize = 22;
+  const int iconSize = compact() ? 18 : 22;
   p.drawPixmap(QPointF(badge.center().x() - iconSize / 2.0, badge.center().y() - iconSize / 2.0),
                panelIconPixmap(icon_, tone_, iconSize, devicePixelRatioF()));
 
@@ -252,7 +299,7 @@ void MetricCard::paintEvent(QPaintEvent*) {
   p.setFont(panelFont(12, 600));
   p.setPen(themeIsDark(this) ? QColor(255, 255, 255, 179) : rgb(meaning_colors::secondaryText));
   p.drawText(QRect(text.x(), text.y(), text.width(), half), align, shownTitle());
-  p.setFont(panelFont(18, 900));
+  p.setFont(valueFont());
   p.setPen(themeIsDark(this) ? QColor(Qt::white) : QColor(0xFF102833));
   p.drawText(QRect(text.x(), text.y() + half - 2, text.width(), text.height() - half + 2), align,
              shownValue());
@@ -323,19 +370,75 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
   return y + rowHeight - rect.y();
 }
 
+namespace {
+constexpr int kCardGap = 12;
+constexpr int kScrollRoom = 9;  // the thin scroll bar under a row that scrolls sideways
+}  // namespace
+
 MetricRow::MetricRow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("metricRow"));
-  flow_ = new FlowLayout(this, 12);
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("metricScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(false);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+  QPalette clear = scroll_->palette();
+  clear.setColor(QPalette::Window, Qt::transparent);
+  scroll_->setPalette(clear);
+  scroll_->viewport()->setAutoFillBackground(false);
+  useThinScrollBars(scroll_);
+  strip_ = new QWidget;
+  strip_->setAutoFillBackground(false);
+  scroll_->setWidget(strip_);
+  column->addWidget(scroll_);
+  setFixedHeight(kCardHeight);
 }
 
 MetricCard* MetricRow::addCard(const QString& title, PanelIcon icon, QRgb tone) {
-  auto* card = new MetricCard(title, QString(), icon, tone, this);
-  flow_->addWidget(card);
+  auto* card = new MetricCard(title, QString(), icon, tone, strip_);
+  card->show();
   cards_.append(card);
+  arrange();
   return card;
+}
+
+bool MetricRow::scrolls() const { return strip_->width() > width(); }
+
+QSize MetricRow::sizeHint() const {
+  const int n = static_cast<int>(cards_.size());
+  return {std::max(0, n * kCardWidth + (n - 1) * kCardGap), height()};
+}
+
+QSize MetricRow::minimumSizeHint() const { return {0, height()}; }
+
+void MetricRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  arrange();
+}
+
+bool MetricRow::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutDirectionChange) arrange();
+  return QWidget::event(event);
+}
+
+void MetricRow::arrange() {
+  const int n = static_cast<int>(cards_.size());
+  if (n == 0) return;
+  const int gaps = (n - 1) * kCardGap;
+  const int cardWidth = std::clamp((width() - gaps) / n, MetricCard::kMinWidth, kCardWidth);
+  const int stripWidth = n * cardWidth + gaps;
+  strip_->setFixedSize(stripWidth, kCardHeight);
+  const bool rtl = isRightToLeft();
+  for (int i = 0; i < n; ++i) {
+    const int offset = i * (cardWidth + kCardGap);
+    cards_[i]->setGeometry(rtl ? stripWidth - offset - cardWidth : offset, 0, cardWidth, kCardHeight);
+  }
+  setFixedHeight(kCardHeight + (stripWidth > width() ? kScrollRoom : 0));
 }
 
 // ---- Table ---------------------------------------------------------------------------------
@@ -374,6 +477,9 @@ QVariant PanelTableModel::headerData(int section, Qt::Orientation orientation, i
 
 namespace {
 
+// Room on each side of a cell's text.
+constexpr int kCellPadding = 10;
+
 // A row's cell with a thin line under it; painted directly, so that a table costs no style
 // sheet work per cell.
 class PanelRowDelegate : public QStyledItemDelegate {
@@ -385,9 +491,23 @@ class PanelRowDelegate : public QStyledItemDelegate {
     p->save();
     p->setFont(font);
     p->setPen(QColor::fromRgba(pos_colors::darkText));
-    const QRect text = option.rect.adjusted(12, 0, -12, 0);
-    p->drawText(text, Qt::AlignLeading | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+    const QRect text = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const QString value = index.data().toString();
+    const qsizetype blank = value.indexOf(QLatin1Char(' '));
+    if (p->fontMetrics().horizontalAdvance(value) > text.width() && blank > 0) {
+      // A narrow column shows a text of two parts (a date and a time, two names) on two lines
+      // rather than cutting it.
+      const int half = text.height() / 2;
+      const QRect top(text.left(), text.top() + 2, text.width(), half - 2);
+      const QRect bottom(text.left(), text.top() + half - 2, text.width(), half);
+      p->drawText(top, Qt::AlignLeading | Qt::AlignBottom,
+                  p->fontMetrics().elidedText(value.left(blank), Qt::ElideRight, text.width()));
+      p->drawText(bottom, Qt::AlignLeading | Qt::AlignTop,
+                  p->fontMetrics().elidedText(value.mid(blank + 1), Qt::ElideRight, text.width()));
+    } else {
+      p->drawText(text, Qt::AlignLeading | Qt::AlignVCenter,
+                  p->fontMetrics().elidedText(value, Qt::ElideRight, text.width()));
+    }
     p->setPen(QColor(0xFFEEF4F1));
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     p->restore();
@@ -414,7 +534,7 @@ class PanelHeader : public QHeaderView {
     p->save();
     p->setFont(font);
     p->setPen(rgb(meaning_colors::secondaryText));
-    p->drawText(rect.adjusted(12, 0, -12, 0), Qt::AlignLeading | Qt::AlignVCenter,
+    p->drawText(rect.adjusted(kCellPadding, 0, -kCellPadding, 0), Qt::AlignLeading | Qt::AlignVCenter,
                 model()->headerData(logicalIndex, Qt::Horizontal).toString());
     p->setPen(rgb(pos_colors::cardBorder));
     p->drawLine(rect.bottomLeft(), rect.bottomRight());
@@ -479,46 +599,69 @@ void PanelTable::fitColumnsToContents() {
   fitColumns();
 }
 
-void PanelTable::fitColumns() {
+PanelTable::ColumnWidths PanelTable::columnWidths() const {
   // Measured here from the texts: the view's own measuring asks every cell for its size
   // through the style, which costs more than the whole table's paint.
   static const QFontMetrics cell(panelFont(13, 400));
   static const QFontMetrics header(panelFont(13, 800));
-  for (int c = 0; c < columnCount(); ++c) {
-    int width = header.horizontalAdvance(headerText(c));
+  constexpr int kRoom = 2 * kCellPadding + 4;
+  const int columns = columnCount();
+  ColumnWidths w{QList<int>(columns), QList<int>(columns)};
+  for (int c = 0; c < columns; ++c) {
+    w.oneLine[c] = w.twoLines[c] = header.horizontalAdvance(headerText(c));
     for (const QStringList& row : model_->rows()) {
-      width = std::max(width, cell.horizontalAdvance(row.value(c)));
+      const QString text = row.value(c);
+      const int whole = cell.horizontalAdvance(text);
+      w.oneLine[c] = std::max(w.oneLine[c], whole);
+      const qsizetype blank = text.indexOf(QLatin1Char(' '));
+      w.twoLines[c] = std::max(w.twoLines[c], blank > 0 ? std::max(cell.horizontalAdvance(text.left(blank)),
+                                                                   cell.horizontalAdvance(text.mid(blank + 1)))
+                                                        : whole);
     }
-    view_->horizontalHeader()->resizeSection(c, width + 28);
+    w.oneLine[c] += kRoom;
+    w.twoLines[c] += kRoom;
   }
+  return w;
+}
+
+int PanelTable::neededWidth() const {
+  int sum = 0;
+  for (int w : columnWidths().twoLines) sum += w;
+  // The card's margins and the vertical scroll bar.
+  const QMargins frame = layout()->contentsMargins();
+  return sum + frame.left() + frame.right() + 8;
+}
+
+void PanelTable::fitColumns() {
+  ColumnWidths w = columnWidths();
+  // Every column on one line when the table is wide enough; otherwise the columns of two-part
+  // texts (times, names) take two lines, from the last one on, before the table scrolls
+  // sideways. The room of the vertical scroll bar is kept.
+  const int room = view_->width() - 8;
+  const auto total = [&w] {
+    int sum = 0;
+    for (int v : w.oneLine) sum += v;
+    return sum;
+  };
+  for (qsizetype c = w.oneLine.size() - 1; c >= 0 && total() > room; --c) w.oneLine[c] = w.twoLines[c];
+  for (int c = 0; c < columnCount(); ++c) view_->horizontalHeader()->resizeSection(c, w.oneLine[c]);
+}
+
+int PanelTable::contentWidth() const {
+  int sum = 0;
+  for (int c = 0; c < columnCount(); ++c) sum += view_->horizontalHeader()->sectionSize(c);
+  return sum;
+}
+
+void PanelTable::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (fitToContents_) fitColumns();
 }
 
 void PanelTable::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const PanelDecoration d = _panelDecoration(14);
   d.paint(p, QRectF(rect()).marginsRemoved(QMarginsF(d.shadowMargins())));
-}
-
-// ---- Menu ----------------------------------------------------------------------------------
-
-PanelMenu::PanelMenu(QWidget* parent) : QComboBox(parent) {
-  setMaxVisibleItems(12);
-  setCursor(Qt::PointingHandCursor);
-  // The style sheet's own arrow is a bare box; the chevron is drawn below.
-  setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"
-                               "QComboBox::down-arrow { image: none; width: 0px; }"));
-}
-
-void PanelMenu::paintEvent(QPaintEvent* event) {
-  QComboBox::paintEvent(event);
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(rgb(meaning_colors::secondaryText), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const double cx = rtl ? 18.0 : width() - 18.0;
-  const double cy = height() / 2.0;
-  const QPointF chevron[] = {{cx - 5, cy - 2.5}, {cx, cy + 2.5}, {cx + 5, cy - 2.5}};
-  p.drawPolyline(chevron, 3);
 }
 
 // ---- Dialog --------------------------------------------------------------------------------

@@ -45,10 +45,12 @@
 #include <functional>
 
 #include "app_theme.h"
+#include "screens/shared_controls.h"
 
 class AppController;
 class QLineEdit;
 class QAbstractScrollArea;
+class QScrollArea;
 class QTableView;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -65,6 +67,12 @@ QIcon panelIcon(PanelIcon icon, const QColor& color, int size = 20);
 // Buttons of the panels and dialogs: filled (the saving act, main actions) and outlined.
 QPushButton* filledButton(const QString& label, PanelIcon icon, QWidget* parent);
 QPushButton* outlinedButton(const QString& label, PanelIcon icon, QWidget* parent);
+
+// A line of a panel that says where an export or a document was saved ("prefix" and the path,
+// read left to right, wrapping after each "/"; the path is the tooltip), or in red why it was
+// not. Made hidden; shown by showSavedFile.
+QLabel* savedFileNote(const QString& objectName, QWidget* parent);
+void showSavedFile(QLabel* note, const QString& prefix, const ActionResult& result);
 
 class PanelShell : public QWidget {
   Q_OBJECT
@@ -93,10 +101,15 @@ class PanelShell : public QWidget {
 };
 
 // A figure: a round badge with the icon in the tone colour, the title (muted) over the value
-// (heavy); both held to one line, cut with an ellipsis. Fixed width 190.
+// (heavy); both held to one line, cut with an ellipsis. 190 wide, narrower (down to
+// kMinWidth) where a row of cards must share a narrow panel.
 class MetricCard : public QWidget {
   Q_OBJECT
  public:
+  static constexpr int kWidth = 190;
+  static constexpr int kMinWidth = 160;
+  static constexpr int kHeight = 74;
+
   MetricCard(const QString& title, const QString& value, PanelIcon icon, QRgb tone,
              QWidget* parent = nullptr);
 
@@ -114,6 +127,10 @@ class MetricCard : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // A card narrower than kWidth: smaller badge, padding and figure.
+  bool compact() const;
+  int badgeSize() const;
+  QFont valueFont() const;
   QRect textRect() const;
   QString title_;
   QString value_;
@@ -145,16 +162,30 @@ class FlowLayout : public QLayout {
   int gap_;
 };
 
-// The wrapping row of metric cards: 12 points between cards and between rows.
+// The row of metric cards, 12 points apart, from the start edge. The cards always keep one
+// row, so that the lists under them keep their room: on a narrow panel they share the width
+// (down to MetricCard::kMinWidth each), and when even that is too wide the row scrolls sideways
+// under a thin scroll bar.
 class MetricRow : public QWidget {
   Q_OBJECT
  public:
   explicit MetricRow(QWidget* parent = nullptr);
   MetricCard* addCard(const QString& title, PanelIcon icon, QRgb tone);
   QList<MetricCard*> cards() const { return cards_; }
+  // Whether the cards are wider than the row, which then scrolls sideways.
+  bool scrolls() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
-  FlowLayout* flow_;
+  void arrange();
+  QScrollArea* scroll_;
+  QWidget* strip_;
   QList<MetricCard*> cards_;
 };
 
@@ -194,29 +225,32 @@ class PanelTable : public QWidget {
   QString headerText(int column) const { return model_->headers().value(column); }
   QString cellText(int row, int column) const { return model_->rows().value(row).value(column); }
   QStringList rowTexts(int row) const { return model_->rows().value(row); }
-  // Every column sized to its texts (codes, full times), the last taking what is left; a
-  // table narrower than its texts scrolls sideways rather than cutting them.
+  // Every column sized to its texts (codes, full times), the last taking what is left. On a
+  // narrow table a text of two parts (a date and a time) takes two lines first; a table still
+  // narrower than its texts scrolls sideways rather than cutting them.
   void fitColumnsToContents();
+  // The width the columns take now, and the least width at which no column is cut or hidden
+  // (two-part texts on two lines), margins included.
+  int contentWidth() const;
+  int neededWidth() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  struct ColumnWidths {
+    QList<int> oneLine, twoLines;
+  };
+  ColumnWidths columnWidths() const;
   void fitColumns();
   PanelTableModel* model_;
   QTableView* view_;
   bool fitToContents_ = false;
 };
 
-// A drop-down menu of the dialogs (a product, a role): a field with a chevron at its far end.
-class PanelMenu : public QComboBox {
-  Q_OBJECT
- public:
-  explicit PanelMenu(QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-};
+// A drop-down menu of the dialogs (a product, a role): the shared drop-down.
+using PanelMenu = DropDown;
 
 // A back-office dialog: title, fields, and the actions "إلغاء" and the saving act.
 class PanelDialog : public QDialog {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,14 +12,21 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "app_controller/app_controller.h"
+#include "app_controller/controller_texts.h"
 #include "models/row_reader.h"
 #include "screens/management_panels/catalog_icons.h"
 #include "screens/management_panels/catalog_texts.h"
+#include "screens/management_panels/catalog_widgets.h"
 #include "screens/management_panels/panel_texts.h"
 #include "screens/management_panels/shortage_dialog.h"
 #include "screens/management_panels/shortage_register.h"
@@ -112,8 +120,13 @@ ShortageList::Columns ShortageList::columnsFor(const QRect& r, bool rtl) {
   const QRect inner = r.adjusted(12, 10, -12, -10);
   const int flexible =
       std::max(0, inner.width() - kBar - kStatusWidth - kActionsWidth - 4 * kGap);
-  const int recordWidth = flexible * 3 / 5;
-  const int datesWidth = flexible - recordWidth;
+  // The dates block holds three short pills; what it does not need goes to the names.
+  static const int datesNeed = static_cast<int>(std::ceil(std::max(
+      {miniPillWidth(texts::itemsPillPrefix + QStringLiteral("999")),
+       miniPillWidth(texts::recordedPillPrefix + QStringLiteral("00/00")),
+       miniPillWidth(texts::requiredPillPrefix + QStringLiteral("00/00"))}))) + 4;
+  const int datesWidth = std::min(flexible - flexible * 3 / 5, datesNeed);
+  const int recordWidth = flexible - datesWidth;
   Columns c;
   int edge = rtl ? inner.right() + 1 : inner.left();
   // Lays the next column from the start edge on.
@@ -190,16 +203,11 @@ void ShortageList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
   // The record block: name and pills, number and phone, the first item names.
   const Qt::Alignment start = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
   const bool overdue = record.isOverdueOn(today_);
-  const double pills = miniPillWidth(labelOf(record.status)) + 6 +
-                       (overdue ? miniPillWidth(texts::overduePill) + 6 : 0);
+  const TextBoxes boxes = textBoxesFor(record, r);
   p.setFont(panelFont(15, 800));
-  const double nameWidth = std::min<double>(p.fontMetrics().horizontalAdvance(record.shopperName) + 2,
-                                            std::max(40.0, c.record.width() - pills));
-  const QRectF name(rtl ? c.record.right() + 1 - nameWidth : c.record.left(), c.record.top(),
-                    nameWidth, 26);
   p.setPen(rgb(meaning_colors::neutral));
-  drawElidedText(p, name, record.shopperName, start);
-  QPointF pill(rtl ? name.left() - 8 : name.right() + 8, name.top() + 2);
+  drawElidedText(p, boxes.name, record.shopperName, start);
+  QPointF pill(rtl ? boxes.name.left() - 8 : boxes.name.right() + 8, boxes.name.top() + 2);
   const QRectF status = drawMiniPill(p, pill, labelOf(record.status), tone, rtl);
   if (overdue) {
     pill.setX(rtl ? status.left() - 6 : status.right() + 6);
@@ -207,23 +215,12 @@ void ShortageList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
   }
   p.setPen(rgb(meaning_colors::secondaryText));
   p.setFont(panelFont(12, 600));
-  {
-    // The phone matters most at the counter: when the line is short the number gives way.
-    const QString tail = texts::numberPhoneSeparator + phoneText(record);
-    const double tailWidth = std::min<double>(p.fontMetrics().horizontalAdvance(tail) + 2,
-                                              c.record.width() * 0.7);
-    const double numberWidth = c.record.width() - tailWidth;
-    const double top = c.record.top() + 28;
-    const QRectF number(rtl ? c.record.right() + 1 - numberWidth : c.record.left(), top,
-                        numberWidth, 22);
-    const QRectF phone(rtl ? c.record.left() : c.record.left() + numberWidth, top, tailWidth, 22);
-    drawElidedText(p, number, record.recordNumber, start);
-    drawElidedText(p, phone, tail, start);
-  }
+  // A cut record number keeps its ending, the per-day serial that tells records apart.
+  drawElidedText(p, boxes.number, record.recordNumber, start, Qt::ElideMiddle);
+  drawElidedText(p, boxes.phone, texts::numberPhoneSeparator + phoneText(record), start);
   p.setPen(rgb(pos_colors::darkText));
   p.setFont(panelFont(12, 700));
-  drawElidedText(p, QRectF(c.record.left(), c.record.top() + 52, c.record.width(), 24),
-                 itemNames(record), start);
+  drawElidedText(p, boxes.items, itemNames(record), start);
 
   // The dates block: three pills, one under the other.
   const double startX = rtl ? c.dates.right() + 1 : c.dates.left();
@@ -269,6 +266,62 @@ void ShortageList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
   }
 }
 
+ShortageList::TextBoxes ShortageList::textBoxesFor(const DailyShortage& record, const QRect& r) const {
+  const bool rtl = isRightToLeft();
+  const Columns c = columnsFor(r, rtl);
+  const bool overdue = record.isOverdueOn(today_);
+  const double pills = miniPillWidth(labelOf(record.status)) + 8 +
+                       (overdue ? miniPillWidth(texts::overduePill) + 6 : 0);
+  TextBoxes boxes;
+  const QFontMetricsF nameMetrics(panelFont(15, 800));
+  const double nameWidth = std::min<double>(nameMetrics.horizontalAdvance(record.shopperName) + 2,
+                                            std::max(40.0, c.record.width() - pills));
+  boxes.name = QRectF(rtl ? c.record.right() + 1 - nameWidth : c.record.left(), c.record.top(),
+                      nameWidth, 26);
+  // The phone matters most at the counter: when the line is short the number gives way.
+  const QFontMetricsF lineMetrics(panelFont(12, 600));
+  const QString tail = texts::numberPhoneSeparator + phoneText(record);
+  const double tailWidth = std::min<double>(lineMetrics.horizontalAdvance(tail) + 2, c.record.width() * 0.7);
+  const double numberWidth = c.record.width() - tailWidth;
+  const double top = c.record.top() + 28;
+  boxes.number = QRectF(rtl ? c.record.right() + 1 - numberWidth : c.record.left(), top, numberWidth, 22);
+  boxes.phone = QRectF(rtl ? c.record.left() : c.record.left() + numberWidth, top, tailWidth, 22);
+  boxes.items = QRectF(c.record.left(), c.record.top() + 52, c.record.width(), 24);
+  return boxes;
+}
+
+QString ShortageList::fullTextAt(const QPoint& pos) const {
+  const int row = rowAt(pos);
+  if (row < 0 || row >= records_.size()) return {};
+  const DailyShortage& record = records_[row];
+  const TextBoxes boxes = textBoxesFor(record, rowRect(row));
+  const auto cut = [](const QFont& font, const QString& text, const QRectF& box) {
+    return QFontMetricsF(font).horizontalAdvance(text) > box.width();
+  };
+  if (boxes.name.contains(pos) && cut(panelFont(15, 800), record.shopperName, boxes.name)) {
+    return record.shopperName;
+  }
+  if (boxes.number.contains(pos) && cut(panelFont(12, 600), record.recordNumber, boxes.number)) {
+    return record.recordNumber;
+  }
+  if (boxes.items.contains(pos) && cut(panelFont(12, 700), itemNames(record), boxes.items)) {
+    return itemNames(record);
+  }
+  return {};
+}
+
+bool ShortageList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString full = fullTextAt(help->pos());
+    if (!full.isEmpty()) {
+      QToolTip::showText(help->globalPos(), full, viewport());
+      return true;
+    }
+  }
+  return PaintedRowList::viewportEvent(event);
+}
+
 void ShortageList::runOnce(const DailyShortage& record,
                            const std::function<ActionResult()>& action) {
   if (busy_.contains(record.id)) return;
@@ -297,9 +350,16 @@ void ShortageList::controlClicked(int row, const Control& control) {
     case Duplicate:
       runOnce(record, [&] { return c.duplicateDailyShortage(record); });
       break;
-    case Pdf:
-      runOnce(record, [&] { return c.printDailyShortage(record); });
+    case Pdf: {
+      std::optional<ActionResult> written;
+      QPointer<ShortageList> self(this);
+      runOnce(record, [&] {
+        written = c.printDailyShortage(record);
+        return *written;
+      });
+      if (self && written) Q_EMIT documentWritten(*written);
       break;
+    }
     case Convert:
       runOnce(record, [&] {
         // The record as the controller holds it now: a record converted meanwhile is done.
@@ -368,10 +428,10 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   connect(newRecord_, &QPushButton::clicked, this,
           [this] { _showShortageDialog(window(), controller_); });
 
-  auto* body = new QWidget(this);
+  auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
+  column->setContentsMargins(0, 0, 0, 6);
+  column->setSpacing(10);
 
   cards_ = new MetricRow(body);
   today_ = cards_->addCard(texts::cardToday, PanelIcon::History, meaning_colors::neutral);
@@ -431,8 +491,21 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   empty_->setAlignment(Qt::AlignCenter);
   setTextRole(empty_, TextRole::TitleMedium);
   stack_->addWidget(empty_);
+  pdfNote_ = savedFileNote(QStringLiteral("shortagePdfNote"), body);
+  column->addWidget(pdfNote_);
+  // The list keeps room for four records. On a low screen (768 points) that is more than is
+  // left under the figures, the search and the chips: the panel's body then scrolls as a whole,
+  // and the list, scrolled into view, shows four records at once.
+  card->setMinimumHeight(4 * kRowHeight + 3 * 8 + 34 + 2 * 8 + 8 + 4);
   column->addWidget(card, 1);
-  setBody(body);
+  scroller_ = verticalScroller(body, this);
+  scroller_->setObjectName(QStringLiteral("registerScroller"));
+  scroller_->viewport()->setAutoFillBackground(false);
+  body->setAutoFillBackground(false);
+  setBody(scroller_);
+  connect(list_, &ShortageList::documentWritten, this, [this](const ActionResult& result) {
+    showSavedFile(pdfNote_, controller_texts::kShortagePdfPrefix, result);
+  });
   followController(controller_, [this] { refresh(); });
 }
 

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include "app_controller/app_controller.h"
 #include "models/models.h"
 #include "screens/management_panels/painted_rows.h"
 #include "screens/management_panels/panel_frame.h"
@@ -19,6 +20,7 @@
 class AppController;
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -39,9 +41,16 @@ class ShortageList : public PaintedRowList {
   QMenu* openStatusMenu(int row);
   void chooseStatus(int row, ShortageStatus status);
 
+ Q_SIGNALS:
+  // A row's "PDF" ran: the sheet was written (the path in the result) or why not.
+  void documentWritten(const ActionResult& result);
+
+ public:
+
   // The columns of a row, from the start edge: the status bar, the record block (3 shares),
-  // the dates block (2 shares), the status menu (150) and the actions (210). The header strip
-  // uses the same columns.
+  // the dates block (2 shares, but no wider than its pills need, the rest going to the record
+  // block), the status menu (150) and the actions (210). The header strip uses the same
+  // columns.
   struct Columns {
     QRect bar, record, dates, status, actions;
   };
@@ -52,10 +61,21 @@ class ShortageList : public PaintedRowList {
   static QString phoneText(const DailyShortage& record);
   static QString itemNames(const DailyShortage& record);
 
+  // Where the record block's texts stand in a row: the shopper's name (as wide as the row can
+  // spare beside the pills), the record number, the phone and the item names.
+  struct TextBoxes {
+    QRectF name, number, phone, items;
+  };
+  TextBoxes textBoxesFor(const DailyShortage& record, const QRect& rowRect) const;
+  // The text a point of a row shows in full as its tooltip (a name or number cut short), or
+  // an empty text.
+  QString fullTextAt(const QPoint& viewportPos) const;
+
  protected:
   QList<Control> controls(int row, const QRect& rowRect) const override;
   void paintRow(QPainter& p, const QRect& rowRect, int row, int hoveredControl) override;
   void controlClicked(int row, const Control& control) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   // Runs one action on a record unless one is already under way for it.
@@ -85,6 +105,10 @@ class PurchasesPanel : public PanelShell {
   // The chips in order; each one's text is its label, two blanks and its count.
   QList<QPushButton*> chips() const { return chips_; }
   ShortageList* list() const { return list_; }
+  // Where the last "PDF" of a row saved its sheet (hidden until one ran).
+  QLabel* pdfNote() const { return pdfNote_; }
+  // The body, scrolling as a whole when the screen is too low for four records under the rest.
+  QScrollArea* bodyScroller() const { return scroller_; }
   // The text shown instead of the list when no record passes the filter (empty otherwise).
   QString emptyText() const;
 
@@ -104,6 +128,8 @@ class PurchasesPanel : public PanelShell {
   QStackedLayout* stack_;
   QLabel* empty_;
   ShortageList* list_;
+  QLabel* pdfNote_;
+  QScrollArea* scroller_;
 };
 
 // "إضافة مشتريات": boxes of one product bought from a supplier, added to stock.

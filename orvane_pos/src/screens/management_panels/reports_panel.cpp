@@ -1,11 +1,13 @@
 #include "screens/management_panels/reports_panel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app_controller/app_controller.h"
 #include "app_controller/controller_texts.h"
@@ -130,12 +132,7 @@ ReportsPanel::ReportsPanel(AppController& controller, QWidget* parent)
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(16);
-  exportNote_ = new QLabel(body);
-  exportNote_->setObjectName(QStringLiteral("exportNote"));
-  exportNote_->setWordWrap(true);
-  // A long path must wrap rather than widen the panel.
-  exportNote_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  exportNote_->hide();
+  exportNote_ = savedFileNote(QStringLiteral("exportNote"), body);
   metrics_ = new MetricRow(body);
   const QRgb good = meaning_colors::good;
   cards_ = {metrics_->addCard(panel_texts::salesTotalReport, PanelIcon::BarChart, good),
@@ -149,12 +146,14 @@ ReportsPanel::ReportsPanel(AppController& controller, QWidget* parent)
   halves->setSpacing(12);
   sales_ = new RecentSalesTable(body);
   audit_ = new AuditList(body);
-  halves->addWidget(sales_, 1);
+  halves->addWidget(sales_);
   halves->addWidget(audit_, 1);
+  halvesBox_ = halves;
   column->addWidget(exportNote_);
   column->addWidget(metrics_);
   column->addLayout(halves, 1);
   setBody(body);
+  body->installEventFilter(this);
 
   connect(excel_, &QPushButton::clicked, this, &ReportsPanel::exportWorkbook);
   connect(expense_, &QPushButton::clicked, this, [this] { _showExpenseDialog(); });
@@ -169,9 +168,23 @@ void ReportsPanel::refresh() {
   cards_[6]->setValue(QString::number(r.pendingSync));
   sales_->setSales(controller_.recentSales());
   audit_->setRows(controller_.auditRows());
+  placeHalves();
   excel_->setEnabled(!exporting_ && controller_.can(QStringLiteral("view_basic_reports")) &&
                      controller_.can(QStringLiteral("export_reports")));
   expense_->setEnabled(controller_.can(QStringLiteral("manage_expenses")));
+}
+
+bool ReportsPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body() && event->type() == QEvent::Resize) placeHalves();
+  return PanelShell::eventFilter(watched, event);
+}
+
+void ReportsPanel::placeHalves() {
+  const int room = body()->width() - halvesBox_->spacing();
+  if (room <= 0) return;
+  const int half = room / 2;
+  const int table = std::max(half, std::min(sales_->neededWidth(), room - kAuditMinWidth));
+  if (sales_->minimumWidth() != table || sales_->maximumWidth() != table) sales_->setFixedWidth(table);
 }
 
 void ReportsPanel::exportWorkbook() {
@@ -183,19 +196,7 @@ void ReportsPanel::exportWorkbook() {
   if (!self) return;
   exporting_ = false;
   lastExport_ = result.ok ? result.path : QString();
-  if (result.ok) {
-    exportNote_->setStyleSheet(QStringLiteral("color: #1F9D5A; font-size: 13px; font-weight: 700;"));
-    // The path reads left to right inside the Arabic sentence, and may wrap after each "/".
-    QString shown = result.path;
-    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-    exportNote_->setText(controller_texts::kExportedPrefix + QChar(0x2066) + shown + QChar(0x2069));
-    exportNote_->setToolTip(result.path);
-  } else {
-    exportNote_->setStyleSheet(QStringLiteral("color: #B84A4A; font-size: 13px; font-weight: 700;"));
-    exportNote_->setText(result.sentence());
-    exportNote_->setToolTip(QString());
-  }
-  exportNote_->show();
+  showSavedFile(exportNote_, controller_texts::kExportedPrefix, result);
   refresh();
 }
 

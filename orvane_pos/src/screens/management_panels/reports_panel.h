@@ -8,6 +8,7 @@
 
 class AppController;
 class ExpenseDialog;
+class QHBoxLayout;
 class QListWidget;
 class RecentSalesTable;
 
@@ -51,7 +52,15 @@ class ReportsPanel : public PanelShell {
   // The workbook written by the last press, if it was written.
   const QString& lastExportPath() const { return lastExport_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Two equal halves when the sales table's columns fit in one; otherwise the table takes
+  // the width its columns need and the audit list the rest, at least kAuditMinWidth.
+  void placeHalves();
+  static constexpr int kAuditMinWidth = 190;
+
   AppController& controller_;
   QPushButton* excel_;
   QPushButton* expense_;
@@ -60,6 +69,7 @@ class ReportsPanel : public PanelShell {
   QList<MetricCard*> cards_;
   RecentSalesTable* sales_;
   AuditList* audit_;
+  QHBoxLayout* halvesBox_;
   bool exporting_ = false;
   QString lastExport_;
 };

@@ -1,6 +1,7 @@
 #include "screens/management_panels/scale_link_panel.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,7 +9,10 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 #include "app_controller/app_controller.h"
+#include "screens/management_panels/panel_frame.h"
 #include "screens/management_panels/settings_texts.h"
 #include "screens/management_panels/settings_panel_widgets.h"
 #include "services/scale_service/scale_service.h"
@@ -84,6 +88,9 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   title_->setObjectName(QStringLiteral("scaleLinkTitle"));
   detail_ = new ElidedLabel(QString(), header_);
   detail_->setObjectName(QStringLiteral("scaleLinkDetail"));
+  // The hint asks for an action: on a narrow section it takes a second line rather than
+  // losing its end.
+  detail_->setMaxLines(2);
   detail_->setStyleSheet(QStringLiteral("font-size: 13px; color: #667A78; background: transparent;"));
   words->addWidget(title_);
   words->addWidget(detail_);
@@ -113,6 +120,12 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   block->setContentsMargins(0, 0, 0, 0);
   block->setSpacing(10);
   block->addWidget(settingsHeading(PosIcon::Globe, texts::scaleSection, fieldsBlock_));
+  kind_ = new PanelMenu;
+  kind_->setObjectName(QStringLiteral("scaleKindBox"));
+  kind_->addItems({texts::scaleKindBridge, texts::scaleKindSerial, texts::scaleKindNetwork});
+  QWidget* kindBox = labelledControl(texts::scaleKindLabel, kind_, fieldsBlock_);
+  kindBox->setMaximumWidth(2 * kFieldWidth + 12);
+  block->addWidget(kindBox);
   ip_ = new QLineEdit;
   ip_->setObjectName(QStringLiteral("scaleIpField"));
   ip_->setPlaceholderText(QStringLiteral("192.168.1.87"));
@@ -122,9 +135,14 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   scaleCode_ = new QLineEdit;
   scaleCode_->setObjectName(QStringLiteral("scaleCodeField"));
   scaleCode_->setPlaceholderText(QStringLiteral("27"));
-  for (QLineEdit* field : {ip_, scaleCode_}) field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  fieldBoxes_ = {labelledField(texts::scaleIpLabel, ip_, fieldsBlock_),
+  scaleCode_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  baud_ = new PanelMenu;
+  baud_->setObjectName(QStringLiteral("scaleBaudBox"));
+  for (int baud : ScaleService::baudRates()) baud_->addItem(QString::number(baud), baud);
+  baudBox_ = labelledControl(texts::scaleBaudLabel, baud_, fieldsBlock_);
+  fieldBoxes_ = {labelledField(texts::scaleIpLabel, ip_, fieldsBlock_), baudBox_,
                  labelledField(texts::scaleCodeLabel, scaleCode_, fieldsBlock_)};
+  addressCaption_ = fieldBoxes_.first()->findChild<QLabel*>();
   fieldsRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
   fieldsRow_->setSpacing(12);
   for (QWidget* box : fieldBoxes_) fieldsRow_->addWidget(box);
@@ -148,6 +166,7 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
     b->setCursor(Qt::PointingHandCursor);
     buttons->addWidget(b);
   }
+  buttonBar_ = buttonsBox;
   column->addWidget(buttonsBox);
   column->addStretch(1);
 
@@ -159,10 +178,62 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   connect(&controller_, &AppController::scaleReadingChanged, this,
           &_BarcodeScaleSyncPanel::refreshReading);
 
-  // The fields start from what is stored, once, when the panel is first shown.
+  // The fields start from what is stored, once, when the panel is first shown: the kind and
+  // address of the active link, and for the other kinds what they would use.
   scaleCode_->setText(controller_.barcodeScaleSettings().defaultScaleCode);
-  ip_->setText(initialIp(controller_));
+  const std::optional<ScaleConnectionSettings>& active = controller_.activeScaleSettings();
+  LinkKind kind = LinkKind::bridge;
+  if (active && !isHelperLink(*active)) {
+    kind = isNetworkLink(*active) ? LinkKind::network : LinkKind::serial;
+  }
+  addresses_ = {initialIp(controller_), controller_.settings().scalePort, QString()};
+  int baud = 9600;
+  if (kind == LinkKind::serial) {
+    addresses_[static_cast<int>(kind)] = active->portName;
+    baud = active->baudRate;
+  } else if (kind == LinkKind::network) {
+    QString address = active->portName.trimmed();
+    if (address.startsWith(QStringLiteral("tcp://"), Qt::CaseInsensitive)) address = address.mid(6);
+    addresses_[static_cast<int>(kind)] = address;
+  }
+  baud_->setCurrentIndex(std::max(0, baud_->findData(baud)));
+  shownKind_ = kind;
+  ip_->setText(addresses_[static_cast<int>(kind)]);
+  kind_->setCurrentIndex(static_cast<int>(kind));
+  showKind(kind);
+  connect(kind_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { showKind(static_cast<LinkKind>(index)); });
   refresh();
+}
+
+_BarcodeScaleSyncPanel::LinkKind _BarcodeScaleSyncPanel::linkKind() const {
+  return static_cast<LinkKind>(std::clamp(kind_->currentIndex(), 0, 2));
+}
+
+void _BarcodeScaleSyncPanel::setLinkKind(LinkKind kind) {
+  kind_->setCurrentIndex(static_cast<int>(kind));
+}
+
+void _BarcodeScaleSyncPanel::showKind(LinkKind kind) {
+  addresses_[static_cast<int>(shownKind_)] = ip_->text();
+  shownKind_ = kind;
+  ip_->setText(addresses_[static_cast<int>(kind)]);
+  switch (kind) {
+    case LinkKind::bridge:
+      addressCaption_->setText(texts::scaleIpLabel);
+      ip_->setPlaceholderText(QStringLiteral("192.168.1.87"));
+      break;
+    case LinkKind::serial:
+      addressCaption_->setText(texts::scalePortLabel);
+      ip_->setPlaceholderText(QStringLiteral("COM1"));
+      break;
+    case LinkKind::network:
+      addressCaption_->setText(texts::scaleNetworkLabel);
+      ip_->setPlaceholderText(QStringLiteral("192.168.1.50:4001"));
+      break;
+  }
+  ip_->setInputMethodHints(kind == LinkKind::bridge ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone);
+  baudBox_->setVisible(kind == LinkKind::serial);
 }
 
 _BarcodeScaleSyncPanel::~_BarcodeScaleSyncPanel() = default;
@@ -182,8 +253,14 @@ QString _BarcodeScaleSyncPanel::initialIp(const AppController& controller) {
 }
 
 BarcodeScaleSettings _BarcodeScaleSyncPanel::_barcodeSettings() const {
-  BarcodeScaleSettings s;
   const QString code = scaleCode_->text().trimmed();
+  if (linkKind() != LinkKind::bridge) {
+    // Only the code (the barcode prefix) comes from this panel; the label scale keeps its own.
+    BarcodeScaleSettings s = controller_.barcodeScaleSettings();
+    s.defaultScaleCode = code.isEmpty() ? QStringLiteral("27") : code;
+    return s;
+  }
+  BarcodeScaleSettings s;
   s.defaultScaleCode = code.isEmpty() ? QStringLiteral("27") : code;
   s.ip = ScaleService::normalizeKalvorIp(ip_->text());
   s.networkPort = QStringLiteral("4001");
@@ -193,6 +270,10 @@ BarcodeScaleSettings _BarcodeScaleSyncPanel::_barcodeSettings() const {
 }
 
 ScaleConnectionSettings _BarcodeScaleSyncPanel::_connectionSettings() const {
+  if (linkKind() == LinkKind::serial) {
+    return AppController::serialScaleLink(ip_->text(), baud_->currentData().toInt());
+  }
+  if (linkKind() == LinkKind::network) return AppController::networkScaleLink(ip_->text());
   // The bridge link the controller also adopts at start-up, not yet stored or tested.
   ScaleConnectionSettings s = AppController::_bridgeLink(_barcodeSettings().ip);
   s.id.reset();
@@ -235,6 +316,7 @@ void _BarcodeScaleSyncPanel::setBusy(bool busy) {
 
 void _BarcodeScaleSyncPanel::refresh() {
   const bool allowed = controller_.can(QStringLiteral("manage_settings"));
+  kind_->setEnabled(!busy_);
   test_->setEnabled(allowed && !busy_);
   approve_->setEnabled(allowed && !busy_);
   refreshReading();

@@ -105,7 +105,14 @@ SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
   listColumn->addStretch(1);
   QScrollArea* scroll = scrollingColumn(list, nullptr);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  scaleCard_->setBody(scroll);
+  // The section scrolls on a low screen; its two buttons stay in sight under it.
+  auto* scaleBody = new QWidget;
+  auto* scaleColumn = new QVBoxLayout(scaleBody);
+  scaleColumn->setContentsMargins(0, 0, 0, 0);
+  scaleColumn->setSpacing(10);
+  scaleColumn->addWidget(scroll, 1);
+  scaleColumn->addWidget(scaleLink_->buttonBar());
+  scaleCard_->setBody(scaleBody);
   stack_->addWidget(scaleCard_);
   program_ = new SettingsProgramSection(controller_, stack_);
   stack_->addWidget(program_);

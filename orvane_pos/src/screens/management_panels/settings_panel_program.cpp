@@ -119,7 +119,7 @@ SettingsProgramSection::SettingsProgramSection(AppController& controller, QWidge
   auto* menuRow = new QHBoxLayout(menuBox);
   menuRow->setContentsMargins(6, 2, 6, 2);
   menuRow->setSpacing(4);
-  menuButton_ = new QToolButton(menuBox);
+  menuButton_ = new DropDownButton(menuBox);
   menuButton_->setObjectName(QStringLiteral("printerMenuButton"));
   menuButton_->setText(texts::choosePrinter);
   menuButton_->setIcon(posIcon(PosIcon::Printer, rgb(meaning_colors::neutral), 18));

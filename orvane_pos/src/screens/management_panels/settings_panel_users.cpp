@@ -1,6 +1,5 @@
 #include "screens/management_panels/settings_panel_users.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -122,20 +121,14 @@ UserDialog::UserDialog(AppController& controller, const std::optional<ManagedUse
   password_ = field(user ? texts::newPasswordOptional : texts::password, QString(),
                     QStringLiteral("userPasswordField"));
   password_->setEchoMode(QLineEdit::Password);
-  roleBox_ = new QComboBox;
+  roleBox_ = new DropDown;
   roleBox_->setObjectName(QStringLiteral("userRoleBox"));
   roleBox_->setMinimumHeight(40);
   for (const RoleOption& role : roles_) roleBox_->addItem(role.displayName, role.id);
   labelled(texts::role, roleBox_);
 
-  activeSwitch_ = new QCheckBox(texts::userActive, body);
+  activeSwitch_ = new SwitchButton(texts::userActive, body);
   activeSwitch_->setObjectName(QStringLiteral("userActiveSwitch"));
-  activeSwitch_->setCursor(Qt::PointingHandCursor);
-  activeSwitch_->setStyleSheet(QStringLiteral(
-      "QCheckBox { font-size: 14px; font-weight: 700; color: #17313B; spacing: 10px; }"
-      "QCheckBox::indicator { width: 40px; height: 22px; border-radius: 11px;"
-      " background: #D9E2E0; }"
-      "QCheckBox::indicator:checked { background: #42D884; }"));
   column->addWidget(activeSwitch_);
   auto* divider = new QFrame(body);
   divider->setFrameShape(QFrame::HLine);
@@ -186,7 +179,7 @@ UserDialog::UserDialog(AppController& controller, const std::optional<ManagedUse
   });
   connect(roleBox_, &QComboBox::activated, this,
           [this](int index) { chooseRole(roleBox_->itemData(index).toLongLong()); });
-  connect(activeSwitch_, &QCheckBox::toggled, this, &UserDialog::setActive);
+  connect(activeSwitch_, &QAbstractButton::toggled, this, &UserDialog::setActive);
   showChoices();
 }
 

@@ -10,7 +10,6 @@
 #include "screens/management_panels/settings_panel_widgets.h"
 
 class AppController;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -34,7 +33,7 @@ class UserDialog : public PanelDialog {
   QLineEdit* usernameField() const { return username_; }
   QLineEdit* passwordField() const { return password_; }
   QComboBox* roleBox() const { return roleBox_; }
-  QCheckBox* activeSwitch() const { return activeSwitch_; }
+  SwitchButton* activeSwitch() const { return activeSwitch_; }
   // One checkable chip per permission, in the controller's order (by display name).
   QList<QPushButton*> permissionChips() const { return chips_; }
 
@@ -53,7 +52,7 @@ class UserDialog : public PanelDialog {
   QLineEdit* username_;
   QLineEdit* password_;
   QComboBox* roleBox_;
-  QCheckBox* activeSwitch_;
+  SwitchButton* activeSwitch_;
   QList<QPushButton*> chips_;
 };
 

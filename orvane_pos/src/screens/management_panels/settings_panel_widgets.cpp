@@ -48,23 +48,28 @@ QScrollArea* scrollingColumn(QWidget* body, QWidget* parent) {
   return scroll;
 }
 
-QWidget* labelledField(const QString& label, QLineEdit* field, QWidget* parent,
-                       std::optional<PosIcon> icon) {
+QWidget* labelledControl(const QString& label, QWidget* control, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   auto* caption = new QLabel(label, box);
   caption->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #003B56;"));
-  caption->setBuddy(field);
+  caption->setBuddy(control);
   column->addWidget(caption);
-  field->setParent(box);
-  field->setMinimumHeight(44);
+  control->setParent(box);
+  control->setMinimumHeight(44);
+  column->addWidget(control);
+  return box;
+}
+
+QWidget* labelledField(const QString& label, QLineEdit* field, QWidget* parent,
+                       std::optional<PosIcon> icon) {
+  QWidget* box = labelledControl(label, field, parent);
   if (icon) {
     field->addAction(posIcon(*icon, QColor::fromRgba(meaning_colors::secondaryText), 18),
                      QLineEdit::LeadingPosition);
   }
-  column->addWidget(field);
   return box;
 }
 

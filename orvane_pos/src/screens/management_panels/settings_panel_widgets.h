@@ -30,6 +30,8 @@ QScrollArea* scrollingColumn(QWidget* body, QWidget* parent);
 // A caption over a text field (its icon at the start, when given); the field takes the parent.
 QWidget* labelledField(const QString& label, QLineEdit* field, QWidget* parent,
                        std::optional<PosIcon> icon = std::nullopt);
+// A caption over any other control (a drop-down); the control takes the parent.
+QWidget* labelledControl(const QString& label, QWidget* control, QWidget* parent);
 
 // A turning ring for busy states: while it runs, show() gets a new frame every 80 ms.
 class BusyRing : public QObject {

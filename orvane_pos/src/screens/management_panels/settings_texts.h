@@ -68,6 +68,14 @@ inline const QString currentWeight = QStringLiteral("الوزن الحالي");
 inline const QString kgSuffix = QStringLiteral(" كغم");
 inline const QString scaleIpLabel = QStringLiteral("عنوان IP الميزان");
 inline const QString scaleCodeLabel = QStringLiteral("رمز الميزان");
+// Ours: the kind of scale link and the fields of a serial or network scale.
+inline const QString scaleKindLabel = QStringLiteral("نوع ربط الميزان");
+inline const QString scaleKindBridge = QStringLiteral("ميزان ملصقات Kalvor عبر برنامج الربط");
+inline const QString scaleKindSerial = QStringLiteral("ميزان على منفذ تسلسلي COM");
+inline const QString scaleKindNetwork = QStringLiteral("ميزان شبكة TCP");
+inline const QString scalePortLabel = QStringLiteral("منفذ الميزان COM");
+inline const QString scaleNetworkLabel = QStringLiteral("عنوان ميزان الشبكة IP:المنفذ");
+inline const QString scaleBaudLabel = QStringLiteral("سرعة المنفذ (باود)");
 inline const QString testRealReading = QStringLiteral("اختبار قراءة حقيقية");
 inline const QString approveAndLink = QStringLiteral("اعتماد وربط بنقطة البيع");
 

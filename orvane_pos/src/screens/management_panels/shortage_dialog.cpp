@@ -194,6 +194,7 @@ ShortageDatePicker::ShortageDatePicker(const QDate& initial, const QDate& first,
   auto* column = new QVBoxLayout(this);
   calendar_ = new QCalendarWidget(this);
   calendar_->setDateRange(first, last);
+  markUnpickableDays(calendar_);
   calendar_->setSelectedDate(initial);
   calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   column->addWidget(calendar_);

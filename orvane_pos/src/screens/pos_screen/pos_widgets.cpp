@@ -42,15 +42,48 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, pa
   setWordWrap(false);
 }
 
-QString ElidedLabel::shownText() const {
-  return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+void ElidedLabel::setMaxLines(int lines) {
+  maxLines_ = std::max(1, lines);
+  updateGeometry();
+  update();
+}
+
+QStringList ElidedLabel::shownLines() const {
+  const QFontMetrics metrics = fontMetrics();
+  const int width = contentsRect().width();
+  QStringList lines;
+  QString rest = text();
+  // Whole words fill each line but the last, which takes what is left, cut when too long.
+  while (static_cast<int>(lines.size()) < maxLines_ - 1 && metrics.horizontalAdvance(rest) > width) {
+    const QStringList words = rest.split(QLatin1Char(' '));
+    QString line = words.first();
+    qsizetype used = 1;
+    while (used < words.size() &&
+           metrics.horizontalAdvance(line + QLatin1Char(' ') + words[used]) <= width) {
+      line += QLatin1Char(' ') + words[used++];
+    }
+    if (used >= words.size()) break;
+    lines.append(line);
+    rest = words.mid(used).join(QLatin1Char(' '));
+  }
+  lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+  return lines;
+}
+
+QString ElidedLabel::shownText() const { return shownLines().join(QLatin1Char('\n')); }
+
+QSize ElidedLabel::sizeHint() const {
+  QSize hint = QLabel::sizeHint();
+  if (maxLines_ > 1) hint.setHeight(std::max(hint.height(), minimumSizeHint().height()));
+  return hint;
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
   // Room for the ellipsis alone: the label may shrink to it.
   const QMargins m = contentsMargins();
-  return QSize(fontMetrics().horizontalAdvance(QChar(0x2026)) + m.left() + m.right(),
-               QLabel::minimumSizeHint().height());
+  const int height = maxLines_ > 1 ? maxLines_ * fontMetrics().lineSpacing() + m.top() + m.bottom()
+                                   : QLabel::minimumSizeHint().height();
+  return QSize(fontMetrics().horizontalAdvance(QChar(0x2026)) + m.left() + m.right(), height);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
@@ -58,8 +91,18 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   const Qt::Alignment vertical = alignment() & Qt::AlignVertical_Mask;
   const Qt::Alignment side = isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
   p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-  p.drawText(contentsRect(), static_cast<int>(side | Qt::AlignAbsolute | (vertical ? vertical : Qt::AlignVCenter)),
-             shownText());
+  const QStringList lines = shownLines();
+  if (lines.size() == 1) {
+    p.drawText(contentsRect(), static_cast<int>(side | Qt::AlignAbsolute | (vertical ? vertical : Qt::AlignVCenter)),
+               lines.first());
+    return;
+  }
+  const int step = fontMetrics().lineSpacing();
+  QRect line(contentsRect().left(), contentsRect().top(), contentsRect().width(), step);
+  for (const QString& text : lines) {
+    p.drawText(line, static_cast<int>(side | Qt::AlignAbsolute | Qt::AlignVCenter), text);
+    line.translate(0, step);
+  }
 }
 
 void alignWithRow(QLabel* label, Qt::Alignment vertical) {

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -48,10 +49,19 @@ class PanelCard : public QWidget {
 // text is Latin letters or digits only. text() keeps the whole text.
 class ElidedLabel : public QLabel {
   Q_OBJECT
+
+ private:
+  int maxLines_ = 1;
+  QStringList shownLines() const;
+
  public:
   explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
-  // The text as it is drawn at the label's present width.
+  // The text as it is drawn at the label's present width (its lines joined by a line feed).
   QString shownText() const;
+  // Lets a long text break between words onto up to `lines` lines before the last one is cut
+  // (1, the default: one line).
+  void setMaxLines(int lines);
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:

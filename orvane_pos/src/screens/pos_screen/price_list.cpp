@@ -23,6 +23,7 @@
 #include "screens/pos_screen/price_dialogs.h"
 #include "screens/pos_screen/product_image.h"
 #include "screens/pos_screen/selling_dialogs.h"
+#include "screens/shared_controls.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ QuickPriceListDialog::QuickPriceListDialog(AppController& controller, QList<Prod
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("priceListSearch"));
   search_->setPlaceholderText(dialog_texts::searchProduct);
+  alignFieldWithRow(search_);
   search_->addAction(posIcon(PosIcon::Magnifier, QColor::fromRgba(meaning_colors::neutral), 18),
                      QLineEdit::LeadingPosition);
   column->addWidget(search_);

@@ -349,6 +349,12 @@ void ProductGrid::mousePressEvent(QMouseEvent* event) {
   QAbstractScrollArea::mousePressEvent(event);
 }
 
+void ProductGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A cashier taps twice for two of a product: the second press of a quick pair is a tap of
+  // its own, not half of a double click.
+  mousePressEvent(event);
+}
+
 void ProductGrid::mouseReleaseEvent(QMouseEvent* event) {
   longPress_.stop();
   const int pressed = pressed_;

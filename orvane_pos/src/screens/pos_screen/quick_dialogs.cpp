@@ -11,6 +11,7 @@
 #include "screens/number_fields.h"
 #include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
+#include "screens/shared_controls.h"
 
 // ---- Cash entries --------------------------------------------------------------------------
 
@@ -81,7 +82,7 @@ QuickIncomingDialog::QuickIncomingDialog(AppController& controller, QList<Produc
                     parent),
       controller_(controller),
       products_(std::move(products)) {
-  product_ = new QComboBox(this);
+  product_ = new DropDown(this);
   product_->setObjectName(QStringLiteral("incomingProductBox"));
   for (const Product& p : products_) product_->addItem(p.name, p.id);
   boxes_ = lineField(QStringLiteral("incomingBoxesField"), QStringLiteral("1"), FieldKeys::number);
@@ -132,7 +133,7 @@ QuickCustomerDialog::QuickCustomerDialog(AppController& controller, QWidget* par
                     parent),
       controller_(controller) {
   name_ = lineField(QStringLiteral("customerNameField"), QString(), FieldKeys::text);
-  phone_ = lineField(QStringLiteral("customerPhoneField"), QString(), FieldKeys::text);
+  phone_ = lineField(QStringLiteral("customerPhoneField"), QString(), FieldKeys::phone);
   address_ = lineField(QStringLiteral("customerAddressField"), QString(), FieldKeys::text);
   debtLimit_ =
       lineField(QStringLiteral("customerDebtLimitField"), QStringLiteral("0"), FieldKeys::number);

@@ -16,6 +16,7 @@
 #include "screens/number_fields.h"
 #include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
+#include "screens/shared_controls.h"
 
 namespace {
 
@@ -47,10 +48,10 @@ QuickShortageDialog::QuickShortageDialog(AppController& controller, QList<Produc
   };
 
   shopper_ = lineField(QStringLiteral("shortageShopperField"), QString(), FieldKeys::text);
-  phone_ = lineField(QStringLiteral("shortagePhoneField"), QString(), FieldKeys::text);
+  phone_ = lineField(QStringLiteral("shortagePhoneField"), QString(), FieldKeys::phone);
   pair(labelled(dialog_texts::shopperName, shopper_), labelled(dialog_texts::phoneNumber, phone_));
 
-  product_ = new QComboBox(this);
+  product_ = new DropDown(this);
   product_->setObjectName(QStringLiteral("shortageProductBox"));
   product_->addItem(dialog_texts::manualEntry);
   for (const Product& p : products_) product_->addItem(p.name, p.id);
@@ -59,12 +60,12 @@ QuickShortageDialog::QuickShortageDialog(AppController& controller, QList<Produc
   product_->setCurrentIndex(products_.isEmpty() ? 0 : 1);
   pair(labelled(dialog_texts::item, product_), labelled(dialog_texts::itemName, itemName_));
 
-  unit_ = new QComboBox(this);
+  unit_ = new DropDown(this);
   unit_->setObjectName(QStringLiteral("shortageUnitBox"));
   for (ShortageUnit u : allShortageUnits) unit_->addItem(labelOf(u), toDb(u));
   quantity_ =
       lineField(QStringLiteral("shortageQuantityField"), QStringLiteral("1"), FieldKeys::number);
-  quality_ = new QComboBox(this);
+  quality_ = new DropDown(this);
   quality_->setObjectName(QStringLiteral("shortageQualityBox"));
   for (const QString& grade : {dialog_texts::gradeOrdinary, dialog_texts::gradeGood,
                                dialog_texts::gradeExcellent, dialog_texts::gradeFirstSort}) {
@@ -146,6 +147,7 @@ QDialog* QuickShortageDialog::openDatePicker() {
   const QDate today = models::nowLocal().date();
   calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar->setDateRange(today, today.addDays(365));
+  markUnpickableDays(calendar);
   calendar->setSelectedDate(preparation_.date());
   column->addWidget(calendar);
   QPointer<QDialog> guard(picker);

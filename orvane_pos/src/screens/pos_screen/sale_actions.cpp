@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,10 +11,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "app_controller/app_controller.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "services/money_formatter.h"
+#include "screens/shared_controls.h"
 
 // ---- Panel ---------------------------------------------------------------------------------
 
@@ -118,7 +122,7 @@ CompleteSaleDialog::CompleteSaleDialog(AppController& controller, QWidget* paren
   customerColumn->setSpacing(4);
   auto* customerLabel = new QLabel(pos_texts::customer, customerRow_);
   setTextRole(customerLabel, TextRole::LabelLarge);
-  customers_ = new QComboBox(customerRow_);
+  customers_ = new DropDown(customerRow_);
   customers_->setObjectName(QStringLiteral("customerBox"));
   for (const Customer& c : customerList_) {
     customers_->addItem(c.name + QStringLiteral(" - ") + MoneyFormatter::money(c.currentBalance),
@@ -139,7 +143,6 @@ CompleteSaleDialog::CompleteSaleDialog(AppController& controller, QWidget* paren
   cancel_->setProperty("variant", QStringLiteral("outlined"));
   confirm_ = new QPushButton(pos_texts::confirm, this);
   confirm_->setObjectName(QStringLiteral("completeConfirm"));
-  confirm_->setDefault(true);
   buttons->addWidget(cancel_);
   buttons->addWidget(confirm_);
   column->addLayout(buttons);
@@ -149,6 +152,60 @@ CompleteSaleDialog::CompleteSaleDialog(AppController& controller, QWidget* paren
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(confirm_, &QPushButton::clicked, this, &CompleteSaleDialog::confirm);
   choosePayment(QStringLiteral("cash"));
+
+  // No button answers Enter or Space: the keys of a scan reach the filter instead.
+  for (QPushButton* b : {cash_, debt_, cancel_, confirm_}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  installEventFilter(this);
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+bool CompleteSaleDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
+    return QDialog::eventFilter(watched, event);
+  }
+  const auto* key = static_cast<QKeyEvent*>(event);
+  switch (key->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      // Closing without completing, and moving about, stay with the keyboard.
+      return QDialog::eventFilter(watched, event);
+    default:
+      break;
+  }
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Claim the key so that no shortcut of the window behind acts on it.
+    event->accept();
+    return true;
+  }
+  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    const QString code = typed_.trimmed();
+    typed_.clear();
+    if (!code.isEmpty() && !confirming_) {
+      keptScans_.append(code);
+      reject();
+    }
+    return true;
+  }
+  const QString text = key->text();
+  if (!text.isEmpty() && !text.at(0).isNull() && text.at(0).isPrint()) typed_ += text;
+  return true;
+}
+
+void CompleteSaleDialog::done(int result) {
+  QDialog::done(result);
+  if (completed_ || keptScans_.isEmpty()) return;
+  // Closed without completing: the codes scanned meanwhile join the cart, as the barcode
+  // field would have added them.
+  const QStringList scans = std::exchange(keptScans_, {});
+  for (const QString& code : scans) controller_.addBarcode(code);
 }
 
 void CompleteSaleDialog::choosePayment(const QString& type) {
@@ -178,6 +235,7 @@ void CompleteSaleDialog::confirm() {
       controller_.completeSale(debt ? chosenCustomerId() : std::nullopt, paymentType_);
   if (!self) return;
   if (result.ok) {
+    completed_ = true;
     accept();
     return;
   }

@@ -37,6 +37,10 @@ class SaleActionsPanel : public QWidget {
 };
 
 // "إتمام البيع": the total, cash or debt, the customer for a debt, and "تأكيد".
+//
+// Only a press on "تأكيد" completes the sale. Keys typed while the dialog is open (a scanner
+// sends a code and Enter) never confirm it: a scanned code closes the dialog without
+// completing, and the code then goes into the cart like any scan.
 class CompleteSaleDialog : public QDialog {
   Q_OBJECT
  public:
@@ -46,6 +50,10 @@ class CompleteSaleDialog : public QDialog {
   std::optional<qint64> chosenCustomerId() const;
   void choosePayment(const QString& type);
   void confirm();
+  // Codes scanned while the dialog was open, added to the cart once it has closed.
+  QStringList keptScans() const { return keptScans_; }
+
+  void done(int result) override;
 
   QPushButton* cashButton() const { return cash_; }
   QPushButton* debtButton() const { return debt_; }
@@ -54,6 +62,9 @@ class CompleteSaleDialog : public QDialog {
   QPushButton* cancelButton() const { return cancel_; }
   // Why the last "تأكيد" sold nothing; empty when none is shown.
   QString errorText() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   AppController& controller_;
@@ -67,6 +78,9 @@ class CompleteSaleDialog : public QDialog {
   QPushButton* cancel_;
   QLabel* error_;
   bool confirming_ = false;
+  bool completed_ = false;
+  QString typed_;  // keys of a code still arriving
+  QStringList keptScans_;
 };
 
 // "الفواتير المعلقة": the held invoices, newest first, following the controller while open.

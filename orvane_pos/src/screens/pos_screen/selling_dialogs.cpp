@@ -15,6 +15,7 @@
 #include "screens/pos_screen/price_list.h"
 #include "screens/pos_screen/quick_dialogs.h"
 #include "screens/pos_screen/quick_shortage_dialog.h"
+#include "screens/shared_controls.h"
 
 void registerSellingDialogs() {
   pos_hooks::Hooks& h = pos_hooks::hooks();
@@ -96,6 +97,10 @@ QLineEdit* SellingDialog::lineField(const QString& objectName, const QString& te
     // Figures read left to right; they sit at the right edge like the captions above them.
     field->setLayoutDirection(Qt::LeftToRight);
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  } else if (keys == FieldKeys::phone) {
+    field->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+  } else {
+    alignFieldWithRow(field);
   }
   return field;
 }

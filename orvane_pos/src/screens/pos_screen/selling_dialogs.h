@@ -21,7 +21,8 @@ void registerSellingDialogs();
 QWidget* captioned(const QString& caption, QWidget* field, QWidget* parent);
 
 // The keyboard a field asks for.
-enum class FieldKeys { text, number };
+// Words start at the dialog's start edge; a phone number and figures read left to right.
+enum class FieldKeys { text, number, phone };
 
 // A modal dialog of the selling screen: a title, a column of fields with their captions, a red
 // line for a refusal under the form, and the actions "إلغاء" and the save button at the end.
@@ -44,7 +45,9 @@ class SellingDialog : public QDialog {
   QWidget* labelled(const QString& caption, QWidget* field) {
     return captioned(caption, field, this);
   }
-  // A one-line field; number fields get the number keypad and read left to right.
+  // A one-line field; number fields get the number keypad and read left to right, phone fields
+  // the dial keypad; text and cursor of a word field stand at the start edge even while it is
+  // empty or holds only Latin letters, digits or password dots.
   QLineEdit* lineField(const QString& objectName, const QString& text, FieldKeys keys);
   // The red line and the actions; called once, after the fields. The save button is the
   // dialog's default button, so Enter in a one-line field saves.

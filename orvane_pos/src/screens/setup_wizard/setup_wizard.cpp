@@ -21,6 +21,8 @@
 #include "screens/pos_screen/pos_widgets.h"
 #include "screens/pos_screen/product_image.h"
 #include "screens/setup_wizard/wizard_texts.h"
+#include "screens/shared_controls.h"
+#include "services/scale_service/scale_service.h"
 
 namespace {
 
@@ -50,8 +52,8 @@ PosIcon backArrow(const QWidget* w) { return w->isRightToLeft() ? PosIcon::Arrow
 // ---- Switch tile ---------------------------------------------------------------------------
 
 namespace {
-constexpr int kSwitchWidth = 44;
-constexpr int kSwitchHeight = 24;
+constexpr int kSwitchWidth = SwitchButton::kTrackWidth;
+constexpr int kSwitchHeight = SwitchButton::kTrackHeight;
 constexpr int kTilePadding = 14;
 }  // namespace
 
@@ -109,44 +111,8 @@ void SwitchTile::paintEvent(QPaintEvent*) {
   p.drawText(QRect(text.left(), text.top() + titleHeight + 4, text.width(), height()),
              side | Qt::AlignTop | Qt::TextWordWrap, line_);
 
-  const QRectF track = switchRect();
-  p.setPen(Qt::NoPen);
-  p.setBrush(on ? rgb(meaning_colors::good) : rgb(0xFFC9D6D3));
-  p.drawRoundedRect(track, kSwitchHeight / 2.0, kSwitchHeight / 2.0);
-  const double knob = kSwitchHeight - 6;
-  // On is toward the end of the reading order.
-  const bool knobAtLeft = on == isRightToLeft();
-  const double kx = knobAtLeft ? track.left() + 3 : track.right() - 3 - knob;
-  p.setBrush(Qt::white);
-  p.drawEllipse(QRectF(kx, track.top() + 3, knob, knob));
+  paintSwitch(p, switchRect(), on, isRightToLeft());
 }
-
-// ---- Language box --------------------------------------------------------------------------
-
-namespace {
-
-// A drop-down whose arrow is a plain chevron inside the field's own rounded border.
-class ChevronComboBox : public QComboBox {
- public:
-  ChevronComboBox() {
-    setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"
-                                 "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QComboBox::paintEvent(event);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(rgb(meaning_colors::neutral), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    // At the end of the reading order: the left in Arabic.
-    const double cx = isRightToLeft() ? 18 : width() - 18;
-    const double cy = height() / 2.0;
-    p.drawPolyline(QPolygonF({QPointF(cx - 5, cy - 2.5), QPointF(cx, cy + 2.5), QPointF(cx + 5, cy - 2.5)}));
-  }
-};
-
-}  // namespace
 
 // ---- Progress line -------------------------------------------------------------------------
 
@@ -252,24 +218,12 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
   steps_ = new QStackedWidget;
   steps_->setObjectName(QStringLiteral("setupSteps"));
 
-  languageBox_ = new ChevronComboBox;
+  languageBox_ = new DropDown;
   languageBox_->setObjectName(QStringLiteral("setupLanguage"));
   languageBox_->addItem(wizard_texts::arabic, QStringLiteral("ar"));
   languageBox_->addItem(wizard_texts::englishLater, QStringLiteral("en"));
-  languageBox_->setMinimumHeight(46);
-  auto* languageField = new QWidget;
-  {
-    auto* box = new QVBoxLayout(languageField);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(6);
-    auto* label = new QLabel(wizard_texts::languageLabel);
-    setTextRole(label, TextRole::LabelLarge);
-    label->setBuddy(languageBox_);
-    box->addWidget(label);
-    box->addWidget(languageBox_);
-  }
   steps_->addWidget(_stepCard(static_cast<int>(PosIcon::Globe), wizard_texts::stepLanguage,
-                              {languageField}));
+                              {_setupComboField(languageBox_, wizard_texts::languageLabel)}));
 
   steps_->addWidget(_stepCard(
       static_cast<int>(PosIcon::ShopFront), wizard_texts::stepMarket,
@@ -283,10 +237,17 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
   note->setObjectName(QStringLiteral("setupDevicesNote"));
   note->setWordWrap(true);
   setTextRole(note, TextRole::BodyMedium);
+  // The speed of a serial scale; a network scale ("IP:port") has none.
+  scaleBaud_ = new DropDown;
+  scaleBaud_->setObjectName(QStringLiteral("setupScaleBaud"));
+  for (int baud : ScaleService::baudRates()) scaleBaud_->addItem(QString::number(baud), baud);
   steps_->addWidget(_stepCard(
       static_cast<int>(PosIcon::Printer), wizard_texts::stepDevices,
       {_setupTextField(printer_, static_cast<int>(PosIcon::Printer), wizard_texts::printerName),
-       _setupTextField(scale_, static_cast<int>(PosIcon::Scale), wizard_texts::scalePort), note}));
+       _setupTextField(scale_, static_cast<int>(PosIcon::Scale), wizard_texts::scalePort),
+       _setupComboField(scaleBaud_, wizard_texts::scaleBaud), note}));
+  scale_->setPlaceholderText(wizard_texts::scalePortHint);
+  scale_->setToolTip(wizard_texts::scalePortHint);
 
   demoSwitch_ = new SwitchTile(wizard_texts::demoProducts, wizard_texts::demoProductsLine);
   demoSwitch_->setObjectName(QStringLiteral("setupDemoProducts"));
@@ -300,6 +261,13 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
   address_->setText(settings.address);
   printer_->setText(settings.printerName);
   scale_->setText(settings.scalePort);
+  const std::optional<ScaleConnectionSettings>& link = controller.activeScaleSettings();
+  const int baud = link && link->protocolType == QStringLiteral("serial") ? link->baudRate : 9600;
+  scaleBaud_->setCurrentIndex(std::max(0, scaleBaud_->findData(baud)));
+  connect(scale_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    scaleBaud_->setEnabled(AppController::scaleLinkForPort(text, 9600).protocolType ==
+                           QStringLiteral("serial"));
+  });
 
   scroll_ = new QScrollArea(body);
   scroll_->setObjectName(QStringLiteral("setupStepArea"));
@@ -403,27 +371,32 @@ QWidget* SetupWizard::_stepCard(int icon, const QString& title, const QList<QWid
   return page;
 }
 
-QWidget* SetupWizard::_setupTextField(QLineEdit*& field, int icon, const QString& label,
-                                      Qt::InputMethodHints keyboardType) {
+QWidget* SetupWizard::_setupComboField(QWidget* control, const QString& label) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   auto* caption = new QLabel(label, box);
   setTextRole(caption, TextRole::LabelLarge);
-  field = new QLineEdit(box);
-  field->setAccessibleName(label);
+  control->setParent(box);
+  control->setMinimumHeight(46);
+  control->setAccessibleName(label);
+  caption->setBuddy(control);
+  column->addWidget(caption);
+  column->addWidget(control);
+  return box;
+}
+
+QWidget* SetupWizard::_setupTextField(QLineEdit*& field, int icon, const QString& label,
+                                      Qt::InputMethodHints keyboardType) {
+  field = new QLineEdit;
   field->setLayoutDirection(Qt::RightToLeft);
   // Absolute: a field aligns by its text's direction, and Arabic text would go to the left.
   field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   field->setInputMethodHints(keyboardType);
-  field->setMinimumHeight(46);
   field->addAction(posIcon(static_cast<PosIcon>(icon), rgb(meaning_colors::neutral), 18),
                    QLineEdit::LeadingPosition);
-  caption->setBuddy(field);
-  column->addWidget(caption);
-  column->addWidget(field);
-  return box;
+  return _setupComboField(field, label);
 }
 
 double SetupWizard::progress() const { return progressBar_->share(); }
@@ -509,7 +482,8 @@ void SetupWizard::_next() {
   settings.scalePort = scale.isEmpty() ? QStringLiteral("COM1") : scale;
 
   QPointer<SetupWizard> self(this);
-  const ActionResult result = controller_.completeSetup(settings, demoProducts_);
+  const ActionResult result =
+      controller_.completeSetup(settings, demoProducts_, scaleBaud_->currentData().toInt());
   if (!self) return;
   // Whatever happened, the forward button is usable again. On success the selling screen drops
   // the wizard at the controller's notification; a failure (already handed to the error hook)

@@ -86,6 +86,8 @@ class SetupWizard : public QWidget {
   QLineEdit* addressField() const { return address_; }
   QLineEdit* printerField() const { return printer_; }
   QLineEdit* scaleField() const { return scale_; }
+  // The serial scale's speed (disabled while the port names a network scale).
+  QComboBox* scaleBaudBox() const { return scaleBaud_; }
   SwitchTile* demoSwitch() const { return demoSwitch_; }
   // The title of the step shown.
   QString stepTitle() const;
@@ -99,6 +101,8 @@ class SetupWizard : public QWidget {
  private:
   // One step's card: its icon in green and its title in bold above its controls.
   QWidget* _stepCard(int icon, const QString& title, const QList<QWidget*>& controls);
+  // A control (a drop-down, a field) under its caption.
+  QWidget* _setupComboField(QWidget* control, const QString& label);
   // A labelled text field: the icon at its start, text aligned right and written right to left.
   QWidget* _setupTextField(QLineEdit*& field, int icon, const QString& label,
                            Qt::InputMethodHints keyboardType = Qt::ImhNone);
@@ -125,6 +129,7 @@ class SetupWizard : public QWidget {
   QLineEdit* address_ = nullptr;
   QLineEdit* printer_ = nullptr;
   QLineEdit* scale_ = nullptr;
+  QComboBox* scaleBaud_ = nullptr;
   SwitchTile* demoSwitch_;
   QList<QString> titles_;
 

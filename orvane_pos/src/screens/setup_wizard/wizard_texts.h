@@ -24,6 +24,9 @@ inline const QString devicesNote = QStringLiteral("يمكن تغيير هذه ا
 inline const QString stepProducts = QStringLiteral("المنتجات");
 inline const QString demoProducts = QStringLiteral("إضافة منتجات تجريبية");
 inline const QString demoProductsLine = QStringLiteral("طماطم، خيار، بطاطا، بصل، ثوم، فواكه وورقيات بأسعار قابلة للتعديل.");
+// Ours: the speed of a serial scale, and what the scale port field accepts.
+inline const QString scaleBaud = QStringLiteral("سرعة منفذ الميزان (باود)");
+inline const QString scalePortHint = QStringLiteral("منفذ مثل COM1، أو ميزان شبكة بصيغة IP:المنفذ");
 // Ours: a finish that the store could not save.
 inline const QString finishFailed =
     QStringLiteral("تعذر حفظ الإعداد في قاعدة البيانات. تم تسجيل الخطأ في ملف startup.log، أعد المحاولة.");

@@ -52,12 +52,18 @@ ScaleTimings ScaleTimings::scaled(double factor) const {
   t.silenceCooldown = scale(silenceCooldown);
   t.disconnectCooldown = scale(disconnectCooldown);
   t.pollInterval = scale(pollInterval);
-  t.pollQuietAfter = scale(pollQuietAfter);
   t.probeWait = scale(probeWait);
   t.helperPollInterval = scale(helperPollInterval);
   t.helperRunLimit = scale(helperRunLimit);
   t.tcpConnectTimeout = scale(tcpConnectTimeout);
   return t;
+}
+
+void ScaleServiceOptions::keepOffSystemSerialPorts() {
+  listSerialPorts = [] { return QStringList(); };
+  serialDevicePath = [](const QString& port) {
+    return port.startsWith(QLatin1Char('/')) ? port : QString();
+  };
 }
 
 ScaleService::ScaleService(QObject* parent) : ScaleService(ScaleServiceOptions{}, parent) {}
@@ -69,6 +75,9 @@ ScaleService::ScaleService(const ScaleServiceOptions& options, QObject* parent)
       _listSerialPorts(options.listSerialPorts ? options.listSerialPorts
                                                : std::function<QStringList()>(
                                                      platform::systemSerialPorts)),
+      _serialDevicePath(options.serialDevicePath
+                            ? options.serialDevicePath
+                            : std::function<QString(const QString&)>(platform::serialDevicePath)),
       _weightPattern(weight_frames::compileWeightPattern(QString())) {
   qRegisterMetaType<ScaleReading>();
   _reconnectTimer.setSingleShot(true);
@@ -107,6 +116,12 @@ ScaleService::~ScaleService() {
 
 void ScaleService::start(bool autoReconnect,
                          const std::optional<ScaleConnectionSettings>& settings) {
+  _liveLink = LiveLink{autoReconnect, settings};
+  _start(autoReconnect, settings);
+}
+
+void ScaleService::_start(bool autoReconnect,
+                          const std::optional<ScaleConnectionSettings>& settings) {
   _autoReconnect = autoReconnect;
   _failPendingProbes();
   ++_startSequence;
@@ -123,6 +138,7 @@ void ScaleService::start(bool autoReconnect,
 }
 
 void ScaleService::stop() {
+  _liveLink.reset();
   _failPendingProbes();
   ++_startSequence;
   _stopSerial();
@@ -224,6 +240,7 @@ void ScaleService::_stopSerial() {
   _manual.reset();
   _linkUp = false;
   _textBuffer.clear();
+  _textOverflow = false;
   _binaryBuffer.clear();
   _binaryMode = false;
   _weightPattern = weight_frames::compileWeightPattern(QString());
@@ -322,8 +339,10 @@ void ScaleService::_onPollTick() {
     _pollScaleHelper();
     return;
   }
+  // The timer fires only after a whole interval without data (each chunk restarts it): a scale
+  // that answers requests, or sends only when the weight changes, is asked again and stays
+  // connected while it answers, for as long as the link is up.
   if (!_serial && !_socket) return;
-  if (_linkDataAt && steady_clock::now() - *_linkDataAt < _timings.pollQuietAfter) return;
   static const QByteArray request("W\r\n");
   if (_serial) {
     _serial->write(request);
@@ -335,6 +354,7 @@ void ScaleService::_onPollTick() {
 void ScaleService::_markLinkData() {
   _lastDataAt = models::nowLocal();
   _linkDataAt = steady_clock::now();
+  if (_pollMode == PollMode::weightRequest) _pollTimer.start(_timings.pollInterval);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -348,7 +368,7 @@ void ScaleService::probe(const ScaleConnectionSettings& settings,
                                                                 : settings.portName;
   wait->done = std::move(done);
 
-  start(false, settings);
+  _start(false, settings);
   wait->startSequence = _startSequence;
   wait->timer = new QTimer(this);
   wait->timer->setSingleShot(true);
@@ -372,10 +392,11 @@ void ScaleService::_failPendingProbes() {
   // A start or stop replaces the link a probe was waiting on: it can no longer succeed, and it
   // must not close the link that replaces it.
   const auto waiting = _probes;
-  for (const auto& wait : waiting) _finishProbe(wait, true);
+  for (const auto& wait : waiting) _finishProbe(wait, true, true);
 }
 
-void ScaleService::_finishProbe(const std::shared_ptr<ProbeWait>& wait, bool timedOut) {
+void ScaleService::_finishProbe(const std::shared_ptr<ProbeWait>& wait, bool timedOut,
+                                bool replaced) {
   if (wait->finished) return;
   wait->finished = true;
   std::erase(_probes, wait);
@@ -400,7 +421,7 @@ void ScaleService::_finishProbe(const std::shared_ptr<ProbeWait>& wait, bool tim
     result.reading = reading;
     result.rawSample = raw;
   } else {
-    if (wait->startSequence == _startSequence) {
+    if (!replaced && wait->startSequence == _startSequence) {
       // Still this probe's link: close it and show that it is closed.
       _stopSerial();
       _emit();
@@ -414,6 +435,22 @@ void ScaleService::_finishProbe(const std::shared_ptr<ProbeWait>& wait, bool tim
   }
   QMetaObject::invokeMethod(
       this, [done = std::move(wait->done), result] { if (done) done(result); },
+      Qt::QueuedConnection);
+  if (!replaced && wait->startSequence == _startSequence) _restoreLiveLink();
+}
+
+void ScaleService::_restoreLiveLink() {
+  // A test borrows the service; whatever it found, the link the shop was using comes back (a
+  // test may find nothing, and a live scale must not stay dark until the next start-up). Not
+  // from inside the data handling that ended the test: on the next turn of the event loop, and
+  // only when nothing else has started or stopped a link meanwhile.
+  if (!_liveLink) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this, sequence = _startSequence] {
+        if (sequence != _startSequence || !_liveLink) return;
+        _start(_liveLink->autoReconnect, _liveLink->settings);
+      },
       Qt::QueuedConnection);
 }
 

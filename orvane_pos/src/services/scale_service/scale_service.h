@@ -71,8 +71,7 @@ struct ScaleTimings {
   ms silenceLimit{20000};        // silence after a first reading that closes the link
   ms silenceCooldown{15000};     // cool-down of a port closed for silence
   ms disconnectCooldown{10000};  // cool-down of a port after an error or the end of its data
-  ms pollInterval{1500};         // weight requests to silent scales
-  ms pollQuietAfter{3000};       // ... sent only when no data came for this long
+  ms pollInterval{1500};         // a weight request after this long without data
   ms probeWait{6000};
   ms helperPollInterval{800};
   ms helperRunLimit{4000};       // a polled helper still running after this is killed
@@ -90,6 +89,12 @@ struct ScaleServiceOptions {
   kalvor_helper::HelperEnvironment helpers = kalvor_helper::HelperEnvironment::system();
   // The serial ports the system lists, as canonical names (platform::systemSerialPorts).
   std::function<QStringList()> listSerialPorts;
+  // The device a canonical port name opens (platform::serialDevicePath).
+  std::function<QString(const QString&)> serialDevicePath;
+
+  // For tests, benchmarks and screenshots: no serial port of this computer is listed, and a
+  // "COMn" name opens nothing; only a device path given in full (a pseudo-terminal) opens.
+  void keepOffSystemSerialPorts();
 };
 
 class ScaleService : public QObject {
@@ -109,6 +114,8 @@ class ScaleService : public QObject {
   void stop();
   // Restarts the service on the link without auto-reconnect and waits up to 6 s for a real
   // reading. done is called later on this thread, exactly once. On failure the link is closed.
+  // When the test ends, by a reading or by its time running out, the link of the last start
+  // comes back (when the service had been started and not stopped since).
   void probe(const ScaleConnectionSettings& settings,
              std::function<void(const ScaleProbeResult&)> done);
   // A weight typed by hand. An open link keeps running and is still watched; its next reading
@@ -125,6 +132,9 @@ class ScaleService : public QObject {
   static QString normalizeKalvorIp(const QString& text);
   static QString helperPortForKalvorIp(const QString& address);
   static QString kalvorIpFromHelperPort(const QString& portName);
+  // The speeds a serial scale is tried at, the usual one first: 9600, 2400, 4800, 19200, 38400,
+  // 115200.
+  static const QList<int>& baudRates();
   // Whether the bridge or test program is installed where this service looks for it (the
   // folders of its options).
   bool kalvorBridgeAvailable() const;
@@ -141,6 +151,8 @@ class ScaleService : public QObject {
   struct ProbeWait;
 
   // Lifecycle and publishing.
+  void _start(bool autoReconnect, const std::optional<ScaleConnectionSettings>& settings);
+  void _restoreLiveLink();
   void _emit();
   void _stopSerial();
   void _safeClose();
@@ -190,7 +202,8 @@ class ScaleService : public QObject {
 
   // Probes.
   void _checkProbes();
-  void _finishProbe(const std::shared_ptr<ProbeWait>& wait, bool timedOut);
+  // replaced: a later start or stop took the link over, which then stays as it is.
+  void _finishProbe(const std::shared_ptr<ProbeWait>& wait, bool timedOut, bool replaced = false);
   void _failPendingProbes();
 
   // Background work (serial connects, closing ports that arrived too late).
@@ -199,8 +212,15 @@ class ScaleService : public QObject {
   ScaleTimings _timings;
   kalvor_helper::HelperEnvironment _helpers;
   std::function<QStringList()> _listSerialPorts;
+  std::function<QString(const QString&)> _serialDevicePath;
 
   bool _autoReconnect = true;
+  // The link of the last start (not a test's), until a stop: what a test gives back.
+  struct LiveLink {
+    bool autoReconnect = true;
+    std::optional<ScaleConnectionSettings> settings;
+  };
+  std::optional<LiveLink> _liveLink;
   // Port name → the steady time before which the serial candidate loop skips it.
   QHash<QString, SteadyTime> _cooldowns;
 
@@ -251,7 +271,8 @@ class ScaleService : public QObject {
   std::optional<SteadyTime> _linkDataAt;
 
   // Parsing state.
-  QString _textBuffer;
+  QString _textBuffer;    // the text frame still waiting for its end
+  bool _textOverflow = false;  // the frame outgrew the buffer: dropped up to its end
   QByteArray _binaryBuffer;
   bool _binaryMode = false;
   std::deque<double> _lastWeights;

@@ -10,7 +10,13 @@ constexpr qsizetype kTextBufferLimit = 512;
 constexpr qsizetype kBinaryBufferLimit = 4096;
 constexpr size_t kStabilityWindow = 5;
 
-bool isLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+// Where a text frame ends: a line end, or the end-of-text byte of a framed format. The
+// start-of-text byte opens a new frame; whatever came before it on the line is not one.
+constexpr char16_t kStartOfText = 0x02;
+constexpr char16_t kEndOfText = 0x03;
+bool isFrameEnd(QChar c) {
+  return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == kEndOfText;
+}
 
 }  // namespace
 
@@ -21,38 +27,28 @@ void ScaleService::_handleSerialBytes(const QByteArray& bytes) {
   _rawSample = weight_frames::appendRawSample(_rawSample, bytes);
 
   if (!_binaryMode && !weight_frames::looksLikeLabelScaleControlPacket(bytes)) {
-    // A scale that answers in text needs no more weight requests.
-    if (_pollMode == PollMode::weightRequest) {
-      _pollTimer.stop();
-      _pollMode = PollMode::none;
-    }
-    _textBuffer += weight_frames::decodeAscii(bytes);
-    if (_textBuffer.size() > kTextBufferLimit) _textBuffer = _textBuffer.right(kTextBufferLimit);
-
-    // Complete lines end at a run of CR and LF; what follows the last run is kept.
-    QStringList lines;
-    qsizetype lineStart = 0;
-    qsizetype i = 0;
-    while (i < _textBuffer.size()) {
-      if (isLineEnd(_textBuffer[i])) {
-        lines.append(_textBuffer.mid(lineStart, i - lineStart));
-        while (i < _textBuffer.size() && isLineEnd(_textBuffer[i])) ++i;
-        lineStart = i;
-      } else {
-        ++i;
+    // A frame is read only once it is complete: its first bytes alone would show a weight that
+    // is not on the pan (1.2 of 1.235) and could be taken as stable. Until its end arrives it
+    // waits in the buffer; a line longer than the buffer is no frame and is dropped whole.
+    for (const QChar c : weight_frames::decodeAscii(bytes)) {
+      if (isFrameEnd(c)) {
+        if (!_textOverflow && !_textBuffer.isEmpty()) {
+          if (const auto frame = weight_frames::parseWeight(_textBuffer, _weightPattern)) {
+            _applyScaleReading(frame->stable, frame->weight);
+          }
+        }
+        _textBuffer.clear();
+        _textOverflow = false;
+      } else if (c.unicode() == kStartOfText) {
+        _textBuffer.clear();
+        _textOverflow = false;
+      } else if (!_textOverflow) {
+        _textBuffer.append(c);
+        if (_textBuffer.size() > kTextBufferLimit) {
+          _textBuffer.clear();
+          _textOverflow = true;
+        }
       }
-    }
-    _textBuffer = _textBuffer.mid(lineStart);
-
-    for (const QString& line : lines) {
-      if (const auto frame = weight_frames::parseWeight(line, _weightPattern)) {
-        _applyScaleReading(frame->stable, frame->weight);
-      }
-    }
-    // A scale that never ends its frames still gives readings; a frame cut in two may show
-    // its first half for a moment.
-    if (const auto frame = weight_frames::parseWeight(_textBuffer, _weightPattern)) {
-      _applyScaleReading(frame->stable, frame->weight);
     }
     return;
   }
@@ -85,15 +81,16 @@ void ScaleService::_applyScaleReading(std::optional<bool> stable, double weight)
   _lastWeights.push_back(_weight);
   while (_lastWeights.size() > kStabilityWindow) _lastWeights.pop_front();
 
+  // A frame that says the pan is in motion is never stable, however close the last weights
+  // are; only a format without a status word is judged by the agreement of its readings. A
+  // weight below zero is never stable either.
   bool isStable = false;
-  if (stable == true) {
-    isStable = true;
-  } else if (stable == false) {
-    isStable = _isWeightStable(true);
+  if (stable) {
+    isStable = *stable;
   } else {
     isStable = _isWeightStable(false);
   }
-  _stable = isStable && _weight > 0;
+  _stable = isStable && weight > 0;
 
   _connected = true;
   _linkUp = true;

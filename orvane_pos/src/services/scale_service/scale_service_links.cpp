@@ -20,6 +20,8 @@ void appendUnique(QList<T>& list, const T& value) {
 
 }  // namespace
 
+const QList<int>& ScaleService::baudRates() { return kBaudRates; }
+
 // What a serial connect found, handed from its background thread to the service.
 struct ScaleService::ConnectOutcome {
   enum class Kind { noCandidate, noneOpened, opened } kind = Kind::noneOpened;
@@ -70,8 +72,8 @@ void ScaleService::_connectConfiguredPort(const QString& preferredPort,
 
   // Listing and opening ports can take a while on real hardware: off the UI thread.
   _runInBackground([this, box = _postBox, base, configured, bauds, parities, dataBits,
-                    stopBits, cooldowns, cancel, closing,
-                    listPorts = _listSerialPorts]() mutable {
+                    stopBits, cooldowns, cancel, closing, listPorts = _listSerialPorts,
+                    devicePath = _serialDevicePath]() mutable {
     // Ports of the link before are closed by their readers within one round.
     for (const auto& latch : closing) latch->waitFor(seconds(2));
     ConnectOutcome outcome = std::move(base);
@@ -89,7 +91,7 @@ void ScaleService::_connectConfiguredPort(const QString& preferredPort,
       for (const QString& port : candidates) {
         const auto until = cooldowns.constFind(port);
         if (until != cooldowns.constEnd() && *until > steady_clock::now()) continue;
-        const QString device = platform::serialDevicePath(port);
+        const QString device = devicePath(port);
         for (int baud : bauds) {
           for (const QString& parity : parities) {
             if (cancel->load()) break;
@@ -275,6 +277,7 @@ void ScaleService::_onNetworkConnected(quint64 generation, const ScaleConnection
   _resetLinkReadingState();
   _linkUp = true;
   _textBuffer.clear();
+  _textOverflow = false;
   _binaryBuffer.clear();
   _binaryMode = false;
   _statusText = scale_texts::kNetworkOpened;

@@ -31,6 +31,66 @@ const QString& markerAsText() {
   return text;
 }
 
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isAsciiLetter(QChar c) {
+  return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+         (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+bool isDecimalMark(QChar c) { return c == QLatin1Char('.') || c == QLatin1Char(','); }
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+// Whether the whole line looks like a frame a scale sends: printable ASCII (and the Arabic
+// status words), and every number standing on its own: not glued to a word before it, at most
+// one decimal mark, and followed only by a blank, a comma, the end or a unit that ends there.
+// A byte garbled on the line ("1.2\xB35kg", "1.2;5kg", "1.2s5kg") breaks one of these, so the
+// frame is skipped instead of read as another weight.
+bool hasFrameShape(QString line) {
+  line.remove(scale_texts::kWordUnstable);
+  line.remove(scale_texts::kWordStable);
+  for (QChar c : line) {
+    if (!isBlank(c) && (c.unicode() < 0x20 || c.unicode() > 0x7E)) return false;
+  }
+  const qsizetype n = line.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const bool leadingMark = isDecimalMark(line[i]) && i + 1 < n && isAsciiDigit(line[i + 1]) &&
+                             (i == 0 || !isAsciiDigit(line[i - 1]));
+    if (!isAsciiDigit(line[i]) && !leadingMark) {
+      ++i;
+      continue;
+    }
+    // A number: digits, and marks between digits.
+    if (i > 0) {
+      const QChar before = line[i - 1];
+      if (isAsciiLetter(before) || !(isBlank(before) || QStringLiteral("+-,=:(").contains(before))) {
+        return false;
+      }
+    }
+    int marks = 0;
+    while (i < n) {
+      if (isAsciiDigit(line[i])) {
+        ++i;
+      } else if (isDecimalMark(line[i]) && i + 1 < n && isAsciiDigit(line[i + 1])) {
+        ++marks;
+        ++i;
+      } else {
+        break;
+      }
+    }
+    if (marks > 1) return false;
+    if (i == n) break;
+    const QChar after = line[i];
+    if (isAsciiLetter(after)) {
+      // A unit glued to the number must end where a word ends.
+      while (i < n && isAsciiLetter(line[i])) ++i;
+      if (i < n && isAsciiDigit(line[i])) return false;
+    } else if (!isBlank(after) && after != QLatin1Char(',') && after != QLatin1Char(')')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 QRegularExpression compileWeightPattern(const QString& pattern) {
@@ -50,6 +110,7 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
                                              const QRegularExpression& pattern) {
   const QString line = rawLine.trimmed();
   if (line.isEmpty() || !hasAsciiDigit(line) || line.contains(markerAsText())) return std::nullopt;
+  if (!hasFrameShape(line)) return std::nullopt;
   const QString upper = line.toUpper();
 
   static const QRegularExpression unstableWords(QStringLiteral(
@@ -79,11 +140,12 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
     const bool hadDecimalMark = numberText.contains(QLatin1Char('.')) ||
                                 numberText.contains(QLatin1Char(','));
     numberText.replace(QLatin1Char(','), QLatin1Char('.'));
+    // A reading below zero (an emptied pan after a tare) is a reading like any other.
     const std::optional<double> value = platform::parseDecimalNumber(numberText);
-    if (!value || *value < 0) continue;
+    if (!value) continue;
     const QString unitText = pattern.captureCount() >= 2 ? m.captured(2) : QString();
     const bool counts =
-        !unitText.isEmpty() || hadDecimalMark || hasTagWord || *value > 100;
+        !unitText.isEmpty() || hadDecimalMark || hasTagWord || std::fabs(*value) > 100;
     if (!counts) continue;
     number = value;
     unit = unitText.toUpper();
@@ -95,10 +157,10 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
     weight = *number / 1000.0;
   } else if (unit == QLatin1String("LB")) {
     weight = *number * kPoundInKg;
-  } else if (unit.isEmpty() && *number > 100) {
+  } else if (unit.isEmpty() && std::fabs(*number) > 100) {
     weight = *number / 1000.0;  // a bare number above 100 is grams
   }
-  if (!(weight >= 0 && weight <= kMaxWeightKg)) return std::nullopt;
+  if (!(std::fabs(weight) <= kMaxWeightKg)) return std::nullopt;
 
   ParsedWeightFrame frame;
   frame.weight = weight;

@@ -1,0 +1,89 @@
+#pragma once
+// The controls every screen shares, so that a drop-down or a switch looks and behaves the same
+// in the selling screen, the back office and the setup wizard:
+//   - DropDown: a field with a chevron inside its own rounded border; it keeps the width its
+//     layout gives it (a long entry is cut with an ellipsis, the full text is the tooltip, and
+//     the open list is no wider than the field), and a mouse wheel over it while it does not
+//     have the focus scrolls what surrounds it instead of changing the choice;
+//   - DropDownButton: a button that opens a menu, drawn as a drop-down field;
+//   - SwitchButton: an on/off switch with its knob, and its label;
+//   - the thin scroll bar: thinScrollBars() (pos_widgets.h) on any scrolling view.
+#include <QAbstractButton>
+#include <QColor>
+#include <QComboBox>
+#include <QPointF>
+#include <QRectF>
+#include <QToolButton>
+
+class QAbstractScrollArea;
+class QCalendarWidget;
+class QLineEdit;
+class QPainter;
+
+// The chevron of a drop-down, centred on centre.
+void paintDropDownChevron(QPainter& p, const QPointF& centre, const QColor& color);
+
+// The track and knob of a switch in track; the knob stands toward the end of the reading
+// order when on.
+void paintSwitch(QPainter& p, const QRectF& track, bool on, bool rightToLeft, bool enabled = true);
+
+// Text and cursor of a one-line field at the start edge of its row (the right in Arabic), also
+// while it is empty or holds only Latin letters, digits or password dots.
+void alignFieldWithRow(QLineEdit* field);
+
+// Days of the calendar's pages that lie outside its date range are drawn as disabled (they
+// cannot be picked). Call after setting the range.
+void markUnpickableDays(QCalendarWidget* calendar);
+
+// The thin, arrow-less scroll bars on both bars of a scrolling view.
+void useThinScrollBars(QAbstractScrollArea* view);
+
+class DropDown : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit DropDown(QWidget* parent = nullptr);
+
+  // The current entry as drawn at the present width (cut with an ellipsis when too long).
+  QString shownText() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  void showPopup() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  QRect textRect() const;
+  mutable int hintWidth_ = -1;  // the width asked of the layout; -1 until measured
+};
+
+// A tool button whose menu opens from a field: its text at the start, the chevron inside the
+// field at the end (no separate arrow under the button).
+class DropDownButton : public QToolButton {
+  Q_OBJECT
+ public:
+  explicit DropDownButton(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// An on/off switch followed by its label; the whole control is clickable.
+class SwitchButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  static constexpr int kTrackWidth = 44;
+  static constexpr int kTrackHeight = 24;
+
+  explicit SwitchButton(const QString& label, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  // Where the track is drawn.
+  QRect trackRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
