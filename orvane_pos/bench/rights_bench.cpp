@@ -1,13 +1,16 @@
 // The rights checks that operations run before they act, on a generated year of data: the
-// controller's test of the session's rights (every operation, every module opened) and the
-// store's check of who may change which user (every user save). Each reports the median of
-// single calls (median_ms); the target is under 0.05 ms each.
+// controller's test of the session's rights (every operation, every module opened) and what a
+// user save adds inside its transaction: the check of who may change which user, and the guard
+// that keeps an active user manager (asked before and after the write). Each reports the median
+// of single calls (median_ms, for the save both together; check_ and guard_ apart); the target
+// is under 0.05 ms each.
 #include <benchmark/benchmark.h>
 
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include "app_controller/app_controller.h"
+#include "app_database/store_write.h"
 #include "bench_support.h"
 
 namespace {
@@ -52,16 +55,28 @@ void BM_RightsCheck_UserSave(benchmark::State& state) {
   const QList<qint64> direct = {
       db._scalar("SELECT id FROM permissions WHERE name = 'edit_price'").toLongLong()};
   Medians m;
+  Medians check;
+  Medians guard;
   int next = 0;
+  bool kept = false;
   for (auto _ : state) {
     // The administrator editing himself, then a change of a cashier's rights.
     const bool self = (next++ % 2) == 0;
+    // As in the save: inside its write transaction, which is not timed (nothing is written).
+    store_write::WriteTransaction tx(db.db());
     m.time([&] {
-      db._checkUserSaveRights(1, QStringLiteral("admin"), QString(), self ? adminRole : cashierRole,
-                              true, self ? QList<qint64>{} : direct, 1);
+      check.time([&] {
+        db._checkUserSaveRights(1, QStringLiteral("admin"), QString(),
+                                self ? adminRole : cashierRole, true,
+                                self ? QList<qint64>{} : direct, 1);
+      });
+      guard.time([&] { kept = db._hasActiveUserManager() && db._hasActiveUserManager(); });
     });
+    benchmark::DoNotOptimize(kept);
   }
   m.report(state);
+  check.report(state, "check_");
+  guard.report(state, "guard_");
 }
 BENCHMARK(BM_RightsCheck_UserSave)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 

@@ -101,5 +101,6 @@ int main(int argc, char** argv) {
   shootSettings(ctx);
   // Each area's shots follow here, one call per file of shots.
   shootCatalogPanels(ctx);
+  shootCashierView(ctx);
   return ctx.failures == 0 ? 0 : 1;
 }

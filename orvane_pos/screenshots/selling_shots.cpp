@@ -1,5 +1,5 @@
 // The selling screen: login, the screen with a cart, the complete dialog, held invoices and the
-// quick-sale page.
+// quick-sale page; and the screen as a cashier sees it.
 #include <QComboBox>
 #include <QPushButton>
 #include <cstdio>
@@ -58,4 +58,34 @@ void shootSellingScreen(ShotContext& ctx) {
   ctx.screen._openQuickSale();
   ctx.settle();
   ctx.save(&ctx.window, QStringLiteral("05_quick_sale.png"));
+}
+
+void shootCashierView(ShotContext& ctx) {
+  // A user of the seeded cashier role, added as the administrator would add one.
+  qint64 cashierRole = 0;
+  ctx.controller.refreshSideData(true, false);
+  for (const RoleOption& role : ctx.controller.roles()) {
+    if (role.name == QStringLiteral("cashier")) cashierRole = role.id;
+  }
+  const QString pin = QStringLiteral("1357");
+  const ActionResult added =
+      ctx.controller.saveUser(std::nullopt, true, QStringLiteral("سارة"), pin, {}, cashierRole,
+                              QStringLiteral("sara"));
+  ctx.controller.logout();
+  if (!added || !ctx.controller.login(QStringLiteral("sara"), pin)) {
+    std::fprintf(stderr, "could not sign in as a cashier\n");
+    ++ctx.failures;
+    return;
+  }
+  const QList<Product> products = ctx.controller.products();
+  for (int i = 0; i < std::min<int>(2, products.size()); ++i) {
+    ctx.controller.addProduct(products[i * 4 % products.size()], 1);
+  }
+  ctx.settle();
+  // The rail shows the modules a cashier may not open faded in their places.
+  ctx.save(&ctx.window, QStringLiteral("06_cashier_view.png"));
+  ctx.controller.cancelInvoice();
+  ctx.controller.logout();
+  ctx.controller.login(QStringLiteral("admin"), ctx.pin);
+  ctx.settle();
 }

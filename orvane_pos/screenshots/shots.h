@@ -46,6 +46,9 @@ struct ShotContext {
 
 // The selling screen: login, the screen with a cart, the complete dialog, held invoices, quick sale.
 void shootSellingScreen(ShotContext& ctx);
+// The selling screen signed in as a user of the seeded cashier role (the rail with the modules
+// a cashier may not open); the administrator is signed in again afterwards.
+void shootCashierView(ShotContext& ctx);
 // The price dialogs, the price list and the quick dialogs of the selling screen.
 void shootSellingDialogs(ShotContext& ctx);
 // The back-office panels with a little business, and their dialogs.

@@ -180,6 +180,15 @@ QStringList AppController::moduleRights(const QString& moduleKey) {
   return table.value(moduleKey);
 }
 
+bool AppController::offersPermission(const QString& permission) {
+  // The program prints no invoice, makes no backup, sends no queued change and no WhatsApp
+  // message: these four rights gate nothing here.
+  static const QSet<QString> gateNothing = {
+      QStringLiteral("print_invoice"), QStringLiteral("manage_backups"),
+      QStringLiteral("manage_sync"), QStringLiteral("manage_whatsapp")};
+  return !gateNothing.contains(permission);
+}
+
 bool AppController::canOpenModule(const QString& moduleKey) const {
   const QStringList rights = moduleRights(moduleKey);
   if (rights.isEmpty()) return true;
@@ -358,6 +367,8 @@ void AppController::_refreshSideData(bool includeAdmin, bool includeShortages) {
     if (can(QStringLiteral("manage_users"))) {
       roles_ = database_.roles();
       permissions_ = database_.permissions();
+      permissions_.removeIf(
+          [](const PermissionOption& p) { return !offersPermission(p.name); });
       managedUsers_ = database_.managedUsers();
     } else {
       roles_.clear();

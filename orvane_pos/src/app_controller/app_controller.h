@@ -168,6 +168,10 @@ class AppController : public QObject {
   bool canOpenModule(const QString& moduleKey) const;
   // The right that opens a module: any one of them; empty for a module open to everyone.
   static QStringList moduleRights(const QString& moduleKey);
+  // Whether the users section offers the permission for granting. A right that no operation of
+  // this program checks is not offered, so that granting it cannot look as if it did
+  // something; where it is stored (seeded role grants, a user's own grants) it stays.
+  static bool offersPermission(const QString& permission);
   // Whether the session (or, before setup with nobody signed in, the administrator) holds the
   // permission; the screens disable what this says no to.
   bool can(const QString& permission) const;
@@ -324,6 +328,12 @@ class AppController : public QObject {
   static qint64 _secondsLeft(const AttemptThrottle& t);
   // Counts a wrong password; true when it starts a wait.
   static bool _countFailure(AttemptThrottle& t);
+  // The count of one login name ("sign_in:" + name) or of one asker at the manager check
+  // ("manager:" + id). It is kept in the store, so that closing and reopening the program
+  // does not give a guesser a fresh count.
+  AttemptThrottle& _throttle(const QString& key) const;
+  void _keepThrottle(const QString& key);
+  void _forgetThrottle(const QString& key);
   // The manager whose password approves the next price change, when the caller says it asked
   // for one; spent by the change once stored, unless the price list holds it.
   std::optional<qint64> _priceApproval(bool approved) const;
@@ -402,8 +412,7 @@ class AppController : public QObject {
   // The manager whose password approved the next price change, if any.
   std::optional<qint64> priceApprover_;
   bool holdPriceApproval_ = false;
-  QHash<QString, AttemptThrottle> signInThrottle_;
-  QHash<qint64, AttemptThrottle> managerThrottle_;
+  mutable QHash<QString, AttemptThrottle> throttles_;
   // The administrator's permissions, used before setup while nobody is signed in.
   QSet<QString> setupRights_;
 };

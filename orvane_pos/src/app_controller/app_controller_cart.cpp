@@ -394,38 +394,94 @@ bool AppController::_countFailure(AttemptThrottle& t) {
   return true;
 }
 
+namespace {
+const QString kThrottleSettingPrefix = QStringLiteral("password_wait.");
+}  // namespace
+
+AppController::AttemptThrottle& AppController::_throttle(const QString& key) const {
+  auto found = throttles_.find(key);
+  if (found != throttles_.end()) return *found;
+  AttemptThrottle t;
+  // "failures,locks,until (seconds since the epoch)"; anything else counts as no count.
+  try {
+    const QStringList parts =
+        database_.setting(kThrottleSettingPrefix + key, QString()).split(QLatin1Char(','));
+    bool ok[3] = {false, false, false};
+    if (parts.size() == 3) {
+      const int failures = parts[0].toInt(&ok[0]);
+      const int locks = parts[1].toInt(&ok[1]);
+      const qint64 until = parts[2].toLongLong(&ok[2]);
+      if (ok[0] && ok[1] && ok[2] && failures >= 0 && locks >= 0 && until >= 0) {
+        t.failures = failures;
+        t.locks = locks;
+        t.until = platform::TimePoint(std::chrono::seconds(until));
+      }
+    }
+  } catch (const std::exception&) {
+    // An unreadable store starts from no count; the password check itself still runs.
+  }
+  return *throttles_.insert(key, t);
+}
+
+void AppController::_keepThrottle(const QString& key) {
+  const AttemptThrottle& t = _throttle(key);
+  const qint64 until =
+      std::chrono::duration_cast<std::chrono::seconds>(t.until.time_since_epoch()).count();
+  _guard([&] {
+    database_.upsertSetting(kThrottleSettingPrefix + key,
+                            QString::number(t.failures) + QLatin1Char(',') +
+                                QString::number(t.locks) + QLatin1Char(',') +
+                                QString::number(until),
+                            QStringLiteral("string"));
+  });
+}
+
+void AppController::_forgetThrottle(const QString& key) {
+  const AttemptThrottle& t = _throttle(key);
+  const bool stored = t.failures > 0 || t.locks > 0;
+  throttles_.remove(key);
+  if (stored) {
+    _guard([&] {
+      database_.upsertSetting(kThrottleSettingPrefix + key, std::nullopt,
+                              QStringLiteral("string"));
+    });
+  }
+}
+
 ActionResult AppController::signIn(const QString& username, const QString& password) {
   const QString name = username.trimmed();
   const bool counted = !name.isEmpty() && !password.trimmed().isEmpty();
+  const QString throttleKey = QStringLiteral("sign_in:") + name;
   if (counted) {
-    const auto found = signInThrottle_.constFind(name);
-    if (found != signInThrottle_.cend()) {
-      if (const qint64 left = _secondsLeft(*found)) {
-        const QString text = texts::waitAfterWrongPasswords(left);
-        _guard([&] {
-          database_.audit(database_.userIdByUsername(name), QStringLiteral("user_login_refused"),
-                          QStringLiteral("user"), name, text);
-        });
-        _message(text);
-        return _failure(text, true);
-      }
+    if (const qint64 left = _secondsLeft(_throttle(throttleKey))) {
+      const QString text = texts::waitAfterWrongPasswords(left);
+      _guard([&] {
+        database_.audit(database_.userIdByUsername(name), QStringLiteral("user_login_refused"),
+                        QStringLiteral("user"), name, text);
+      });
+      _message(text);
+      return _failure(text, true);
     }
   }
   std::optional<UserSession> user;
   const ActionResult r = _guard([&] { user = database_.authenticateUser(username, password); });
   if (!r) return r;
   if (!user) {
-    if (counted && _countFailure(signInThrottle_[name])) {
-      _guard([&] {
-        database_.audit(database_.userIdByUsername(name), QStringLiteral("user_login_locked"),
-                        QStringLiteral("user"), name,
-                        QString::number(_secondsLeft(signInThrottle_[name])));
-      });
+    if (counted) {
+      const bool locked = _countFailure(_throttle(throttleKey));
+      _keepThrottle(throttleKey);
+      if (locked) {
+        _guard([&] {
+          database_.audit(database_.userIdByUsername(name), QStringLiteral("user_login_locked"),
+                          QStringLiteral("user"), name,
+                          QString::number(_secondsLeft(_throttle(throttleKey))));
+        });
+      }
     }
     _message(texts::kLoginFailed);
     return _failure(texts::kLoginFailed, true);
   }
-  signInThrottle_.remove(name);
+  if (counted) _forgetThrottle(throttleKey);
   session_ = user;
   loggedIn_ = true;
   priceApprover_.reset();
@@ -453,40 +509,39 @@ bool AppController::verifyManagerPassword(const QString& password) {
 ActionResult AppController::checkManagerPassword(const QString& password) {
   const qint64 asker = _actingUser();
   const QString askerId = QString::number(asker);
-  const auto found = managerThrottle_.constFind(asker);
-  if (found != managerThrottle_.cend()) {
-    if (const qint64 left = _secondsLeft(*found)) {
-      // Within the wait even the right password is refused: guessing gains nothing.
-      const QString text = texts::waitAfterWrongPasswords(left);
-      _guard([&] {
-        database_.audit(asker, QStringLiteral("manager_password_refused"),
-                        QStringLiteral("user"), askerId, text);
-      });
-      _message(text);
-      return _failure(text, true);
-    }
+  const QString throttleKey = QStringLiteral("manager:") + askerId;
+  if (const qint64 left = _secondsLeft(_throttle(throttleKey))) {
+    // Within the wait even the right password is refused: guessing gains nothing.
+    const QString text = texts::waitAfterWrongPasswords(left);
+    _guard([&] {
+      database_.audit(asker, QStringLiteral("manager_password_refused"), QStringLiteral("user"),
+                      askerId, text);
+    });
+    _message(text);
+    return _failure(text, true);
   }
   std::optional<qint64> manager;
   const ActionResult read = _guard([&] { manager = database_.verifyPassword(password); });
   if (!read) return read;
   if (!manager) {
-    if (_countFailure(managerThrottle_[asker])) {
+    const bool locked = _countFailure(_throttle(throttleKey));
+    _keepThrottle(throttleKey);
+    if (locked) {
       _guard([&] {
         database_.audit(asker, QStringLiteral("manager_password_locked"), QStringLiteral("user"),
-                        askerId, QString::number(_secondsLeft(managerThrottle_[asker])));
+                        askerId, QString::number(_secondsLeft(_throttle(throttleKey))));
       });
     }
     return _failure(QString(), true);  // the unlock dialog says the password is wrong
   }
-  managerThrottle_.remove(asker);
+  _forgetThrottle(throttleKey);
   priceApprover_ = manager;
   return {};
 }
 
 QString AppController::managerPasswordWaitText() const {
-  const auto found = managerThrottle_.constFind(_actingUser());
-  if (found == managerThrottle_.cend()) return {};
-  const qint64 left = _secondsLeft(*found);
+  const qint64 left =
+      _secondsLeft(_throttle(QStringLiteral("manager:") + QString::number(_actingUser())));
   return left > 0 ? texts::waitAfterWrongPasswords(left) : QString();
 }
 

@@ -135,6 +135,15 @@ class ResetAfterUse {
 
 }  // namespace
 
+QStringList AppDatabase::_cachedTexts(const char* sql, const Binds& binds) {
+  SQLite::Statement& st = _cachedStatement(sql);
+  ResetAfterUse reset(st);
+  bindAll(st, binds);
+  QStringList texts;
+  while (st.executeStep()) texts.push_back(QString::fromUtf8(st.getColumn(0).getText()));
+  return texts;
+}
+
 std::optional<QVariantMap> AppDatabase::_cachedQueryOne(const char* sql, const Binds& binds) {
   SQLite::Statement& st = _cachedStatement(sql);
   ResetAfterUse reset(st);

@@ -296,9 +296,11 @@ class AppDatabase {
   void _ensureDefaultAdminPassword();
 
   // ---- Prepared statements kept for the connection (app_database.cpp) -----------------
-  // For the statements that run with every sale (the sale transaction, today's report):
-  // preparing them again each time costs more than running them. Each is reset after use, so
-  // none holds a read open.
+  // For the statements that run with every sale (the sale transaction, today's report) and
+  // every user save (the rights checks): preparing them again each time costs more than
+  // running them. Each is reset after use, so none holds a read open.
+  // The first column of every row as text, without building a map per row.
+  QStringList _cachedTexts(const char* sql, const Binds& binds = {});
   std::optional<QVariantMap> _cachedQueryOne(const char* sql, const Binds& binds = {});
   QVariant _cachedScalar(const char* sql, const Binds& binds = {});
   int _cachedExecute(const char* sql, const Binds& binds = {});

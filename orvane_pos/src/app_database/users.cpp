@@ -217,7 +217,7 @@ void AppDatabase::saveUser(std::optional<qint64> userId, const QString& name,
 bool AppDatabase::_hasActiveUserManager() {
   // Both rights are needed to run the users section: adding a user or giving a role asks for
   // manage_roles as well as manage_users.
-  return _scalar(
+  return _cachedScalar(
              "SELECT 1 FROM users u WHERE u.is_active = 1 AND 2 = ("
              "SELECT COUNT(DISTINCT p.name) FROM permissions p WHERE p.name IN "
              "('manage_users', 'manage_roles') AND ("
@@ -229,18 +229,16 @@ bool AppDatabase::_hasActiveUserManager() {
 }
 
 QSet<QString> AppDatabase::_userRights(qint64 userId) {
-  QSet<QString> names;
-  for (const auto& r : _query("SELECT p.name FROM users u "
-                              "JOIN role_permissions rp ON rp.role_id = u.role_id "
-                              "JOIN permissions p ON p.id = rp.permission_id WHERE u.id = ? "
-                              "UNION "
-                              "SELECT p.name FROM user_permissions up "
-                              "JOIN permissions p ON p.id = up.permission_id "
-                              "WHERE up.user_id = ?",
-                              {userId, userId})) {
-    names.insert(r.value("name").toString());
-  }
-  return names;
+  const QStringList names = _cachedTexts(
+      "SELECT p.name FROM users u "
+      "JOIN role_permissions rp ON rp.role_id = u.role_id "
+      "JOIN permissions p ON p.id = rp.permission_id WHERE u.id = ? "
+      "UNION "
+      "SELECT p.name FROM user_permissions up "
+      "JOIN permissions p ON p.id = up.permission_id "
+      "WHERE up.user_id = ?",
+      {userId, userId});
+  return QSet<QString>(names.cbegin(), names.cend());
 }
 
 void AppDatabase::_checkUserSaveRights(std::optional<qint64> userId, const QString& username,
@@ -248,7 +246,7 @@ void AppDatabase::_checkUserSaveRights(std::optional<qint64> userId, const QStri
                                        bool active, const QList<qint64>& permissionIds,
                                        qint64 actingUser) {
   const QString superAdmin = QStringLiteral("super_admin");
-  const auto acting = _queryOne(
+  const auto acting = _cachedQueryOne(
       "SELECT u.is_active, r.name AS role_name FROM users u "
       "LEFT JOIN roles r ON r.id = u.role_id WHERE u.id = ?",
       {actingUser});
@@ -258,33 +256,32 @@ void AppDatabase::_checkUserSaveRights(std::optional<qint64> userId, const QStri
   const bool actingIsSuper = actingActive && acting->value("role_name").toString() == superAdmin;
 
   // The rights the saved user will hold: the role's grants and the direct ones found.
-  QSet<QString> granted;
-  for (const auto& r : _query("SELECT p.name FROM role_permissions rp "
-                              "JOIN permissions p ON p.id = rp.permission_id "
-                              "WHERE rp.role_id = ?",
-                              {roleId})) {
-    granted.insert(r.value("name").toString());
-  }
+  const QStringList roleGrants = _cachedTexts(
+      "SELECT p.name FROM role_permissions rp "
+      "JOIN permissions p ON p.id = rp.permission_id WHERE rp.role_id = ?",
+      {roleId});
+  QSet<QString> granted(roleGrants.cbegin(), roleGrants.cend());
   for (qint64 pid : permissionIds) {
-    granted.insert(_scalar("SELECT name FROM permissions WHERE id = ?", {pid}).toString());
+    granted.insert(_cachedScalar("SELECT name FROM permissions WHERE id = ?", {pid}).toString());
   }
   const bool becomesSuper =
-      _scalar("SELECT name FROM roles WHERE id = ?", {roleId}).toString() == superAdmin;
+      _cachedScalar("SELECT name FROM roles WHERE id = ?", {roleId}).toString() == superAdmin;
 
   QSet<QString> held;
   bool wasSuper = false;
   if (userId) {
-    const auto stored = _queryOne(
+    const auto stored = _cachedQueryOne(
         "SELECT u.username, u.password_hash, u.role_id, u.is_active, r.name AS role_name "
         "FROM users u LEFT JOIN roles r ON r.id = u.role_id WHERE u.id = ?",
         {*userId});
     if (!stored) throw StoreArgumentError(store_texts::kRecordNotFound);
-    held = _userRights(*userId);
+    // A user saving himself: his rights are already read.
+    held = *userId == actingUser && actingActive ? actingRights : _userRights(*userId);
     wasSuper = stored->value("role_name").toString() == superAdmin;
     QSet<qint64> storedDirect;
-    for (const auto& r :
-         _query("SELECT permission_id FROM user_permissions WHERE user_id = ?", {*userId})) {
-      storedDirect.insert(r.value("permission_id").toLongLong());
+    for (const QString& id : _cachedTexts(
+             "SELECT permission_id FROM user_permissions WHERE user_id = ?", {*userId})) {
+      storedDirect.insert(id.toLongLong());
     }
     const QSet<qint64> givenDirect(permissionIds.cbegin(), permissionIds.cend());
     const bool changesAccess =

@@ -19,7 +19,8 @@ class Rights : public ControllerTest {
   }
   // Signs in a new user of the role, with extra direct rights.
   qint64 signInAs(const QString& role, const QStringList& extra = {}) {
-    const qint64 id = insertUser(role + "_user", "9999", role);
+    const QString username = role + "_user" + QString::number(++users_);
+    const qint64 id = insertUser(username, "9999", role);
     for (const QString& right : extra) {
       db()._execute(
           "INSERT INTO user_permissions (user_id, permission_id) "
@@ -27,9 +28,10 @@ class Rights : public ControllerTest {
           {id, right});
     }
     controller().logout();
-    EXPECT_TRUE(controller().login(role + "_user", "9999"));
+    EXPECT_TRUE(controller().login(username, "9999"));
     return id;
   }
+  int users_ = 0;
   Product anyUnitProduct() { return insertProduct("Melon", SaleType::unit, 1500, 900); }
   qint64 auditUser(const std::string& action) {
     return db()
@@ -92,6 +94,95 @@ TEST_F(Rights, CashierIsKeptOutOfGatedModulesAndOperationsButStillSells) {
   // Signing in as someone who may not see the shown module goes back home.
   signInAs("reports");
   EXPECT_EQ(c.activeModule(), "home");
+}
+
+TEST_F(Rights, TheUsersSectionOffersOnlyRightsThatGateSomething) {
+  AppController& c = controller();
+  const Product melon = anyUnitProduct();
+  db().addCustomer("Umm Ali", "0770", "", 0, 1);
+  const QDateTime today = QDateTime::currentDateTime();
+  db().saveDailyShortage(std::nullopt, "Abu Ali", "0770", today, today.addDays(1),
+                         ShortageStatus::fresh, "",
+                         {DailyShortageItem{0, std::nullopt, "Tomato", ShortageUnit::kg, 5,
+                                            DailyShortageItem::defaultQualityGrade(), ""}},
+                         1);
+  const Customer customer = db().customers().first();
+  const DailyShortage record = db().dailyShortages().first();
+
+  // Each probe runs one operation (or opens one module) the right names, and says whether the
+  // rights let it through; what the store then says of the input does not matter here.
+  const auto passed = [](const ActionResult& r) {
+    return !(r.refused && r.errorText == texts::kNoRight);
+  };
+  const auto noRefusal = [&c] { return c.statusMessage() != texts::kNoRight; };
+  struct Probe {
+    QString right;
+    QStringList base;  // what the holder needs besides the right for the probe to reach it
+    std::function<bool()> run;
+  };
+  const QList<Probe> probes = {
+      {"sell", {}, [&] { return passed(c.completeSale(std::nullopt, "cash")); }},
+      {"hold_invoice", {}, [&] { c.suspendInvoice(); return noRefusal(); }},
+      {"scan_barcode", {}, [&] { return passed(c.addBarcode("0000")); }},
+      {"edit_price", {}, [&] { return c.updateProductPrices(false, melon, 900, 1600); }},
+      {"cancel_invoice", {}, [&] { c.cancelInvoice(); return noRefusal(); }},
+      {"delete_invoice", {}, [&] { c.removeHeldInvoice(HeldInvoice{}); return noRefusal(); }},
+      {"manage_products", {},
+       [&] { return passed(c.saveProductCategory(std::nullopt, "#2f8a3a", "Nuts")); }},
+      {"manage_inventory", {}, [&] { return passed(c.addIncoming(melon, "Farm", 10, 1, 800)); }},
+      {"manage_customers", {}, [&] { return passed(c.addCustomer("", "Abu Hadi", "0780", 0)); }},
+      {"manage_debts", {}, [&] { return passed(c.payDebt(customer, 10)); }},
+      {"manage_expenses", {}, [&] { return passed(c.addExpense("Rent", "", 10)); }},
+      {"view_basic_reports", {}, [&] { return c.canOpenModule("sales"); }},
+      {"view_advanced_reports", {}, [&] { return c.canOpenModule("reports"); }},
+      {"export_reports", {}, [&] { return passed(c.exportExcel()); }},
+      {"manage_settings", {}, [&] { return passed(c.saveMainSettings("Shop", "", "", {})); }},
+      {"manage_users", {},
+       [&] { return c.refreshSideData(true, false) && !c.managedUsers().isEmpty(); }},
+      {"manage_roles", {}, [&] { return c.canOpenModule("settings"); }},
+      {"daily_shortages.view", {}, [&] { return c.canOpenModule("purchases"); }},
+      {"daily_shortages.create", {}, [&] { return passed(c.duplicateDailyShortage(record)); }},
+      {"daily_shortages.update", {},
+       [&] {
+         return passed(c.saveDailyShortage({}, "", "", today, today, "", ShortageStatus::fresh,
+                                           record.id));
+       }},
+      {"daily_shortages.change_status", {},
+       [&] { return passed(c.changeDailyShortageStatus(record, ShortageStatus::preparing)); }},
+      {"daily_shortages.convert_to_purchase", {},
+       [&] { return passed(c.convertShortageToPurchase(record)); }},
+      {"daily_shortages.print", {}, [&] { return passed(c.printDailyShortage(record)); }},
+      {"daily_shortages.delete", {"daily_shortages.change_status"},
+       [&] { return passed(c.changeDailyShortageStatus(record, ShortageStatus::cancelled)); }},
+  };
+
+  ASSERT_TRUE(c.login("admin", kAdminPin));
+  ASSERT_TRUE(c.refreshSideData(true, false));
+  QStringList offered;
+  for (const PermissionOption& p : c.permissions()) offered.append(p.name);
+  // The rights of features this program does not have are not offered, but stay stored.
+  for (const char* idle : {"print_invoice", "manage_backups", "manage_sync", "manage_whatsapp"}) {
+    EXPECT_FALSE(offered.contains(idle)) << idle;
+  }
+  EXPECT_EQ(offered.size() + 4, db().permissions().size());
+  EXPECT_EQ(count("role_permissions rp JOIN roles r ON r.id = rp.role_id JOIN permissions p ON "
+                  "p.id = rp.permission_id",
+                  "r.name = 'cashier' AND p.name = 'print_invoice'"),
+            1);
+
+  for (const QString& right : offered) {
+    const auto probe = std::find_if(probes.cbegin(), probes.cend(),
+                                    [&](const Probe& p) { return p.right == right; });
+    if (probe == probes.cend()) {
+      ADD_FAILURE() << "offered, but no operation checks it: " << right.toStdString();
+      continue;
+    }
+    // The role "reports" holds nothing of its own.
+    signInAs("reports", probe->base);
+    EXPECT_FALSE(probe->run()) << "without " << right.toStdString();
+    signInAs("reports", probe->base + QStringList{right});
+    EXPECT_TRUE(probe->run()) << "with " << right.toStdString();
+  }
 }
 
 TEST_F(Rights, WritesCarryTheSignedInUser) {
@@ -199,6 +290,40 @@ TEST_F(Rights, WrongSignInsWaitPerLoginName) {
   c.logout();
   clock_->advance(std::chrono::seconds(AppController::kFirstWaitSeconds + 1));
   EXPECT_TRUE(c.login("admin", kAdminPin));
+}
+
+TEST_F(Rights, ACountAndAWaitOutliveARestartOfTheProgram) {
+  insertUser("boss", "boss-pw", "manager");
+  insertUser("till", "till-pw", "cashier");
+  const auto restart = [&] {
+    AppController& c = makeController();
+    c.initialize();
+    return &c;
+  };
+  // Four wrong sign-ins, a restart, one more: the wait has begun all the same.
+  AppController* c = &controller();
+  c->logout();
+  for (int i = 0; i < AppController::kAttemptsBeforeWait - 1; ++i) c->login("admin", "0000");
+  c = restart();
+  EXPECT_FALSE(c->login("admin", "0000"));
+  c = restart();
+  EXPECT_FALSE(c->login("admin", kAdminPin));
+  EXPECT_EQ(count("audit_logs", "action = 'user_login_refused'"), 1);
+
+  // The same at the manager check of one signed-in user.
+  ASSERT_TRUE(c->login("till", "till-pw"));
+  for (int i = 0; i < AppController::kAttemptsBeforeWait; ++i) c->verifyManagerPassword("x");
+  c = restart();
+  ASSERT_TRUE(c->login("till", "till-pw"));
+  EXPECT_FALSE(c->managerPasswordWaitText().isEmpty());
+  EXPECT_FALSE(c->verifyManagerPassword("boss-pw"));
+
+  // Once the waits are over the right passwords count again, and the kept counts go.
+  clock_->advance(std::chrono::seconds(AppController::kFirstWaitSeconds + 1));
+  EXPECT_TRUE(c->verifyManagerPassword("boss-pw"));
+  c->logout();
+  EXPECT_TRUE(c->login("admin", kAdminPin));
+  EXPECT_EQ(count("app_settings", "key LIKE 'password_wait.%' AND value IS NOT NULL"), 0);
 }
 
 TEST_F(Rights, ATakeOverThroughTheUsersSectionIsRefused) {

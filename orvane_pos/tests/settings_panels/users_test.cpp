@@ -116,6 +116,34 @@ TEST_F(UsersSection, EditingKeepsABlankPasswordAndReplacesTheDirectPermissions) 
       QStringLiteral(" - 0 ")));
 }
 
+TEST_F(UsersSection, ChipsOfferOnlyRightsThatGateSomethingAndKeepStoredOnes) {
+  makeController();
+  const qint64 clerk = insertUser(QStringLiteral("clerk"), QStringLiteral("pin"),
+                                  QStringLiteral("cashier"));
+  ASSERT_TRUE(controller().saveUser(managed("clerk"), true, "Clerk", "",
+                                    {"manage_whatsapp", "sell"}, roleId("cashier"), "clerk"));
+  showScreen();
+  SettingsUsersSection* section = openUsers();
+  ASSERT_NE(section, nullptr);
+  UserDialog* dialog = editDialog(section, 1);
+  ASSERT_NE(dialog, nullptr);
+  QStringList chips;
+  for (QPushButton* c : dialog->permissionChips()) chips.append(c->property("permission").toString());
+  // The program has no invoice printing, backups, synchronisation or WhatsApp sending.
+  for (const char* idle : {"print_invoice", "manage_backups", "manage_sync", "manage_whatsapp"}) {
+    EXPECT_FALSE(chips.contains(idle)) << idle;
+  }
+  EXPECT_EQ(chips.size() + 4, db().permissions().size());
+  EXPECT_TRUE(chips.contains("sell"));
+
+  // A right stored before stays stored through a save of the dialog.
+  chip(dialog, "sell", false);
+  dialog->saveButton()->click();
+  settle();
+  EXPECT_EQ(openDialog<UserDialog>(), nullptr);
+  EXPECT_EQ(grants(clerk), QSet<QString>{"manage_whatsapp"});
+}
+
 TEST_F(UsersSection, ANewUserStartsAsACashierAndRefusalsKeepTheDialogWithTheirSentence) {
   makeController();
   insertUser(QStringLiteral("taken"), QStringLiteral("1"), QStringLiteral("cashier"));
