@@ -1,14 +1,7 @@
 // The link object: opening and closing the transports, the three write paths, collecting reply
-// bytes and the waits. Waits use poll() on the transport and on a wake pipe, measured with the
+// bytes and the waits. Waits watch the transport and the wake event together, measured with the
 // monotonic clock, so a break from another thread ends them at once and nothing spins.
 #include "ScaleComm.h"
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -99,33 +92,29 @@ void TKVScaleComm::ClearAbort() {
   _wake.Clear();
 }
 
-TKVScaleComm::WaitResult TKVScaleComm::WaitFd(int fd, short events, Clock::time_point deadline) {
+TKVScaleComm::WaitResult TKVScaleComm::WaitFd(const platform::Waitable& target, bool forWrite,
+                                               Clock::time_point deadline) {
   for (;;) {
     if (AbortRequested()) return WaitResult::Aborted;
     const auto now = Clock::now();
     if (now >= deadline) return WaitResult::TimeOut;
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-    pollfd fds[2];
-    int n = 0;
-    fds[n++] = {_wake.Fd(), POLLIN, 0};
-    if (fd >= 0) fds[n++] = {fd, events, 0};
-    const int r = ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::min<long long>(left, 60000)));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return WaitResult::Aborted;
+    switch (platform::WaitReady(_wake, target, forWrite,
+                                static_cast<int>(std::min<long long>(left, 60000)))) {
+      case platform::Waited::Ready: return WaitResult::Ready;
+      case platform::Waited::Failed: return WaitResult::Aborted;
+      case platform::Waited::TimeOut: break;  // the loop head decides
+      case platform::Waited::Woken:
+        if (AbortRequested()) return WaitResult::Aborted;
+        _wake.Clear();  // a stale signal from an abort that has been cleared since
+        break;
     }
-    if (r == 0) continue;  // the loop head decides between a time-out and more waiting
-    if (fds[0].revents & POLLIN) {
-      if (AbortRequested()) return WaitResult::Aborted;
-      _wake.Clear();  // a stale signal from an abort that has been cleared since
-    }
-    if (n == 2 && fds[1].revents != 0) return WaitResult::Ready;
   }
 }
 
 void TKVScaleComm::SleepMs(int ms) {
-  WaitFd(-1, 0, Clock::now() + std::chrono::milliseconds(std::max(ms, 0)));
+  WaitFd({}, false, Clock::now() + std::chrono::milliseconds(std::max(ms, 0)));
 }
 
 // ---- OpenComm ------------------------------------------------------------------------------
@@ -227,15 +216,15 @@ bool TKVScaleComm::SendSerialPending(Clock::time_point deadline) {
     return false;
   }
   while (_sendPos < _sendLen) {
-    const auto r = WaitFd(Comm1.Fd(), POLLOUT, deadline);
+    const auto r = WaitFd(Serial(), true, deadline);
     if (r == WaitResult::Aborted) {
       Error.store(true);
       return false;
     }
     if (r == WaitResult::TimeOut) return false;
-    const ssize_t n = Comm1.Write(_sendBuf.data() + _sendPos, _sendLen - _sendPos);
+    const long n = Comm1.Write(_sendBuf.data() + _sendPos, _sendLen - _sendPos);
+    if (n == platform::kIoWouldBlock) continue;
     if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
       Error.store(true);
       return false;
     }
@@ -244,7 +233,7 @@ bool TKVScaleComm::SendSerialPending(Clock::time_point deadline) {
   // The bytes are with the driver; wait until they are on the line, so that the reply time
   // starts after the request has gone (at 9600 bit/s a frame takes about 300 ms).
   while (Comm1.OutputWaiting() > 0) {
-    const auto r = WaitFd(-1, 0, std::min(deadline, Clock::now() + std::chrono::milliseconds(2)));
+    const auto r = WaitFd({}, false, std::min(deadline, Clock::now() + std::chrono::milliseconds(2)));
     if (r == WaitResult::Aborted) {
       Error.store(true);
       return false;
@@ -275,7 +264,7 @@ int TKVScaleComm::WaitReply(int interval) {
     if (interval < 0) isTimeOut = true;
     std::array<uint8_t, kMaxReply> chunk{};
     while (!isTimeOut && !Error.load() && ReceiveStatus < 1) {
-      const auto r = WaitFd(Comm1.Fd(), POLLIN, deadline);
+      const auto r = WaitFd(Serial(), false, deadline);
       if (r == WaitResult::TimeOut) {
         isTimeOut = true;
         break;
@@ -284,15 +273,15 @@ int TKVScaleComm::WaitReply(int interval) {
         Error.store(true);
         break;
       }
-      const ssize_t n = Comm1.Read(chunk.data(), chunk.size());
+      const long n = Comm1.Read(chunk.data(), chunk.size());
       if (n > 0) {
         FRecvLen = static_cast<int>(n);
         ProcessRecvData(chunk.data(), static_cast<int>(n));
-      } else if (n == 0 || errno == EIO) {
+      } else if (n == 0) {
         // The other side of a terminal is gone (closed pseudo-terminal, adapter being
         // unplugged): nothing readable before the deadline, but do not spin on it.
-        WaitFd(-1, 0, std::min(deadline, Clock::now() + std::chrono::milliseconds(20)));
-      } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        WaitFd({}, false, std::min(deadline, Clock::now() + std::chrono::milliseconds(20)));
+      } else if (n != platform::kIoWouldBlock) {
         Error.store(true);
       }
     }
@@ -335,10 +324,7 @@ bool TKVScaleComm::ResolveHost(int socktype, sockaddr_storage& addr, socklen_t& 
   return true;
 }
 
-void TKVScaleComm::CloseUdp() {
-  if (_udpFd >= 0) ::close(_udpFd);
-  _udpFd = -1;
-}
+void TKVScaleComm::CloseUdp() { _udp.Close(); }
 
 int TKVScaleComm::ScaleUdpWrite(const uint8_t* vbuf, int Count) {
   if (isRun.load()) return kWaitError;
@@ -358,11 +344,10 @@ int TKVScaleComm::ScaleUdpWriteLocked(const uint8_t* vbuf, int Count) {
     Error.store(true);
     return kWaitError;
   }
-  if (_udpFd >= 0 && _udpFamily != scale.ss_family) CloseUdp();
-  if (_udpFd < 0) {
+  if (_udp.IsOpen() && _udpFamily != scale.ss_family) CloseUdp();
+  if (!_udp.IsOpen()) {
     _udpFamily = scale.ss_family;
-    _udpFd = ::socket(scale.ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (_udpFd < 0) {
+    if (!_udp.Open(scale.ss_family, SOCK_DGRAM)) {
       Error.store(true);
       return kWaitError;
     }
@@ -384,17 +369,16 @@ int TKVScaleComm::ScaleUdpWriteLocked(const uint8_t* vbuf, int Count) {
       break;
     }
     // Late replies to an earlier request are dropped before this one goes out.
-    while (::recv(_udpFd, in.data(), in.size(), MSG_DONTWAIT) >= 0) {
+    while (_udp.Recv(in.data(), in.size()) >= 0) {
     }
-    if (::sendto(_udpFd, vbuf, count, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&scale),
-                 scaleLen) < 0) {
+    if (_udp.SendTo(vbuf, count, reinterpret_cast<const sockaddr*>(&scale), scaleLen) < 0) {
       Error.store(true);
       break;
     }
     const auto deadline = Clock::now() + std::chrono::milliseconds(FRetryInterval);
     bool done = false;
     for (;;) {
-      const auto r = WaitFd(_udpFd, POLLIN, deadline);
+      const auto r = WaitFd(On(_udp), false, deadline);
       if (r == WaitResult::Aborted) {
         Error.store(true);
         break;
@@ -402,11 +386,10 @@ int TKVScaleComm::ScaleUdpWriteLocked(const uint8_t* vbuf, int Count) {
       if (r == WaitResult::TimeOut) break;
       sockaddr_storage from{};
       socklen_t fromLen = sizeof from;
-      const ssize_t n = ::recvfrom(_udpFd, in.data(), in.size(), MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&from), &fromLen);
+      const long n = _udp.RecvFrom(in.data(), in.size(), from, fromLen);
+      if (n == platform::kIoWouldBlock) continue;
+      if (n == platform::kIoRefused) continue;  // an ICMP report; the scale may still answer
       if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-        if (errno == ECONNREFUSED) continue;  // an ICMP report; the scale may still answer
         Error.store(true);
         break;
       }
@@ -431,8 +414,7 @@ int TKVScaleComm::ScaleUdpWriteLocked(const uint8_t* vbuf, int Count) {
 // ---- TCP -----------------------------------------------------------------------------------
 
 void TKVScaleComm::CloseTcp() {
-  if (_tcpFd >= 0) ::close(_tcpFd);
-  _tcpFd = -1;
+  _tcp.Close();
   FScaleTcpConnected = false;
 }
 
@@ -445,23 +427,15 @@ bool TKVScaleComm::ConnetScaleTcp() {
     socklen_t len = 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kTcpConnectTimeoutMs);
     if (!ResolveHost(SOCK_STREAM, addr, len)) continue;
-    _tcpFd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (_tcpFd < 0) continue;
-    int one = 1;
-    setsockopt(_tcpFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    int r = ::connect(_tcpFd, reinterpret_cast<const sockaddr*>(&addr), len);
-    if (r != 0 && errno != EINPROGRESS) {
+    if (!_tcp.Open(addr.ss_family, SOCK_STREAM)) continue;
+    _tcp.SetNoDelay();
+    const auto r = _tcp.Connect(reinterpret_cast<const sockaddr*>(&addr), len);
+    if (r == platform::Socket::Connecting::Failed) {
       CloseTcp();
       continue;
     }
-    if (r != 0) {
-      if (WaitFd(_tcpFd, POLLOUT, deadline) != WaitResult::Ready) {
-        CloseTcp();
-        continue;
-      }
-      int err = 0;
-      socklen_t errLen = sizeof err;
-      if (getsockopt(_tcpFd, SOL_SOCKET, SO_ERROR, &err, &errLen) != 0 || err != 0) {
+    if (r == platform::Socket::Connecting::InProgress) {
+      if (WaitFd(On(_tcp), true, deadline) != WaitResult::Ready || _tcp.TakeError()) {
         CloseTcp();
         continue;
       }
@@ -475,7 +449,7 @@ bool TKVScaleComm::ConnetScaleTcp() {
 void TKVScaleComm::DrainTcpInput() {
   std::array<uint8_t, 512> junk{};
   for (;;) {
-    const ssize_t n = ::recv(_tcpFd, junk.data(), junk.size(), MSG_DONTWAIT);
+    const long n = _tcp.Recv(junk.data(), junk.size());
     if (n > 0) continue;
     if (n == 0) CloseTcp();  // the scale closed the connection since the last exchange
     return;
@@ -485,15 +459,14 @@ void TKVScaleComm::DrainTcpInput() {
 bool TKVScaleComm::TcpSendAll(const uint8_t* data, std::size_t len, Clock::time_point deadline) {
   std::size_t sent = 0;
   while (sent < len) {
-    // MSG_NOSIGNAL: a scale that closed the connection must not end the host with SIGPIPE.
-    const ssize_t n = ::send(_tcpFd, data + sent, len - sent, MSG_NOSIGNAL);
+    // A scale that closed the connection fails the send; it never ends the host (no SIGPIPE).
+    const long n = _tcp.Send(data + sent, len - sent);
     if (n >= 0) {
       sent += static_cast<std::size_t>(n);
       continue;
     }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    if (WaitFd(_tcpFd, POLLOUT, deadline) != WaitResult::Ready) return false;
+    if (n != platform::kIoWouldBlock) return false;
+    if (WaitFd(On(_tcp), true, deadline) != WaitResult::Ready) return false;
   }
   return true;
 }
@@ -520,10 +493,10 @@ int TKVScaleComm::ScaleTcpWriteLocked(const uint8_t* vbuf, int Count) {
   if (!TcpSendAll(vbuf, count, sendDeadline())) return AbortRequested() ? -1 : failed();
 
   std::array<uint8_t, kMaxReply> in{};
-  ssize_t got = 0;
+  long got = 0;
   for (int pass = 1;; ++pass) {
     const int passWaitMs = _tcpLongWaitMs > 0 ? _tcpLongWaitMs : kTcpReplyWaitMs;
-    const auto r = WaitFd(_tcpFd, POLLIN, Clock::now() + std::chrono::milliseconds(passWaitMs));
+    const auto r = WaitFd(On(_tcp), false, Clock::now() + std::chrono::milliseconds(passWaitMs));
     if (r == WaitResult::Aborted) {
       Error.store(true);
       return -1;
@@ -535,10 +508,10 @@ int TKVScaleComm::ScaleTcpWriteLocked(const uint8_t* vbuf, int Count) {
       }
       return -1;
     }
-    got = ::recv(_tcpFd, in.data(), in.size(), MSG_DONTWAIT);
+    got = _tcp.Recv(in.data(), in.size());
     if (got > 0) break;
     if (got == 0) return failed();  // closed by the scale
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return failed();
+    if (got != platform::kIoWouldBlock) return failed();
     --pass;  // a wake-up without data does not count as a silence
   }
 
@@ -553,18 +526,18 @@ int TKVScaleComm::ScaleTcpWriteLocked(const uint8_t* vbuf, int Count) {
     const std::size_t expected = std::max<std::size_t>(count, 1);
     const auto deadline = sendDeadline();
     while (total < expected) {
-      const auto r = WaitFd(_tcpFd, POLLIN, deadline);
+      const auto r = WaitFd(On(_tcp), false, deadline);
       if (r == WaitResult::Aborted) {
         Error.store(true);
         return -1;
       }
       if (r == WaitResult::TimeOut) return -1;
-      const ssize_t n = ::recv(_tcpFd, in.data() + total, expected - total, MSG_DONTWAIT);
+      const long n = _tcp.Recv(in.data() + total, expected - total);
       if (n > 0) {
         total += static_cast<std::size_t>(n);
       } else if (n == 0) {
         return failed();
-      } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      } else if (n != platform::kIoWouldBlock) {
         return failed();
       }
     }

@@ -6,9 +6,6 @@
 // called from any thread: they set atomic flags and wake a running wait at once.
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -16,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net.h"
 #include "platform/serial_port.h"
 #include "platform/wake_event.h"
 #include "uGlobal.h"
@@ -163,9 +161,11 @@ class TKVScaleComm {
 
   void ResetReplyState();
   void ProcessRecvData(const uint8_t* bytes, int length);
-  // Waits until fd is ready for `events`, the deadline passes or an abort arrives. fd < 0
-  // just sleeps until the deadline (abortable).
-  WaitResult WaitFd(int fd, short events, Clock::time_point deadline);
+  // Waits until the target is ready (readable, or writable with forWrite), the deadline passes
+  // or an abort arrives. An empty target just sleeps until the deadline (abortable).
+  WaitResult WaitFd(const platform::Waitable& target, bool forWrite, Clock::time_point deadline);
+  platform::Waitable Serial() const { return {platform::kNoSocket, &Comm1}; }
+  static platform::Waitable On(const platform::Socket& s) { return {s.Native(), nullptr}; }
   bool AbortRequested() const { return isAbort.load(); }
   void SleepMs(int ms);
   void CloseUdp();
@@ -182,9 +182,9 @@ class TKVScaleComm {
 
   platform::SerialPort Comm1;
   platform::WakeEvent _wake;
-  int _udpFd = -1;
-  sa_family_t _udpFamily = AF_UNSPEC;
-  int _tcpFd = -1;
+  platform::Socket _udp;
+  int _udpFamily = AF_UNSPEC;
+  platform::Socket _tcp;
   std::string FHost;
   int FPort = 0;
   TMode FMode = TMode::tmCOM;

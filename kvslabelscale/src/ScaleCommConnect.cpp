@@ -1,13 +1,11 @@
 // The connect and disconnect requests: the scale's reply to the connect decides the protocol
 // (its tag) and, with the authenticated handshake, proves that it holds the firm's answer key.
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
 
 #include "ScaleComm.h"
+#include "platform/md5.h"
 #include "uCmdHeadDef.h"
 
 namespace kvs {
@@ -43,18 +41,22 @@ void PutLinkNumber(TData& d, int id) {
   for (int i = 0; i < 4; ++i) d[static_cast<std::size_t>(3 + i)] = b[static_cast<std::size_t>(3 - i)];
 }
 
+// Compares without stopping at the first difference, so that the time taken tells nothing of
+// where a forged digest goes wrong.
+bool SameInConstantTime(const uint8_t* a, const char* b, std::size_t n) {
+  volatile uint8_t diff = 0;
+  for (std::size_t i = 0; i < n; ++i) diff = diff | (a[i] ^ static_cast<uint8_t>(b[i]));
+  return diff == 0;
+}
+
 }  // namespace
 
 std::string TKVScaleComm::MD5Ecryption(std::string_view source) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(source.data(), source.size(), digest, &len, EVP_md5(), nullptr) != 1)
-    throw std::runtime_error("MD5 digest failed");
   static const char* hex = "0123456789ABCDEF";
   std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0x0F];
+  for (const uint8_t b : platform::Md5(source)) {
+    out += hex[b >> 4];
+    out += hex[b & 0x0F];
   }
   return out;
 }
@@ -108,7 +110,7 @@ bool TKVScaleComm::Connect(int id, bool isJM, const std::string& MD5SignUpper,
       FSCale_Protocol = spoKALVOR_PV1;
       FPackDataLen = kPacketLenPV1;
     }
-    if (isJM) ok = CRYPTO_memcmp(reply + 32, expected.data(), 32) == 0;
+    if (isJM) ok = SameInConstantTime(reply + 32, expected.data(), 32);
   } else if (isJM) {
     ok = false;  // a bare acknowledgement proves nothing
   }

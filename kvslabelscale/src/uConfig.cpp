@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/files.h"
 #include "uGlobal.h"
 
 namespace kvs {
@@ -39,7 +40,7 @@ IniFile::IniFile(const std::string& fileName) { Load(fileName); }
 
 void IniFile::Load(const std::string& fileName) {
   _sections.clear();
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(platform::NativePath(fileName), std::ios::binary);
   if (!in) return;
   std::string line;
   std::string section;

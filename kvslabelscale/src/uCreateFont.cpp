@@ -2,8 +2,6 @@
 // order, drawn how and packed how. The drawing itself is in uCreateFontRaster.cpp.
 #include "uCreateFont.h"
 
-#include <iconv.h>
-
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +9,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/codepage.h"
+#include "platform/files.h"
 #include "uConfig.h"
 #include "uGlobal.h"
 
@@ -77,41 +77,7 @@ std::vector<uint16_t> g_codes;
 // The face the scale's Chinese fonts are designed with; fontconfig stands in its best match.
 const std::string kSongFace = "宋体";
 
-// Characters from 8-bit codes through an iconv code page.
-class CharDecoder {
- public:
-  explicit CharDecoder(const std::string& codePage)
-      : _cd(iconv_open("UTF-32LE", codePage.c_str())) {}
-  ~CharDecoder() {
-    if (Ok()) iconv_close(_cd);
-  }
-  CharDecoder(const CharDecoder&) = delete;
-  CharDecoder& operator=(const CharDecoder&) = delete;
-  bool Ok() const { return _cd != reinterpret_cast<iconv_t>(-1); }
-
-  // The one character the bytes make; none when they make no character or several.
-  std::optional<char32_t> Decode(const uint8_t* bytes, std::size_t n) {
-    if (!Ok() || n == 0) return std::nullopt;
-    iconv(_cd, nullptr, nullptr, nullptr, nullptr);
-    char in[4] = {};
-    for (std::size_t i = 0; i < n && i < sizeof in; ++i) in[i] = static_cast<char>(bytes[i]);
-    char out[16] = {};
-    char* inPtr = in;
-    char* outPtr = out;
-    std::size_t inLeft = std::min(n, sizeof in);
-    std::size_t outLeft = sizeof out;
-    if (iconv(_cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
-        inLeft != 0 || sizeof out - outLeft != 4) {
-      return std::nullopt;
-    }
-    const auto* u = reinterpret_cast<const unsigned char*>(out);
-    return static_cast<char32_t>(u[0] | (u[1] << 8) | (u[2] << 16) |
-                                 (static_cast<uint32_t>(u[3]) << 24));
-  }
-
- private:
-  iconv_t _cd;
-};
+using platform::CharDecoder;
 
 // The language of a double-byte code page, so that the face drawn covers its script.
 std::string LangOfCodePage(std::string codePage) {
@@ -157,12 +123,12 @@ class FontFile {
   void Append(const uint8_t* bytes, std::size_t n) { _bytes.insert(_bytes.end(), bytes, bytes + n); }
   const std::vector<uint8_t>& Bytes() const { return _bytes; }
   bool Save() const {
-    std::FILE* f = std::fopen(_path.c_str(), "wb");
-    if (!f) return false;
-    const bool written = _bytes.empty() || std::fwrite(_bytes.data(), 1, _bytes.size(), f) == _bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (written && closed) return true;
-    std::remove(_path.c_str());
+    std::ofstream out(platform::NativePath(_path), std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(_bytes.data()), static_cast<std::streamsize>(_bytes.size()));
+    out.close();
+    if (out) return true;
+    platform::RemoveFile(_path);
     return false;
   }
 
@@ -305,7 +271,7 @@ void WriteCodeTableFont(Run& run, FontFile& file, const std::string& name, TFont
 
 // Reads a whole file; none when it cannot be opened.
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::NativePath(path), std::ios::binary);
   if (!in) return std::nullopt;
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

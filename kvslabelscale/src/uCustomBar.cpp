@@ -1,11 +1,6 @@
 #include "uCustomBar.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "platform/files.h"
 #include "uCmdHeadTables.h"
 #include "uConfig.h"
 #include "uGlobal.h"
@@ -261,33 +256,17 @@ bool AppendBarGroups(const BarFormats& formats, const std::string& path) {
     bytes.insert(bytes.end(), packet.begin(), packet.end());
   }
   bool created = false;
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    created = fd >= 0;
-  }
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  const off_t before = st.st_size;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bool ok = done == bytes.size();
-  if (::close(fd) != 0) ok = false;
+  platform::File file;
+  if (!file.OpenAppend(path, created)) return false;
+  const uint64_t before = file.Size();
+  bool ok = file.Append(bytes.data(), bytes.size());
+  if (!file.Close()) ok = false;
   // Nothing half-written stays: a file this call created goes again, an existing one is cut
   // back to what it held.
   if (!ok) {
     if (created) {
-      ::unlink(path.c_str());
-    } else if (::truncate(path.c_str(), before) != 0) {
+      platform::RemoveFile(path);
+    } else if (!platform::TruncateFile(path, before)) {
       // Nothing more can be done about it: the result already reports the failure.
     }
   }

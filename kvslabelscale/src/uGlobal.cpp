@@ -1,8 +1,5 @@
 #include "uGlobal.h"
 
-#include <dlfcn.h>
-#include <iconv.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -10,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/codepage.h"
+#include "platform/files.h"
 #include "uConfig.h"
 
 namespace kvs {
@@ -466,77 +465,14 @@ void ResetWeightTables() {
 
 // ---- files and code page ---------------------------------------------------------------------
 
-std::string GetDllPath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&GetDllPath), &info) == 0 || !info.dli_fname)
-    return "./";
-  std::string path = info.dli_fname;
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return "./";
-  return path.substr(0, slash + 1);
-}
-
-namespace {
-
-// One conversion with iconv; an input sequence that cannot be converted becomes '?' and the
-// conversion goes on after it (one byte, or one UTF-8 character when the input is UTF-8).
-std::string Convert(std::string_view text, const char* to, const char* from, bool fromUtf8) {
-  if (text.empty()) return {};
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    // An unknown code page: keep ASCII, mark everything else.
-    std::string out;
-    for (unsigned char c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-  }
-  std::string out;
-  out.resize(text.size() * 4 + 16);
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size();
-  char* outPtr = out.data();
-  std::size_t outLeft = out.size();
-  while (inLeft > 0) {
-    const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    if (r != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) {
-      const std::size_t used = static_cast<std::size_t>(outPtr - out.data());
-      out.resize(out.size() * 2);
-      outPtr = out.data() + used;
-      outLeft = out.size() - used;
-      continue;
-    }
-    // EILSEQ or EINVAL: replace one character and go on.
-    std::size_t skip = 1;
-    if (fromUtf8) {
-      const unsigned char lead = static_cast<unsigned char>(*in);
-      skip = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      skip = std::min(skip, inLeft);
-    }
-    in += skip;
-    inLeft -= skip;
-    if (outLeft < 1) {
-      const std::size_t used = static_cast<std::size_t>(outPtr - out.data());
-      out.resize(out.size() * 2);
-      outPtr = out.data() + used;
-      outLeft = out.size() - used;
-    }
-    *outPtr++ = '?';
-    --outLeft;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  out.resize(static_cast<std::size_t>(outPtr - out.data()));
-  iconv_close(cd);
-  return out;
-}
-
-}  // namespace
+std::string GetDllPath() { return platform::LibraryFolder(); }
 
 std::string SystemToUtf8(std::string_view text, const std::string& codePage) {
-  return Convert(text, "UTF-8", codePage.c_str(), false);
+  return platform::CodePageToUtf8(text, codePage);
 }
 
 std::string Utf8ToSystem(std::string_view text, const std::string& codePage) {
-  return Convert(text, codePage.c_str(), "UTF-8", true);
+  return platform::Utf8ToCodePage(text, codePage);
 }
 
 std::string SystemToUtf8(std::string_view text) {

@@ -1,14 +1,5 @@
 #include "uKvUdpServer.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <mutex>
@@ -70,20 +61,6 @@ std::optional<WeightDatagram> ParseWeightDatagram(std::string_view bytes) {
 
 // ---- senders -----------------------------------------------------------------------------------
 
-std::vector<LocalNetwork> LocalNetworks() {
-  std::vector<LocalNetwork> out;
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return out;
-  for (const ifaddrs* i = list; i; i = i->ifa_next) {
-    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)) continue;
-    const auto* a = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
-    const auto* m = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask);
-    out.push_back({ntohl(a->sin_addr.s_addr), m ? ntohl(m->sin_addr.s_addr) : 0xFFFFFFFFu});
-  }
-  ::freeifaddrs(list);
-  return out;
-}
-
 bool FromLocalNetwork(uint32_t sender, const std::vector<LocalNetwork>& networks) {
   for (const auto& n : networks)
     if ((sender & n.mask) == (n.address & n.mask)) return true;
@@ -94,16 +71,14 @@ bool FromLocalNetwork(uint32_t sender, const std::vector<LocalNetwork>& networks
 
 TKvUdpServer::TKvUdpServer(TWeightCallBackProc wevcallback, uint16_t port)
     : _port(port), Fwevcallback(wevcallback) {
-  _fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (_fd < 0) return;
+  if (!_socket.Open(AF_INET, SOCK_DGRAM)) return;
   sockaddr_in any{};
   any.sin_family = AF_INET;
   any.sin_port = htons(port);
   any.sin_addr.s_addr = htonl(INADDR_ANY);
   // No SO_REUSEADDR: a port that another program holds must be refused, not shared.
-  if (::bind(_fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-    ::close(_fd);
-    _fd = -1;
+  if (!_socket.Bind(reinterpret_cast<const sockaddr*>(&any), sizeof any)) {
+    _socket.Close();
     return;
   }
   _networks = LocalNetworks();
@@ -133,7 +108,7 @@ TKvUdpServer::~TKvUdpServer() {
     else
       _thread.join();
   }
-  if (_fd >= 0) ::close(_fd);
+  _socket.Close();
 }
 
 bool TKvUdpServer::OnListenerThread() const {
@@ -142,37 +117,27 @@ bool TKvUdpServer::OnListenerThread() const {
 
 void TKvUdpServer::StopFromCallback() {
   _stop.store(true);
-  if (_fd >= 0) ::close(_fd);  // on the listener thread: nothing else uses the socket now
-  _fd = -1;
+  _socket.Close();  // on the listener thread: nothing else uses the socket now
 }
 
 void TKvUdpServer::Run() {
   std::vector<uint8_t> buf(64 * 1024);
   while (!_stop.load()) {
-    pollfd fds[2] = {{_wake.Fd(), POLLIN, 0}, {_fd, POLLIN, 0}};
-    const int r = ::poll(fds, 2, -1);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
+    const auto r = platform::WaitReady(_wake, {_socket.Native(), nullptr}, false, 60000);
+    if (r == platform::Waited::Failed) break;
     if (_stop.load()) break;
-    if (fds[0].revents & POLLIN) _wake.Clear();
-    if (fds[1].revents & POLLNVAL) break;
-    if (fds[1].revents & POLLERR) {
-      // A pending socket error (an ICMP report) is read and dropped, so that poll sleeps again.
-      int err = 0;
-      socklen_t len = sizeof err;
-      ::getsockopt(_fd, SOL_SOCKET, SO_ERROR, &err, &len);
-    }
-    if (!(fds[1].revents & POLLIN)) continue;
+    if (r == platform::Waited::Woken) _wake.Clear();
+    if (r != platform::Waited::Ready) continue;
+    // A pending socket error (an ICMP report) is read and dropped, so that the wait sleeps again.
+    _socket.TakeError();
     // Everything that has arrived, one datagram at a time, before sleeping again.
     while (!_stop.load()) {
-      sockaddr_in from{};
+      sockaddr_storage from{};
       socklen_t fromLen = sizeof from;
-      const ssize_t n = ::recvfrom(_fd, buf.data(), buf.size(), MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&from), &fromLen);
+      const long n = _socket.RecvFrom(buf.data(), buf.size(), from, fromLen);
       if (n < 0) break;
-      if (from.sin_family != AF_INET || !SenderAccepted(ntohl(from.sin_addr.s_addr))) continue;
+      const auto* v4 = reinterpret_cast<const sockaddr_in*>(&from);
+      if (from.ss_family != AF_INET || !SenderAccepted(ntohl(v4->sin_addr.s_addr))) continue;
       IdUDPServerUDPRead(buf.data(), static_cast<std::size_t>(n));
     }
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kvslabelscale.h"
+#include "platform/net.h"
 #include "platform/wake_event.h"
 
 namespace kvs {
@@ -35,13 +36,10 @@ std::optional<WeightDatagram> ParseWeightDatagram(std::string_view bytes);
 // (also for infinities and NaN).
 bool ReadWeightText(std::string_view text, double& out);
 
-// An IPv4 network of this computer (host byte order).
-struct LocalNetwork {
-  uint32_t address = 0;
-  uint32_t mask = 0;
-};
-// The networks of the interfaces that are up, loopback included.
-std::vector<LocalNetwork> LocalNetworks();
+// An IPv4 network of this computer (host byte order), and those of the interfaces that are up,
+// loopback included.
+using platform::LocalNetwork;
+using platform::LocalNetworks;
 // True when `sender` (host byte order) lies on one of `networks`. Weights are broadcast on the
 // shop's own network segment, and broadcasts never cross a router: a datagram from anywhere
 // else is not a scale's.
@@ -58,7 +56,7 @@ class TKvUdpServer {
   TKvUdpServer(const TKvUdpServer&) = delete;
   TKvUdpServer& operator=(const TKvUdpServer&) = delete;
 
-  bool Active() const { return _fd >= 0 || _thread.joinable(); }
+  bool Active() const { return _socket.IsOpen() || _thread.joinable(); }
   bool OnListenerThread() const;
   // Called from inside the callback, on the listener thread: the socket closes at once (its
   // port is free for a new listener) and the thread ends once the callback returns.
@@ -73,7 +71,7 @@ class TKvUdpServer {
 
   bool SenderAccepted(uint32_t sender);
 
-  int _fd = -1;
+  platform::Socket _socket;
   uint16_t _port = 0;
   std::vector<LocalNetwork> _networks;
   std::chrono::steady_clock::time_point _networksRead{};

@@ -1,44 +1,13 @@
 #include "uLabelFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "uGlobal.h"
 
 namespace kvs {
 
 namespace {
-
-// A file descriptor that closes itself.
-class InFile {
- public:
-  explicit InFile(const std::string& path) : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~InFile() {
-    if (_fd >= 0) ::close(_fd);
-  }
-  InFile(const InFile&) = delete;
-  InFile& operator=(const InFile&) = delete;
-  int fd() const { return _fd; }
-
-  // Reads exactly n bytes at offset; false on a short read or an error.
-  bool ReadAt(uint64_t offset, uint8_t* out, std::size_t n) const {
-    std::size_t done = 0;
-    while (done < n) {
-      const ssize_t r = ::pread(_fd, out + done, n - done, static_cast<off_t>(offset + done));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      done += static_cast<std::size_t>(r);
-    }
-    return true;
-  }
-
- private:
-  int _fd;
-};
 
 int ReadI16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 unsigned ReadU16(const uint8_t* p) { return static_cast<unsigned>(p[0] | (p[1] << 8)); }
@@ -56,11 +25,9 @@ constexpr std::size_t kFieldRecordLen = 16;
 int ReadLabelFile(const std::string& path, int labelNo, TLabelFile& out) {
   out = {};
   if (path.empty()) return -2;
-  const InFile file(path);
-  if (file.fd() < 0) return -2;
-  struct stat st {};
-  if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return -2;
-  const auto size = static_cast<uint64_t>(st.st_size);
+  platform::File file;
+  if (!file.OpenRead(path)) return -2;
+  const uint64_t size = file.Size();
 
   uint8_t magic[2] = {};
   if (!file.ReadAt(0, magic, 2)) return -2;

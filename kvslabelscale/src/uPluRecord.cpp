@@ -3,14 +3,14 @@
 // JSON text of a PLU read back, and the hot-key table as text lines.
 #include "uPluRecord.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "platform/codepage.h"
 
 namespace kvs {
 
@@ -40,34 +40,18 @@ bool IsAscii(std::string_view text) {
 std::size_t CharCut(std::string_view text, std::size_t n, const std::string& codePage) {
   if (text.size() <= n) return text.size();
   if (IsAscii(text.substr(0, n + 1))) return n;
-  iconv_t cd = iconv_open("UTF-32LE", codePage.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return n;
-  // Walk the text one character at a time: a character is the shortest run of bytes that
-  // converts whole; a byte that cannot start one counts as a character of its own.
+  platform::CharDecoder chars(codePage);
+  if (!chars.Ok()) return n;
+  // Walk the text one character at a time: a byte that cannot start one counts as a character
+  // of its own.
   std::size_t pos = 0;
   std::size_t lastBoundary = 0;
   while (pos < text.size() && pos <= n) {
-    std::size_t len = 1;
-    for (; len <= 4 && pos + len <= text.size(); ++len) {
-      char* in = const_cast<char*>(text.data() + pos);
-      std::size_t inLeft = len;
-      char out[32];
-      char* outPtr = out;
-      std::size_t outLeft = sizeof out;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-      if (r != static_cast<std::size_t>(-1) && inLeft == 0) break;
-      if (errno != EINVAL) {
-        len = 1;
-        break;
-      }
-    }
-    if (len > 4 || pos + len > text.size()) len = 1;
+    const std::size_t len = chars.CharLength(text.substr(pos));
     if (pos + len > n) break;
     pos += len;
     lastBoundary = pos;
   }
-  iconv_close(cd);
   return lastBoundary;
 }
 

@@ -1,16 +1,12 @@
 // Firmware family: replacing a scale's firmware with an image file over a link of its own
 // (always protocol 1), lifting the scale's upgrade limit first, and reading the version.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ScaleComm.h"
+#include "platform/files.h"
 #include "kvslabelscale.h"
 #include "uCmdHeadText.h"
 #include "uGlobal.h"
@@ -45,25 +41,15 @@ enum UpgradeState : int32_t {
 bool ReadImage(const char* path, std::vector<uint8_t>& image) {
   image.clear();
   if (!path || !*path) return false;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-            st.st_size <= static_cast<off_t>(kMaxBlocks * kBlockSize);
+  platform::File file;
+  bool ok = file.OpenRead(path);
+  const uint64_t size = ok ? file.Size() : 0;
+  ok = ok && size > 0 && size <= static_cast<uint64_t>(kMaxBlocks) * kBlockSize;
   if (ok) {
-    image.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (ok && got < image.size()) {
-      const ssize_t n = ::read(fd, image.data() + got, image.size() - got);
-      if (n > 0)
-        got += static_cast<std::size_t>(n);
-      else if (n < 0 && errno == EINTR)
-        continue;
-      else
-        ok = false;  // an error, or a file that shrank while it was read
-    }
+    image.resize(static_cast<std::size_t>(size));
+    // A short read is an error, or a file that shrank while it was read.
+    ok = file.ReadAt(0, image.data(), image.size());
   }
-  ::close(fd);
   if (!ok) image.clear();
   return ok;
 }

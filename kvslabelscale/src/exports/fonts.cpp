@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ScaleComm.h"
+#include "platform/files.h"
 #include "kvslabelscale.h"
 #include "uCreateFont.h"
 #include "uGlobal.h"
@@ -24,7 +25,7 @@ const std::array<uint8_t, 3> kRareIndexHeadPV2 = {0xD2, 0x12, 0x00};
 const std::array<uint8_t, 3> kRareFontHeadPV2 = {0xD2, 0x13, 0x00};
 
 std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::NativePath(path), std::ios::binary);
   if (!in) return std::nullopt;
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -1,15 +1,13 @@
-// A serial port opened by name for the link: libserialport for real ports, a small termios
-// backend for pseudo-terminals (which libserialport refuses). Both hand out a file descriptor
-// so that the link can wait on it with poll().
+// A serial port opened by name for the link. Linux: libserialport for real ports, a small
+// termios backend for pseudo-terminals (which libserialport refuses). Windows: the Win32
+// communications API. Reads and writes never block; the link waits with WaitReady().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
-#include <sys/types.h>
-
-struct sp_port;
 
 namespace kvs::platform {
 
@@ -18,13 +16,14 @@ class SerialPortError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "COMn" (any letter case) names /dev/ttyS(n-1); every other name is a device path kept as
-// typed ("/dev/ttyUSB0", "/dev/serial/by-id/...", "/dev/pts/3").
+// The system's name of a port. Linux: "COMn" (any letter case) names /dev/ttyS(n-1); every other
+// name is a device path kept as typed ("/dev/ttyUSB0", "/dev/serial/by-id/...", "/dev/pts/3").
+// Windows: "COMn" becomes "\\.\COMn" (the only form that reaches ports above COM9).
 std::string SerialDevicePath(const std::string& name);
 
 class SerialPort {
  public:
-  SerialPort() = default;
+  SerialPort();
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
@@ -33,26 +32,27 @@ class SerialPort {
   // Throws SerialPortError when the port cannot be opened or set up.
   void Open(const std::string& name, int baud);
   void Close();
-  bool IsOpen() const { return _fd >= 0; }
+  bool IsOpen() const;
   void SetBaudRate(int baud);
   int BaudRate() const { return _baud; }
-  int Fd() const { return _fd; }
 
-  // Non-blocking; return what read(2)/write(2) return.
-  ssize_t Write(const uint8_t* data, std::size_t len);
-  ssize_t Read(uint8_t* data, std::size_t len);
+  // Byte counts, or kIoWouldBlock / kIoFailed (net.h). Read gives 0 when the other side of a
+  // terminal is gone.
+  long Write(const uint8_t* data, std::size_t len);
+  long Read(uint8_t* data, std::size_t len);
   // Drops bytes received and not read yet.
   void FlushInput();
+  // Bytes received and not read yet (-1 when the system cannot tell without reading).
+  int InputWaiting() const;
   // Bytes queued for sending and not yet on the line (0 when unknown).
   int OutputWaiting() const;
 
- private:
-  void ApplyTermios(int baud);
+  struct Native;
+  Native& native() const { return *_native; }
 
-  sp_port* _sp = nullptr;
-  int _fd = -1;
+ private:
+  std::unique_ptr<Native> _native;
   int _baud = 9600;
-  bool _termios = false;
 };
 
 }  // namespace kvs::platform

@@ -1,8 +1,13 @@
-// A pipe that another thread writes to so that a poll() on this thread wakes at once: the way a
-// break or abort reaches a link that waits for a reply.
+// A wake-up that another thread sends so that a wait on this thread ends at once: the way a
+// break or abort reaches a link that waits for a reply. The waits themselves live here too,
+// since what a wait can watch (a socket, a serial port, the wake-up) differs per system.
 #pragma once
 
+#include "platform/net.h"
+
 namespace kvs::platform {
+
+class SerialPort;
 
 class WakeEvent {
  public:
@@ -15,11 +20,24 @@ class WakeEvent {
   void Signal();
   // Drops pending signals.
   void Clear();
-  // The end to poll for POLLIN.
-  int Fd() const { return _fds[0]; }
+  NativeSocket Native() const;
 
  private:
-  int _fds[2] = {-1, -1};
+  // Linux: the two ends of a pipe. Windows: a loopback datagram socket that sends to itself.
+  NativeSocket _in = kNoSocket;
+  NativeSocket _out = kNoSocket;
 };
+
+// What a wait watches besides the wake event: a socket, a serial port, or nothing.
+struct Waitable {
+  NativeSocket socket = kNoSocket;
+  const SerialPort* serial = nullptr;
+};
+
+enum class Waited { Ready, Woken, TimeOut, Failed };
+
+// Waits at most timeoutMs (>= 0) until the target can be read (or, with forWrite, written:
+// a connect in progress has ended), or the wake event was signalled.
+Waited WaitReady(const WakeEvent& wake, const Waitable& target, bool forWrite, int timeoutMs);
 
 }  // namespace kvs::platform

@@ -1,5 +1,7 @@
 #include "platform/serial_port.h"
 
+#include "platform/net.h"
+
 #include <fcntl.h>
 #include <libserialport.h>
 #include <sys/ioctl.h>
@@ -53,7 +55,39 @@ std::string SpError(const char* what) {
 
 }  // namespace
 
+namespace {
+
+void ApplyTermios(int fd, int baud) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0)
+    throw SerialPortError(std::string("cannot read the port settings: ") + std::strerror(errno));
+  cfmakeraw(&t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  const speed_t s = SpeedOf(baud);
+  if (s == B0) throw SerialPortError("unsupported serial speed " + std::to_string(baud));
+  cfsetispeed(&t, s);
+  cfsetospeed(&t, s);
+  if (tcsetattr(fd, TCSANOW, &t) != 0)
+    throw SerialPortError(std::string("cannot set the port settings: ") + std::strerror(errno));
+}
+
+}  // namespace
+
+struct SerialPort::Native {
+  sp_port* sp = nullptr;
+  int fd = -1;
+  bool termios = false;
+};
+
+SerialPort::SerialPort() : _native(std::make_unique<Native>()) {}
+
 SerialPort::~SerialPort() { Close(); }
+
+bool SerialPort::IsOpen() const { return _native->fd >= 0; }
 
 void SerialPort::Open(const std::string& name, int baud) {
   Close();
@@ -66,10 +100,11 @@ void SerialPort::Open(const std::string& name, int baud) {
       ::close(fd);
       throw SerialPortError(path + " is not a terminal");
     }
-    _fd = fd;
-    _termios = true;
+    _native->fd = fd;
+    _native->termios = true;
     try {
-      ApplyTermios(baud);
+      ApplyTermios(fd, baud);
+      _baud = baud;
     } catch (...) {
       Close();
       throw;
@@ -77,14 +112,14 @@ void SerialPort::Open(const std::string& name, int baud) {
     return;
   }
 
-  if (sp_get_port_by_name(path.c_str(), &_sp) != SP_OK) {
-    _sp = nullptr;
+  if (sp_get_port_by_name(path.c_str(), &_native->sp) != SP_OK) {
+    _native->sp = nullptr;
     throw SerialPortError(SpError(("cannot find " + path).c_str()));
   }
-  if (sp_open(_sp, SP_MODE_READ_WRITE) != SP_OK) {
+  if (sp_open(_native->sp, SP_MODE_READ_WRITE) != SP_OK) {
     const std::string err = SpError(("cannot open " + path).c_str());
-    sp_free_port(_sp);
-    _sp = nullptr;
+    sp_free_port(_native->sp);
+    _native->sp = nullptr;
     throw SerialPortError(err);
   }
   sp_port_config* cfg = nullptr;
@@ -96,93 +131,91 @@ void SerialPort::Open(const std::string& name, int baud) {
        sp_set_config_cts(cfg, SP_CTS_IGNORE) == SP_OK &&
        sp_set_config_dsr(cfg, SP_DSR_IGNORE) == SP_OK &&
        sp_set_config_xon_xoff(cfg, SP_XONXOFF_DISABLED) == SP_OK &&
-       sp_set_config(_sp, cfg) == SP_OK;
+       sp_set_config(_native->sp, cfg) == SP_OK;
   if (cfg) sp_free_config(cfg);
   int fd = -1;
-  ok = ok && sp_get_port_handle(_sp, &fd) == SP_OK && fd >= 0;
+  ok = ok && sp_get_port_handle(_native->sp, &fd) == SP_OK && fd >= 0;
   if (!ok) {
     const std::string err = SpError(("cannot set up " + path).c_str());
-    sp_close(_sp);
-    sp_free_port(_sp);
-    _sp = nullptr;
+    sp_close(_native->sp);
+    sp_free_port(_native->sp);
+    _native->sp = nullptr;
     throw SerialPortError(err);
   }
-  _fd = fd;
+  _native->fd = fd;
   _baud = baud;
   // The link waits with poll(); reads and writes must never block.
-  const int flags = fcntl(_fd, F_GETFL);
-  if (flags >= 0) fcntl(_fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-void SerialPort::ApplyTermios(int baud) {
-  termios t{};
-  if (tcgetattr(_fd, &t) != 0)
-    throw SerialPortError(std::string("cannot read the port settings: ") + std::strerror(errno));
-  cfmakeraw(&t);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
-  t.c_cflag |= CS8 | CLOCAL | CREAD;
-  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  const speed_t s = SpeedOf(baud);
-  if (s == B0) throw SerialPortError("unsupported serial speed " + std::to_string(baud));
-  cfsetispeed(&t, s);
-  cfsetospeed(&t, s);
-  if (tcsetattr(_fd, TCSANOW, &t) != 0)
-    throw SerialPortError(std::string("cannot set the port settings: ") + std::strerror(errno));
-  _baud = baud;
+  const int flags = fcntl(_native->fd, F_GETFL);
+  if (flags >= 0) fcntl(_native->fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 void SerialPort::SetBaudRate(int baud) {
-  if (_fd < 0) {
+  if (_native->fd < 0) {
     _baud = baud;
     return;
   }
-  if (_termios) {
-    ApplyTermios(baud);
+  if (_native->termios) {
+    ApplyTermios(_native->fd, baud);
+    _baud = baud;
     return;
   }
-  if (sp_set_baudrate(_sp, baud) != SP_OK) throw SerialPortError(SpError("cannot set the speed"));
+  if (sp_set_baudrate(_native->sp, baud) != SP_OK) throw SerialPortError(SpError("cannot set the speed"));
   _baud = baud;
 }
 
 void SerialPort::Close() {
-  if (_sp) {
-    sp_close(_sp);
-    sp_free_port(_sp);
-    _sp = nullptr;
-  } else if (_fd >= 0) {
-    ::close(_fd);
+  if (_native->sp) {
+    sp_close(_native->sp);
+    sp_free_port(_native->sp);
+    _native->sp = nullptr;
+  } else if (_native->fd >= 0) {
+    ::close(_native->fd);
   }
-  _fd = -1;
-  _termios = false;
+  _native->fd = -1;
+  _native->termios = false;
 }
 
-ssize_t SerialPort::Write(const uint8_t* data, std::size_t len) {
-  if (_fd < 0) {
-    errno = EBADF;
-    return -1;
-  }
-  return ::write(_fd, data, len);
+namespace {
+
+long IoResult(ssize_t n) {
+  if (n >= 0) return static_cast<long>(n);
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kIoWouldBlock;
+  // EIO: the other side of a terminal is gone (closed pseudo-terminal, adapter being
+  // unplugged); reported as the end of input, as a read there gives.
+  if (errno == EIO) return 0;
+  return kIoFailed;
 }
 
-ssize_t SerialPort::Read(uint8_t* data, std::size_t len) {
-  if (_fd < 0) {
-    errno = EBADF;
-    return -1;
-  }
-  return ::read(_fd, data, len);
+}  // namespace
+
+long SerialPort::Write(const uint8_t* data, std::size_t len) {
+  if (_native->fd < 0) return kIoFailed;
+  return IoResult(::write(_native->fd, data, len));
+}
+
+long SerialPort::Read(uint8_t* data, std::size_t len) {
+  if (_native->fd < 0) return kIoFailed;
+  return IoResult(::read(_native->fd, data, len));
 }
 
 void SerialPort::FlushInput() {
-  if (_fd >= 0) tcflush(_fd, TCIFLUSH);
+  if (_native->fd >= 0) tcflush(_native->fd, TCIFLUSH);
 }
 
+int SerialPort::InputWaiting() const { return -1; }
+
 int SerialPort::OutputWaiting() const {
-  if (_fd < 0) return 0;
+  if (_native->fd < 0) return 0;
   int n = 0;
-  if (ioctl(_fd, TIOCOUTQ, &n) != 0) return 0;
+  if (ioctl(_native->fd, TIOCOUTQ, &n) != 0) return 0;
   return n;
 }
+
+}  // namespace kvs::platform
+
+namespace kvs::platform {
+
+// The descriptor the waits poll (wake_event_linux.cpp).
+int SerialFd(const SerialPort& port) { return port.native().fd; }
 
 }  // namespace kvs::platform
