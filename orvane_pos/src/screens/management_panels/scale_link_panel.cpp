@@ -88,9 +88,9 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   title_->setObjectName(QStringLiteral("scaleLinkTitle"));
   detail_ = new ElidedLabel(QString(), header_);
   detail_->setObjectName(QStringLiteral("scaleLinkDetail"));
-  // The hint asks for an action: on a narrow section it takes a second line rather than
+  // The hint asks for an action: on a narrow section it takes more lines rather than
   // losing its end.
-  detail_->setMaxLines(2);
+  detail_->setMaxLines(3);
   detail_->setStyleSheet(QStringLiteral("font-size: 13px; color: #667A78; background: transparent;"));
   words->addWidget(title_);
   words->addWidget(detail_);
