@@ -9,25 +9,15 @@
 #include <cstdlib>
 #include <functional>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
+
+#include "raw_pty.h"
 
 namespace bench {
 
 class Pty {
  public:
-  Pty() {
-    char name[256] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-    path_ = QString::fromLocal8Bit(name);
-    termios tio{};
-    ::tcgetattr(slave_, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(slave_, TCSANOW, &tio);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
+  Pty() { raw_pty::open(master_, slave_, path_); }
   ~Pty() {
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);

@@ -19,8 +19,8 @@ TEST(KalvorHelper, Addresses) {
     QString normalized;
   };
   const Case cases[] = {
-      {"192.168.1.300", "192.168.1.87"}, {"  10.0.0.9 ", "10.0.0.9"}, {"10.0.0", "192.168.1.87"},
-      {"10.0.0.9.1", "192.168.1.87"},    {"a.b.c.d", "192.168.1.87"}, {"", "192.168.1.87"},
+      {"192.168.1.300", "192.168.1.87"}, {"  127.0.0.9 ", "127.0.0.9"}, {"10.0.0", "192.168.1.87"},
+      {"127.0.0.9.1", "192.168.1.87"},    {"a.b.c.d", "192.168.1.87"}, {"", "192.168.1.87"},
       {"0.0.0.0", "0.0.0.0"},            {"255.255.255.255", "255.255.255.255"},
       {"10..0.9", "192.168.1.87"},       {"-1.0.0.9", "192.168.1.87"},
   };
@@ -33,7 +33,7 @@ TEST(KalvorHelper, Addresses) {
     QString port;
     QString ip;
   } ports[] = {
-      {"helper://D:\\tools\\bridge.exe|10.0.0.9", "10.0.0.9"},
+      {"helper://D:\\tools\\bridge.exe|127.0.0.9", "127.0.0.9"},
       {"helper://not-an-address", "192.168.1.87"},
       {"HELPER://10.1.1.1", "10.1.1.1"},
       {"  helper:// 10.1.1.2 | ", "10.1.1.2"},
@@ -96,29 +96,29 @@ TEST(KalvorHelper, CandidatesInOrder) {
   };
   EXPECT_EQ(helperCandidates(QString(), env), expected);
   EXPECT_EQ(helperCandidates(QStringLiteral("KALVOR"), env), expected);
-  EXPECT_EQ(helperCandidates(QStringLiteral("10.0.0.9"), env), expected);
+  EXPECT_EQ(helperCandidates(QStringLiteral("127.0.0.9"), env), expected);
   EXPECT_EQ(helperCandidates(QStringLiteral("tools/h"), env),
             QStringList({root.filePath("app/tools/h"), root.filePath("cwd/tools/h")}) + expected);
   EXPECT_EQ(helperCandidates(QStringLiteral("/opt/h"), env), QStringList({"/opt/h"}) + expected);
 
   // Nothing present: the first candidate, which does not exist.
   EXPECT_FALSE(kalvorBridgeAvailable(env));
-  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://10.0.0.9"), env), expected[0]);
+  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env), expected[0]);
 
   touch(expected[4]);  // only the test program on the shared folder
   EXPECT_TRUE(kalvorBridgeAvailable(env));
-  const QString test = resolveScaleHelper(QStringLiteral("helper://10.0.0.9"), env);
+  const QString test = resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env);
   EXPECT_EQ(test, expected[4]);
   EXPECT_FALSE(isStreamingBridge(test));
 
   touch(expected[1]);  // then the bridge beside the program wins
-  const QString chosen = resolveScaleHelper(QStringLiteral("helper://10.0.0.9"), env);
+  const QString chosen = resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env);
   EXPECT_EQ(chosen, expected[1]);
   EXPECT_TRUE(isStreamingBridge(chosen));
 
   // A custom program named in the payload comes first when it exists.
   touch(root.filePath("app/tools/h"));
-  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://tools/h|10.0.0.9"), env),
+  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://tools/h|127.0.0.9"), env),
             root.filePath("app/tools/h"));
 }
 
@@ -136,10 +136,10 @@ TEST(KalvorHelper, AProgramPlantedInAnOpenWorkingFolderIsNotRun) {
   ASSERT_TRUE(QFile::setPermissions(env.workingDir, QFileDevice::Permissions(0x7777)));
   EXPECT_TRUE(writableByOthers(planted));
   EXPECT_FALSE(kalvorBridgeAvailable(env));
-  EXPECT_NE(resolveScaleHelper(QStringLiteral("helper://10.0.0.9"), env), planted);
-  EXPECT_NE(resolveScaleHelper(QStringLiteral("helper://tools/h|10.0.0.9"), env),
+  EXPECT_NE(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env), planted);
+  EXPECT_NE(resolveScaleHelper(QStringLiteral("helper://tools/h|127.0.0.9"), env),
             root.filePath("cwd/tools/h"));
-  EXPECT_FALSE(QFileInfo(resolveScaleHelper(QStringLiteral("helper://10.0.0.9"), env)).isFile());
+  EXPECT_FALSE(QFileInfo(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env)).isFile());
 }
 
 TEST(KalvorHelper, AWorkingFolderOnlyItsOwnerCanWriteIsUsed) {
@@ -159,7 +159,7 @@ TEST(KalvorHelper, AWorkingFolderOnlyItsOwnerCanWriteIsUsed) {
   env.programDir = root.filePath("app");
   env.workingDir = root.filePath("cwd");
   EXPECT_TRUE(kalvorBridgeAvailable(env));
-  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://10.0.0.9"), env), bridge);
+  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env), bridge);
 }
 
 }  // namespace

@@ -6,10 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
+
+#include "raw_pty.h"
 
 namespace scale_test {
 
@@ -17,16 +16,7 @@ namespace scale_test {
 // the master.
 class PtyScale {
  public:
-  PtyScale() {
-    char name[256] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-    path_ = QString::fromLocal8Bit(name);
-    termios tio{};
-    ::tcgetattr(slave_, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(slave_, TCSANOW, &tio);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
+  PtyScale() { raw_pty::open(master_, slave_, path_); }
   ~PtyScale() {
     closeMaster();
     if (slave_ >= 0) ::close(slave_);
