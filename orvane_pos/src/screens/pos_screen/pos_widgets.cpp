@@ -50,6 +50,28 @@ void ElidedLabel::setMaxLines(int lines) {
   update();
 }
 
+namespace {
+
+// The words of a text, split at its blanks, except the blanks inside a directional isolate
+// (U+2066..U+2069): an isolated run, a Latin name in an Arabic line, stays on one line whole.
+QStringList wordsKeepingIsolates(const QString& text) {
+  QStringList words(QString{});
+  int depth = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x2066 && u <= 0x2068) ++depth;
+    if (u == 0x2069 && depth > 0) --depth;
+    if (c == QLatin1Char(' ') && depth == 0) {
+      words.append(QString());
+    } else {
+      words.last().append(c);
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
 QStringList ElidedLabel::shownLines() const {
   const QFontMetrics metrics = fontMetrics();
   const int width = contentsRect().width();
@@ -57,7 +79,7 @@ QStringList ElidedLabel::shownLines() const {
   QString rest = text();
   // Whole words fill each line but the last, which takes what is left, cut when too long.
   while (static_cast<int>(lines.size()) < maxLines_ - 1 && metrics.horizontalAdvance(rest) > width) {
-    const QStringList words = rest.split(QLatin1Char(' '));
+    const QStringList words = wordsKeepingIsolates(rest);
     QString line = words.first();
     qsizetype used = 1;
     while (used < words.size() &&

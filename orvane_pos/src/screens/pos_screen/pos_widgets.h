@@ -60,7 +60,7 @@ class ElidedLabel : public QLabel {
   // The text as it is drawn at the label's present width (its lines joined by a line feed).
   QString shownText() const;
   // Lets a long text break between words onto up to `lines` lines before the last one is cut
-  // (1, the default: one line).
+  // (1, the default: one line). A run inside a directional isolate (U+2066..U+2069) is one word.
   void setMaxLines(int lines);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
