@@ -72,13 +72,11 @@ QStringList wordsKeepingIsolates(const QString& text) {
 
 }  // namespace
 
-QStringList ElidedLabel::shownLines() const {
-  const QFontMetrics metrics = fontMetrics();
-  const int width = contentsRect().width();
+QStringList wrappedLines(const QString& text, const QFontMetrics& metrics, int width, int maxLines) {
   QStringList lines;
-  QString rest = text();
+  QString rest = text;
   // Whole words fill each line but the last, which takes what is left, cut when too long.
-  while (static_cast<int>(lines.size()) < maxLines_ - 1 && metrics.horizontalAdvance(rest) > width) {
+  while (static_cast<int>(lines.size()) < maxLines - 1 && metrics.horizontalAdvance(rest) > width) {
     const QStringList words = wordsKeepingIsolates(rest);
     QString line = words.first();
     qsizetype used = 1;
@@ -92,6 +90,10 @@ QStringList ElidedLabel::shownLines() const {
   }
   lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
   return lines;
+}
+
+QStringList ElidedLabel::shownLines() const {
+  return wrappedLines(text(), fontMetrics(), contentsRect().width(), maxLines_);
 }
 
 QString ElidedLabel::shownText() const { return shownLines().join(QLatin1Char('\n')); }
