@@ -1,6 +1,7 @@
 // On a 1366 x 768 counter screen the settings panel shows its section menu, and the scale
 // section its fields with both buttons pinned in sight under it; the users section its actions;
 // the user dialog fits the screen with its role menu and its switch.
+#include <QComboBox>
 #include <QScrollArea>
 #include <QTextLayout>
 
@@ -151,4 +152,40 @@ TEST_F(SettingsFitTest, UsersLineIsWholeAt1280AndKeepsTheCountBesideItsNoun) {
   EXPECT_GT(login, role);
   EXPECT_GT(role, count);
   EXPECT_GT(count, noun);
+}
+
+// The settings' menus are the program's own drop-downs: the user dialog's role menu, and the
+// printer menu, whose chevron stands inside its own field, over none of its text and clear of
+// the refresh button beside it.
+TEST_F(SettingsFitTest, TheRoleAndPrinterMenusAreTheSharedDropDownsWithTheirChevronInside) {
+  UserDialog* dialog = _showUserDialog(window_.get(), controller());
+  ASSERT_NE(dialog, nullptr);
+  settle();
+  const QList<QComboBox*> menus = dialog->findChildren<QComboBox*>();
+  ASSERT_FALSE(menus.isEmpty());
+  for (QComboBox* menu : menus) {
+    auto* shared = qobject_cast<DropDown*>(menu);
+    ASSERT_NE(shared, nullptr) << menu->objectName().toStdString();
+    EXPECT_TRUE(QRectF(shared->rect()).contains(shared->chevronRect()));
+    EXPECT_FALSE(QRectF(shared->textRect()).intersects(shared->chevronRect()));
+  }
+  dialog->reject();
+
+  SettingsPanel* panel = openSettings();
+  ASSERT_NE(panel, nullptr);
+  panel->selectSection(QStringLiteral("program"));
+  settle();
+  SettingsProgramSection* program = panel->programSection();
+  auto* button = qobject_cast<DropDownButton*>(program->printerMenuButton());
+  ASSERT_NE(button, nullptr);
+  const QRectF chevron = button->chevronRect();
+  EXPECT_TRUE(QRectF(button->rect()).contains(chevron));
+  // The text and its icon start at the right edge; the chevron stands past their end.
+  const int textEnd = button->width() - 6 - button->iconSize().width() - 4 -
+                      button->fontMetrics().horizontalAdvance(button->text());
+  EXPECT_LT(chevron.right(), textEnd);
+  const QRect refresh = program->refreshPrintersButton()->geometry();
+  EXPECT_FALSE(QRectF(button->mapTo(program->refreshPrintersButton()->parentWidget(), chevron.topLeft().toPoint()),
+                      chevron.size())
+                   .intersects(refresh));
 }
