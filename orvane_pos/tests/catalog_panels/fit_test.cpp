@@ -22,9 +22,16 @@ class CatalogFitTest : public CatalogPanelsTest {
 };
 
 TEST_F(CatalogFitTest, RegisterShowsFourRecordsWholeNamesAndNumbersThatKeepTheirEnding) {
-  for (int i = 0; i < 6; ++i) saveRecord(QStringLiteral("Restaurant Dijla"), ShortageStatus::fresh, 0, -1);
+  // A busy day: the chips carry counts of two and three digits (110 today, 55 due tomorrow, 28
+  // ready, ...), and the search still shares their line.
+  for (int i = 0; i < 110; ++i) {
+    saveRecord(QStringLiteral("Restaurant Dijla"),
+               i % 4 == 0 ? ShortageStatus::ready : i % 4 == 1 ? ShortageStatus::cancelled : ShortageStatus::fresh, 0,
+               i % 2 == 0 ? -1 : 1);
+  }
   auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
   ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->chips().first()->text().endsWith(QStringLiteral("110")));
   EXPECT_TRUE(shownWhole(panel, window_.get()));
   for (QWidget* action : panel->headerActions()) EXPECT_TRUE(shownWhole(action, panel));
   EXPECT_TRUE(shownWhole(panel->cards(), panel));

@@ -179,7 +179,7 @@ int datesNeed() {
 
 QString chipStyle() {
   return QStringLiteral(
-             "QPushButton#filterChip { border-radius: 16px; padding: 2px 10px; font-weight: 800; "
+             "QPushButton#filterChip { border-radius: 16px; padding: 2px 6px; font-weight: 800; "
              "min-height: 24px; background: transparent; border: 1px solid #DDE7E3; color: %1; }"
              "QPushButton#filterChip:checked { border: 1px solid %2; color: %3; background: %4; }")
       .arg(rgb(meaning_colors::secondaryText).name(), rgb(meaning_colors::good).name(),
@@ -567,7 +567,7 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   connect(search_, &QLineEdit::textChanged, this,
           [this](const QString& text) { controller_.setShortageSearch(text); });
   // Beside the chips the field keeps its whole hint, its search icon and its padding.
-  filterRow->setFieldMinimum(search_->fontMetrics().horizontalAdvance(texts::searchHint) + 72);
+  filterRow->setFieldMinimum(search_->fontMetrics().horizontalAdvance(texts::searchHint) + 64);
   filterRow->addWidget(search_);
 
   // The chips wrap onto a second line on a narrow panel rather than widen it past the screen.
