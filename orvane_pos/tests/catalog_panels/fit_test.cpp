@@ -118,35 +118,59 @@ TEST_F(CatalogFitTest, OnA1024ScreenEveryRegisterControlCanBeReached) {
   }
 }
 
-// At 1280 x 800 a record's line keeps enough of its number to tell it apart, beside the phone, and a Latin name cut
+// At 1280 x 800 a record's number and an 11-digit phone read whole side by side, the status
+// menu keeping its longest label; on the narrowest register (a 1024 screen) a cut number keeps
+// its per-day ending and part of its date, a cut phone is whole in its tooltip. A Latin name cut
 // short shows its ellipsis after its last letter (the cut end), not before its first.
-TEST_F(CatalogFitTest, At1280TheRecordNumberStaysDistinctAndACutLatinNameEndsInItsEllipsis) {
-  window_->resize(1280, 800);
-  settle();
+TEST_F(CatalogFitTest, At1280TheRecordNumberAndPhoneAreWholeAndACutLatinNameEndsInItsEllipsis) {
   const QDateTime now = models::nowLocal();
+  const QString phone = QStringLiteral("07701234567");
   ASSERT_TRUE(controller()
-                  .saveDailyShortage({kgItem(QStringLiteral("طماطة"), 2)}, QString(), QStringLiteral("0770 123 4567"),
-                                     now, now.addDays(1),
+                  .saveDailyShortage({kgItem(QStringLiteral("طماطة"), 2)}, QString(), phone, now, now.addDays(1),
                                      QStringLiteral("Hotel Al-Rasheed kitchen and the banquet hall upstairs"),
-                                     ShortageStatus::fresh)
+                                     ShortageStatus::preparing)
                   .ok);
+  // Enough records for the list's scroll bar to take its width from the rows.
+  for (int i = 0; i < 5; ++i) saveRecord(QStringLiteral("Dijla"), ShortageStatus::fresh, 0, 1);
   settle();
-  auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
-  ASSERT_NE(panel, nullptr);
-  ShortageList* list = panel->list();
-  const DailyShortage& record = list->recordAt(0);
-  const ShortageList::TextBoxes boxes = list->textBoxesFor(record, list->rowRect(0));
-  // Cut in the middle, the number keeps its per-day ending and part of its date.
-  const QString shown = QFontMetrics(panelFont(12, 600))
-                            .elidedText(record.recordNumber, Qt::ElideMiddle, static_cast<int>(boxes.number.width()));
-  const QString ending = record.recordNumber.section(QLatin1Char('-'), -1);
-  EXPECT_TRUE(shown.endsWith(QLatin1Char('-') + ending)) << shown.toStdString();
-  EXPECT_GE(shown.size(), record.recordNumber.size() - 5) << shown.toStdString();
-  EXPECT_GE(boxes.phone.width(), 40);
-
+  const QFontMetricsF lineFont(panelFont(12, 600));
+  const QString tail = catalog_texts::numberPhoneSeparator + phone;
+  for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+    window_->resize(size);
+    settle();
+    auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
+    ASSERT_NE(panel, nullptr);
+    settle();
+    ShortageList* list = panel->list();
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    int row = 0;
+    while (row < list->rowCount() && list->recordAt(row).phone != phone) ++row;
+    ASSERT_LT(row, list->rowCount());
+    const DailyShortage& record = list->recordAt(row);
+    const QRect rowRect = list->rowRect(row);
+    const ShortageList::TextBoxes boxes = list->textBoxesFor(record, rowRect);
+    const QRect status = ShortageList::columnsFor(rowRect, true).status;
+    EXPECT_GE(status.width(), QFontMetricsF(panelFont(13, 800)).horizontalAdvance(labelOf(ShortageStatus::preparing)) + 38)
+        << size.width();
+    if (size.width() == 1280) {
+      EXPECT_GE(boxes.number.width(), lineFont.horizontalAdvance(record.recordNumber));
+      EXPECT_GE(boxes.phone.width(), lineFont.horizontalAdvance(tail));
+      EXPECT_TRUE(list->fullTextAt(boxes.phone.center().toPoint()).isEmpty());
+      continue;
+    }
+    // Cut in the middle, the number keeps its per-day ending and part of its date.
+    const QString shown = QFontMetrics(panelFont(12, 600))
+                              .elidedText(record.recordNumber, Qt::ElideMiddle, static_cast<int>(boxes.number.width()));
+    const QString ending = record.recordNumber.section(QLatin1Char('-'), -1);
+    EXPECT_TRUE(shown.endsWith(QLatin1Char('-') + ending)) << shown.toStdString();
+    EXPECT_GE(shown.size(), record.recordNumber.size() - 5) << shown.toStdString();
+    if (boxes.phone.width() < lineFont.horizontalAdvance(tail)) {
+      EXPECT_EQ(list->fullTextAt(boxes.phone.center().toPoint()), phone);
+    }
+  }
   // The name is drawn in the direction of its own first letter, so its ellipsis stands where it
   // was cut; a text of digits and signs keeps the row's.
-  EXPECT_EQ(textDirectionOf(record.shopperName, Qt::RightToLeft), Qt::LeftToRight);
+  EXPECT_EQ(textDirectionOf(QStringLiteral("Hotel Al-Rasheed kitchen"), Qt::RightToLeft), Qt::LeftToRight);
   EXPECT_EQ(textDirectionOf(QStringLiteral("مطعم Dijla"), Qt::LeftToRight), Qt::RightToLeft);
   EXPECT_EQ(textDirectionOf(QStringLiteral("0770 • 12"), Qt::RightToLeft), Qt::RightToLeft);
 }

@@ -11,6 +11,7 @@
 #include "screens/management_panels/painted_rows.h"
 #include "screens/management_panels/reports_panel.h"
 #include "screens/management_panels/sales_panel.h"
+#include "screens/pos_screen/pos_widgets.h"
 
 namespace {
 
@@ -189,6 +190,34 @@ TEST_F(PanelsFitTest, At1024ACustomersPhoneAndAddressAreWholeAndNoFigureIsCut) {
     for (CustomerCard* card : cards) {
       EXPECT_TRUE(shownWhole(card, panel));
       EXPECT_EQ(card->shownDetail().join(QLatin1Char(' ')), card->detailText());
+    }
+  }
+}
+
+// On the narrower screens every panel's title reads whole: where its actions do not fit beside
+// it they take a line under it, themselves whole.
+TEST_F(PanelsFitTest, EveryPanelTitleAndItsActionsAreWholeAt1280And1024) {
+  const QStringList keys = {QStringLiteral("products"), QStringLiteral("sales"), QStringLiteral("purchases"),
+                            QStringLiteral("expenses"), QStringLiteral("inventory"), QStringLiteral("customers"),
+                            QStringLiteral("reports"), QStringLiteral("settings")};
+  for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+    window_->resize(size);
+    settle();
+    for (const QString& key : keys) {
+      auto* panel = openModule<PanelShell>(key);
+      ASSERT_NE(panel, nullptr) << key.toStdString();
+      settle();
+      const std::string where = key.toStdString() + " at " + std::to_string(size.width());
+      auto* title = panel->findChild<ElidedLabel*>(QStringLiteral("panelTitle"));
+      ASSERT_NE(title, nullptr) << where;
+      EXPECT_EQ(title->shownText(), panel->title()) << where;
+      EXPECT_TRUE(shownWhole(title, panel)) << where;
+      for (QWidget* action : panel->headerActions()) {
+        if (action->isHidden()) continue;  // the settings' save, shown with its section only
+        EXPECT_TRUE(shownWhole(action, panel)) << where;
+        const QRect at(action->mapTo(panel, QPoint(0, 0)), action->size());
+        EXPECT_FALSE(at.intersects(QRect(title->mapTo(panel, QPoint(0, 0)), title->size()))) << where;
+      }
     }
   }
 }

@@ -154,33 +154,48 @@ PanelShell::PanelShell(const QString& title, PanelIcon icon, QWidget* parent) : 
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(shadow + QMargins(16, 16, 16, 16));
   column_->setSpacing(16);
-  header_ = new QHBoxLayout;
-  header_->setContentsMargins(0, 0, 0, 0);
-  header_->setSpacing(0);
-  auto* picture = new QLabel(this);
+  // The title keeps its whole width: when the actions do not fit beside it they take a line of
+  // their own under it, at the far end, rather than cut the title.
+  header_ = new ShareLineLayout(nullptr, 8);
+  auto* lead = new QWidget(this);
+  lead->setObjectName(QStringLiteral("panelTitleLine"));
+  auto* leadRow = new QHBoxLayout(lead);
+  leadRow->setContentsMargins(0, 0, 0, 0);
+  leadRow->setSpacing(8);
+  auto* picture = new QLabel(lead);
   picture->setObjectName(QStringLiteral("panelIcon"));
   picture->setPixmap(panelIconPixmap(icon, rgb(meaning_colors::good), 28, devicePixelRatioF()));
-  // On a narrow window (1280 points) a long title gives way to the actions, cut with an
-  // ellipsis, rather than widening the window past the screen.
-  title_ = new ElidedLabel(title, this);
+  // Only a panel narrower than its title alone cuts it, with an ellipsis.
+  title_ = new ElidedLabel(title, lead);
   title_->setToolTip(title);
   title_->setObjectName(QStringLiteral("panelTitle"));
   title_->setFont(panelFont(24, 900));
   title_->setStyleSheet(QStringLiteral("background: transparent;"));
-  header_->addWidget(picture);
-  header_->addSpacing(8);
-  header_->addWidget(title_);
-  header_->addStretch(1);
+  leadRow->addWidget(picture);
+  leadRow->addWidget(title_);
+  leadRow->addStretch(1);
+  actionBox_ = new QWidget(this);
+  actionBox_->setObjectName(QStringLiteral("panelActions"));
+  actionRow_ = new QHBoxLayout(actionBox_);
+  actionRow_->setContentsMargins(0, 0, 0, 0);
+  actionRow_->setSpacing(8);
+  actionRow_->addStretch(1);
+  actionBox_->hide();  // until an action is added
+  header_->addWidget(lead);
+  header_->addWidget(actionBox_);
   column_->addLayout(header_);
   // Until a body is set (a module shown by its frame only) the header keeps to the top.
   column_->addStretch(1);
 }
 
 void PanelShell::addHeaderAction(QWidget* action) {
-  header_->addSpacing(8);
-  header_->addWidget(action);
+  action->setParent(actionBox_);
+  actionRow_->addWidget(action);
+  actionBox_->show();
   actions_.append(action);
 }
+
+bool PanelShell::actionsBesideTitle() const { return header_->sharesLine(); }
 
 void PanelShell::setBody(QWidget* body) {
   if (body_ != nullptr) return;
@@ -199,6 +214,79 @@ void PanelShell::paintEvent(QPaintEvent*) {
   const PanelDecoration d = softPanelDecoration(this);
   QPainter painter(this);
   d.paint(painter, QRectF(rect()).marginsRemoved(QMarginsF(d.shadowMargins())));
+}
+
+// ---- One line or two ----------------------------------------------------------------------
+
+namespace {
+int itemHeight(const QLayoutItem* item, int width) {
+  return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+}
+}  // namespace
+
+ShareLineLayout::ShareLineLayout(QWidget* parent, int gap) : QLayout(parent), gap_(gap) {
+  setContentsMargins(0, 0, 0, 0);
+}
+
+ShareLineLayout::~ShareLineLayout() {
+  while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+int ShareLineLayout::leadNeed() const {
+  return leadMinimum_ >= 0 ? leadMinimum_ : items_[0]->sizeHint().width();
+}
+
+QSize ShareLineLayout::sizeHint() const {
+  if (items_.size() < 2) return {};
+  return {leadNeed() + gap_ + items_[1]->sizeHint().width(), heightForWidth(QWIDGETSIZE_MAX)};
+}
+
+QSize ShareLineLayout::minimumSize() const {
+  if (items_.size() < 2) return {};
+  // The height follows the width (heightForWidth); at least the lead's.
+  const int width = std::max(items_[0]->minimumSize().width(), items_[1]->minimumSize().width());
+  return {width, items_[0]->sizeHint().height()};
+}
+
+void ShareLineLayout::setGeometry(const QRect& rect) {
+  QLayout::setGeometry(rect);
+  arrange(rect, true);
+}
+
+int ShareLineLayout::arrange(const QRect& rect, bool apply) const {
+  if (items_.size() < 2) return 0;
+  QLayoutItem* lead = items_[0];
+  QLayoutItem* trail = items_[1];
+  const int leadHeight = lead->sizeHint().height();
+  const bool rtl = parentWidget() != nullptr && parentWidget()->isRightToLeft();
+  if (trail->isEmpty()) {
+    if (apply) {
+      sharesLine_ = true;
+      lead->setGeometry(QRect(rect.left(), rect.top(), rect.width(), leadHeight));
+    }
+    return leadHeight;
+  }
+  const int trailWidth = trail->sizeHint().width();
+  if (rect.width() >= leadNeed() + gap_ + trailWidth) {
+    const int trailHeight = itemHeight(trail, trailWidth);
+    const int height = std::max(leadHeight, trailHeight);
+    if (apply) {
+      sharesLine_ = true;
+      const int leadWidth = rect.width() - gap_ - trailWidth;
+      lead->setGeometry(QRect(rtl ? rect.right() + 1 - leadWidth : rect.left(),
+                              rect.top() + (height - leadHeight) / 2, leadWidth, leadHeight));
+      trail->setGeometry(QRect(rtl ? rect.left() : rect.right() + 1 - trailWidth,
+                               rect.top() + (height - trailHeight) / 2, trailWidth, trailHeight));
+    }
+    return height;
+  }
+  const int trailHeight = itemHeight(trail, rect.width());
+  if (apply) {
+    sharesLine_ = false;
+    lead->setGeometry(QRect(rect.left(), rect.top(), rect.width(), leadHeight));
+    trail->setGeometry(QRect(rect.left(), rect.top() + leadHeight + gap_, rect.width(), trailHeight));
+  }
+  return leadHeight + gap_ + trailHeight;
 }
 
 // ---- Metric card ---------------------------------------------------------------------------

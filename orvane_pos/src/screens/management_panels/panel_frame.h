@@ -75,6 +75,38 @@ QPushButton* outlinedButton(const QString& label, PanelIcon icon, QWidget* paren
 QLabel* savedFileNote(const QString& objectName, QWidget* parent);
 void showSavedFile(QLabel* note, const QString& prefix, const ActionResult& result);
 
+// Two items on one line when the first (the lead) keeps its least width beside the second (the
+// trail): the lead at the start edge taking what the trail leaves, the trail at the far end at
+// the width it asks for. Otherwise the lead has a line of its own and the trail takes the whole
+// line under it. The least width is the lead's own width unless set.
+class ShareLineLayout : public QLayout {
+ public:
+  ShareLineLayout(QWidget* parent, int gap);
+  ~ShareLineLayout() override;
+  void setLeadMinimum(int width) { leadMinimum_ = width; }
+  // Whether both items stand on one line at the present width.
+  bool sharesLine() const { return sharesLine_; }
+
+  void addItem(QLayoutItem* item) override { items_.append(item); }
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int i) const override { return i >= 0 && i < items_.size() ? items_[i] : nullptr; }
+  QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+  Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+  QSize sizeHint() const override;
+  QSize minimumSize() const override;
+  void setGeometry(const QRect& rect) override;
+
+ private:
+  int leadNeed() const;
+  int arrange(const QRect& rect, bool apply) const;
+  QList<QLayoutItem*> items_;
+  int gap_;
+  int leadMinimum_ = -1;
+  mutable bool sharesLine_ = true;
+};
+
 class PanelShell : public QWidget {
   Q_OBJECT
  public:
@@ -84,6 +116,8 @@ class PanelShell : public QWidget {
   // Appends an action control to the header's far end (in the order of the calls).
   void addHeaderAction(QWidget* action);
   QList<QWidget*> headerActions() const { return actions_; }
+  // Whether the actions stand beside the title (otherwise on a line under it).
+  bool actionsBesideTitle() const;
   // The body, filling the rest; replaces nothing once set (call once).
   void setBody(QWidget* body);
   QWidget* body() const { return body_; }
@@ -95,7 +129,9 @@ class PanelShell : public QWidget {
 
  private:
   QLabel* title_;
-  QHBoxLayout* header_;
+  ShareLineLayout* header_;
+  QWidget* actionBox_;
+  QHBoxLayout* actionRow_;
   QVBoxLayout* column_;
   QWidget* body_ = nullptr;
   QList<QWidget*> actions_;

@@ -60,6 +60,7 @@ constexpr int kButtonGap = 10;
 // shopper's name.
 constexpr int kActionsWidth = 4 * kButton + 3 * kButtonGap;
 constexpr int kGap = 12;
+constexpr int kNarrowGap = 6;
 constexpr QRgb kAmber = 0xFFD79B2B;
 
 // The strip over the list with the column captions, laid out on the list's own columns.
@@ -98,75 +99,28 @@ class ShortageHeader : public QWidget {
   ShortageList* list_;
 };
 
-// The search field and the chips box share one line when the field keeps room for its whole
-// hint beside the chips (the field at the start edge, taking what the chips leave); otherwise
-// the field has a line of its own and the chips flow under it. One line keeps room for four
-// records under the figures on a 768-point screen.
-class SearchAndChipsLayout : public QLayout {
- public:
-  SearchAndChipsLayout(QWidget* parent, int gap) : QLayout(parent), gap_(gap) {
-    setContentsMargins(0, 0, 0, 0);
-  }
-  ~SearchAndChipsLayout() override {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-  }
-  // The least width of the field on a shared line.
-  void setFieldMinimum(int width) { fieldMinimum_ = width; }
-
-  void addItem(QLayoutItem* item) override { items_.append(item); }
-  int count() const override { return static_cast<int>(items_.size()); }
-  QLayoutItem* itemAt(int i) const override { return i >= 0 && i < items_.size() ? items_[i] : nullptr; }
-  QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
-  Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-  QSize sizeHint() const override {
-    if (items_.size() < 2) return {};
-    return {fieldMinimum_ + gap_ + items_[1]->sizeHint().width(), heightForWidth(QWIDGETSIZE_MAX)};
-  }
-  QSize minimumSize() const override {
-    if (items_.size() < 2) return {};
-    // The height follows the width (heightForWidth); at least the field's.
-    const int width = std::max(items_[0]->minimumSize().width(), items_[1]->minimumSize().width());
-    return {width, items_[0]->sizeHint().height()};
-  }
-  void setGeometry(const QRect& rect) override {
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
-  }
-
- private:
-  int arrange(const QRect& rect, bool apply) const {
-    if (items_.size() < 2) return 0;
-    QLayoutItem* field = items_[0];
-    QLayoutItem* chips = items_[1];
-    const int fieldHeight = field->sizeHint().height();
-    const int chipsWidth = chips->sizeHint().width();
-    const bool rtl = parentWidget() != nullptr && parentWidget()->isRightToLeft();
-    if (rect.width() >= fieldMinimum_ + gap_ + chipsWidth) {
-      const int chipsHeight = chips->heightForWidth(chipsWidth);
-      const int height = std::max(fieldHeight, chipsHeight);
-      if (apply) {
-        const int fieldWidth = rect.width() - gap_ - chipsWidth;
-        const QRect fieldBox(rtl ? rect.right() + 1 - fieldWidth : rect.left(), rect.top(), fieldWidth, height);
-        field->setGeometry(QRect(fieldBox.left(), rect.top() + (height - fieldHeight) / 2, fieldWidth, fieldHeight));
-        chips->setGeometry(QRect(rtl ? rect.left() : rect.right() + 1 - chipsWidth,
-                                 rect.top() + (height - chipsHeight) / 2, chipsWidth, chipsHeight));
-      }
-      return height;
+// The status menu at its narrowest: its longest label and its chevron, whole.
+int statusNeed() {
+  static const int need = [] {
+    const QFontMetricsF metrics(panelFont(13, 800));
+    double widest = 0;
+    for (ShortageStatus status : allShortageStatuses) {
+      widest = std::max(widest, metrics.horizontalAdvance(labelOf(status)));
     }
-    const int chipsHeight = chips->heightForWidth(rect.width());
-    if (apply) {
-      field->setGeometry(QRect(rect.left(), rect.top(), rect.width(), fieldHeight));
-      chips->setGeometry(QRect(rect.left(), rect.top() + fieldHeight + gap_, rect.width(), chipsHeight));
-    }
-    return fieldHeight + gap_ + chipsHeight;
-  }
+    return static_cast<int>(std::ceil(widest)) + 38 + 4;
+  }();
+  return need;
+}
 
-  QList<QLayoutItem*> items_;
-  int gap_;
-  int fieldMinimum_ = 0;
-};
+// What the record block needs for a record number of the day's form and an 11-digit phone
+// side by side, so that both read whole.
+int numberLineNeed() {
+  static const int need = static_cast<int>(std::ceil(
+      QFontMetricsF(panelFont(12, 600))
+          .horizontalAdvance(QStringLiteral("DNS-20260000-000") + texts::numberPhoneSeparator +
+                             QStringLiteral("07700000000")))) + 6;
+  return need;
+}
 
 // The width of the dates block: its widest pill.
 int datesNeed() {
@@ -196,8 +150,8 @@ ShortageList::ShortageList(AppController& controller, QWidget* parent)
   setObjectName(QStringLiteral("shortageList"));
   // Narrower than this, the columns would lie over one another (a 1024-point screen): the
   // register scrolls sideways instead, every column whole. The thin scroll bar takes 6 points.
-  setMinimumWidth(2 * kRowInset + kBar + kRecordMinimum + datesNeed() + kStatusWidth + kActionsWidth +
-                  4 * kGap + 6);
+  setMinimumWidth(2 * kRowInset + kBar + kRecordMinimum + datesNeed() + statusNeed() + kActionsWidth +
+                  4 * kNarrowGap + 6);
 }
 
 void ShortageList::setRecords(const QList<DailyShortage>& records) {
@@ -210,8 +164,16 @@ void ShortageList::setRecords(const QList<DailyShortage>& records) {
 
 ShortageList::Columns ShortageList::columnsFor(const QRect& r, bool rtl) {
   const QRect inner = r.adjusted(kRowInset, kRowPadding, -kRowInset, -kRowPadding);
-  const int flexible =
-      std::max(0, inner.width() - kBar - kStatusWidth - kActionsWidth - 4 * kGap);
+  // The status menu gives up width (down to its longest label and chevron, whole) where the
+  // record number and the phone would not read whole side by side; then the gaps between the
+  // columns narrow too.
+  const int need = numberLineNeed() + datesNeed();
+  const int statusFloor = std::min(statusNeed(), kStatusWidth);
+  const auto besideFor = [&](int gap) { return inner.width() - kBar - kActionsWidth - 4 * gap; };
+  const int gap = besideFor(kGap) - statusFloor >= need ? kGap : kNarrowGap;
+  const int beside = besideFor(gap);
+  const int statusWidth = std::clamp(beside - need, statusFloor, kStatusWidth);
+  const int flexible = std::max(0, beside - statusWidth);
   // The dates block holds three short pills; what it does not need goes to the names.
   const int datesWidth = std::min(flexible - flexible * 3 / 5, datesNeed());
   const int recordWidth = flexible - datesWidth;
@@ -220,13 +182,13 @@ ShortageList::Columns ShortageList::columnsFor(const QRect& r, bool rtl) {
   // Lays the next column from the start edge on.
   const auto take = [&](int width) {
     const QRect column(rtl ? edge - width : edge, inner.top(), width, inner.height());
-    edge = rtl ? edge - width - kGap : edge + width + kGap;
+    edge = rtl ? edge - width - gap : edge + width + gap;
     return column;
   };
   c.bar = take(kBar);
   c.record = take(recordWidth);
   c.dates = take(datesWidth);
-  c.status = take(kStatusWidth);
+  c.status = take(statusWidth);
   c.actions = take(kActionsWidth);
   return c;
 }
@@ -408,6 +370,10 @@ QString ShortageList::fullTextAt(const QPoint& pos) const {
   if (boxes.number.contains(pos) && cut(panelFont(12, 600), record.recordNumber, boxes.number)) {
     return record.recordNumber;
   }
+  if (boxes.phone.contains(pos) &&
+      cut(panelFont(12, 600), texts::numberPhoneSeparator + phoneText(record), boxes.phone)) {
+    return phoneText(record);
+  }
   if (boxes.items.contains(pos) && cut(panelFont(12, 700), itemNames(record), boxes.items)) {
     return itemNames(record);
   }
@@ -555,7 +521,7 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   column->addLayout(figuresRow);
 
   auto* filterBox = new QWidget(body);
-  auto* filterRow = new SearchAndChipsLayout(filterBox, 8);
+  auto* filterRow = new ShareLineLayout(filterBox, 8);
   search_ = new QLineEdit(filterBox);
   search_->setObjectName(QStringLiteral("shortageSearch"));
   search_->setPlaceholderText(texts::searchHint);
@@ -566,8 +532,9 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   // Every change of the text asks the store again; the controller keeps the text.
   connect(search_, &QLineEdit::textChanged, this,
           [this](const QString& text) { controller_.setShortageSearch(text); });
-  // Beside the chips the field keeps its whole hint, its search icon and its padding.
-  filterRow->setFieldMinimum(search_->fontMetrics().horizontalAdvance(texts::searchHint) + 64);
+  // The field and the chips share one line when the field keeps its whole hint, its search icon
+  // and its padding beside them: one line keeps room for four records on a 768-point screen.
+  filterRow->setLeadMinimum(search_->fontMetrics().horizontalAdvance(texts::searchHint) + 64);
   filterRow->addWidget(search_);
 
   // The chips wrap onto a second line on a narrow panel rather than widen it past the screen.

@@ -49,7 +49,8 @@ class ShortageList : public PaintedRowList {
 
   // The columns of a row, from the start edge: the status bar, the record block (3 shares),
   // the dates block (2 shares, but no wider than its pills need, the rest going to the record
-  // block), the status menu (150) and the actions (190: their four buttons, whole). The header
+  // block), the status menu (150; narrower on a narrow row, down to its longest label, so that
+  // the record number and the phone read whole) and the actions (190: their four buttons, whole). The header
   // strip uses the same columns.
   struct Columns {
     QRect bar, record, dates, status, actions;
@@ -70,7 +71,7 @@ class ShortageList : public PaintedRowList {
     QPointF pills;
   };
   TextBoxes textBoxesFor(const DailyShortage& record, const QRect& rowRect) const;
-  // The text a point of a row shows in full as its tooltip (a name or number cut short), or
+  // The text a point of a row shows in full as its tooltip (a name, number or phone cut short), or
   // an empty text.
   QString fullTextAt(const QPoint& viewportPos) const;
 
