@@ -19,6 +19,15 @@ class CatalogFitTest : public CatalogPanelsTest {
     CatalogPanelsTest::SetUp();
     ASSERT_EQ(window_->size(), QSize(1366, 768));
   }
+
+  // The register in a window of the given size, laid out.
+  PurchasesPanel* registerOn(QSize size) {
+    window_->resize(size);
+    settle();
+    auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
+    settle();
+    return panel;
+  }
 };
 
 TEST_F(CatalogFitTest, RegisterShowsFourRecordsWholeNamesAndNumbersThatKeepTheirEnding) {
@@ -136,11 +145,8 @@ TEST_F(CatalogFitTest, At1280TheRecordNumberAndPhoneAreWholeAndACutLatinNameEnds
   const QFontMetricsF lineFont(panelFont(12, 600));
   const QString tail = catalog_texts::numberPhoneSeparator + phone;
   for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
-    window_->resize(size);
-    settle();
-    auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
+    PurchasesPanel* panel = registerOn(size);
     ASSERT_NE(panel, nullptr);
-    settle();
     ShortageList* list = panel->list();
     ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
     int row = 0;
@@ -185,11 +191,8 @@ TEST_F(CatalogFitTest, At1280AShoppersNameIsWholeAndThePillsCoverNoText) {
   for (const QString& name : names) saveRecord(name, ShortageStatus::preparing, -2, -1);
   saveRecord(QStringLiteral("Dijla"), ShortageStatus::fresh, 0, 1);
   for (const QSize size : {QSize(1280, 800), QSize(1366, 768)}) {
-    window_->resize(size);
-    settle();
-    auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
+    PurchasesPanel* panel = registerOn(size);
     ASSERT_NE(panel, nullptr);
-    settle();
     ShortageList* list = panel->list();
     ASSERT_EQ(list->rowCount(), 3);
     for (int row = 0; row < list->rowCount(); ++row) {
