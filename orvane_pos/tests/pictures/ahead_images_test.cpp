@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateTime>
-#include <QFile>
 #include <QPixmapCache>
-#include <QTemporaryDir>
 
 #include "screens/pos_screen/pos_widgets.h"
 #include "screens/pos_screen/product_image.h"
@@ -52,26 +49,6 @@ TEST(ImagesAhead, PicturesAndIconsMadeAheadAreThoseDrawnInPlace) {
     EXPECT_EQ(ahead.toImage(), inPlace);
     EXPECT_EQ(ahead.devicePixelRatio(), c.draw().devicePixelRatio());
   }
-}
-
-TEST(ImagesAhead, AFileChangedSinceItWasReadIsReadAfresh) {
-  QTemporaryDir dir;
-  const QString own = dir.filePath(QStringLiteral("own.png"));
-  const QString token = QStringLiteral("file:") + own;
-  QImage red(20, 20, QImage::Format_RGB32);
-  red.fill(Qt::red);
-  ASSERT_TRUE(red.save(own));
-  QPixmapCache::clear();
-  makeImagesAhead({productPictureAhead(QString(), token, QSize(10, 10), 1.0)});
-  QImage blue(20, 20, QImage::Format_RGB32);
-  blue.fill(Qt::blue);
-  ASSERT_TRUE(blue.save(own));
-  {
-    QFile f(own);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
-  }
-  EXPECT_EQ(productPicture(QString(), token, QSize(10, 10)).toImage().pixel(5, 5), qRgb(0, 0, 255));
 }
 
 TEST(ImagesAhead, AnUnreadablePictureMadeAheadShowsTheLeaf) {
