@@ -48,6 +48,13 @@ QString dropDownRules() {
 
 }  // namespace
 
+namespace {
+
+// The box a chevron centred on centre covers, its pen included.
+QRectF chevronBox(const QPointF& centre) { return {centre.x() - 6, centre.y() - 3.5, 12, 7}; }
+
+}  // namespace
+
 void paintDropDownChevron(QPainter& p, const QPointF& centre, const QColor& color) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
@@ -167,10 +174,13 @@ void DropDown::paintEvent(QPaintEvent*) {
   opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight,
                                              std::max(0, textRect().width()));
   painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
-  // At the end of the reading order: the left in Arabic.
-  const double cx = isRightToLeft() ? 18.0 : width() - 18.0;
-  paintDropDownChevron(painter, QPointF(cx, height() / 2.0),
+  paintDropDownChevron(painter, chevronRect().center(),
                        isEnabled() ? rgb(control_colors::chevron) : rgb(control_colors::disabledTone));
+}
+
+QRectF DropDown::chevronRect() const {
+  // At the end of the reading order: the left in Arabic.
+  return chevronBox(QPointF(isRightToLeft() ? 18.0 : width() - 18.0, height() / 2.0));
 }
 
 void DropDown::wheelEvent(QWheelEvent* event) {
@@ -224,9 +234,12 @@ void DropDownButton::paintEvent(QPaintEvent*) {
   initStyleOption(&opt);
   opt.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
   p.drawComplexControl(QStyle::CC_ToolButton, opt);
-  const double cx = isRightToLeft() ? 14.0 : width() - 14.0;
-  paintDropDownChevron(p, QPointF(cx, height() / 2.0),
+  paintDropDownChevron(p, chevronRect().center(),
                        isEnabled() ? rgb(control_colors::chevron) : rgb(control_colors::disabledTone));
+}
+
+QRectF DropDownButton::chevronRect() const {
+  return chevronBox(QPointF(isRightToLeft() ? 14.0 : width() - 14.0, height() / 2.0));
 }
 
 // ---- Switch --------------------------------------------------------------------------------

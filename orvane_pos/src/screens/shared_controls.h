@@ -45,6 +45,9 @@ class DropDown : public QComboBox {
 
   // The current entry as drawn at the present width (cut with an ellipsis when too long).
   QString shownText() const;
+  // Where the chevron is drawn, and where the entry's text may go (never over the chevron).
+  QRectF chevronRect() const;
+  QRect textRect() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -56,7 +59,6 @@ class DropDown : public QComboBox {
   bool event(QEvent* event) override;
 
  private:
-  QRect textRect() const;
   mutable int hintWidth_ = -1;  // the width asked of the layout; -1 until measured
 };
 
@@ -66,6 +68,8 @@ class DropDownButton : public QToolButton {
   Q_OBJECT
  public:
   explicit DropDownButton(QWidget* parent = nullptr);
+  // Where the chevron is drawn.
+  QRectF chevronRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

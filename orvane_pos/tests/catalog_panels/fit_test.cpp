@@ -1,5 +1,5 @@
 // On a 1366 x 768 counter screen the register shows its actions, its four figures on one row
-// and at least four records, each telling its record number and shopper apart; the products
+// and at least four records without scrolling, each telling its record number and shopper apart; the products
 // panel shows its actions and list; the record dialog keeps its actions on the screen.
 #include <QScrollArea>
 #include <QScrollBar>
@@ -8,6 +8,7 @@
 
 #include "catalog_fixture.h"
 #include "on_screen.h"
+#include "screens/management_panels/catalog_texts.h"
 #include "screens/management_panels/products_panel.h"
 #include "screens/management_panels/purchases_panel.h"
 #include "screens/management_panels/shortage_dialog.h"
@@ -21,9 +22,16 @@ class CatalogFitTest : public CatalogPanelsTest {
 };
 
 TEST_F(CatalogFitTest, RegisterShowsFourRecordsWholeNamesAndNumbersThatKeepTheirEnding) {
-  for (int i = 0; i < 6; ++i) saveRecord(QStringLiteral("Restaurant Dijla"), ShortageStatus::fresh, 0, -1);
+  // A busy day: the chips carry counts of two and three digits (110 today, 55 due tomorrow, 28
+  // ready, ...), and the search still shares their line.
+  for (int i = 0; i < 110; ++i) {
+    saveRecord(QStringLiteral("Restaurant Dijla"),
+               i % 4 == 0 ? ShortageStatus::ready : i % 4 == 1 ? ShortageStatus::cancelled : ShortageStatus::fresh, 0,
+               i % 2 == 0 ? -1 : 1);
+  }
   auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
   ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->chips().first()->text().endsWith(QStringLiteral("110")));
   EXPECT_TRUE(shownWhole(panel, window_.get()));
   for (QWidget* action : panel->headerActions()) EXPECT_TRUE(shownWhole(action, panel));
   EXPECT_TRUE(shownWhole(panel->cards(), panel));
@@ -33,14 +41,14 @@ TEST_F(CatalogFitTest, RegisterShowsFourRecordsWholeNamesAndNumbersThatKeepTheir
     EXPECT_EQ(card->geometry().top(), 0);
   }
   EXPECT_TRUE(shownWhole(panel->searchField(), panel));
+  EXPECT_TRUE(shownWhole(panel->refreshButton(), panel));
   for (QPushButton* chip : panel->chips()) EXPECT_TRUE(shownWhole(chip, panel));
-  // Under the figures, the search and the chips a 768-point screen has room for two records;
-  // the body scrolls, and the list, scrolled into view, shows four at once.
+  // Freshly shown, nothing scrolled: four records lie whole under the figures, the search and
+  // the chips.
   ShortageList* list = panel->list();
-  EXPECT_GE(rowsInView(list, list->rowHeight(), 8), 4);
-  panel->bodyScroller()->ensureWidgetVisible(list, 0, 0);
-  settle();
-  EXPECT_TRUE(shownWhole(list, panel));
+  EXPECT_EQ(panel->bodyScroller()->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+  for (int row = 0; row < 4; ++row) EXPECT_TRUE(shownWhole(list->viewport(), list->rowRect(row), panel)) << row;
 
   // An overdue record: name, status pill and overdue pill; the whole name still fits, and a
   // number cut short keeps its per-day ending.
@@ -141,4 +149,40 @@ TEST_F(CatalogFitTest, At1280TheRecordNumberStaysDistinctAndACutLatinNameEndsInI
   EXPECT_EQ(textDirectionOf(record.shopperName, Qt::RightToLeft), Qt::LeftToRight);
   EXPECT_EQ(textDirectionOf(QStringLiteral("مطعم Dijla"), Qt::LeftToRight), Qt::RightToLeft);
   EXPECT_EQ(textDirectionOf(QStringLiteral("0770 • 12"), Qt::RightToLeft), Qt::RightToLeft);
+}
+
+// A shopper's name is whole on a 1280 x 800 screen, Latin or Arabic, even beside an overdue
+// record's two pills: the pills give way to the name, and never cover it or the item names.
+TEST_F(CatalogFitTest, At1280AShoppersNameIsWholeAndThePillsCoverNoText) {
+  const QStringList names = {QStringLiteral("Hotel Al-Rasheed Kit"),  // 20 letters
+                             QStringLiteral("مطعم أبو علي الرافدين")};
+  const QFontMetricsF nameFont(panelFont(15, 800));
+  ASSERT_GE(nameFont.horizontalAdvance(names[1]), nameFont.horizontalAdvance(names[0]) - 10);
+  for (const QString& name : names) saveRecord(name, ShortageStatus::preparing, -2, -1);
+  saveRecord(QStringLiteral("Dijla"), ShortageStatus::fresh, 0, 1);
+  for (const QSize size : {QSize(1280, 800), QSize(1366, 768)}) {
+    window_->resize(size);
+    settle();
+    auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
+    ASSERT_NE(panel, nullptr);
+    settle();
+    ShortageList* list = panel->list();
+    ASSERT_EQ(list->rowCount(), 3);
+    for (int row = 0; row < list->rowCount(); ++row) {
+      const DailyShortage& record = list->recordAt(row);
+      const QRect rowRect = list->rowRect(row);
+      const ShortageList::TextBoxes boxes = list->textBoxesFor(record, rowRect);
+      const QRect recordBlock = ShortageList::columnsFor(rowRect, true).record;
+      EXPECT_GE(boxes.name.width(), nameFont.horizontalAdvance(record.shopperName))
+          << size.width() << " " << record.shopperName.toStdString();
+      EXPECT_TRUE(list->fullTextAt(boxes.name.center().toPoint()).isEmpty());
+      // The status pill (and the overdue pill after it) inside the record block, over no text.
+      const double pillsWidth = miniPillWidth(labelOf(record.status)) +
+                                (record.isOverdueOn(models::nowLocal().date()) ? 6 + miniPillWidth(catalog_texts::overduePill) : 0);
+      const QRectF pills(boxes.pills.x() - pillsWidth, boxes.pills.y(), pillsWidth, 22);
+      EXPECT_TRUE(QRectF(recordBlock).contains(pills)) << size.width() << " " << row;
+      EXPECT_FALSE(pills.intersects(boxes.name)) << size.width() << " " << row;
+      EXPECT_FALSE(pills.intersects(boxes.items)) << size.width() << " " << row;
+    }
+  }
 }

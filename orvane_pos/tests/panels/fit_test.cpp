@@ -165,3 +165,30 @@ TEST_F(PanelsFitTest, At1280TheRecentSalesShowEveryColumnAndTotalsOnOneLine) {
   }
   EXPECT_GE(panel->auditList()->width(), 150);
 }
+
+// On a 1024 x 768 screen the customers' phones and addresses stay readable, on a second line
+// where one is too short, beside a large balance, and none of the three figures is cut.
+TEST_F(PanelsFitTest, At1024ACustomersPhoneAndAddressAreWholeAndNoFigureIsCut) {
+  const QStringList addresses = {QStringLiteral("حي السلام، شارع فلسطين قرب الجامع"),
+                                 QStringLiteral("السوق الكبير"), QStringLiteral("Karrada, Street 62")};
+  for (int i = 0; i < addresses.size(); ++i) {
+    ASSERT_TRUE(controller()
+                    .addCustomer(addresses[i], QStringLiteral("زبون %1").arg(i), QStringLiteral("0750111223%1").arg(i), 0)
+                    .ok);
+  }
+  for (const QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+    SCOPED_TRACE(size.width());
+    window_->resize(size);
+    settle();
+    CustomersPanel* panel = openModule<CustomersPanel>(QStringLiteral("customers"));
+    ASSERT_NE(panel, nullptr);
+    settle();
+    EXPECT_TRUE(noCardCut(panel->metrics(), panel, 3));
+    const QList<CustomerCard*> cards = panel->cards();
+    ASSERT_EQ(cards.size(), addresses.size());
+    for (CustomerCard* card : cards) {
+      EXPECT_TRUE(shownWhole(card, panel));
+      EXPECT_EQ(card->shownDetail().join(QLatin1Char(' ')), card->detailText());
+    }
+  }
+}

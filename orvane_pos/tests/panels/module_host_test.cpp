@@ -145,7 +145,7 @@ TEST_F(PanelsTest, MetricCardsCutLongTextsAndKeepOneRowOnANarrowPanel) {
   // 4 cards of 190 with gaps of 12 need 796 points: at 800 they stand at full width; right to
   // left, the first at the right edge.
   EXPECT_FALSE(row.scrolls());
-  EXPECT_EQ(row.height(), 74);
+  EXPECT_EQ(row.height(), MetricCard::kHeight);
   EXPECT_EQ(card->mapTo(&row, QPoint(card->width() - 1, 0)).x(), 799);
   // At 700 they share the width on one row; at 500 they keep their least width and the row
   // scrolls sideways, still one row high (with room for its thin scroll bar).
@@ -160,7 +160,7 @@ TEST_F(PanelsTest, MetricCardsCutLongTextsAndKeepOneRowOnANarrowPanel) {
     EXPECT_GE(c->width(), MetricCard::kMinWidth);
     EXPECT_EQ(c->geometry().top(), 0);
   }
-  EXPECT_LT(row.height(), 2 * 74);
+  EXPECT_LT(row.height(), 2 * MetricCard::kHeight);
   // Scrolled anywhere, by the bar or the wheel, each card is in sight whole or not at all: the
   // edge of the row never cuts a figure; the first cards stand at the start edge.
   auto* scroll = row.findChild<QScrollArea*>(QStringLiteral("metricScroll"));

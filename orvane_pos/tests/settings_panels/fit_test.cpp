@@ -1,9 +1,12 @@
 // On a 1366 x 768 counter screen the settings panel shows its section menu, and the scale
 // section its fields with both buttons pinned in sight under it; the users section its actions;
 // the user dialog fits the screen with its role menu and its switch.
+#include <QComboBox>
 #include <QScrollArea>
+#include <QTextLayout>
 
 #include "on_screen.h"
+#include "screens/management_panels/painted_rows.h"
 #include "settings_fixture.h"
 
 class SettingsFitTest : public SettingsPanelTest {
@@ -103,4 +106,86 @@ TEST_F(SettingsFitTest, OnA1024ScreenNoSectionWidensTheWindowAndEveryControlIsRe
     EXPECT_TRUE(shownWhole(button, panel));
     EXPECT_GE(button->width(), button->sizeHint().width());
   }
+}
+
+// A user's grey line stays whole on a 1280 x 800 screen (on two lines where needed), and reads,
+// right to left: login, role, then the count with its noun beside it, Latin names or not.
+TEST_F(SettingsFitTest, UsersLineIsWholeAt1280AndKeepsTheCountBesideItsNoun) {
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
+    window_->resize(size);
+    settle();
+    SettingsPanel* panel = openSettings();
+    ASSERT_NE(panel, nullptr);
+    panel->selectSection(QStringLiteral("users"));
+    settle();
+    const QList<QWidget*> cards = panel->usersSection()->userCards();
+    ASSERT_FALSE(cards.isEmpty());
+    auto* line = cards.first()->findChild<ElidedLabel*>(QStringLiteral("userLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(shownWhole(line, panel)) << size.width();
+    EXPECT_EQ(line->shownText().replace(QLatin1Char('\n'), QLatin1Char(' ')), line->text()) << size.width();
+  }
+
+  ManagedUser user;
+  user.username = QStringLiteral("admin");
+  user.roleName = QStringLiteral("Super Admin");
+  for (int i = 0; i < 12; ++i) user.extraPermissions.insert(QString::number(i));
+  const QString text = userLineText(user);
+  QTextLayout layout(text, panelFont(13, 400));
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine laid = layout.createLine();
+  laid.setLineWidth(2000);
+  layout.endLayout();
+  // Where the middle of each piece is drawn: further left for each later piece.
+  const auto middle = [&](const QString& piece) {
+    const int at = static_cast<int>(text.indexOf(piece));
+    EXPECT_GE(at, 0) << piece.toStdString();
+    return laid.cursorToX(at + static_cast<int>(piece.size()) / 2);
+  };
+  const double login = middle(QStringLiteral("admin"));
+  const double role = middle(QStringLiteral("Super Admin"));
+  const double count = middle(QStringLiteral("12"));
+  const double noun = middle(QStringLiteral("صلاحية إضافية"));
+  EXPECT_GT(login, role);
+  EXPECT_GT(role, count);
+  EXPECT_GT(count, noun);
+}
+
+// The settings' menus are the program's own drop-downs: the user dialog's role menu, and the
+// printer menu, whose chevron stands inside its own field, over none of its text and clear of
+// the refresh button beside it.
+TEST_F(SettingsFitTest, TheRoleAndPrinterMenusAreTheSharedDropDownsWithTheirChevronInside) {
+  UserDialog* dialog = _showUserDialog(window_.get(), controller());
+  ASSERT_NE(dialog, nullptr);
+  settle();
+  const QList<QComboBox*> menus = dialog->findChildren<QComboBox*>();
+  ASSERT_FALSE(menus.isEmpty());
+  for (QComboBox* menu : menus) {
+    auto* shared = qobject_cast<DropDown*>(menu);
+    ASSERT_NE(shared, nullptr) << menu->objectName().toStdString();
+    EXPECT_TRUE(QRectF(shared->rect()).contains(shared->chevronRect()));
+    EXPECT_FALSE(QRectF(shared->textRect()).intersects(shared->chevronRect()));
+  }
+  dialog->reject();
+
+  SettingsPanel* panel = openSettings();
+  ASSERT_NE(panel, nullptr);
+  panel->selectSection(QStringLiteral("program"));
+  settle();
+  SettingsProgramSection* program = panel->programSection();
+  auto* button = qobject_cast<DropDownButton*>(program->printerMenuButton());
+  ASSERT_NE(button, nullptr);
+  const QRectF chevron = button->chevronRect();
+  EXPECT_TRUE(QRectF(button->rect()).contains(chevron));
+  // The text and its icon start at the right edge; the chevron stands past their end.
+  const int textEnd = button->width() - 6 - button->iconSize().width() - 4 -
+                      button->fontMetrics().horizontalAdvance(button->text());
+  EXPECT_LT(chevron.right(), textEnd);
+  const QRect refresh = program->refreshPrintersButton()->geometry();
+  EXPECT_FALSE(QRectF(button->mapTo(program->refreshPrintersButton()->parentWidget(), chevron.topLeft().toPoint()),
+                      chevron.size())
+                   .intersects(refresh));
 }

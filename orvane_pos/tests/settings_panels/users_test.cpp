@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include "app_database/store_users_texts.h"
@@ -23,6 +24,12 @@ class UsersSection : public SettingsPanelTest {
       if (u.username == username) return u;
     }
     return std::nullopt;
+  }
+  // The grey line of a card as read, without the marks that keep each piece's direction.
+  static QString userLine(QWidget* card) {
+    QString text = card->findChild<ElidedLabel*>("userLine")->text();
+    text.remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]")));
+    return text;
   }
   UserDialog* editDialog(SettingsUsersSection* section, int card) {
     section->userCards().at(card)->findChild<QToolButton*>("editUserButton")->click();
@@ -56,9 +63,7 @@ TEST_F(UsersSection, ListsActiveUsersFirstWithTheirRoleAndCount) {
   // Selecting the module loads the users; the list follows without a press on "تحديث".
   const QList<QWidget*> cards = section->userCards();
   ASSERT_EQ(cards.size(), 3);
-  const auto line = [](QWidget* card) {
-    return card->findChild<ElidedLabel*>("userLine")->text();
-  };
+  const auto line = [](QWidget* card) { return userLine(card); };
   EXPECT_EQ(cards[0]->findChild<QLabel*>("userName")->text(), managed("admin")->name);
   EXPECT_TRUE(line(cards[1]).startsWith("clerk - "));
   EXPECT_TRUE(line(cards[1]).contains(QStringLiteral(" - 0 ")));
@@ -83,7 +88,7 @@ TEST_F(UsersSection, EditingKeepsABlankPasswordAndReplacesTheDirectPermissions) 
   showScreen();
   SettingsUsersSection* section = openUsers();
   ASSERT_NE(section, nullptr);
-  EXPECT_TRUE(section->userCards()[1]->findChild<ElidedLabel*>("userLine")->text().contains(
+  EXPECT_TRUE(userLine(section->userCards()[1]).contains(
       QStringLiteral(" - 2 ")));
 
   // Cancel after toggling chips changes nothing.
@@ -112,7 +117,7 @@ TEST_F(UsersSection, EditingKeepsABlankPasswordAndReplacesTheDirectPermissions) 
   EXPECT_EQ(count("role_permissions"), rolePermissions);
   EXPECT_EQ(db()._scalar("SELECT name FROM users WHERE id = ?", {clerk}).toString(), "Clerk Two");
   EXPECT_TRUE(db().authenticateUser("clerk", "old-pin"));
-  EXPECT_TRUE(section->userCards()[1]->findChild<ElidedLabel*>("userLine")->text().contains(
+  EXPECT_TRUE(userLine(section->userCards()[1]).contains(
       QStringLiteral(" - 0 ")));
 }
 

@@ -7,25 +7,30 @@
 #include <QScrollBar>
 #include <QTableView>
 
-::testing::AssertionResult shownWhole(const QWidget* widget, const QWidget* area) {
-  if (widget == nullptr || area == nullptr) return ::testing::AssertionFailure() << "no widget";
-  const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                                      : widget->objectName();
-  if (!widget->isVisible()) return ::testing::AssertionFailure() << name.toStdString() << " is hidden";
-  // The widget's rectangle in the area's coordinates, cut by each ancestor's own rectangle.
-  const QRect whole(widget->mapTo(area->window(), QPoint(0, 0)), widget->size());
+::testing::AssertionResult shownWhole(const QWidget* owner, const QRect& rect, const QWidget* area) {
+  if (owner == nullptr || area == nullptr) return ::testing::AssertionFailure() << "no widget";
+  const QString name = owner->objectName().isEmpty() ? QString::fromLatin1(owner->metaObject()->className())
+                                                     : owner->objectName();
+  if (!owner->isVisible()) return ::testing::AssertionFailure() << name.toStdString() << " is hidden";
+  // The rectangle in the window's coordinates, cut by the owner and by each ancestor's own
+  // rectangle up to the area.
+  const QRect whole(owner->mapTo(area->window(), rect.topLeft()), rect.size());
   QRect seen = whole;
-  for (const QWidget* w = widget->parentWidget(); w != nullptr; w = w->parentWidget()) {
+  for (const QWidget* w = owner; w != nullptr; w = w->parentWidget()) {
     seen &= QRect(w->mapTo(area->window(), QPoint(0, 0)), w->size());
     if (w == area) break;
   }
   if (seen != whole) {
     return ::testing::AssertionFailure()
-           << name.toStdString() << " at (" << whole.x() << "," << whole.y() << ") "
-           << whole.width() << "x" << whole.height() << " shows only " << seen.width() << "x"
-           << seen.height();
+           << name.toStdString() << (rect == owner->rect() ? "" : " (a part of it)") << " at ("
+           << whole.x() << "," << whole.y() << ") " << whole.width() << "x" << whole.height()
+           << " shows only " << seen.width() << "x" << seen.height();
   }
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult shownWhole(const QWidget* widget, const QWidget* area) {
+  return shownWhole(widget, widget == nullptr ? QRect() : widget->rect(), area);
 }
 
 ::testing::AssertionResult allColumnsInView(const QTableView* table) {

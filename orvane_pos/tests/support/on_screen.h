@@ -4,6 +4,7 @@
 // its child).
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <QWidget>
 
 class QAbstractScrollArea;
@@ -12,6 +13,9 @@ class QTableView;
 // The widget is visible and no part of it is cut by its ancestors up to area, nor lies outside
 // area itself.
 ::testing::AssertionResult shownWhole(const QWidget* widget, const QWidget* area);
+// The same for a rectangle drawn by owner (in owner's coordinates, e.g. a painted row): owner
+// itself may cut it too.
+::testing::AssertionResult shownWhole(const QWidget* owner, const QRect& rect, const QWidget* area);
 // Every column of the table is inside its viewport, with no sideways scrolling to reach it.
 ::testing::AssertionResult allColumnsInView(const QTableView* table);
 // Scrolls every scroll area around the widget, the innermost first, so that the whole of it is

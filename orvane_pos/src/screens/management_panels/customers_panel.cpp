@@ -88,8 +88,45 @@ void CustomerCard::showCustomer(const Customer& customer, bool canPay, bool what
   update();
 }
 
-QString CustomerCard::detailText() const {
-  return customer_.phone + panel_texts::phoneAddressSeparator + customer_.address;
+namespace {
+
+QString detailOf(const Customer& customer) {
+  return customer.phone + panel_texts::phoneAddressSeparator + customer.address;
+}
+
+}  // namespace
+
+QString CustomerCard::detailText() const { return detailOf(customer_); }
+
+int CustomerCard::room() const {
+  // The card's row: its padding, then "تسديد" and the 40-point reminder, 8 apart, at the far end.
+  return width() - 2 * kPadding - pay_->sizeHint().width() - 8 - 40;
+}
+
+int CustomerCard::textWidthFor(const Customer& customer) const {
+  // The room between the start edge and the buttons (the balance, the badge and the gaps). The
+  // buttons keep their own widths at the far end, whether laid out yet or not.
+  const int free = room() - kBadge - 12 - 8;
+  const int balanceWidth =
+      QFontMetrics(cardFont(16, 900)).horizontalAdvance(MoneyFormatter::money(customer.currentBalance)) + 8;
+  return std::max(20, free - balanceWidth - 12);
+}
+
+bool CustomerCard::detailFitsOneLine(const Customer& customer) const {
+  return QFontMetrics(cardFont(12, 400)).horizontalAdvance(detailOf(customer)) <= textWidthFor(customer);
+}
+
+bool CustomerCard::tall() const { return height() >= kTallHeight; }
+
+int CustomerCard::detailWidth() const {
+  // On a tall card the balance stands on the name's line, and the detail lines run under both.
+  return tall() ? room() - kBadge - 12 - 8 : textWidthFor(customer_);
+}
+
+QStringList CustomerCard::shownDetail() const {
+  // A narrow card (a 1024-point screen) breaks the line after the phone or within the address
+  // rather than drop the address.
+  return wrappedLines(detailText(), QFontMetrics(cardFont(12, 400)), detailWidth(), tall() ? 2 : 1);
 }
 
 QString CustomerCard::balanceText() const { return MoneyFormatter::money(customer_.currentBalance); }
@@ -106,8 +143,6 @@ void CustomerCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  // The room left of the buttons (right of them in a left-to-right layout).
-  const int buttonsEdge = rtl ? pay_->geometry().right() + 1 : pay_->geometry().left();
   const int start = rtl ? width() - kPadding : kPadding;  // the start edge
   const auto span = [&](int fromStart, int length) {
     // A rectangle `length` wide that begins `fromStart` points from the start edge.
@@ -124,24 +159,31 @@ void CustomerCard::paintEvent(QPaintEvent*) {
 
   const QFont balanceFont = cardFont(16, 900);
   const int balanceWidth = QFontMetrics(balanceFont).horizontalAdvance(balanceText()) + 8;
-  const int free = std::abs(buttonsEdge - start) - kBadge - 12 - 8;
-  const int textWidth = std::max(20, free - balanceWidth - 12);
+  const int textWidth = textWidthFor(customer_);
   const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
   const QRect text = span(kBadge + 12, textWidth);
-  const int half = height() / 2;
+  const QRect detailBox = span(kBadge + 12, detailWidth());
+  const QStringList detail = shownDetail();
+  // The name over the detail lines, the whole block centred in the card.
+  const int lineHeight = 20;
+  const int nameHeight = 26;
+  const int top = (height() - nameHeight - 2 - lineHeight * static_cast<int>(detail.size())) / 2;
   p.setFont(cardFont(15, 900));
   p.setPen(QColor(0xFF102833));
-  p.drawText(QRect(text.x(), 6, text.width(), half - 4), align | Qt::AlignBottom,
+  p.drawText(QRect(text.x(), top, text.width(), nameHeight), align,
              p.fontMetrics().elidedText(customer_.name, Qt::ElideRight, text.width()));
   p.setFont(cardFont(12, 400));
   p.setPen(QColor::fromRgba(meaning_colors::secondaryText));
-  p.drawText(QRect(text.x(), half + 2, text.width(), half - 8), align | Qt::AlignTop,
-             p.fontMetrics().elidedText(detailText(), Qt::ElideRight, text.width()));
+  for (int i = 0; i < detail.size(); ++i) {
+    p.drawText(QRect(detailBox.x(), top + nameHeight + 2 + i * lineHeight, detailBox.width(), lineHeight),
+               align, detail[i]);
+  }
   p.setFont(balanceFont);
   p.setPen(balanceColor());
-  const int balanceFrom = std::abs(buttonsEdge - start) - 8 - balanceWidth;
-  p.drawText(span(balanceFrom, balanceWidth), Qt::AlignTrailing | Qt::AlignVCenter,
-             balanceText());
+  const int balanceFrom = room() - 8 - balanceWidth;
+  const QRect balance = span(balanceFrom, balanceWidth);
+  p.drawText(tall() ? QRect(balance.x(), top, balance.width(), nameHeight) : balance,
+             Qt::AlignTrailing | Qt::AlignVCenter, balanceText());
 }
 
 // ---- Dialogs -------------------------------------------------------------------------------
@@ -182,8 +224,7 @@ DebtPaymentDialog::DebtPaymentDialog(AppController& controller, const Customer& 
 // ---- List --------------------------------------------------------------------------------
 
 namespace {
-constexpr int kCardHeight = 66;
-constexpr int kCardPitch = kCardHeight + 8;
+constexpr int kCardGap = 8;
 }  // namespace
 
 CustomerList::CustomerList(QWidget* parent) : QScrollArea(parent) {
@@ -217,10 +258,24 @@ void CustomerList::resizeEvent(QResizeEvent* event) {
 void CustomerList::placeCards() {
   const int count = static_cast<int>(customers_.size());
   const int width = viewport()->width() - 4;
-  rows_->resize(width, std::max(0, count * kCardPitch - 8));
+  if (pool_.isEmpty()) {
+    auto* card = new CustomerCard(rows_);
+    card->hide();
+    connect(card, &CustomerCard::payRequested, this, &CustomerList::payRequested);
+    pool_.append(card);
+  }
+  // Every card takes two detail lines when one customer's phone and address need them, so that
+  // the list keeps one pitch.
+  pool_.first()->resize(width, CustomerCard::kShortHeight);
+  const bool tall = std::any_of(customers_.cbegin(), customers_.cend(), [this](const Customer& c) {
+    return !pool_.first()->detailFitsOneLine(c);
+  });
+  const int cardHeight = tall ? CustomerCard::kTallHeight : CustomerCard::kShortHeight;
+  const int pitch = cardHeight + kCardGap;
+  rows_->resize(width, std::max(0, count * pitch - kCardGap));
   const int top = verticalScrollBar()->value();
-  first_ = std::clamp(top / kCardPitch, 0, std::max(0, count - 1));
-  const int last = std::min(count - 1, (top + viewport()->height()) / kCardPitch);
+  first_ = std::clamp(top / pitch, 0, std::max(0, count - 1));
+  const int last = std::min(count - 1, (top + viewport()->height()) / pitch);
   inView_ = count == 0 ? 0 : last - first_ + 1;
   while (pool_.size() < inView_) {
     auto* card = new CustomerCard(rows_);
@@ -234,7 +289,7 @@ void CustomerList::placeCards() {
       continue;
     }
     const int index = first_ + i;
-    card->setGeometry(0, index * kCardPitch, width, kCardHeight);
+    card->setGeometry(0, index * pitch, width, cardHeight);
     card->showCustomer(customers_[index], canPay_, whatsapp_);
     card->show();
   }

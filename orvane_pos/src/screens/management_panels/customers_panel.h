@@ -24,9 +24,19 @@ class CustomerCard : public QWidget {
   const Customer& customer() const { return customer_; }
   bool overLimit() const { return overLimit_; }
 
+  // A card is kShortHeight high, or kTallHeight where the phone and address take two lines;
+  // the balance then stands on the name's line, and the phone and address run under both.
+  static constexpr int kShortHeight = 66;
+  static constexpr int kTallHeight = 84;
+
   // The texts as the card paints them.
   QString detailText() const;
   QString balanceText() const;
+  // The phone and address as drawn at the card's size: one line, or two on a tall card when one
+  // is too short (the second cut with an ellipsis only when even two are too short).
+  QStringList shownDetail() const;
+  // Whether this customer's phone and address fit one line of a card of the present width.
+  bool detailFitsOneLine(const Customer& customer) const;
   // Red over the limit, dark blue otherwise.
   QColor balanceColor() const;
   QPushButton* payButton() const { return pay_; }
@@ -39,6 +49,12 @@ class CustomerCard : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The width from the start padding to the buttons, and in it the width of the name and
+  // detail lines beside the badge, before the balance.
+  int room() const;
+  int textWidthFor(const Customer& customer) const;
+  bool tall() const;
+  int detailWidth() const;
   Customer customer_;
   bool overLimit_ = false;
   QPushButton* pay_;

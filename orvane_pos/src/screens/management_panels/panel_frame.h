@@ -109,7 +109,9 @@ class MetricCard : public QWidget {
  public:
   static constexpr int kWidth = 190;
   static constexpr int kMinWidth = 124;
-  static constexpr int kHeight = 74;
+  // Low enough that a register under its figures still shows four records on a 768-point
+  // screen.
+  static constexpr int kHeight = 64;
 
   MetricCard(const QString& title, const QString& value, PanelIcon icon, QRgb tone,
              QWidget* parent = nullptr);

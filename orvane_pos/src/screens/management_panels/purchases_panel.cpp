@@ -45,12 +45,21 @@ QColor withOpacity(QRgb v, double opacity) {
   return c;
 }
 
-constexpr int kRowHeight = 98;
+// A row is the status bar (78 high) with 3 points above and below it: on a 768-point screen
+// four records then fit under the figures, the search and the chips.
+constexpr int kRowHeight = 84;
+constexpr int kRowPadding = 3;
+constexpr int kRowInset = 12;
+// The least width of the record block: a name of some twenty letters, whole.
+constexpr int kRecordMinimum = 140;
 constexpr int kBar = 7;
 constexpr int kStatusWidth = 150;
-constexpr int kActionsWidth = 210;
-constexpr int kGap = 12;
 constexpr int kButton = 40;
+constexpr int kButtonGap = 10;
+// The four action buttons and nothing more: what a wider column would leave empty goes to the
+// shopper's name.
+constexpr int kActionsWidth = 4 * kButton + 3 * kButtonGap;
+constexpr int kGap = 12;
 constexpr QRgb kAmber = 0xFFD79B2B;
 
 // The strip over the list with the column captions, laid out on the list's own columns.
@@ -58,7 +67,7 @@ class ShortageHeader : public QWidget {
  public:
   ShortageHeader(ShortageList* list, QWidget* parent) : QWidget(parent), list_(list) {
     setObjectName(QStringLiteral("shortageHeader"));
-    setFixedHeight(34);
+    setFixedHeight(28);
   }
 
  protected:
@@ -89,9 +98,88 @@ class ShortageHeader : public QWidget {
   ShortageList* list_;
 };
 
+// The search field and the chips box share one line when the field keeps room for its whole
+// hint beside the chips (the field at the start edge, taking what the chips leave); otherwise
+// the field has a line of its own and the chips flow under it. One line keeps room for four
+// records under the figures on a 768-point screen.
+class SearchAndChipsLayout : public QLayout {
+ public:
+  SearchAndChipsLayout(QWidget* parent, int gap) : QLayout(parent), gap_(gap) {
+    setContentsMargins(0, 0, 0, 0);
+  }
+  ~SearchAndChipsLayout() override {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+  }
+  // The least width of the field on a shared line.
+  void setFieldMinimum(int width) { fieldMinimum_ = width; }
+
+  void addItem(QLayoutItem* item) override { items_.append(item); }
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int i) const override { return i >= 0 && i < items_.size() ? items_[i] : nullptr; }
+  QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+  Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+  QSize sizeHint() const override {
+    if (items_.size() < 2) return {};
+    return {fieldMinimum_ + gap_ + items_[1]->sizeHint().width(), heightForWidth(QWIDGETSIZE_MAX)};
+  }
+  QSize minimumSize() const override {
+    if (items_.size() < 2) return {};
+    // The height follows the width (heightForWidth); at least the field's.
+    const int width = std::max(items_[0]->minimumSize().width(), items_[1]->minimumSize().width());
+    return {width, items_[0]->sizeHint().height()};
+  }
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+  }
+
+ private:
+  int arrange(const QRect& rect, bool apply) const {
+    if (items_.size() < 2) return 0;
+    QLayoutItem* field = items_[0];
+    QLayoutItem* chips = items_[1];
+    const int fieldHeight = field->sizeHint().height();
+    const int chipsWidth = chips->sizeHint().width();
+    const bool rtl = parentWidget() != nullptr && parentWidget()->isRightToLeft();
+    if (rect.width() >= fieldMinimum_ + gap_ + chipsWidth) {
+      const int chipsHeight = chips->heightForWidth(chipsWidth);
+      const int height = std::max(fieldHeight, chipsHeight);
+      if (apply) {
+        const int fieldWidth = rect.width() - gap_ - chipsWidth;
+        const QRect fieldBox(rtl ? rect.right() + 1 - fieldWidth : rect.left(), rect.top(), fieldWidth, height);
+        field->setGeometry(QRect(fieldBox.left(), rect.top() + (height - fieldHeight) / 2, fieldWidth, fieldHeight));
+        chips->setGeometry(QRect(rtl ? rect.left() : rect.right() + 1 - chipsWidth,
+                                 rect.top() + (height - chipsHeight) / 2, chipsWidth, chipsHeight));
+      }
+      return height;
+    }
+    const int chipsHeight = chips->heightForWidth(rect.width());
+    if (apply) {
+      field->setGeometry(QRect(rect.left(), rect.top(), rect.width(), fieldHeight));
+      chips->setGeometry(QRect(rect.left(), rect.top() + fieldHeight + gap_, rect.width(), chipsHeight));
+    }
+    return fieldHeight + gap_ + chipsHeight;
+  }
+
+  QList<QLayoutItem*> items_;
+  int gap_;
+  int fieldMinimum_ = 0;
+};
+
+// The width of the dates block: its widest pill.
+int datesNeed() {
+  static const int need = static_cast<int>(std::ceil(std::max(
+      {miniPillWidth(texts::itemsPillPrefix + QStringLiteral("999")),
+       miniPillWidth(texts::recordedPillPrefix + QStringLiteral("00/00")),
+       miniPillWidth(texts::requiredPillPrefix + QStringLiteral("00/00"))}))) + 4;
+  return need;
+}
+
 QString chipStyle() {
   return QStringLiteral(
-             "QPushButton#filterChip { border-radius: 16px; padding: 4px 14px; font-weight: 800; "
+             "QPushButton#filterChip { border-radius: 16px; padding: 2px 6px; font-weight: 800; "
              "min-height: 24px; background: transparent; border: 1px solid #DDE7E3; color: %1; }"
              "QPushButton#filterChip:checked { border: 1px solid %2; color: %3; background: %4; }")
       .arg(rgb(meaning_colors::secondaryText).name(), rgb(meaning_colors::good).name(),
@@ -106,6 +194,10 @@ QString chipStyle() {
 ShortageList::ShortageList(AppController& controller, QWidget* parent)
     : PaintedRowList(kRowHeight, 8, parent), controller_(controller) {
   setObjectName(QStringLiteral("shortageList"));
+  // Narrower than this, the columns would lie over one another (a 1024-point screen): the
+  // register scrolls sideways instead, every column whole. The thin scroll bar takes 6 points.
+  setMinimumWidth(2 * kRowInset + kBar + kRecordMinimum + datesNeed() + kStatusWidth + kActionsWidth +
+                  4 * kGap + 6);
 }
 
 void ShortageList::setRecords(const QList<DailyShortage>& records) {
@@ -117,15 +209,11 @@ void ShortageList::setRecords(const QList<DailyShortage>& records) {
 }
 
 ShortageList::Columns ShortageList::columnsFor(const QRect& r, bool rtl) {
-  const QRect inner = r.adjusted(12, 10, -12, -10);
+  const QRect inner = r.adjusted(kRowInset, kRowPadding, -kRowInset, -kRowPadding);
   const int flexible =
       std::max(0, inner.width() - kBar - kStatusWidth - kActionsWidth - 4 * kGap);
   // The dates block holds three short pills; what it does not need goes to the names.
-  static const int datesNeed = static_cast<int>(std::ceil(std::max(
-      {miniPillWidth(texts::itemsPillPrefix + QStringLiteral("999")),
-       miniPillWidth(texts::recordedPillPrefix + QStringLiteral("00/00")),
-       miniPillWidth(texts::requiredPillPrefix + QStringLiteral("00/00"))}))) + 4;
-  const int datesWidth = std::min(flexible - flexible * 3 / 5, datesNeed);
+  const int datesWidth = std::min(flexible - flexible * 3 / 5, datesNeed());
   const int recordWidth = flexible - datesWidth;
   Columns c;
   int edge = rtl ? inner.right() + 1 : inner.left();
@@ -178,7 +266,7 @@ QList<PaintedRowList::Control> ShortageList::controls(int row, const QRect& r) c
   };
   const int y = c.actions.center().y() - kButton / 2;
   for (int i = 0; i < 4; ++i) {
-    const int offset = i * (kButton + 10);
+    const int offset = i * (kButton + kButtonGap);
     const int x = rtl ? c.actions.right() + 1 - offset - kButton : c.actions.left() + offset;
     list.append({actions[i].id, QRect(x, y, kButton, kButton), actions[i].tip,
                  idle && actions[i].enabled});
@@ -207,7 +295,7 @@ void ShortageList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
   p.setFont(panelFont(15, 800));
   p.setPen(rgb(meaning_colors::neutral));
   drawElidedText(p, boxes.name, record.shopperName, start);
-  QPointF pill(rtl ? boxes.name.left() - 8 : boxes.name.right() + 8, boxes.name.top() + 2);
+  QPointF pill = boxes.pills;
   const QRectF status = drawMiniPill(p, pill, labelOf(record.status), tone, rtl);
   if (overdue) {
     pill.setX(rtl ? status.left() - 6 : status.right() + 6);
@@ -274,8 +362,11 @@ ShortageList::TextBoxes ShortageList::textBoxesFor(const DailyShortage& record, 
                        (overdue ? miniPillWidth(texts::overduePill) + 6 : 0);
   TextBoxes boxes;
   const QFontMetricsF nameMetrics(panelFont(15, 800));
-  const double nameWidth = std::min<double>(nameMetrics.horizontalAdvance(record.shopperName) + 2,
-                                            std::max(40.0, c.record.width() - pills));
+  const double nameNeed = nameMetrics.horizontalAdvance(record.shopperName) + 2;
+  // A narrow row (a 1280-point screen) gives the name its line rather than cut it after a few
+  // letters: the pills then open the items' line, whose names are whole in the tooltip.
+  const bool pillsBesideName = nameNeed + pills <= c.record.width();
+  const double nameWidth = std::min<double>(nameNeed, c.record.width());
   boxes.name = QRectF(rtl ? c.record.right() + 1 - nameWidth : c.record.left(), c.record.top(),
                       nameWidth, 26);
   // When the line is short both give way: the number keeps enough (its per-day ending and part
@@ -291,7 +382,15 @@ ShortageList::TextBoxes ShortageList::textBoxesFor(const DailyShortage& record, 
   const double top = c.record.top() + 28;
   boxes.number = QRectF(rtl ? c.record.right() + 1 - numberWidth : c.record.left(), top, numberWidth, 22);
   boxes.phone = QRectF(rtl ? c.record.left() : c.record.left() + numberWidth, top, tailWidth, 22);
-  boxes.items = QRectF(c.record.left(), c.record.top() + 52, c.record.width(), 24);
+  const double itemsTop = c.record.top() + 52;
+  if (pillsBesideName) {
+    boxes.pills = QPointF(rtl ? boxes.name.left() - 8 : boxes.name.right() + 8, boxes.name.top() + 2);
+    boxes.items = QRectF(c.record.left(), itemsTop, c.record.width(), 24);
+  } else {
+    boxes.pills = QPointF(rtl ? c.record.right() + 1 : c.record.left(), itemsTop + 1);
+    const double itemsWidth = std::max(0.0, c.record.width() - pills);
+    boxes.items = QRectF(rtl ? c.record.left() : c.record.right() + 1 - itemsWidth, itemsTop, itemsWidth, 24);
+  }
   return boxes;
 }
 
@@ -435,38 +534,45 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
 
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 6);
-  column->setSpacing(10);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
 
+  // The figures share their line with "تحديث", and the search its line with the chips: the
+  // list under them keeps room for four records on a 768-point screen.
+  auto* figuresRow = new QHBoxLayout;
+  figuresRow->setSpacing(8);
   cards_ = new MetricRow(body);
   today_ = cards_->addCard(texts::cardToday, PanelIcon::History, meaning_colors::neutral);
   tomorrow_ = cards_->addCard(texts::cardTomorrow, PanelIcon::Truck, meaning_colors::waiting);
   ready_ = cards_->addCard(texts::cardReady, PanelIcon::Box, meaning_colors::good);
   overdue_ = cards_->addCard(texts::cardOverdue, PanelIcon::History, meaning_colors::bad);
-  column->addWidget(cards_);
+  refresh_ = outlinedButton(texts::refresh, CatalogIcon::Refresh, body);
+  refresh_->setObjectName(QStringLiteral("refreshShortages"));
+  connect(refresh_, &QPushButton::clicked, this,
+          [this] { controller_.refreshSideData(false, true); });
+  figuresRow->addWidget(cards_, 1);
+  figuresRow->addWidget(refresh_, 0, Qt::AlignVCenter);
+  column->addLayout(figuresRow);
 
-  auto* searchRow = new QHBoxLayout;
-  searchRow->setSpacing(10);
-  search_ = new QLineEdit(body);
+  auto* filterBox = new QWidget(body);
+  auto* filterRow = new SearchAndChipsLayout(filterBox, 8);
+  search_ = new QLineEdit(filterBox);
   search_->setObjectName(QStringLiteral("shortageSearch"));
   search_->setPlaceholderText(texts::searchHint);
+  search_->setStyleSheet(QStringLiteral("QLineEdit { padding-top: 5px; padding-bottom: 5px; }"));
   search_->addAction(catalogIcon(CatalogIcon::Search, rgb(meaning_colors::secondaryText), 18),
                      QLineEdit::LeadingPosition);
   search_->setClearButtonEnabled(true);
   // Every change of the text asks the store again; the controller keeps the text.
   connect(search_, &QLineEdit::textChanged, this,
           [this](const QString& text) { controller_.setShortageSearch(text); });
-  refresh_ = outlinedButton(texts::refresh, CatalogIcon::Refresh, body);
-  refresh_->setObjectName(QStringLiteral("refreshShortages"));
-  connect(refresh_, &QPushButton::clicked, this,
-          [this] { controller_.refreshSideData(false, true); });
-  searchRow->addWidget(search_, 1);
-  searchRow->addWidget(refresh_);
-  column->addLayout(searchRow);
+  // Beside the chips the field keeps its whole hint, its search icon and its padding.
+  filterRow->setFieldMinimum(search_->fontMetrics().horizontalAdvance(texts::searchHint) + 64);
+  filterRow->addWidget(search_);
 
   // The chips wrap onto a second line on a narrow panel rather than widen it past the screen.
-  auto* chipBox = new QWidget(body);
-  auto* chipRow = new FlowLayout(chipBox, 8);
+  auto* chipBox = new QWidget(filterBox);
+  auto* chipRow = new FlowLayout(chipBox, 6);
   for (const ShortageFilter& f : shortageFilters()) {
     auto* chip = new QPushButton(chipBox);
     chip->setObjectName(QStringLiteral("filterChip"));
@@ -478,19 +584,33 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
     chipRow->addWidget(chip);
     chips_.append(chip);
   }
-  column->addWidget(chipBox);
+  filterRow->addWidget(chipBox);
+  column->addWidget(filterBox);
 
   auto* card = new QFrame(body);
   card->setProperty("orvaneCard", true);
   stack_ = new QStackedLayout(card);
-  auto* listPage = new QWidget(card);
+  // On a screen too narrow for the row's columns (1024 points) the list alone scrolls sideways,
+  // under the thin bar; the figures, the search and the chips keep to the panel's width.
+  auto* across = new QScrollArea(card);
+  across->setObjectName(QStringLiteral("registerColumns"));
+  across->setFrameShape(QFrame::NoFrame);
+  across->setWidgetResizable(true);
+  across->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  across->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  useThinScrollBars(across);
+  across->viewport()->setAutoFillBackground(false);
+  auto* listPage = new QWidget;
+  listPage->setAutoFillBackground(false);
   auto* listColumn = new QVBoxLayout(listPage);
-  listColumn->setContentsMargins(8, 8, 8, 8);
-  listColumn->setSpacing(8);
+  listColumn->setContentsMargins(6, 4, 6, 4);
+  listColumn->setSpacing(4);
   list_ = new ShortageList(controller_, listPage);
-  listColumn->addWidget(new ShortageHeader(list_, listPage));
+  auto* header = new ShortageHeader(list_, listPage);
+  listColumn->addWidget(header);
   listColumn->addWidget(list_, 1);
-  stack_->addWidget(listPage);
+  across->setWidget(listPage);
+  stack_->addWidget(across);
   empty_ = new QLabel(card);
   empty_->setObjectName(QStringLiteral("shortagesEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
@@ -498,10 +618,9 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   stack_->addWidget(empty_);
   pdfNote_ = savedFileNote(QStringLiteral("shortagePdfNote"), body);
   column->addWidget(pdfNote_);
-  // The list keeps room for four records. On a low screen (768 points) that is more than is
-  // left under the figures, the search and the chips: the panel's body then scrolls as a whole,
-  // and the list, scrolled into view, shows four records at once.
-  card->setMinimumHeight(4 * kRowHeight + 3 * 8 + 34 + 2 * 8 + 8 + 4);
+  // The list keeps room for four records; on a screen lower than 768 points the panel's body
+  // then scrolls as a whole, and the list, scrolled into view, shows four records at once.
+  card->setMinimumHeight(4 * kRowHeight + 3 * 8 + header->height() + 4 + 2 * 4 + 2);
   column->addWidget(card, 1);
   scroller_ = verticalScroller(body, this);
   scroller_->setObjectName(QStringLiteral("registerScroller"));

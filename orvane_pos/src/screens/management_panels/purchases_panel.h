@@ -49,8 +49,8 @@ class ShortageList : public PaintedRowList {
 
   // The columns of a row, from the start edge: the status bar, the record block (3 shares),
   // the dates block (2 shares, but no wider than its pills need, the rest going to the record
-  // block), the status menu (150) and the actions (210). The header strip uses the same
-  // columns.
+  // block), the status menu (150) and the actions (190: their four buttons, whole). The header
+  // strip uses the same columns.
   struct Columns {
     QRect bar, record, dates, status, actions;
   };
@@ -61,10 +61,13 @@ class ShortageList : public PaintedRowList {
   static QString phoneText(const DailyShortage& record);
   static QString itemNames(const DailyShortage& record);
 
-  // Where the record block's texts stand in a row: the shopper's name (as wide as the row can
-  // spare beside the pills), the record number, the phone and the item names.
+  // Where the record block's texts stand in a row: the shopper's name, the record number, the
+  // phone and the item names, and the point (top, at the start side) where the status pill and
+  // the overdue pill begin. The pills follow the name on its line when the whole name fits
+  // beside them; otherwise the name has the line to itself and the pills open the items' line.
   struct TextBoxes {
     QRectF name, number, phone, items;
+    QPointF pills;
   };
   TextBoxes textBoxesFor(const DailyShortage& record, const QRect& rowRect) const;
   // The text a point of a row shows in full as its tooltip (a name or number cut short), or

@@ -22,6 +22,20 @@ namespace {
 
 QColor rgb(QRgb v) { return QColor::fromRgba(v); }
 
+// Each piece of the line reads in its own direction and keeps its place in the Arabic order: a
+// Latin login and role name would otherwise join the count after them into one left-to-right
+// run, which puts the count at the far end, away from its noun.
+QString isolated(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }
+
+}  // namespace
+
+QString userLineText(const ManagedUser& user) {
+  return isolated(user.username) + texts::separator + isolated(user.roleName) + texts::separator +
+         isolated(QString::number(user.extraPermissions.size()) + texts::extraPermissionsSuffix);
+}
+
+namespace {
+
 // One card of the users list.
 QWidget* userCard(const ManagedUser& user, bool canEdit, const std::function<void()>& edit,
                   QWidget* parent) {
@@ -50,9 +64,9 @@ QWidget* userCard(const ManagedUser& user, bool canEdit, const std::function<voi
   auto* line = new ElidedLabel(QString(), card);
   line->setObjectName(QStringLiteral("userLine"));
   line->setStyleSheet(QStringLiteral("font-size: 13px; color: #667A78; background: transparent;"));
-  line->setText(user.username + texts::separator + user.roleName + texts::separator +
-                    QString::number(user.extraPermissions.size()) +
-                    texts::extraPermissionsSuffix);
+  line->setText(userLineText(user));
+  // On a narrow section (1280 points) the line breaks between its pieces rather than lose its end.
+  line->setMaxLines(2);
   words->addWidget(name);
   words->addWidget(line);
   row->addLayout(words, 1);

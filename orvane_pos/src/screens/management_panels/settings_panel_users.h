@@ -62,6 +62,10 @@ class UserDialog : public PanelDialog {
 UserDialog* _showUserDialog(QWidget* parent, AppController& controller,
                             const std::optional<ManagedUser>& user = std::nullopt);
 
+// The grey line of a user's card: the login name, the role name and the number of the user's
+// own permissions with its noun, each run isolated in its own direction.
+QString userLineText(const ManagedUser& user);
+
 class SettingsUsersSection : public _SettingsCard {
   Q_OBJECT
  public:

@@ -51,14 +51,34 @@ void ElidedLabel::setMaxLines(int lines) {
   update();
 }
 
-QStringList ElidedLabel::shownLines() const {
-  const QFontMetrics metrics = fontMetrics();
-  const int width = contentsRect().width();
+namespace {
+
+// The words of a text, split at its blanks, except the blanks inside a directional isolate
+// (U+2066..U+2069): an isolated run, a Latin name in an Arabic line, stays on one line whole.
+QStringList wordsKeepingIsolates(const QString& text) {
+  QStringList words(QString{});
+  int depth = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x2066 && u <= 0x2068) ++depth;
+    if (u == 0x2069 && depth > 0) --depth;
+    if (c == QLatin1Char(' ') && depth == 0) {
+      words.append(QString());
+    } else {
+      words.last().append(c);
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+QStringList wrappedLines(const QString& text, const QFontMetrics& metrics, int width, int maxLines) {
   QStringList lines;
-  QString rest = text();
+  QString rest = text;
   // Whole words fill each line but the last, which takes what is left, cut when too long.
-  while (static_cast<int>(lines.size()) < maxLines_ - 1 && metrics.horizontalAdvance(rest) > width) {
-    const QStringList words = rest.split(QLatin1Char(' '));
+  while (static_cast<int>(lines.size()) < maxLines - 1 && metrics.horizontalAdvance(rest) > width) {
+    const QStringList words = wordsKeepingIsolates(rest);
     QString line = words.first();
     qsizetype used = 1;
     while (used < words.size() &&
@@ -71,6 +91,10 @@ QStringList ElidedLabel::shownLines() const {
   }
   lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
   return lines;
+}
+
+QStringList ElidedLabel::shownLines() const {
+  return wrappedLines(text(), fontMetrics(), contentsRect().width(), maxLines_);
 }
 
 QString ElidedLabel::shownText() const { return shownLines().join(QLatin1Char('\n')); }

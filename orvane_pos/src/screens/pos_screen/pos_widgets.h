@@ -2,6 +2,7 @@
 // Small pieces shared by every area of the selling screen: the one card style, the pictures
 // behind the icons, the command buttons of the sale column and the reading of typed numbers.
 #include <QColor>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -47,6 +48,11 @@ class PanelCard : public QWidget {
   PanelDecoration decoration_;
 };
 
+// A text broken between words onto at most maxLines lines of width: whole words fill each line
+// but the last, which takes the rest, cut with an ellipsis when too long. A run inside a
+// directional isolate (U+2066..U+2069) is one word.
+QStringList wrappedLines(const QString& text, const QFontMetrics& metrics, int width, int maxLines);
+
 // A label of one line that ends in an ellipsis when its text is wider than the label, rather
 // than being cut, and that keeps the alignment of its row (right in Arabic) even when its own
 // text is Latin letters or digits only. text() keeps the whole text.
@@ -62,7 +68,7 @@ class ElidedLabel : public QLabel {
   // The text as it is drawn at the label's present width (its lines joined by a line feed).
   QString shownText() const;
   // Lets a long text break between words onto up to `lines` lines before the last one is cut
-  // (1, the default: one line).
+  // (1, the default: one line). A run inside a directional isolate (U+2066..U+2069) is one word.
   void setMaxLines(int lines);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
