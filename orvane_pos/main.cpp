@@ -1,4 +1,5 @@
 // Entry of orvane_pos. The program takes no arguments of its own.
+#include "app_fonts.h"
 #include "startup/error_handling.h"
 #include "startup/first_paint.h"
 #include "startup/orvane_app.h"
@@ -6,7 +7,11 @@
 
 int main(int argc, char** argv) {
   startup::installUncaughtErrorHandler();
+  // The font configuration is read while the application object is made, and the program's
+  // fonts are registered while the store opens.
+  readFontConfigurationAhead();
   startup::OrvaneApplication app(argc, argv);
+  loadAppFontsAhead();
   QApplication::setApplicationName(QStringLiteral("Orvane Lumo"));
   QApplication::setLayoutDirection(Qt::RightToLeft);
   startup::Started started = startup::start();

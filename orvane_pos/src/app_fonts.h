@@ -1,10 +1,11 @@
-// The program's own fonts: the Cairo family, installed as WOFF files in the folder "fonts" beside
-// the program, and its fallbacks.
+// The program's own fonts: the Cairo family, installed as TrueType files in the folder "fonts"
+// beside the program, and its fallbacks.
 //
 // Cairo comes in subsets that share one family name: an Arabic file and a Latin file per weight,
 // and names its weights as families of their own ("Cairo SemiBold"). Qt keeps one face per family
-// and weight, so every file is unpacked and renamed in memory: the Arabic files become the weights
-// of "Cairo" and the Latin files those of "Cairo Latin" and stand first among the substitutes of "Cairo": text in "Cairo" then takes its
+// and weight, so the build unpacks every WOFF file of the package and renames it
+// (appFontFamilyOf): the Arabic files become the weights of "Cairo" and the Latin files those of
+// "Cairo Latin", which stands first among the substitutes of "Cairo": text in "Cairo" then takes its
 // Arabic letters from the Arabic file and its digits and Latin letters from the Latin one. When no
 // Cairo file can be read, the substitutes are the usual system families and, last, Noto Sans
 // Arabic.
@@ -14,6 +15,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "app_theme.h"
+#include "woff_font.h"
+
 struct AppFontsResult {
   QStringList loadedFiles;   // the files registered
   QStringList failedFiles;   // files found but not readable as a font
@@ -22,6 +26,15 @@ struct AppFontsResult {
 
 inline constexpr const char* kAppFontLatinFamily = "Cairo Latin";
 
+// The family a Cairo file of the package is renamed to: "Cairo Latin" for the Latin subset
+// ("cairo-latin-600-normal.woff"), "Cairo" for the others.
+inline bool isAppFontLatinFile(const QString& fileName) {
+  return fileName.contains(QLatin1String("-latin-"));
+}
+inline QString appFontFamilyOf(const QString& fileName) {
+  return QString::fromLatin1(isAppFontLatinFile(fileName) ? kAppFontLatinFamily : kAppFontFamily);
+}
+
 // The folder "fonts" beside the program.
 QString defaultAppFontsFolder();
 
@@ -29,10 +42,14 @@ QString defaultAppFontsFolder();
 // more than once (a file already registered is not added twice).
 AppFontsResult loadAppFonts(const QString& folder = defaultAppFontsFolder());
 
+// Start-up work moved ahead of need onto worker threads, so that it runs while the program does
+// other work. readFontConfigurationAhead reads the system's font configuration; it may be called
+// before the application object exists (at the start of main). loadAppFontsAhead starts
+// loadAppFonts(folder)'s registration, and the reading of the system's font list, once the
+// application object exists; the next loadAppFonts waits for it and, for the same folder, returns
+// its result.
+void readFontConfigurationAhead();
+void loadAppFontsAhead(const QString& folder = defaultAppFontsFolder());
+
 // The fallbacks that follow "Cairo", in order.
 QStringList appFontFallbacks();
-
-// Unpacks a WOFF 1.0 file into a plain TrueType/OpenType font, and when newFamily is not empty
-// names the font's family newFamily, moving a weight word of the old family name ("Cairo
-// SemiBold") into the style name. Returns an empty array for data that is not a valid WOFF file.
-QByteArray woffToSfnt(const QByteArray& woff, const QString& newFamily = QString());

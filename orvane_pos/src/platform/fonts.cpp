@@ -115,7 +115,7 @@ QString documentFontFile() {
   const QString family = QStringLiteral("Noto Sans Arabic");
   QString file = fontconfigFontFile(family, arabicLetters() + printableAscii());
   if (file.isEmpty()) file = fontconfigFontFile(family, arabicLetters());
-  if (file.isEmpty()) file = bundledFontFile(QStringLiteral("cairo-arabic-400-normal.woff"));
+  if (file.isEmpty()) file = bundledFontFile(QStringLiteral("cairo-arabic-400-normal.ttf"));
   return file;
 }
 

@@ -15,7 +15,7 @@ QString windowsFontsFolder();
 // fontconfig is not available).
 QString fontconfigFontFile(const QString& family, const QString& mustCover);
 
-// A file of the bundled Cairo family (e.g. "cairo-arabic-400-normal.woff"): beside the
+// A file of the bundled Cairo family (e.g. "cairo-arabic-400-normal.ttf"): beside the
 // program under fonts/, else where the build installed the package; empty when missing.
 QString bundledFontFile(const QString& fileName);
 

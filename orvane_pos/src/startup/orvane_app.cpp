@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QWindow>
 
 #include "app_controller/app_controller.h"
 #include "platform/folders.h"
@@ -54,13 +55,29 @@ OrvaneApp::Placement OrvaneApp::placeIn(const QSize& wanted, const QRect& availa
   return p;
 }
 
-void OrvaneApp::showOnScreen() {
+OrvaneApp::Placement OrvaneApp::plannedPlacement(QRect* available) const {
+  QScreen* where = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
   QSettings stored(geometryFile(), QSettings::IniFormat);
   const QSize wanted = stored.value(QStringLiteral("window/size"), kDefaultSize).toSize();
   const bool wasMaximized = stored.value(QStringLiteral("window/maximized"), false).toBool();
-  QScreen* where = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-  const QRect available = where != nullptr ? where->availableGeometry() : QRect(QPoint(0, 0), kDefaultSize);
-  const Placement p = placeIn(wanted, available, wasMaximized);
+  *available = where != nullptr ? where->availableGeometry() : QRect(QPoint(0, 0), kDefaultSize);
+  return placeIn(wanted, *available, wasMaximized);
+}
+
+QSize OrvaneApp::plannedViewSize() {
+  QRect available;
+  const Placement p = plannedPlacement(&available);
+  if (!p.maximized) return p.geometry.size();
+  // A maximised window's frame takes its share of the available area; the platform knows it
+  // once the native window exists.
+  winId();
+  const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  return available.marginsRemoved(frame).size();
+}
+
+void OrvaneApp::showOnScreen() {
+  QRect available;
+  const Placement p = plannedPlacement(&available);
   setGeometry(p.geometry);
   if (p.maximized) {
     showMaximized();

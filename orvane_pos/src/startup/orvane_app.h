@@ -27,6 +27,10 @@ class OrvaneApp : public QMainWindow {
 
   // Shows the window on its screen as remembered (see above).
   void showOnScreen();
+  // The size the home view will have once showOnScreen() has shown the window, as far as the
+  // platform can tell before the window is shown (a frame drawn by a window manager that is
+  // only known once the window is mapped is not counted).
+  QSize plannedViewSize();
 
   // Where a window of the wanted size opens in the available area: centred, and maximised
   // (the returned rectangle then being its normal geometry) when it does not fit.
@@ -49,6 +53,8 @@ class OrvaneApp : public QMainWindow {
 
  private:
   void rememberGeometry() const;
+  // Where showOnScreen() puts the window, and the available area of its screen.
+  Placement plannedPlacement(QRect* available) const;
   std::function<bool()> workWouldBeLost_;
   QPointer<QMessageBox> question_;
   bool leaveConfirmed_ = false;

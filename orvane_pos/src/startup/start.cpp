@@ -26,14 +26,20 @@ Started start(const QString& storeFolder) {
     started.controller = std::make_unique<AppController>(*started.store);
     started.controller->setErrorHook([](const QString& message) { _writeStartupLog(message, {}); });
     started.controller->initialize();
-    // The Cairo font and the theme the stored setting theme_mode asks for.
+    // The window first: the first face's pictures and icons are drawn on workers, for the size
+    // it will have, while the fonts load and the screen is built.
+    auto window = std::make_unique<OrvaneApp>();
+    PosScreen::decodeFirstFaceAhead(*started.controller, window->plannedViewSize(),
+                                    window->devicePixelRatioF());
+    // The Cairo font (its loading started in main) and the theme the stored setting theme_mode
+    // asks for.
     loadAppFonts();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
       applyTheme(*app, started.controller->isDark());
     }
     registerScreens();
-    auto window = std::make_unique<OrvaneApp>();
-    window->setHomeView(new PosScreen(*started.controller));
+    // Built inside the window, so that the screen is not styled a second time when it moves in.
+    window->setHomeView(new PosScreen(*started.controller, window.get()));
     askBeforeLosingWork(*window, *started.controller);
     started.window = std::move(window);
     return started;

@@ -205,6 +205,8 @@ TEST(ProductImage, PicturesCoverTheBoxAndUnreadableOnesShowTheLeaf) {
   red.fill(Qt::red);
   ASSERT_TRUE(red.save(own));
   EXPECT_EQ(productPicture(QString(), QStringLiteral("file:") + own, QSize(10, 10)).toImage().pixel(5, 5), qRgb(255, 0, 0));
+  // Also when it was read ahead (start-up) before it was replaced.
+  makeImagesAhead({productPictureAhead(QString(), QStringLiteral("file:") + own, QSize(10, 10))});
   QImage blue(20, 20, QImage::Format_RGB32);
   blue.fill(Qt::blue);
   ASSERT_TRUE(blue.save(own));

@@ -1,8 +1,10 @@
 // The login screen: validation, the controller's answer, the busy button and the eye.
 #include <QAction>
+#include <QPixmapCache>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "screens/pos_screen/ahead_images.h"
 #include "screens/pos_screen/login_screen.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens_fixture.h"
@@ -17,6 +19,20 @@ class LoginTest : public ScreensTest {
   }
   qint64 signIns() { return count("audit_logs", "action = 'user_login'"); }
 };
+
+TEST_F(LoginTest, EveryPictureAndIconMadeAheadForTheFaceIsTheOneItDraws) {
+  makeController(true, false);
+  QPixmapCache::clear();
+  const int waiting = _imagesAheadWaiting();
+  // The size the fixture's window gives the screen.
+  PosScreen::decodeFirstFaceAhead(controller(), QSize(1366, 768), 1.0);
+  EXPECT_GT(_imagesAheadWaiting(), waiting);
+  PosScreen& s = showScreen();
+  ASSERT_EQ(s.face(), PosScreen::Face::login);
+  ASSERT_EQ(s.loginScreen()->size(), QSize(1366, 768));
+  s.loginScreen()->grab();
+  EXPECT_EQ(_imagesAheadWaiting(), waiting) << "made ahead but not used";
+}
 
 TEST_F(LoginTest, ValidationVectors) {
   LoginScreen& l = login();

@@ -1,6 +1,7 @@
 // The window opens within the screen's available area and remembers its size and state.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QScreen>
 #include <QSettings>
@@ -58,4 +59,24 @@ TEST(WindowGeometry, TheSizeItWasClosedAtIsTheSizeItOpensAt) {
     EXPECT_TRUE(available.contains(again.normalGeometry()));
   }
   again.close();
+}
+
+TEST(WindowGeometry, TheHomeViewTakesTheSizePlannedBeforeTheWindowShows) {
+  // Nothing stored (the usual size, maximised where it does not fit), and a size that fits.
+  for (const QSize stored : {QSize(), QSize(420, 300)}) {
+    QTemporaryDir dir;
+    ScopedEnv appdata("APPDATA", dir.path().toLocal8Bit());
+    if (stored.isValid()) {
+      QSettings settings(OrvaneApp::geometryFile(), QSettings::IniFormat);
+      settings.setValue(QStringLiteral("window/size"), stored);
+    }
+    OrvaneApp window;
+    auto* home = new QWidget;
+    window.setHomeView(home);
+    const QSize planned = window.plannedViewSize();
+    window.showOnScreen();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(home->size(), planned) << stored.width() << "x" << stored.height();
+    window.close();
+  }
 }

@@ -1,5 +1,6 @@
 #include "app_fonts.h"
 #include "app_theme.h"
+#include "platform/fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -77,18 +78,51 @@ TEST(AppFonts, WithoutCairoArabicFallsBackToNotoSansArabic) {
 
 TEST(AppFonts, ABadFontFileIsReportedNotFatal) {
   QTemporaryDir dir;
-  for (const char* name : {"cairo-arabic-400-normal.woff", "cairo-latin-400-normal.woff"}) {
+  for (const char* name : {"cairo-arabic-400-normal.ttf", "cairo-latin-400-normal.ttf"}) {
     QFile f(QDir(dir.path()).filePath(QString::fromLatin1(name)));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("wOFF not really a font");
+    f.write("not really a font");
   }
   const AppFontsResult result = loadAppFonts(dir.path());
   EXPECT_FALSE(result.cairoAvailable);
   EXPECT_EQ(result.failedFiles.size(), 2);
 }
 
+TEST(AppFonts, LoadedAheadOnAWorkerTheyAreTheSameFontsWithTheSameSubstitutes) {
+  readFontConfigurationAhead();
+  loadAppFontsAhead();
+  const AppFontsResult ahead = loadAppFonts();
+  EXPECT_TRUE(ahead.cairoAvailable);
+  EXPECT_TRUE(ahead.failedFiles.isEmpty());
+  EXPECT_EQ(ahead.loadedFiles.size(), QDir(defaultAppFontsFolder()).entryList({QStringLiteral("cairo-*")}).size());
+  EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Cairo")));
+  EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Cairo Latin")));
+  QStringList fallbacks;  // the font database keeps family names in lower case
+  for (const QString& family : appFontFallbacks()) fallbacks << family.toLower();
+  EXPECT_EQ(QFont::substitutes(QStringLiteral("Cairo")), fallbacks);
+  // Started for another folder, it is not taken as this folder's result.
+  QTemporaryDir empty;
+  loadAppFontsAhead(empty.path());
+  EXPECT_EQ(loadAppFonts().loadedFiles, ahead.loadedFiles);
+}
+
+TEST(AppFonts, TheShippedFontsAreThePackagesFilesUnpackedAndRenamed) {
+  const QStringList shipped = QDir(defaultAppFontsFolder()).entryList({QStringLiteral("cairo-*")}, QDir::Files);
+  ASSERT_EQ(shipped.size(), 12) << shipped.join(' ').toStdString();
+  for (const QString& name : shipped) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_TRUE(name.endsWith(QLatin1String(".ttf")));
+    const QString base = name.chopped(4);
+    QFile woff(platform::bundledFontFile(base + QStringLiteral(".woff")));
+    ASSERT_TRUE(woff.open(QIODevice::ReadOnly));
+    QFile ttf(QDir(defaultAppFontsFolder()).filePath(name));
+    ASSERT_TRUE(ttf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ttf.readAll() == woffToSfnt(woff.readAll(), appFontFamilyOf(base)));
+  }
+}
+
 TEST(AppFonts, WoffUnpacksAndRenames) {
-  QFile latin(QDir(defaultAppFontsFolder()).filePath(QStringLiteral("cairo-latin-600-normal.woff")));
+  QFile latin(platform::bundledFontFile(QStringLiteral("cairo-latin-600-normal.woff")));
   ASSERT_TRUE(latin.open(QIODevice::ReadOnly));
   const QByteArray woff = latin.readAll();
 

@@ -20,6 +20,22 @@ namespace {
 
 QColor rgb(QRgb v) { return QColor::fromRgba(v); }
 
+const QString kBackground = QStringLiteral("asset:assets/products/vegetables.jpg");
+constexpr int kBrandSize = 98;
+constexpr int kBadgeIconSize = 18;
+constexpr int kShopIconSize = 34;
+// The badges' icons under the brand, and the icons of the fields and the button.
+constexpr PosIcon kBadgeIcons[] = {PosIcon::Scale, PosIcon::Box, PosIcon::Receipt, PosIcon::BarChart};
+struct FieldIcon {
+  PosIcon icon;
+  QRgb color;
+  int size;
+};
+constexpr FieldIcon kFieldIcons[] = {{PosIcon::Person, meaning_colors::neutral, 18},
+                                     {PosIcon::Lock, meaning_colors::neutral, 18},
+                                     {PosIcon::Eye, meaning_colors::secondaryText, 18},
+                                     {PosIcon::Login, 0xFFFFFFFF, 20}};
+
 QLabel* fieldMessage(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setStyleSheet(QStringLiteral("color: #B84A4A; font-size: 12px;"));
@@ -38,7 +54,7 @@ QWidget* badge(PosIcon icon, const QString& word, QWidget* parent) {
   row->setContentsMargins(10, 6, 12, 6);
   row->setSpacing(6);
   auto* picture = new QLabel(box);
-  picture->setPixmap(posIconPixmap(icon, rgb(meaning_colors::good), 18, parent->devicePixelRatioF()));
+  picture->setPixmap(posIconPixmap(icon, rgb(meaning_colors::good), kBadgeIconSize, parent->devicePixelRatioF()));
   auto* text = new QLabel(word, box);
   text->setStyleSheet(QStringLiteral("color: white; font-size: 13px; font-weight: 700; background: transparent;"));
   row->addWidget(picture);
@@ -59,7 +75,8 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
   scroll->setWidgetResizable(true);
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);
-  auto* page = new QWidget(scroll);
+  // Made in the scroll area's viewport, where setWidget puts it, so that it is styled once.
+  auto* page = new QWidget(scroll->viewport());
   page->setObjectName(QStringLiteral("loginPage"));
   page->setAutoFillBackground(false);
   page->setStyleSheet(QStringLiteral("#loginPage { background: transparent; }"));
@@ -80,8 +97,8 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
   brandColumn->setSpacing(10);
   brandColumn->addStretch(1);
   auto* logo = new QLabel(brand);
-  logo->setFixedSize(98, 98);
-  logo->setPixmap(brandPicture(98, devicePixelRatioF()));
+  logo->setFixedSize(kBrandSize, kBrandSize);
+  logo->setPixmap(brandPicture(kBrandSize, devicePixelRatioF()));
   brandColumn->addWidget(logo);
   auto* caption = new QLabel(QStringLiteral("Orvane Lumo"), brand);
   caption->setStyleSheet(QStringLiteral("color: white; font-size: 40px; font-weight: 800; background: transparent;"));
@@ -94,10 +111,9 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
   brandColumn->addWidget(market);
   auto* badges = new QHBoxLayout;
   badges->setSpacing(8);
-  badges->addWidget(badge(PosIcon::Scale, pos_texts::badgeWeight, brand));
-  badges->addWidget(badge(PosIcon::Box, pos_texts::badgeStock, brand));
-  badges->addWidget(badge(PosIcon::Receipt, pos_texts::badgeInvoices, brand));
-  badges->addWidget(badge(PosIcon::BarChart, pos_texts::badgeReports, brand));
+  const QString badgeWords[] = {pos_texts::badgeWeight, pos_texts::badgeStock, pos_texts::badgeInvoices,
+                                pos_texts::badgeReports};
+  for (int i = 0; i < 4; ++i) badges->addWidget(badge(kBadgeIcons[i], badgeWords[i], brand));
   badges->addStretch(1);
   brandColumn->addLayout(badges);
   brandColumn->addStretch(1);
@@ -119,7 +135,7 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
   shop->setFixedSize(64, 64);
   shop->setAlignment(Qt::AlignCenter);
   shop->setStyleSheet(QStringLiteral("background: #42D884; border-radius: 32px;"));
-  shop->setPixmap(posIconPixmap(PosIcon::ShopFront, Qt::white, 34, devicePixelRatioF()));
+  shop->setPixmap(posIconPixmap(PosIcon::ShopFront, Qt::white, kShopIconSize, devicePixelRatioF()));
   form->addWidget(shop, 0, Qt::AlignHCenter);
   auto* title = new QLabel(pos_texts::loginTitle, card);
   title->setAlignment(Qt::AlignCenter);
@@ -193,6 +209,21 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
   connect(eye_, &QAction::triggered, this, &LoginScreen::togglePassword);
 }
 
+void LoginScreen::decodePicturesAhead(QSize size, qreal devicePixelRatio) {
+  // The large background on a worker of its own; the icons, wanted first, and the brand on
+  // another, in the order the face asks for them.
+  makeImagesAhead({productPictureAhead(QString(), kBackground, size, devicePixelRatio)});
+  std::vector<ImageAhead> small = {brandPictureAhead(kBrandSize, devicePixelRatio)};
+  for (PosIcon icon : kBadgeIcons) {
+    small.push_back(posIconAhead(icon, rgb(meaning_colors::good), kBadgeIconSize, devicePixelRatio));
+  }
+  small.push_back(posIconAhead(PosIcon::ShopFront, Qt::white, kShopIconSize, devicePixelRatio));
+  for (const auto& [icon, color, side] : kFieldIcons) {
+    for (ImageAhead& image : posIconAhead(icon, rgb(color), side)) small.push_back(std::move(image));
+  }
+  makeImagesAhead(std::move(small));
+}
+
 QString LoginScreen::userMessage() const {
   return userMessage_->isVisibleTo(this) ? userMessage_->text() : QString();
 }
@@ -255,8 +286,7 @@ void LoginScreen::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.fillRect(rect(), rgb(meaning_colors::neutral));
-  const QPixmap background = productPicture(QString(), QStringLiteral("asset:assets/products/vegetables.jpg"),
-                                            size(), devicePixelRatioF());
+  const QPixmap background = productPicture(QString(), kBackground, size(), devicePixelRatioF());
   p.drawPixmap(0, 0, background);
   p.fillRect(rect(), withAlpha(meaning_colors::neutral, 0.72));
   // Two soft circles of green light off the top right and bottom left corners.

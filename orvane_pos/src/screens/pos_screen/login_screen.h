@@ -14,6 +14,10 @@ class LoginScreen : public QWidget {
  public:
   LoginScreen(AppController& controller, QWidget* parent = nullptr);
 
+  // Starts decoding the background and the brand picture of a sign-in face of `size` on a
+  // display of `devicePixelRatio` (see productPictureAhead).
+  static void decodePicturesAhead(QSize size, qreal devicePixelRatio);
+
   // Validates both fields together, then asks the controller; one attempt at a time.
   void _submit();
 

@@ -502,13 +502,19 @@ void PosScreen::tick() {
   if (face_ == Face::frame) topBar_->setNow(now_);
 }
 
+PosScreen::Face PosScreen::faceFor(const AppController& controller) {
+  if (controller.loading()) return Face::loading;
+  if (controller.setupCompleted() && !controller.loggedIn()) return Face::login;
+  return Face::frame;
+}
+
+void PosScreen::decodeFirstFaceAhead(const AppController& controller, QSize size,
+                                     qreal devicePixelRatio) {
+  if (faceFor(controller) == Face::login) LoginScreen::decodePicturesAhead(size, devicePixelRatio);
+}
+
 void PosScreen::refresh() {
-  Face face = Face::frame;
-  if (controller_.loading()) {
-    face = Face::loading;
-  } else if (controller_.setupCompleted() && !controller_.loggedIn()) {
-    face = Face::login;
-  }
+  const Face face = faceFor(controller_);
   if (face != Face::login && login_) {
     faces_->removeWidget(login_);
     login_->hide();

@@ -117,6 +117,13 @@ class PosScreen : public QWidget {
 
   explicit PosScreen(AppController& controller, QWidget* parent = nullptr);
 
+  // The face the controller's state puts in front.
+  static Face faceFor(const AppController& controller);
+  // Starts decoding the pictures of the face a new screen will show first, for a screen of
+  // `size` on a display of `devicePixelRatio`, while the rest of start-up runs.
+  static void decodeFirstFaceAhead(const AppController& controller, QSize size,
+                                   qreal devicePixelRatio);
+
   // Opens the quick-sale page over the window.
   QuickSalePage* _openQuickSale();
 

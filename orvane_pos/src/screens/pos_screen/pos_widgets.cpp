@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
 #include <cmath>
 
 PanelDecoration _panelDecoration(double radius) {
@@ -144,6 +145,9 @@ namespace {
 // file is missing, from the font.
 QImage emojiImage(const QString& text) {
   static QHash<QString, QImage> cache;
+  // Icons are also drawn on a worker thread at start-up.
+  static std::mutex cacheMutex;
+  const std::lock_guard lock(cacheMutex);
   if (auto it = cache.constFind(text); it != cache.constEnd()) return *it;
   QImage shape;
   if (const QString file = assetFilePath(emojiShapeAssetPath(text)); !file.isEmpty()) {
@@ -276,26 +280,63 @@ bool hasPlusBadge(PosIcon icon) {
 
 }  // namespace
 
-QPixmap cachedIconPixmap(const char* family, int icon, const QColor& color, int size, qreal dpr,
-                         const std::function<void(QPainter& p, double side)>& draw) {
-  const QString key = QStringLiteral("%1:%2:%3:%4@%5")
-                          .arg(QLatin1String(family))
-                          .arg(icon)
-                          .arg(color.rgba())
-                          .arg(size)
-                          .arg(dpr);
-  QPixmap pixmap;
-  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+namespace {
+
+QString iconKey(const char* family, int icon, const QColor& color, int size, qreal dpr) {
+  return QStringLiteral("%1:%2:%3:%4@%5")
+      .arg(QLatin1String(family))
+      .arg(icon)
+      .arg(color.rgba())
+      .arg(size)
+      .arg(dpr);
+}
+
+QImage drawnIcon(int size, qreal dpr, const std::function<void(QPainter& p, double side)>& draw) {
   const int px = static_cast<int>(std::lround(size * dpr));
   QImage canvas(px, px, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);
-  {
-    QPainter p(&canvas);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    draw(p, px);
+  QPainter p(&canvas);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  draw(p, px);
+  p.end();
+  return canvas;
+}
+
+void drawPosIcon(QPainter& p, double s, PosIcon icon, const QColor& color) {
+  const QString emoji = posIconEmoji(icon);
+  if (emoji.isEmpty()) {
+    drawLines(p, icon, color, s);
+    return;
   }
-  pixmap = QPixmap::fromImage(canvas);
+  const QImage shape = tintedEmoji(emoji, color);
+  if (!shape.isNull()) {
+    const double box = hasPlusBadge(icon) ? s * 0.8 : s;
+    QSizeF fit = QSizeF(shape.size()).scaled(box, box, Qt::KeepAspectRatio);
+    const QRectF target((box - fit.width()) / 2, (s - fit.height()) / 2, fit.width(), fit.height());
+    p.drawImage(target, shape);
+  }
+  if (icon == PosIcon::EyeOff || icon == PosIcon::PersonOff || icon == PosIcon::LinkOff) {
+    p.setPen(QPen(color, std::max(1.5, s * 0.1), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.12, s * 0.12), QPointF(s * 0.88, s * 0.88));
+  }
+  if (hasPlusBadge(icon)) {
+    p.save();
+    p.translate(s * 0.5, s * 0.42);
+    drawLines(p, PosIcon::Plus, color, s * 0.58);
+    p.restore();
+  }
+}
+
+}  // namespace
+
+QPixmap cachedIconPixmap(const char* family, int icon, const QColor& color, int size, qreal dpr,
+                         const std::function<void(QPainter& p, double side)>& draw) {
+  const QString key = iconKey(family, icon, color, size, dpr);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  std::optional<QImage> ahead = takeImageAhead(key);
+  pixmap = QPixmap::fromImage(ahead ? *std::move(ahead) : drawnIcon(size, dpr, draw));
   pixmap.setDevicePixelRatio(dpr);
   QPixmapCache::insert(key, pixmap);
   return pixmap;
@@ -303,30 +344,17 @@ QPixmap cachedIconPixmap(const char* family, int icon, const QColor& color, int 
 
 QPixmap posIconPixmap(PosIcon icon, const QColor& color, int size, qreal dpr) {
   return cachedIconPixmap("pos-icon", static_cast<int>(icon), color, size, dpr,
-                          [&](QPainter& p, double s) {
-    const QString emoji = posIconEmoji(icon);
-    if (!emoji.isEmpty()) {
-      const QImage shape = tintedEmoji(emoji, color);
-      if (!shape.isNull()) {
-        const double box = hasPlusBadge(icon) ? s * 0.8 : s;
-        QSizeF fit = QSizeF(shape.size()).scaled(box, box, Qt::KeepAspectRatio);
-        const QRectF target((box - fit.width()) / 2, (s - fit.height()) / 2, fit.width(), fit.height());
-        p.drawImage(target, shape);
-      }
-      if (icon == PosIcon::EyeOff || icon == PosIcon::PersonOff || icon == PosIcon::LinkOff) {
-        p.setPen(QPen(color, std::max(1.5, s * 0.1), Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(s * 0.12, s * 0.12), QPointF(s * 0.88, s * 0.88));
-      }
-      if (hasPlusBadge(icon)) {
-        p.save();
-        p.translate(s * 0.5, s * 0.42);
-        drawLines(p, PosIcon::Plus, color, s * 0.58);
-        p.restore();
-      }
-    } else {
-      drawLines(p, icon, color, s);
-    }
-  });
+                          [&](QPainter& p, double s) { drawPosIcon(p, s, icon, color); });
+}
+
+ImageAhead posIconAhead(PosIcon icon, const QColor& color, int size, qreal dpr) {
+  return {iconKey("pos-icon", static_cast<int>(icon), color, size, dpr), [=] {
+            return drawnIcon(size, dpr, [&](QPainter& p, double s) { drawPosIcon(p, s, icon, color); });
+          }};
+}
+
+std::vector<ImageAhead> posIconAhead(PosIcon icon, const QColor& color, int size) {
+  return {posIconAhead(icon, color, size, 1.0), posIconAhead(icon, color, size, 2.0)};
 }
 
 QIcon posIcon(PosIcon icon, const QColor& color, int size) {

@@ -12,8 +12,10 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app_theme.h"
+#include "screens/pos_screen/ahead_images.h"
 #include "screens/pos_screen/pos_icon.h"
 
 class QPainter;
@@ -92,6 +94,10 @@ QPixmap cachedIconPixmap(const char* family, int icon, const QColor& color, int 
 // The icon in the colour at size x size device-independent pixels; cached.
 QPixmap posIconPixmap(PosIcon icon, const QColor& color, int size, qreal devicePixelRatio = 1.0);
 QIcon posIcon(PosIcon icon, const QColor& color, int size = 24);
+// posIconPixmap(icon, color, size, devicePixelRatio), to be drawn ahead (see ahead_images.h).
+ImageAhead posIconAhead(PosIcon icon, const QColor& color, int size, qreal devicePixelRatio);
+// Both pixmaps of posIcon(icon, color, size).
+std::vector<ImageAhead> posIconAhead(PosIcon icon, const QColor& color, int size);
 
 // A small spinning arc (busy buttons); angle in degrees.
 QPixmap spinnerPixmap(const QColor& color, int size, int angle, qreal devicePixelRatio = 1.0);

@@ -158,29 +158,26 @@ QSet<QString>& unreadablePictures() {
   return keys;
 }
 
-// The picture in the file drawn for a box of `box` device-independent pixels, decoded once per
-// file version, box and fill; none when the file does not read as a picture. Large photos are
-// decoded at the size they are drawn, not at full size.
-std::optional<QPixmap> decodedPicture(const QString& filePath, QSize box, qreal dpr, Fill fill) {
+// The cache key of a picture file drawn in a box. A file the user replaces shows its new
+// content: its time stamp is part of the key.
+QString pictureKey(const QString& filePath, QSize box, qreal dpr, Fill fill) {
   const QFileInfo info(filePath);
-  // A file the user replaces shows its new content: its time stamp is part of the key.
-  const QString key = QStringLiteral("orvane-product:%1:%2:%3x%4@%5:%6")
-                          .arg(info.absoluteFilePath())
-                          .arg(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1)
-                          .arg(box.width())
-                          .arg(box.height())
-                          .arg(dpr)
-                          .arg(fill == Fill::cover ? 'c' : 'f');
-  QPixmap pixmap;
-  if (QPixmapCache::find(key, &pixmap)) return pixmap;
-  if (unreadablePictures().contains(key)) return std::nullopt;
+  return QStringLiteral("orvane-product:%1:%2:%3x%4@%5:%6")
+      .arg(info.absoluteFilePath())
+      .arg(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1)
+      .arg(box.width())
+      .arg(box.height())
+      .arg(dpr)
+      .arg(fill == Fill::cover ? 'c' : 'f');
+}
 
+// The picture in the file drawn for a box of `box` device-independent pixels; a null image when
+// the file does not read as a picture. Large photos are decoded at the size they are drawn, not
+// at full size. Touches no cache, so that any thread may call it.
+QImage decodedImage(const QString& filePath, QSize box, qreal dpr, Fill fill) {
   const QSize target = (QSizeF(box) * dpr).toSize();
   std::optional<QByteArray> bytes = readPictureFile(filePath);
-  if (!bytes) {
-    unreadablePictures().insert(key);
-    return std::nullopt;
-  }
+  if (!bytes) return {};
   QBuffer buffer(&*bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
@@ -191,23 +188,34 @@ std::optional<QPixmap> decodedPicture(const QString& filePath, QSize box, qreal 
                                                                      : Qt::KeepAspectRatio));
   }
   QImage image = reader.read();
+  if (image.isNull()) return {};
+  if (fill == Fill::cover && image.size() == target) {
+    // Already of the box's size (the sign-in background at the window's size): scaling and
+    // cropping it to itself would only copy it.
+    return image;
+  }
+  if (fill == Fill::cover) {
+    const QImage scaled = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2,
+                       target.width(), target.height());
+  }
+  return image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// The picture in the file drawn for a box of `box` device-independent pixels, decoded once per
+// file version, box and fill; none when the file does not read as a picture.
+std::optional<QPixmap> decodedPicture(const QString& filePath, QSize box, qreal dpr, Fill fill) {
+  const QString key = pictureKey(filePath, box, dpr, fill);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  if (unreadablePictures().contains(key)) return std::nullopt;
+  std::optional<QImage> ahead = takeImageAhead(key);
+  QImage image = ahead ? *std::move(ahead) : decodedImage(filePath, box, dpr, fill);
   if (image.isNull()) {
     unreadablePictures().insert(key);
     return std::nullopt;
   }
-  QImage drawn;
-  if (fill == Fill::cover && image.size() == target) {
-    // Already of the box's size (the sign-in background at the window's size): scaling and
-    // cropping it to itself would only copy it.
-    drawn = std::move(image);
-  } else if (fill == Fill::cover) {
-    const QImage scaled = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    drawn = scaled.copy((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2,
-                        target.width(), target.height());
-  } else {
-    drawn = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  pixmap = QPixmap::fromImage(std::move(drawn));
+  pixmap = QPixmap::fromImage(std::move(image));
   pixmap.setDevicePixelRatio(dpr);
   QPixmapCache::insert(key, pixmap);
   return pixmap;
@@ -337,7 +345,43 @@ QPixmap _fallback(QSize box, qreal devicePixelRatio) {
   return pixmap;
 }
 
+namespace {
+
+QString brandKey(int size, qreal devicePixelRatio) {
+  return QStringLiteral("orvane-brand:%1@%2").arg(size).arg(devicePixelRatio);
+}
+
+// The brand picture as brandPicture draws it, as an image: decoded into the format a pixmap
+// holds it in, then scaled, so that the pixels are those of scaling the pixmap.
+QImage brandImage(int size, qreal devicePixelRatio) {
+  QImage icon(assetFilePath(QStringLiteral("assets/brand/orvane_icon.png")));
+  if (icon.isNull()) return icon;
+  icon = icon.convertToFormat(icon.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                     : QImage::Format_RGB32);
+  return icon.scaled(QSize(size, size) * devicePixelRatio, Qt::KeepAspectRatio,
+                     Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+ImageAhead productPictureAhead(const QString& productName, const QString& imageToken, QSize box,
+                               qreal devicePixelRatio) {
+  const QString filePath = productImageSource(productName, imageToken).filePath;
+  return {pictureKey(filePath, box, devicePixelRatio, Fill::cover),
+          [=] { return decodedImage(filePath, box, devicePixelRatio, Fill::cover); }};
+}
+
+ImageAhead brandPictureAhead(int size, qreal devicePixelRatio) {
+  return {brandKey(size, devicePixelRatio), [=] { return brandImage(size, devicePixelRatio); }};
+}
+
 QPixmap brandPicture(int size, qreal devicePixelRatio) {
+  if (std::optional<QImage> ahead = takeImageAhead(brandKey(size, devicePixelRatio))) {
+    if (ahead->isNull()) return {};
+    QPixmap icon = QPixmap::fromImage(*std::move(ahead));
+    icon.setDevicePixelRatio(devicePixelRatio);
+    return icon;
+  }
   QPixmap icon(assetFilePath(QStringLiteral("assets/brand/orvane_icon.png")));
   if (icon.isNull()) return icon;
   icon = icon.scaled(QSize(size, size) * devicePixelRatio, Qt::KeepAspectRatio,

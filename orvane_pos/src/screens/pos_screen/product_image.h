@@ -11,6 +11,8 @@
 #include <QSize>
 #include <QString>
 
+#include "screens/pos_screen/ahead_images.h"
+
 // The asset path of an "asset:" token with something after the prefix, else empty.
 QString _assetProductImagePath(const QString& imageToken);
 
@@ -66,6 +68,13 @@ QPixmap productThumbnail(const QString& productName, const QString& imageToken, 
 // The brand picture "assets/brand/orvane_icon.png" fitted into a square of `size`
 // device-independent pixels; a null pixmap when it cannot be read.
 QPixmap brandPicture(int size, qreal devicePixelRatio = 1.0);
+
+// What productPicture(productName, imageToken, box, devicePixelRatio, cropped to cover) and
+// brandPicture(size, devicePixelRatio) draw, to be made ahead (see ahead_images.h); the first
+// call with the same arguments takes it. A picture file changed in between is read afresh.
+ImageAhead productPictureAhead(const QString& productName, const QString& imageToken, QSize box,
+                               qreal devicePixelRatio = 1.0);
+ImageAhead brandPictureAhead(int size, qreal devicePixelRatio = 1.0);
 
 // The placeholder: a pale green box (0xFFE8FFF2) with a green leaf in its centre.
 QPixmap _fallback(QSize box, qreal devicePixelRatio = 1.0);
