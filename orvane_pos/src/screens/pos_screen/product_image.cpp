@@ -351,8 +351,8 @@ QString brandKey(int size, qreal devicePixelRatio) {
   return QStringLiteral("orvane-brand:%1@%2").arg(size).arg(devicePixelRatio);
 }
 
-// The brand picture as brandPicture draws it, as an image: decoded into the format a pixmap
-// holds it in, then scaled, so that the pixels are those of scaling the pixmap.
+// The brand picture as an image, on a worker or in place: decoded into the format a pixmap
+// holds it in, then scaled: the pixels the brand has always shown.
 QImage brandImage(int size, qreal devicePixelRatio) {
   QImage icon(assetFilePath(QStringLiteral("assets/brand/orvane_icon.png")));
   if (icon.isNull()) return icon;
@@ -376,16 +376,10 @@ ImageAhead brandPictureAhead(int size, qreal devicePixelRatio) {
 }
 
 QPixmap brandPicture(int size, qreal devicePixelRatio) {
-  if (std::optional<QImage> ahead = takeImageAhead(brandKey(size, devicePixelRatio))) {
-    if (ahead->isNull()) return {};
-    QPixmap icon = QPixmap::fromImage(*std::move(ahead));
-    icon.setDevicePixelRatio(devicePixelRatio);
-    return icon;
-  }
-  QPixmap icon(assetFilePath(QStringLiteral("assets/brand/orvane_icon.png")));
-  if (icon.isNull()) return icon;
-  icon = icon.scaled(QSize(size, size) * devicePixelRatio, Qt::KeepAspectRatio,
-                     Qt::SmoothTransformation);
+  std::optional<QImage> ahead = takeImageAhead(brandKey(size, devicePixelRatio));
+  QImage image = ahead ? *std::move(ahead) : brandImage(size, devicePixelRatio);
+  if (image.isNull()) return {};
+  QPixmap icon = QPixmap::fromImage(std::move(image));
   icon.setDevicePixelRatio(devicePixelRatio);
   return icon;
 }
