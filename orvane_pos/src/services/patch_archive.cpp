@@ -10,6 +10,8 @@
 #include <QSet>
 #include <memory>
 
+#include "on_demand/library.h"
+
 namespace patch_archive {
 
 namespace {
@@ -209,6 +211,10 @@ StagedPatch stage(const QString& archive, const QString& programFolder,
       cannotWrite(staged.listFile);
     }
     return staged;
+  } catch (const on_demand::LibraryUnavailable& e) {
+    // Nothing was read: the archive is not at fault and is kept for a later try.
+    QDir(staged.staging).removeRecursively();
+    throw PatchArchiveError(QString::fromUtf8(e.what()), false);
   } catch (...) {
     QDir(staged.staging).removeRecursively();
     throw;

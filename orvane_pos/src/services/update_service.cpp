@@ -25,6 +25,7 @@
 #include <cmath>
 #include <limits>
 
+#include "on_demand/library.h"
 #include "platform/clock.h"
 #include "platform/detached_process.h"
 #include "platform/patch_script.h"
@@ -459,6 +460,9 @@ UpdateCheckResult UpdateService::checkAndDownload() {
     result.message = (kind == kPatch ? kDownloadedPatch : kDownloadedInstaller) + version +
                      QStringLiteral(": ") + file;
     return result;
+  } catch (const on_demand::LibraryUnavailable& e) {
+    // The signature check could not run: no manifest is believed, and the reason is named.
+    return failedResult(kCheckFailed + QStringLiteral(": ") + QString::fromUtf8(e.what()));
   } catch (...) {
     return failedResult(kNoConnection);
   }

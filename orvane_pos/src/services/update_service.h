@@ -143,7 +143,8 @@ class UpdateService : public QObject {
   // plain name, else defaultFileName. Never a path.
   static QString _downloadFileName(const QUrl& url);
   // True when signature (raw 64 bytes, or their base64) is the publisher's signature of the
-  // file's bytes (or of data) under publicKey.
+  // file's bytes (or of data) under publicKey. Throws on_demand::LibraryUnavailable when the
+  // signature library cannot be opened: nothing is then believed, and nothing is deleted.
   static bool verifySignature(const QString& file, const QByteArray& signature,
                               const QByteArray& publicKey);
   static bool verifySignature(const QByteArray& data, const QByteArray& signature,

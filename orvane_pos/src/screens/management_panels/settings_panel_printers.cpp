@@ -6,11 +6,12 @@
 #include <QJsonParseError>
 #include <QMetaObject>
 #include <QPointer>
-#include <QPrinterInfo>
 #include <QThreadPool>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "on_demand/printer_names.h"
 
 QStringList _decodeStringList(const QString& text, const QStringList& fallback) {
   if (text.trimmed().isEmpty()) return fallback;
@@ -79,7 +80,7 @@ std::optional<QStringList> systemPrinterNames() {
   // at a time, whichever thread asks.
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
-  return QPrinterInfo::availablePrinterNames();
+  return on_demand::availablePrinterNames();
 }
 
 PrinterEnumerator& printerEnumerator() {
