@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QSet>
 
 #include <fontconfig/fontconfig.h>
@@ -13,6 +14,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 QString defaultAppFontsFolder() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts"));
@@ -61,6 +63,7 @@ struct FontsAhead {
   std::shared_future<void> configuration;
   QString folder;
   std::future<AppFontsResult> registration;
+  std::thread worker;  // registers, then looks up the fallbacks; joined when the program ends
 };
 FontsAhead& fontsAhead() {
   static FontsAhead ahead;
@@ -93,24 +96,54 @@ void readFontConfigurationAhead() {
 }
 
 void loadAppFontsAhead(const QString& folder) {
+  // A worker of an earlier call, whose registration was taken, may still be looking up the
+  // fallbacks: it is waited for once the new one is started.
+  std::thread earlier;
   FontsAhead& ahead = fontsAhead();
-  const std::lock_guard lock(ahead.mutex);
+  std::unique_lock lock(ahead.mutex);
   if (ahead.registration.valid()) return;
+  earlier = std::move(ahead.worker);
   ahead.folder = folder;
-  ahead.registration = std::async(std::launch::async, [folder, configuration = ahead.configuration] {
-    if (configuration.valid()) configuration.wait();
-    AppFontsResult result = registerAppFonts(folder);
-    // Reading the system's font list is the first text measurement's largest cost; it is done
-    // here, once the program's files are in it.
-    QFontDatabase::families();
-    return result;
+  std::promise<AppFontsResult> registered;
+  ahead.registration = registered.get_future();
+  ahead.worker = std::thread([folder, configuration = ahead.configuration,
+                              registered = std::move(registered)]() mutable {
+    try {
+      if (configuration.valid()) configuration.wait();
+      AppFontsResult result = registerAppFonts(folder);
+      // Reading the system's font list is the first text measurement's largest cost; it is done
+      // here, once the program's files are in it.
+      QFontDatabase::families();
+      registered.set_value(std::move(result));
+    } catch (...) {
+      registered.set_exception(std::current_exception());
+      return;
+    }
+    // Then, while the screen is made, the families that stand in for Cairo where it lacks a
+    // character (fontconfig sorts every installed font for each script): Qt keeps them for the
+    // whole program, so the first face finds them ready. Text in Cairo's Latin part asks for
+    // those of common text, an ellipsis in Arabic text those of Arabic text.
+    const QFontMetrics metrics{QFont(QString::fromLatin1(kAppFontFamily))};
+    metrics.horizontalAdvance(QStringLiteral("p"));
+    metrics.horizontalAdvance(QString::fromUtf8("\u0627\u2026"));
   });
-  // A registration still running when the application goes must not outlive it.
+  // Work still running when the application goes must not outlive it.
   static const bool waitAtExit = [] {
-    qAddPostRoutine([] { takeRegistrationAhead(QString()); });
+    qAddPostRoutine([] {
+      takeRegistrationAhead(QString());
+      std::thread worker;
+      {
+        FontsAhead& ahead = fontsAhead();
+        const std::lock_guard lock(ahead.mutex);
+        worker = std::move(ahead.worker);
+      }
+      if (worker.joinable()) worker.join();
+    });
     return true;
   }();
   Q_UNUSED(waitAtExit);
+  lock.unlock();
+  if (earlier.joinable()) earlier.join();
 }
 
 AppFontsResult loadAppFonts(const QString& folder) {

@@ -19,6 +19,10 @@ Started start(const QString& storeFolder) {
   Started started;
   try {
     _acquireSingleInstanceLock();
+    // The window first, so that the sign-in face's pictures and icons are drawn on workers, for
+    // the size it will have, while the store opens, the fonts load and the screen is built.
+    auto window = std::make_unique<OrvaneApp>();
+    PosScreen::decodeSignInFaceAhead(window->plannedViewSize(), window->devicePixelRatioF());
     // Qt carries the date-format data of every locale; there is nothing to load here.
     started.store = std::make_unique<AppDatabase>(storeFolder);
     started.store->open();
@@ -26,11 +30,7 @@ Started start(const QString& storeFolder) {
     started.controller = std::make_unique<AppController>(*started.store);
     started.controller->setErrorHook([](const QString& message) { _writeStartupLog(message, {}); });
     started.controller->initialize();
-    // The window first: the first face's pictures and icons are drawn on workers, for the size
-    // it will have, while the fonts load and the screen is built.
-    auto window = std::make_unique<OrvaneApp>();
-    PosScreen::decodeFirstFaceAhead(*started.controller, window->plannedViewSize(),
-                                    window->devicePixelRatioF());
+    PosScreen::keepFacesAheadFor(*started.controller);
     // The Cairo font (its loading started in main) and the theme the stored setting theme_mode
     // asks for.
     loadAppFonts();

@@ -25,13 +25,27 @@ TEST_F(LoginTest, EveryPictureAndIconMadeAheadForTheFaceIsTheOneItDraws) {
   QPixmapCache::clear();
   const int waiting = _imagesAheadWaiting();
   // The size the fixture's window gives the screen.
-  PosScreen::decodeFirstFaceAhead(controller(), QSize(1366, 768), 1.0);
+  PosScreen::decodeSignInFaceAhead(QSize(1366, 768), 1.0);
   EXPECT_GT(_imagesAheadWaiting(), waiting);
+  PosScreen::keepFacesAheadFor(controller());
+  EXPECT_GT(_imagesAheadWaiting(), waiting) << "the sign-in face is shown: its pictures are kept";
   PosScreen& s = showScreen();
   ASSERT_EQ(s.face(), PosScreen::Face::login);
   ASSERT_EQ(s.loginScreen()->size(), QSize(1366, 768));
   s.loginScreen()->grab();
   EXPECT_EQ(_imagesAheadWaiting(), waiting) << "made ahead but not used";
+}
+
+// A store not yet set up opens on the wizard: the sign-in pictures started before the store was
+// open are dropped, not kept for a face that never asks for them.
+TEST_F(LoginTest, PicturesStartedAheadAreDroppedWhenTheFirstFaceIsNotTheSignIn) {
+  makeController(false, false);
+  ASSERT_NE(PosScreen::faceFor(controller()), PosScreen::Face::login);
+  const int waiting = _imagesAheadWaiting();
+  PosScreen::decodeSignInFaceAhead(QSize(1280, 800), 1.0);
+  ASSERT_GT(_imagesAheadWaiting(), waiting);
+  PosScreen::keepFacesAheadFor(controller());
+  EXPECT_EQ(_imagesAheadWaiting(), 0);
 }
 
 TEST_F(LoginTest, ValidationVectors) {

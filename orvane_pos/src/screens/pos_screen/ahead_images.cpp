@@ -81,6 +81,12 @@ std::optional<QImage> takeImageAhead(const QString& key) {
   }
 }
 
+void dropImagesAhead() {
+  Ahead& state = ahead();
+  const std::lock_guard lock(state.mutex);
+  state.images.clear();
+}
+
 int _imagesAheadWaiting() {
   Ahead& state = ahead();
   const std::lock_guard lock(state.mutex);

@@ -23,5 +23,9 @@ void makeImagesAhead(std::vector<ImageAhead> images);
 // The image made ahead under `key` (waiting for it if needed); none when none was asked for.
 std::optional<QImage> takeImageAhead(const QString& key);
 
+// Forgets every image not taken yet: the faces that would have asked for them are not shown.
+// Workers still drawing finish, and what they draw is dropped.
+void dropImagesAhead();
+
 // How many images made ahead have not been taken yet.
 int _imagesAheadWaiting();

@@ -508,9 +508,12 @@ PosScreen::Face PosScreen::faceFor(const AppController& controller) {
   return Face::frame;
 }
 
-void PosScreen::decodeFirstFaceAhead(const AppController& controller, QSize size,
-                                     qreal devicePixelRatio) {
-  if (faceFor(controller) == Face::login) LoginScreen::decodePicturesAhead(size, devicePixelRatio);
+void PosScreen::decodeSignInFaceAhead(QSize size, qreal devicePixelRatio) {
+  LoginScreen::decodePicturesAhead(size, devicePixelRatio);
+}
+
+void PosScreen::keepFacesAheadFor(const AppController& controller) {
+  if (faceFor(controller) != Face::login) dropImagesAhead();
 }
 
 void PosScreen::refresh() {

@@ -119,10 +119,13 @@ class PosScreen : public QWidget {
 
   // The face the controller's state puts in front.
   static Face faceFor(const AppController& controller);
-  // Starts decoding the pictures of the face a new screen will show first, for a screen of
-  // `size` on a display of `devicePixelRatio`, while the rest of start-up runs.
-  static void decodeFirstFaceAhead(const AppController& controller, QSize size,
-                                   qreal devicePixelRatio);
+  // Starts decoding the pictures of the sign-in face, for a screen of `size` on a display of
+  // `devicePixelRatio`, before the store is open: a shop that has been set up opens on it, and
+  // the pictures are drawn while the store opens and the screen is built.
+  static void decodeSignInFaceAhead(QSize size, qreal devicePixelRatio);
+  // Drops the pictures decodeSignInFaceAhead started when the controller's state puts another
+  // face in front (a store not yet set up opens on the wizard).
+  static void keepFacesAheadFor(const AppController& controller);
 
   // Opens the quick-sale page over the window.
   QuickSalePage* _openQuickSale();
