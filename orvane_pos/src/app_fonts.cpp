@@ -39,18 +39,14 @@ AppFontsResult registerAppFonts(const QString& folder) {
   const QStringList files = dir.entryList({QStringLiteral("cairo-*.ttf")}, QDir::Files, QDir::Name);
   for (const QString& fileName : files) {
     const QString path = dir.absoluteFilePath(fileName);
-    if (registered.contains(path)) {
-      result.loadedFiles << path;
-      result.cairoAvailable = result.cairoAvailable || !isAppFontLatinFile(fileName);
-      continue;
+    if (!registered.contains(path)) {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly) || QFontDatabase::addApplicationFontFromData(file.readAll()) < 0) {
+        result.failedFiles << path;
+        continue;
+      }
+      registered.insert(path);
     }
-    QFile file(path);
-    const int id = file.open(QIODevice::ReadOnly) ? QFontDatabase::addApplicationFontFromData(file.readAll()) : -1;
-    if (id < 0) {
-      result.failedFiles << path;
-      continue;
-    }
-    registered.insert(path);
     result.loadedFiles << path;
     result.cairoAvailable = result.cairoAvailable || !isAppFontLatinFile(fileName);
   }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -28,15 +29,11 @@ int main(int argc, char** argv) {
     QFile in(source);
     const QByteArray font =
         in.open(QIODevice::ReadOnly) ? woffToSfnt(in.readAll(), appFontFamilyOf(name)) : QByteArray();
-    // Written beside and renamed, so that an interrupted build never leaves half a font.
-    const QString path = out.filePath(name + QStringLiteral(".ttf"));
-    const QString partPath = path + QStringLiteral(".part");
-    bool written = false;
-    if (!font.isEmpty()) {
-      QFile part(partPath);
-      written = part.open(QIODevice::WriteOnly) && part.write(font) == font.size() && part.flush();
-    }
-    if (!written || !(QFile::remove(path) || !QFile::exists(path)) || !QFile::rename(partPath, path)) {
+    // Committed whole or not at all, so that an interrupted build never leaves half a font.
+    QSaveFile ttf(out.filePath(name + QStringLiteral(".ttf")));
+    const bool written = !font.isEmpty() && ttf.open(QIODevice::WriteOnly) &&
+                         ttf.write(font) == font.size() && ttf.commit();
+    if (!written) {
       std::fprintf(stderr, "font_gen: cannot unpack %s\n", argv[i]);
       ++failures;
     }

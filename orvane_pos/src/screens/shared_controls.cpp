@@ -46,10 +46,6 @@ QString dropDownRules() {
          thinScrollBars();
 }
 
-}  // namespace
-
-namespace {
-
 // The box a chevron centred on centre covers, its pen included.
 QRectF chevronBox(const QPointF& centre) { return {centre.x() - 6, centre.y() - 3.5, 12, 7}; }
 

@@ -245,6 +245,7 @@ void CustomerList::setCustomers(const QList<Customer>& customers, bool canPay, b
   customers_ = customers;
   canPay_ = canPay;
   whatsapp_ = whatsapp;
+  measuredWidth_ = -1;
   placeCards();
 }
 
@@ -255,9 +256,9 @@ void CustomerList::resizeEvent(QResizeEvent* event) {
   placeCards();
 }
 
-void CustomerList::placeCards() {
-  const int count = static_cast<int>(customers_.size());
-  const int width = viewport()->width() - 4;
+void CustomerList::measureCards(int width) {
+  if (width == measuredWidth_) return;
+  measuredWidth_ = width;
   if (pool_.isEmpty()) {
     auto* card = new CustomerCard(rows_);
     card->hide();
@@ -270,7 +271,16 @@ void CustomerList::placeCards() {
   const bool tall = std::any_of(customers_.cbegin(), customers_.cend(), [this](const Customer& c) {
     return !pool_.first()->detailFitsOneLine(c);
   });
-  const int cardHeight = tall ? CustomerCard::kTallHeight : CustomerCard::kShortHeight;
+  cardHeight_ = tall ? CustomerCard::kTallHeight : CustomerCard::kShortHeight;
+}
+
+void CustomerList::placeCards() {
+  const int count = static_cast<int>(customers_.size());
+  const int width = viewport()->width() - 4;
+  // Measured when the customers or the width change, not at every step of a scroll: the list
+  // then costs a screenful of cards whatever its length.
+  measureCards(width);
+  const int cardHeight = cardHeight_;
   const int pitch = cardHeight + kCardGap;
   rows_->resize(width, std::max(0, count * pitch - kCardGap));
   const int top = verticalScrollBar()->value();

@@ -107,6 +107,9 @@ class CustomerList : public QScrollArea {
 
  private:
   void placeCards();
+  // The height every card takes at this width (short, or tall when a customer's phone and
+  // address need two lines), measured once per width and list of customers.
+  void measureCards(int width);
   QWidget* rows_;
   QList<Customer> customers_;
   bool canPay_ = false;
@@ -114,6 +117,8 @@ class CustomerList : public QScrollArea {
   QList<CustomerCard*> pool_;
   int first_ = 0;
   int inView_ = 0;
+  int measuredWidth_ = -1;  // the width cardHeight_ was measured at; -1 when to be measured
+  int cardHeight_ = CustomerCard::kShortHeight;
 };
 
 class CustomersPanel : public PanelShell {

@@ -63,22 +63,27 @@ void makeImagesAhead(std::vector<ImageAhead> images) {
   });
 }
 
-std::optional<QImage> takeImageAhead(const QString& key) {
+QImage takeImageAheadOr(const QString& key, const std::function<QImage()>& make) {
+  // make() runs outside the lock: drawing one image may ask for another (an icon drawn from
+  // another icon).
   std::shared_future<QImage> image;
   {
     Ahead& state = ahead();
     const std::lock_guard lock(state.mutex);
     const auto it = state.images.find(key);
-    if (it == state.images.end()) return std::nullopt;
-    image = std::move(it->second);
-    state.images.erase(it);
+    if (it != state.images.end()) {
+      image = std::move(it->second);
+      state.images.erase(it);
+    }
   }
-  try {
-    return image.get();
-  } catch (...) {
-    // Made again where it is needed, where a failure is handled as it always was.
-    return std::nullopt;
+  if (image.valid()) {
+    try {
+      return image.get();
+    } catch (...) {
+      // Made again here, where a failure is handled as it always was.
+    }
   }
+  return make();
 }
 
 void dropImagesAhead() {

@@ -14,8 +14,8 @@ class LoginScreen : public QWidget {
  public:
   LoginScreen(AppController& controller, QWidget* parent = nullptr);
 
-  // Starts decoding the background and the brand picture of a sign-in face of `size` on a
-  // display of `devicePixelRatio` (see productPictureAhead).
+  // Starts drawing the background, the brand picture and the icons of a sign-in face of `size`
+  // on a display of `devicePixelRatio` on workers (see ahead_images.h).
   static void decodePicturesAhead(QSize size, qreal devicePixelRatio);
 
   // Validates both fields together, then asks the controller; one attempt at a time.

@@ -335,8 +335,7 @@ QPixmap cachedIconPixmap(const char* family, int icon, const QColor& color, int 
   const QString key = iconKey(family, icon, color, size, dpr);
   QPixmap pixmap;
   if (QPixmapCache::find(key, &pixmap)) return pixmap;
-  std::optional<QImage> ahead = takeImageAhead(key);
-  pixmap = QPixmap::fromImage(ahead ? *std::move(ahead) : drawnIcon(size, dpr, draw));
+  pixmap = QPixmap::fromImage(takeImageAheadOr(key, [&] { return drawnIcon(size, dpr, draw); }));
   pixmap.setDevicePixelRatio(dpr);
   QPixmapCache::insert(key, pixmap);
   return pixmap;

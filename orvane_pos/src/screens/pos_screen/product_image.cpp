@@ -209,8 +209,7 @@ std::optional<QPixmap> decodedPicture(const QString& filePath, QSize box, qreal 
   QPixmap pixmap;
   if (QPixmapCache::find(key, &pixmap)) return pixmap;
   if (unreadablePictures().contains(key)) return std::nullopt;
-  std::optional<QImage> ahead = takeImageAhead(key);
-  QImage image = ahead ? *std::move(ahead) : decodedImage(filePath, box, dpr, fill);
+  QImage image = takeImageAheadOr(key, [&] { return decodedImage(filePath, box, dpr, fill); });
   if (image.isNull()) {
     unreadablePictures().insert(key);
     return std::nullopt;
@@ -376,8 +375,8 @@ ImageAhead brandPictureAhead(int size, qreal devicePixelRatio) {
 }
 
 QPixmap brandPicture(int size, qreal devicePixelRatio) {
-  std::optional<QImage> ahead = takeImageAhead(brandKey(size, devicePixelRatio));
-  QImage image = ahead ? *std::move(ahead) : brandImage(size, devicePixelRatio);
+  QImage image = takeImageAheadOr(brandKey(size, devicePixelRatio),
+                                  [&] { return brandImage(size, devicePixelRatio); });
   if (image.isNull()) return {};
   QPixmap icon = QPixmap::fromImage(std::move(image));
   icon.setDevicePixelRatio(devicePixelRatio);
