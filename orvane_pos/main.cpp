@@ -1,11 +1,13 @@
 // Entry of orvane_pos. The program takes no arguments of its own.
 #include "app_fonts.h"
+#include "platform/heap.h"
 #include "startup/error_handling.h"
 #include "startup/first_paint.h"
 #include "startup/orvane_app.h"
 #include "startup/start.h"
 
 int main(int argc, char** argv) {
+  platform::takeHeapInLargePages();
   startup::installUncaughtErrorHandler();
   // The font configuration is read while the application object is made, and the program's
   // fonts are registered while the store opens.

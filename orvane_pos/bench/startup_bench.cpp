@@ -28,7 +28,7 @@ namespace {
 
 using bench::Medians;
 
-// The median of samples (megabytes).
+// The median of samples.
 double median(std::vector<double> v) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
@@ -95,6 +95,16 @@ class Child {
     }
   }
 
+  // The page faults the process has taken so far, all threads (minflt of /proc/PID/stat).
+  double minorFaults() const {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid_));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = stat.readAll();
+    // Fields after the name, which is in parentheses and may hold spaces: minflt is the 8th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 7 ? fields[7].toDouble() : -1;
+  }
+
   // The process's peak resident size so far, in megabytes (VmHWM).
   double peakResidentMb() const {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid_));
@@ -126,7 +136,7 @@ void BM_StartToFirstPaint(benchmark::State& state) {
   YearFixture& f = bench::preparedYear(state);
   const std::vector<std::string> env = yearEnvironment(f);
   Medians program, anchor;
-  std::vector<double> peak;
+  std::vector<double> peak, faults, bareFaults;
   bool failed = false;
   // The first start of each reads the files from disk; the figures are of a warm machine.
   {
@@ -141,11 +151,13 @@ void BM_StartToFirstPaint(benchmark::State& state) {
       Child c(ORVANE_PROGRAM, env);
       ms = c.msUntil("first paint");
       peak.push_back(c.peakResidentMb());
+      faults.push_back(c.minorFaults());
     }
     double bareMs = -1;
     {
       Child c(ORVANE_BARE_WINDOW, env);
       bareMs = c.msUntil("first paint");
+      bareFaults.push_back(c.minorFaults());
     }
     failed = ms < 0 || bareMs < 0;
     program.add(ms);
@@ -155,6 +167,8 @@ void BM_StartToFirstPaint(benchmark::State& state) {
   program.report(state);
   anchor.report(state, "bare_");
   state.counters["peak_rss_mb"] = median(peak);
+  state.counters["page_faults"] = median(faults);
+  state.counters["bare_page_faults"] = median(bareFaults);
   for (const char* figure : {"median_ms", "p95_ms"}) {
     const double bare = state.counters[std::string("bare_") + figure];
     if (bare > 0) state.counters[std::string("ratio_") + figure] = state.counters[figure] / bare;

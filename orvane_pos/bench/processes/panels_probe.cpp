@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "platform/heap.h"
 #include "screens/management_panels/module_host.h"
 #include "startup/error_handling.h"
 #include "startup/first_paint.h"
@@ -25,6 +26,7 @@ void settle() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::takeHeapInLargePages();
   startup::installUncaughtErrorHandler();
   startup::OrvaneApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvane Lumo"));
