@@ -103,13 +103,17 @@ int CustomerCard::room() const {
   return width() - 2 * kPadding - pay_->sizeHint().width() - 8 - 40;
 }
 
+int CustomerCard::besideBadge() const {
+  // The buttons keep their own widths at the far end, whether laid out yet or not.
+  return room() - kBadge - 12 - 8;
+}
+
+int CustomerCard::balanceWidthOf(const Customer& customer) {
+  return QFontMetrics(cardFont(16, 900)).horizontalAdvance(MoneyFormatter::money(customer.currentBalance)) + 8;
+}
+
 int CustomerCard::textWidthFor(const Customer& customer) const {
-  // The room between the start edge and the buttons (the balance, the badge and the gaps). The
-  // buttons keep their own widths at the far end, whether laid out yet or not.
-  const int free = room() - kBadge - 12 - 8;
-  const int balanceWidth =
-      QFontMetrics(cardFont(16, 900)).horizontalAdvance(MoneyFormatter::money(customer.currentBalance)) + 8;
-  return std::max(20, free - balanceWidth - 12);
+  return std::max(20, besideBadge() - balanceWidthOf(customer) - 12);
 }
 
 bool CustomerCard::detailFitsOneLine(const Customer& customer) const {
@@ -120,7 +124,7 @@ bool CustomerCard::tall() const { return height() >= kTallHeight; }
 
 int CustomerCard::detailWidth() const {
   // On a tall card the balance stands on the name's line, and the detail lines run under both.
-  return tall() ? room() - kBadge - 12 - 8 : textWidthFor(customer_);
+  return tall() ? besideBadge() : textWidthFor(customer_);
 }
 
 QStringList CustomerCard::shownDetail() const {
@@ -157,8 +161,7 @@ void CustomerCard::paintEvent(QPaintEvent*) {
   p.drawPixmap(badge.center().x() - 10, badge.center().y() - 10,
                panelIconPixmap(PanelIcon::Person, ink, 22, devicePixelRatioF()));
 
-  const QFont balanceFont = cardFont(16, 900);
-  const int balanceWidth = QFontMetrics(balanceFont).horizontalAdvance(balanceText()) + 8;
+  const int balanceWidth = balanceWidthOf(customer_);
   const int textWidth = textWidthFor(customer_);
   const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
   const QRect text = span(kBadge + 12, textWidth);
@@ -178,7 +181,7 @@ void CustomerCard::paintEvent(QPaintEvent*) {
     p.drawText(QRect(detailBox.x(), top + nameHeight + 2 + i * lineHeight, detailBox.width(), lineHeight),
                align, detail[i]);
   }
-  p.setFont(balanceFont);
+  p.setFont(cardFont(16, 900));
   p.setPen(balanceColor());
   const int balanceFrom = room() - 8 - balanceWidth;
   const QRect balance = span(balanceFrom, balanceWidth);

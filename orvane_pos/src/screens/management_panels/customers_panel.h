@@ -49,9 +49,12 @@ class CustomerCard : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // The width from the start padding to the buttons, and in it the width of the name and
-  // detail lines beside the badge, before the balance.
+  // The width from the start padding to the buttons; in it, the width beside the badge, the
+  // balance's width, and the width of the name and detail lines beside the badge, before the
+  // balance.
   int room() const;
+  int besideBadge() const;
+  static int balanceWidthOf(const Customer& customer);
   int textWidthFor(const Customer& customer) const;
   bool tall() const;
   int detailWidth() const;
