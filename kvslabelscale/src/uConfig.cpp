@@ -19,7 +19,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Only ASCII letters change, as the original's upper-casing of these settings did.
+// Only ASCII letters change: the values are compared with ASCII names ("TAIWAN", "INDIA",
+// "HOLBRIK"), and a byte above 127 is a character of the system code page that has no
+// capital to become.
 std::string UpperAscii(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

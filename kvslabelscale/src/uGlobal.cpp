@@ -224,7 +224,9 @@ int64_t TruncEx(double x) {
 }
 
 int64_t NearestEx(double x) {
-  // Half away from zero on the magnitude, with the small bias of the original.
+  // Half away from zero on the magnitude. The bias of 1e-7, the same as TruncEx's, keeps a
+  // figure written with a half from falling short in binary: 1.005 × 100 is 100.49999...,
+  // and the scale is to be sent 101.
   const int64_t m = ClampToInt64(std::floor(std::fabs(x) + 0.0000001 + 0.5));
   return x < 0 ? -m : m;
 }
@@ -299,7 +301,8 @@ std::string MsgBlockToText(const uint8_t* block) {
     if (block[pos] == 0x00 && block[pos + 1] == 0x00) break;
     out += static_cast<char>(block[pos++]);
   }
-  // The text ends at its first NUL, as the original's zero-terminated buffer did.
+  // The text ends at its first NUL: the host is handed a zero-terminated text, so what follows
+  // a lone 0x00 (the copy above stops only at a pair) could never reach it.
   const auto nul = out.find('\0');
   if (nul != std::string::npos) out.resize(nul);
   return out;

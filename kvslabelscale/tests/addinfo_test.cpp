@@ -93,7 +93,7 @@ class AddInfo : public ::testing::TestWithParam<int> {
 
 TEST_P(AddInfo, AiRecordsRoundTripInChunks) {
   Connect(protocol());
-  std::string longText(4000, 'x');  // more than the 3,072 bytes of the original text area
+  std::string longText(4000, 'x');  // more than the 3,072 text bytes a record holds
   for (std::size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char>('A' + i % 26);
   const std::string medium(600, 'm');
   const std::vector<std::pair<int, std::string>> records = {{1, "fresh today"}, {2, medium}, {3, longText}};

@@ -15,8 +15,9 @@
 //   startup.log). Dialogs show ActionResult::sentence(): the refusal's Arabic sentence, or for a
 //   failure a sentence of ours (the database's own text goes to the hook, never to a dialog).
 // - Counter refusals: every refusal or failure of the counter's operations (addProduct,
-//   addBarcode, setManualWeight, completeSale) is also announced by counterRefused(), which
-//   the selling screen shows for a few seconds beside its barcode field.
+//   addBarcode, setManualWeight, completeSale, removeLine, cancelInvoice, suspendInvoice,
+//   restoreHeldInvoice, removeHeldInvoice) is also announced by counterRefused(), which the
+//   selling screen shows for a few seconds beside its barcode field.
 // - Rights: every operation that names a right checks it first (can()); a refusal writes
 //   nothing, sets the status message and is returned as refused. Before the first-run setup is
 //   complete, with nobody signed in, the rights are those of the first user (the administrator).
@@ -198,7 +199,7 @@ class AppController : public QObject {
   ActionResult addProduct(const Product& product, std::optional<double> forcedQuantity = {},
                           std::optional<double> forcedPrice = {});
   ActionResult addBarcode(const QString& text);
-  // Needs delete_invoice.
+  // Needs sell, as building the cart does.
   void removeLine(const CartLine& line);
   // approved: a manager password was verified for this edit (verifyManagerPassword).
   ActionResult updateLinePrice(const CartLine& line, const QString& reason, bool approved,
@@ -239,7 +240,8 @@ class AppController : public QObject {
   // The same check with its outcome: a wrong password is refused; a store that cannot be read
   // is a failure, never a wrong password.
   ActionResult checkManagerPassword(const QString& password);
-  // A weight typed by hand; refused when it is not a finite weight a scale could show.
+  // A weight typed by hand; refused when it is 0 or less, or not a finite weight a scale could
+  // show.
   ActionResult setManualWeight(double kg);
 
   static QString defaultPriceReason();

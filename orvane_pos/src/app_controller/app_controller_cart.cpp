@@ -151,7 +151,12 @@ ActionResult AppController::_addBarcode(const QString& scanned) {
 }
 
 void AppController::removeLine(const CartLine& line) {
-  if (auto refusal = _require(QStringLiteral("delete_invoice"))) return;
+  // A line is part of the cart being built, not of a stored invoice: whoever may sell may take
+  // out a line tapped by mistake.
+  if (auto refusal = _require(QStringLiteral("sell"))) {
+    _atCounter(*refusal);
+    return;
+  }
   cart_.removeIf([&](const CartLine& l) { return l.id == line.id; });
   notifyListeners();
 }
@@ -339,9 +344,13 @@ void AppController::_holdCurrentInvoice() {
 }
 
 void AppController::suspendInvoice() {
-  if (auto refusal = _require(QStringLiteral("hold_invoice"))) return;
+  if (auto refusal = _require(QStringLiteral("hold_invoice"))) {
+    _atCounter(*refusal);
+    return;
+  }
   if (cart_.isEmpty()) {
     _message(texts::kNothingToHold);
+    _atCounter(_failure(texts::kNothingToHold, true));
     return;
   }
   _holdCurrentInvoice();
@@ -352,7 +361,10 @@ void AppController::restoreHeldInvoice(const HeldInvoice& invoice) {
   const auto found = std::find_if(heldInvoices_.cbegin(), heldInvoices_.cend(),
                                   [&](const HeldInvoice& h) { return h.id == invoice.id; });
   if (found == heldInvoices_.cend()) return;
-  if (auto refusal = _require(QStringLiteral("sell"))) return;
+  if (auto refusal = _require(QStringLiteral("sell"))) {
+    _atCounter(*refusal);
+    return;
+  }
   const HeldInvoice restored = *found;
   heldInvoices_.erase(found);
   if (!cart_.isEmpty()) _holdCurrentInvoice();
@@ -361,13 +373,19 @@ void AppController::restoreHeldInvoice(const HeldInvoice& invoice) {
 }
 
 void AppController::removeHeldInvoice(const HeldInvoice& invoice) {
-  if (auto refusal = _require(QStringLiteral("delete_invoice"))) return;
+  if (auto refusal = _require(QStringLiteral("delete_invoice"))) {
+    _atCounter(*refusal);
+    return;
+  }
   heldInvoices_.removeIf([&](const HeldInvoice& h) { return h.id == invoice.id; });
   _message(texts::kHeldRemoved);
 }
 
 void AppController::cancelInvoice() {
-  if (auto refusal = _require(QStringLiteral("cancel_invoice"))) return;
+  if (auto refusal = _require(QStringLiteral("cancel_invoice"))) {
+    _atCounter(*refusal);
+    return;
+  }
   cart_.clear();
   _message(texts::kInvoiceCancelled);
 }
@@ -546,6 +564,11 @@ QString AppController::managerPasswordWaitText() const {
 }
 
 ActionResult AppController::setManualWeight(double kg) {
+  // A weight of nothing (0, -1) would stand on the card as a reading no tap can ever sell.
+  if (!(kg > 0)) {
+    _message(texts::kManualWeightAboveZero);
+    return _atCounter(_failure(texts::kManualWeightAboveZero, true));
+  }
   // A weight no scale shows (a typed 1e20) would be sold as such.
   if (!value_limits::withinQuantity(kg)) {
     _message(QString::fromUtf8(store_texts::kCheckEnteredNumbers));

@@ -21,6 +21,8 @@ inline const QString kPercentPrefix = QStringLiteral("خصم ");
 inline const QString kAutoDiscount = QStringLiteral("خصم تلقائي");
 inline const QString kUnknownBarcode = QStringLiteral("باركود غير معروف");
 inline const QString kNoProductForScaleCode = QStringLiteral("لم يتم العثور على منتج بكود ");
+// Ours: a manual weight of 0 or less.
+inline const QString kManualWeightAboveZero = QStringLiteral("الوزن اليدوي يجب أن يكون أكبر من صفر");
 // Ours: a weighed-item label whose check digit does not match, as a misread gives.
 inline const QString kBarcodeCheckDigitWrong = QStringLiteral("رقم التحقق في باركود الميزان غير صحيح، أعد مسح الباركود");
 inline const QString kPriceEditRefused = QStringLiteral("تعديل السعر غير مفعل أو لا تملك الصلاحية");

@@ -1,5 +1,7 @@
 // Customers and their debts, debt payments, expenses and manual cash entries.
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <nlohmann/json.hpp>
 
 #include "app_database/app_database.h"
@@ -25,6 +27,22 @@ void requirePositiveAmount(double amount) {
     throw StoreArgumentError(store_texts::kCheckEnteredNumbers);
   }
 }
+
+// A balance as the payment refusal names it: grouped by thousands, with its fraction when it has
+// one (12,500 or 3,749.5), so that the figure can be typed back as it reads.
+std::string balanceText(double balance) {
+  QString text = QString::number(balance, 'f', 2);
+  while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  const qsizetype point = text.contains(QLatin1Char('.')) ? text.indexOf(QLatin1Char('.'))
+                                                          : text.size();
+  const qsizetype firstDigit = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+  for (qsizetype at = point - 3; at > firstDigit; at -= 3) text.insert(at, QLatin1Char(','));
+  return text.toStdString();
+}
+
+// Money is kept to the fils: two amounts that agree to two decimals are the same amount.
+qint64 inFils(double amount) { return std::llround(amount * 100); }
 
 }  // namespace
 
@@ -62,6 +80,18 @@ void AppDatabase::payDebt(qint64 customerId, double amount, qint64 actingUser) {
   // A zero, negative or non-finite payment would raise the debt or store nonsense.
   requirePositiveAmount(amount);
   store_write::WriteTransaction tx(db());
+  // More than the customer owes would be taken in and owed back nowhere: the shop is told the
+  // balance instead. (An unknown customer fails at the payment row below.)
+  const QVariant owed =
+      _scalar("SELECT current_balance FROM customers WHERE id = ?", {customerId});
+  if (owed.isValid()) {
+    const double balance = owed.toDouble();
+    if (inFils(amount) > inFils(balance)) {
+      throw StoreArgumentError(std::string(store_texts::kPaymentAboveBalance) +
+                               balanceText(std::max(balance, 0.0)) + " " +
+                               store_texts::kCurrencySign);
+    }
+  }
   const QString now = _now();
   _execute(
       "INSERT INTO debt_payments (uuid, customer_id, amount, payment_method, notes, user_id, "

@@ -21,6 +21,10 @@ inline constexpr const char kGrantNotHeld[] = "لا يمكنك منح صلاحي
 inline constexpr const char kOnlySuperAdmin[] = "لا يُنشئ مستخدمًا بدور Super Admin أو يعدّله إلا مستخدم بدور Super Admin";
 inline constexpr const char kAmountAboveZero[] = "المبلغ يجب أن يكون أكبر من صفر";
 inline constexpr const char kBadEntryType[] = "نوع الحركة غير صحيح";
+// Our own sentence: a payment above what the customer owes; the balance and the currency sign
+// follow it.
+inline constexpr const char kPaymentAboveBalance[] = "المبلغ أكبر من رصيد العميل، ورصيده ";
+inline constexpr const char kCurrencySign[] = "د.ع";
 // Our own sentence: a customer is saved only with a name.
 inline constexpr const char kEnterCustomerName[] = "أدخل اسم العميل";
 

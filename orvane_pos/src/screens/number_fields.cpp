@@ -10,16 +10,60 @@ namespace {
 
 int decimalsOf(NumberKind kind) { return kind == NumberKind::money ? 2 : 3; }
 
-// Ours: says which field holds a number that could not be read.
-const QString kUnreadablePrefix = QStringLiteral("تعذرت قراءة الرقم في حقل «");
-const QString kUnreadableSuffix = QStringLiteral("»");
+platform::TypedNumber readTyped(const QString& text, NumberKind kind) {
+  if (text.trimmed().isEmpty()) return {0.0, platform::TypedNumberFault::none};
+  return kind == NumberKind::money ? MoneyFormatter::readInput(text)
+                                   : platform::readTypedQuantity(text);
+}
+
+ActionResult refusal(const QString& sentence) {
+  ActionResult r;
+  r.ok = false;
+  r.refused = true;
+  r.errorText = sentence;
+  return r;
+}
 
 }  // namespace
 
+namespace number_field_texts {
+
+QString unreadable(const QString& caption) {
+  return QStringLiteral("تعذرت قراءة الرقم في حقل «") + caption + QStringLiteral("»");
+}
+
+QString misplacedThousandsMark(const QString& caption) {
+  return QStringLiteral("في حقل «") + caption +
+         QStringLiteral("» تفصل الفاصلة الآلاف فقط، بين كل ثلاثة أرقام (1,250). "
+                        "اكتب الكسر بالنقطة «.» أو «٫»");
+}
+
+QString ambiguousComma(const QString& caption) {
+  return QStringLiteral("في حقل «") + caption +
+         QStringLiteral("» قد تعني الفاصلة قبل ثلاثة أرقام ألفًا أو كسرًا. "
+                        "اكتب الكسر بالنقطة «.» أو «٫»، والآلاف بلا فاصلة");
+}
+
+}  // namespace number_field_texts
+
 std::optional<double> readNumberField(const QString& text, NumberKind kind) {
-  if (text.trimmed().isEmpty()) return 0.0;
-  return kind == NumberKind::money ? MoneyFormatter::parseInput(text)
-                                   : platform::parseQuantityInput(text);
+  return readTyped(text, kind).value;
+}
+
+std::optional<ActionResult> numberFieldRefusal(const QString& text, NumberKind kind,
+                                               const QString& caption) {
+  const platform::TypedNumber typed = readTyped(text, kind);
+  switch (typed.fault) {
+    case platform::TypedNumberFault::none:
+      return std::nullopt;
+    case platform::TypedNumberFault::misplacedThousandsMark:
+      return refusal(number_field_texts::misplacedThousandsMark(caption));
+    case platform::TypedNumberFault::ambiguousComma:
+      return refusal(number_field_texts::ambiguousComma(caption));
+    case platform::TypedNumberFault::unreadable:
+      break;
+  }
+  return unreadableNumberField(caption);
 }
 
 QString numberFieldText(double value, NumberKind kind) {
@@ -33,16 +77,12 @@ QString numberFieldText(double value, NumberKind kind) {
 }
 
 ActionResult unreadableNumberField(const QString& caption) {
-  ActionResult r;
-  r.ok = false;
-  r.refused = true;
-  r.errorText = kUnreadablePrefix + caption + kUnreadableSuffix;
-  return r;
+  return refusal(number_field_texts::unreadable(caption));
 }
 
 double TypedNumbers::read(const QString& text, NumberKind kind, const QString& caption) {
   const std::optional<double> value = readNumberField(text, kind);
   if (value) return *value;
-  if (!refusal_) refusal_ = unreadableNumberField(caption);
+  if (!refusal_) refusal_ = numberFieldRefusal(text, kind, caption);
   return 0;
 }

@@ -1,14 +1,16 @@
 #pragma once
 // Numbers typed into the fields of every screen and dialog, read one way per kind of number:
 //
-// - money (prices, amounts, debt limits): MoneyFormatter::parseInput, where a comma groups
-//   thousands ("1,000" is a thousand) and currency words are understood;
+// - money (prices, amounts, debt limits): MoneyFormatter::readInput, where a comma groups
+//   thousands and stands only between groups of three digits ("1,250", "12,500.5"; "12,5" is
+//   refused) and currency words are understood;
 // - quantities (kilograms, boxes, pieces): a comma is the decimal mark ("12,5" is twelve and a
-//   half), as people write weights.
+//   half), as people write weights; "1,000" could be a thousand or one and is refused.
 //
 // Both read Arabic-Indic and Eastern Arabic-Indic digits and the Arabic decimal and thousands
-// marks. An empty field counts as 0; a field whose text does not read is refused with a
-// sentence naming the field, and the dialog keeps what was typed.
+// marks; "." and "٫" are always the decimal mark. An empty field counts as 0; a field whose text
+// does not read is refused with a sentence naming the field (and saying what to type where a
+// comma was the trouble), and the dialog keeps what was typed.
 //
 // A field filled from a stored number shows numberFieldText(): the shortest text that reads
 // back as the same value at the field's precision, so saving the field untouched stores the
@@ -33,6 +35,20 @@ QString numberFieldText(double value, NumberKind kind);
 
 // The refusal of a field whose text does not read, naming the field by its caption.
 ActionResult unreadableNumberField(const QString& caption);
+
+// The refusal of the field's text, or none when it reads (an empty field reads as 0).
+std::optional<ActionResult> numberFieldRefusal(const QString& text, NumberKind kind,
+                                               const QString& caption);
+
+// Ours: the sentences of a refused number field, each naming the field by its caption.
+namespace number_field_texts {
+// Not a number at all.
+QString unreadable(const QString& caption);
+// An amount with a comma that is not between groups of three digits ("12,5").
+QString misplacedThousandsMark(const QString& caption);
+// A quantity "1,000": a thousand, or one?
+QString ambiguousComma(const QString& caption);
+}  // namespace number_field_texts
 
 // Reads the number fields of one save, in order, and remembers the first that did not read:
 //

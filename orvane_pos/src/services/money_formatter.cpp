@@ -1,8 +1,6 @@
 #include "services/money_formatter.h"
 #include "platform/numbers.h"
 
-#include <QRegularExpression>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -57,22 +55,13 @@ QString MoneyFormatter::money(double amount) {
   return groupedWholeNumber(amount) + QLatin1Char(' ') + kSign;
 }
 
-std::optional<double> MoneyFormatter::parseInput(const QString& text) {
-  const QString digits = platform::asciiDigits(text.trimmed());
-  QString cleaned;
-  cleaned.reserve(digits.size());
-  for (QChar c : digits) {
-    const char16_t u = c.unicode();
-    if (u == 0x066B) {
-      cleaned.append(QLatin1Char('.'));  // the Arabic decimal mark
-    } else if (u == u',' || u == 0x060C || u == 0x066C || c.isSpace()) {
-      continue;  // grouping marks and blanks
-    } else {
-      cleaned.append(c);
-    }
-  }
-  cleaned.remove(kSign);
-  cleaned.remove(kDinar);
+platform::TypedNumber MoneyFormatter::readInput(const QString& text) {
+  QString plain = text;
+  plain.remove(kSign);
+  plain.remove(kDinar);
+  return platform::readTypedAmount(plain);
+}
 
-  return platform::parseDecimalNumber(cleaned);
+std::optional<double> MoneyFormatter::parseInput(const QString& text) {
+  return readInput(text).value;
 }

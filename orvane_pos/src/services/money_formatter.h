@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "platform/numbers.h"
+
 class MoneyFormatter {
  public:
   MoneyFormatter() = delete;
@@ -17,8 +19,10 @@ class MoneyFormatter {
   // other number of the screens; parseInput reads this text back.
   static QString money(double amount);
 
-  // A typed amount: Arabic-Indic and Eastern Arabic-Indic digits, blanks, commas, Arabic
-  // commas and thousands separators and the currency words are understood. Returns nothing when
-  // what is left is not a finite decimal number.
+  // A typed amount: the currency words are left out, the rest is read by
+  // platform::readTypedAmount (Arabic-Indic digits, blanks, "." or "٫" as the decimal mark, a
+  // comma or "٬" only between groups of three digits). The value, or why there is none.
+  static platform::TypedNumber readInput(const QString& text);
+  // readInput's value alone: nothing when the text is not a finite amount.
   static std::optional<double> parseInput(const QString& text);
 };

@@ -5,7 +5,9 @@
 #include <QToolButton>
 
 #include "catalog_fixture.h"
+#include "screens/management_panels/catalog_texts.h"
 #include "screens/management_panels/shortage_dialog.h"
+#include "screens/number_fields.h"
 
 namespace {
 
@@ -116,6 +118,17 @@ TEST_F(RecordDialogTest, QuantitiesReadACommaAndBoxesStayWhole) {
   retype(rows[2]->quantityField(), QString());
   EXPECT_EQ(rows[2]->quantityField()->text(), QStringLiteral("0"));
   retype(rows[2]->quantityField(), QStringLiteral("4"));
+
+  // "1,000" could be a thousand or one: a box row leaves it as typed, and the save asks for a
+  // decimal mark rather than store either.
+  retype(rows[1]->quantityField(), QStringLiteral("1,000"));
+  EXPECT_EQ(rows[1]->quantityField()->text(), QStringLiteral("1,000"));
+  dialog->save();
+  settle();
+  EXPECT_EQ(dialog->messageLabel()->text(),
+            number_field_texts::ambiguousComma(catalog_texts::itemQuantity));
+  EXPECT_TRUE(storedItems().isEmpty());
+  retype(rows[1]->quantityField(), QStringLiteral("1"));
 
   dialog->save();
   settle();

@@ -34,7 +34,7 @@ class Cart : public ControllerTest {
     controller().setManualWeight(kg);
     ASSERT_TRUE(waitFor([&] {
       const ScaleReading& r = controller().scaleReading();
-      return r.manual && r.weight == std::max(kg, 0.0) && r.stable == (kg >= 0);
+      return r.manual && r.weight == kg && r.stable;
     }));
   }
 
@@ -123,13 +123,24 @@ TEST_F(Cart, WeighedTileNeedsAUsableReading) {
   EXPECT_FALSE(c.addProduct(tomato));
   EXPECT_EQ(c.statusMessage(), texts::kScaleDisconnected);
 
-  manualWeight(-1);  // read as 0, and not stable
+  // A typed weight of nothing is refused where it is typed, with its own sentence: taken, it
+  // would stand on the card as a reading that no tap could ever sell.
+  QStringList said;
+  QObject::connect(&c, &AppController::counterRefused, &c,
+          [&said](const QString& sentence) { said.append(sentence); });
+  for (const double kg : {-1.0, 0.0, -0.0}) {
+    SCOPED_TRACE(kg);
+    said.clear();
+    const ActionResult r = c.setManualWeight(kg);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(r.sentence(), texts::kManualWeightAboveZero);
+    EXPECT_EQ(said, QStringList{texts::kManualWeightAboveZero});
+    processEvents(20);
+    EXPECT_FALSE(c.scaleReading().manual);
+  }
   EXPECT_FALSE(c.addProduct(tomato));
-  EXPECT_EQ(c.statusMessage(), texts::kWeightUnstable);
-
-  manualWeight(0);
-  EXPECT_FALSE(c.addProduct(tomato));
-  EXPECT_EQ(c.statusMessage(), texts::kZeroQuantity);
+  EXPECT_EQ(c.statusMessage(), texts::kScaleDisconnected);
   EXPECT_TRUE(c.cart().isEmpty());
 
   manualWeight(2.4);

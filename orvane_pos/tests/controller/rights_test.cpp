@@ -59,19 +59,31 @@ TEST_F(Rights, CashierIsKeptOutOfGatedModulesAndOperationsButStillSells) {
   EXPECT_TRUE(c.managedUsers().isEmpty());
   EXPECT_TRUE(c.auditRows().isEmpty());
 
+  QStringList said;
+  QObject::connect(&c, &AppController::counterRefused, &c,
+          [&said](const QString& sentence) { said.append(sentence); });
   const Product melon = anyUnitProduct();
   ASSERT_TRUE(c.addProduct(melon));
   ASSERT_TRUE(c.addProduct(melon));
+  ASSERT_TRUE(c.addProduct(melon));
+  // A line tapped by mistake comes out again: it is part of the cart being sold, not an
+  // invoice, and needs only the right to sell.
+  const QString mistaken = c.cart().first().id;
   c.removeLine(c.cart().first());
-  EXPECT_EQ(c.cart().size(), 2);
-  EXPECT_EQ(c.statusMessage(), texts::kNoRight);
+  ASSERT_EQ(c.cart().size(), 2);
+  EXPECT_NE(c.cart().first().id, mistaken);
+  EXPECT_TRUE(said.isEmpty());
+  // Emptying the whole cart and dropping a held invoice stay with their own rights, and the
+  // refusal says why.
   c.cancelInvoice();
   EXPECT_EQ(c.cart().size(), 2);
   EXPECT_EQ(c.statusMessage(), texts::kNoRight);
+  EXPECT_EQ(said, QStringList{texts::kNoRight});
   c.suspendInvoice();
   ASSERT_EQ(c.heldInvoices().size(), 1);
   c.removeHeldInvoice(c.heldInvoices().first());
   EXPECT_EQ(c.heldInvoices().size(), 1);
+  EXPECT_EQ(said, (QStringList{texts::kNoRight, texts::kNoRight}));
   c.restoreHeldInvoice(c.heldInvoices().first());
   ASSERT_EQ(c.cart().size(), 2);
 
@@ -94,6 +106,40 @@ TEST_F(Rights, CashierIsKeptOutOfGatedModulesAndOperationsButStillSells) {
   // Signing in as someone who may not see the shown module goes back home.
   signInAs("reports");
   EXPECT_EQ(c.activeModule(), "home");
+}
+
+// Without the right to sell, every cart and held-invoice operation is refused, and each
+// refusal says why at the counter: none returns without a word.
+TEST_F(Rights, EveryRefusedCartOperationSaysWhy) {
+  AppController& c = controller();
+  ASSERT_TRUE(c.login("admin", kAdminPin));
+  ASSERT_TRUE(c.addProduct(anyUnitProduct()));
+  c.suspendInvoice();
+  ASSERT_EQ(c.heldInvoices().size(), 1);
+  ASSERT_TRUE(c.addProduct(anyUnitProduct()));
+  const CartLine line = c.cart().first();
+  const HeldInvoice held = c.heldInvoices().first();
+  signInAs("reports");
+  ASSERT_FALSE(c.can("sell"));
+
+  QStringList said;
+  QObject::connect(&c, &AppController::counterRefused, &c,
+          [&said](const QString& sentence) { said.append(sentence); });
+  const std::pair<const char*, std::function<void()>> operations[] = {
+      {"removeLine", [&] { c.removeLine(line); }},
+      {"cancelInvoice", [&] { c.cancelInvoice(); }},
+      {"suspendInvoice", [&] { c.suspendInvoice(); }},
+      {"restoreHeldInvoice", [&] { c.restoreHeldInvoice(held); }},
+      {"removeHeldInvoice", [&] { c.removeHeldInvoice(held); }},
+  };
+  for (const auto& [name, run] : operations) {
+    SCOPED_TRACE(name);
+    said.clear();
+    run();
+    EXPECT_EQ(said, QStringList{texts::kNoRight});
+    EXPECT_EQ(c.statusMessage(), texts::kNoRight);
+    EXPECT_EQ(c.heldInvoices().size(), 1);
+  }
 }
 
 TEST_F(Rights, TheUsersSectionOffersOnlyRightsThatGateSomething) {
@@ -190,6 +236,7 @@ TEST_F(Rights, WritesCarryTheSignedInUser) {
   AppController& c = controller();
   ASSERT_TRUE(c.addCustomer("", "Umm Ali", "0770", 0));
   const Customer customer = c.customers().first();
+  db()._execute("UPDATE customers SET current_balance = 1000 WHERE id = ?", {customer.id});
   ASSERT_TRUE(c.payDebt(customer, 250));
   ASSERT_TRUE(c.addIncoming(anyUnitProduct(), "Farm", 10, 2, 800));
   ASSERT_TRUE(c.addExpense("Rent", "", 300));

@@ -57,6 +57,15 @@ TEST(MoneyFormatter, ReadsTypedAmounts) {
       {kSign, std::nullopt},
       // The Arabic decimal mark is a decimal mark, as typed on an Arabic keyboard.
       {QStringLiteral("1") + QChar(0x066B) + QStringLiteral("5"), 1.5},
+      // A comma is a thousands mark between groups of three digits only: "12,5" could be
+      // meant as twelve and a half, and is not read as 125.
+      {QStringLiteral("1,000,000"), 1000000},
+      {QStringLiteral("12,500.5"), 12500.5},
+      {QStringLiteral("12,5"), std::nullopt},
+      {QStringLiteral("1,25"), std::nullopt},
+      {QStringLiteral("1000,00"), std::nullopt},
+      {QStringLiteral(",500"), std::nullopt},
+      {QStringLiteral("1,250.5,0"), std::nullopt},
       {QStringLiteral("1e999"), std::nullopt},
       {QStringLiteral("Infinity"), std::nullopt},
       {QStringLiteral("NaN"), std::nullopt},
@@ -64,6 +73,17 @@ TEST(MoneyFormatter, ReadsTypedAmounts) {
   for (const Case& c : cases) {
     EXPECT_EQ(MoneyFormatter::parseInput(c.text), c.expected) << c.text.toStdString();
   }
+}
+
+TEST(MoneyFormatter, SaysWhyATypedAmountDoesNotRead) {
+  EXPECT_EQ(MoneyFormatter::readInput(QStringLiteral("12,5")).fault,
+            platform::TypedNumberFault::misplacedThousandsMark);
+  EXPECT_EQ(MoneyFormatter::readInput(QStringLiteral("12,5 ") + kSign).fault,
+            platform::TypedNumberFault::misplacedThousandsMark);
+  EXPECT_EQ(MoneyFormatter::readInput(QStringLiteral("abc,5")).fault,
+            platform::TypedNumberFault::unreadable);
+  EXPECT_EQ(MoneyFormatter::readInput(QStringLiteral("1,250")).fault,
+            platform::TypedNumberFault::none);
 }
 
 TEST(MoneyFormatter, ReadsBackWhatItShows) {

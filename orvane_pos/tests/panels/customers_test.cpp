@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include "app_database/store_users_texts.h"
 #include "panels_fixture.h"
 #include "screens/management_panels/customers_panel.h"
 #include "screens/management_panels/panel_texts.h"
@@ -185,7 +186,7 @@ TEST_F(CustomersPanelTest, PaymentOffersTheExactBalanceAndLowersIt) {
   EXPECT_EQ(db()._scalar("SELECT amount FROM debt_payments").toDouble(), 12500.5);
   EXPECT_FALSE(panel->cards()[0]->payButton()->isEnabled());
 
-  // A part payment lowers the stored balance; more than the balance brings it to 0.
+  // A part payment lowers the stored balance; more than the balance is refused, naming it.
   db()._execute("UPDATE customers SET current_balance = 9000 WHERE id = ?", {id});
   controller().refreshSideData();
   settle();
@@ -205,6 +206,17 @@ TEST_F(CustomersPanelTest, PaymentOffersTheExactBalanceAndLowersIt) {
   dialog->amountField()->setText(QStringLiteral("10000"));
   dialog->save();
   settle();
+  ASSERT_EQ(openDialog<DebtPaymentDialog>(), dialog);
+  EXPECT_EQ(dialog->messageLabel()->text(),
+            QString::fromUtf8(store_texts::kPaymentAboveBalance) + QStringLiteral("6,500 ") +
+                QString::fromUtf8(store_texts::kCurrencySign));
+  EXPECT_EQ(dialog->amountField()->text(), QStringLiteral("10000"));
+  EXPECT_EQ(storedBalance(id), 6500);
+  EXPECT_EQ(count("debt_payments"), 2);
+  dialog->amountField()->setText(QStringLiteral("6,500"));
+  dialog->save();
+  settle();
+  EXPECT_EQ(openDialog<DebtPaymentDialog>(), nullptr);
   EXPECT_EQ(storedBalance(id), 0);
 }
 

@@ -93,9 +93,10 @@ TEST_F(ScreensTest, ManualWeightDialogVectors) {
   makeController();
   PosScreen& s = showScreen();
   // A weight reads like every kilogram field (a comma is the decimal mark, Arabic-Indic digits
-  // read); an empty field is 0. Text that does not read keeps the dialog open (counter tests).
+  // read). Text that does not read, and a weight of 0 or less (an empty field among them), keep
+  // the dialog open (counter tests).
   const std::pair<const char16_t*, double> cases[] = {
-      {u"", 0.0}, {u" 2.5 ", 2.5}, {u"\u0662.\u0665", 2.5}, {u"1,25", 1.25}, {u"0.75", 0.75},
+      {u" 2.5 ", 2.5}, {u"\u0662.\u0665", 2.5}, {u"1,25", 1.25}, {u"0.75", 0.75},
   };
   for (const auto& [text, expected] : cases) {
     s.saleConsole()->scaleCard()->manualWeightButton()->click();

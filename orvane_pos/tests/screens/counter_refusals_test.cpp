@@ -78,6 +78,19 @@ TEST_F(CounterRefusalsTest, AManualWeightThatDoesNotReadKeepsTheDialogAndSaysWhy
   EXPECT_EQ(field->text(), QStringLiteral("كيلو ونص"));
   EXPECT_FALSE(controller().scaleReading().manual);
 
+  // A weight of nothing is refused with its own sentence, the dialog open with what was typed:
+  // taken, it would wait on the card for a weight no tap could sell.
+  for (const QString& typed : {QStringLiteral("-1"), QStringLiteral("0"), QString()}) {
+    SCOPED_TRACE(typed.toStdString());
+    field->setText(typed);
+    approve->click();
+    settle();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(error->text(), texts::kManualWeightAboveZero);
+    EXPECT_EQ(field->text(), typed);
+    EXPECT_FALSE(controller().scaleReading().manual);
+  }
+
   // A comma is the decimal mark of a weight, and Arabic-Indic digits read.
   field->setText(QString::fromUtf16(u"\u0661,\u0662\u0665"));
   approve->click();
@@ -105,8 +118,9 @@ TEST_F(CounterRefusalsTest, ADebtSaleWithoutACustomerKeepsTheDialogAndSaysWhy) {
   EXPECT_EQ(count("sales"), 0);
   EXPECT_EQ(controller().cart().size(), 1);
 
-  // Back to cash, the same dialog sells.
+  // Back to cash, the refusal's cause is gone and so is its sentence; the same dialog sells.
   d->cashButton()->click();
+  EXPECT_TRUE(d->errorText().isEmpty());
   d->confirmButton()->click();
   settle();
   EXPECT_FALSE(d && d->isVisible());

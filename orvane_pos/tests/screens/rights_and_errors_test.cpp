@@ -39,6 +39,29 @@ TEST_F(ScreensTest, ControlsFollowTheSessionsRights) {
   EXPECT_FALSE(search->field()->isReadOnly());
 }
 
+// A cashier who taps the wrong tile takes the line out again with its cross; emptying the
+// whole cart stays with those who may cancel an invoice.
+TEST_F(ScreensTest, ACashierTakesOutALineTappedByMistake) {
+  makeController();
+  insertUser(QStringLiteral("kasir"), QStringLiteral("1111"), QStringLiteral("cashier"));
+  PosScreen& s = showScreen();
+  controller().logout();
+  ASSERT_TRUE(controller().login(QStringLiteral("kasir"), QStringLiteral("1111")));
+  const Product onion = product(QStringLiteral(u"بصل"));
+  const Product crate = insertProduct(QStringLiteral("صندوق خس"), SaleType::box, 6000);
+  ASSERT_TRUE(controller().addProduct(crate, 1.0));
+  ASSERT_TRUE(controller().addProduct(onion, 1.5));
+  settle();
+  QuickSaleTableCartCard* table = s.saleConsole()->cartTable();
+  ASSERT_EQ(table->rowCount(), 2);
+  click(table->viewport(), table->deleteRect(0).center());
+  settle();
+  ASSERT_EQ(controller().cart().size(), 1);
+  EXPECT_EQ(controller().cart().first().product.id, onion.id);
+  EXPECT_TRUE(s.saleConsole()->barcodeSearch()->refusalText().isEmpty());
+  EXPECT_FALSE(s.saleConsole()->actions()->cancelButton()->isEnabled());
+}
+
 TEST_F(ScreensTest, StoreFailureDuringAScanLeavesTheFieldUsable) {
   makeController();
   PosScreen& s = showScreen();

@@ -101,18 +101,62 @@ TEST_F(SaleActionsTest, AScanWhileTheCompleteDialogIsOpenGoesIntoTheCart) {
   EXPECT_EQ(controller().cart()[1].product.id, tray.id);
   EXPECT_EQ(controller().cart()[2].product.id, tray.id);
 
-  // Enter and Space alone confirm nothing either.
-  CompleteSaleDialog* dialog = openComplete();
-  ASSERT_NE(dialog, nullptr);
-  dialog->confirmButton()->setFocus();
-  pressKey(dialog->confirmButton(), Qt::Key_Return);
-  pressKey(dialog->confirmButton(), Qt::Key_Space);
+}
+
+// With nothing typed since the dialog opened, the keys do what they do in any dialog: Enter
+// confirms (or presses the focused "إلغاء"), Space presses the focused button.
+TEST_F(SaleActionsTest, TheKeyboardConfirmsAsInAnyDialog) {
+  insertCustomer(QStringLiteral("أبو علي"));
+  const qint64 before = sales();
+  const auto opened = [this] {
+    addLine();
+    CompleteSaleDialog* dialog = openComplete();
+    EXPECT_NE(dialog, nullptr);
+    return QPointer<CompleteSaleDialog>(dialog);
+  };
+
+  QPointer<CompleteSaleDialog> d = opened();
+  ASSERT_TRUE(d);
+  pressKey(d->focusWidget() ? d->focusWidget() : d.data(), Qt::Key_Return);
   settle();
-  EXPECT_TRUE(dialog->isVisible());
-  EXPECT_EQ(sales(), before);
-  dialog->confirmButton()->click();
-  settle();
+  EXPECT_FALSE(d && d->isVisible());
   EXPECT_EQ(sales(), before + 1);
+
+  d = opened();
+  ASSERT_TRUE(d);
+  d->confirmButton()->setFocus();
+  pressKey(d->confirmButton(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(sales(), before + 2);
+
+  d = opened();
+  ASSERT_TRUE(d);
+  d->confirmButton()->setFocus();
+  pressKey(d->confirmButton(), Qt::Key_Space);
+  settle();
+  EXPECT_EQ(sales(), before + 3);
+
+  // Space chooses the focused segment; Enter there confirms the sale as chosen.
+  d = opened();
+  ASSERT_TRUE(d);
+  d->debtButton()->setFocus();
+  pressKey(d->debtButton(), Qt::Key_Space);
+  EXPECT_EQ(d->paymentType(), QStringLiteral("debt"));
+  pressKey(d->debtButton(), Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(d && d->isVisible());
+  EXPECT_EQ(sales(), before + 4);
+  EXPECT_EQ(count("sales", "sale_type = 'credit'"), 1);
+
+  // Enter on the focused "إلغاء" closes the dialog and sells nothing.
+  d = opened();
+  ASSERT_TRUE(d);
+  d->cancelButton()->setFocus();
+  pressKey(d->cancelButton(), Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(d && d->isVisible());
+  EXPECT_EQ(sales(), before + 4);
+  EXPECT_EQ(controller().cart().size(), 1);
 }
 
 TEST_F(SaleActionsTest, DebtSaleGoesToTheChosenCustomer) {

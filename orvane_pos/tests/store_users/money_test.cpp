@@ -57,24 +57,51 @@ TEST_F(MoneyTest, AddCustomerStoresAsPassedAndAudits) {
             1);
 }
 
-TEST_F(MoneyTest, PaymentAboveTheBalanceIsRecordedInFullAndTheBalanceStopsAtZero) {
-  const qint64 id = customer("Ali", 2000);
-  db().payDebt(id, 3000, 1);
+// What the customer owes is what may be paid: a payment above it would take money in that is
+// owed back to the customer nowhere. The refusal names the balance and writes nothing.
+TEST_F(MoneyTest, PaymentAboveTheBalanceIsRefusedNamingTheBalance) {
+  const qint64 id = customer("Ali", 12500);
+  const qint64 audits = count("audit_logs");
+  try {
+    db().payDebt(id, 20000, 1);
+    ADD_FAILURE() << "a payment above the balance was taken";
+  } catch (const StoreArgumentError& e) {
+    EXPECT_EQ(e.sentence(),
+              std::string(store_texts::kPaymentAboveBalance) + "12,500 " + store_texts::kCurrencySign);
+  }
+  EXPECT_EQ(balance(id), 12500);
+  EXPECT_EQ(count("debt_payments"), 0);
+  EXPECT_EQ(count("audit_logs"), audits);
+
+  // Up to the balance, the payment is stored as it was paid.
+  db().payDebt(id, 12500, 1);
   EXPECT_EQ(balance(id), 0);
   const auto pays = db()._query("SELECT amount, payment_method, user_id FROM debt_payments");
   ASSERT_EQ(pays.size(), 1);
-  EXPECT_EQ(pays[0].value("amount").toDouble(), 3000);
+  EXPECT_EQ(pays[0].value("amount").toDouble(), 12500);
   EXPECT_EQ(pays[0].value("payment_method").toString(), "cash");
   EXPECT_EQ(pays[0].value("user_id").toLongLong(), 1);
   const auto audit = db()._queryOne(
       "SELECT entity_id, new_value FROM audit_logs WHERE action = 'debt_payment'");
   ASSERT_TRUE(audit);
   EXPECT_EQ(audit->value("entity_id").toString(), QString::number(id));
-  EXPECT_EQ(audit->value("new_value").toString(), "3000.0");
+  EXPECT_EQ(audit->value("new_value").toString(), "12500.0");
+  // A paid-up customer owes nothing more.
+  EXPECT_THROW(db().payDebt(id, 1, 1), StoreArgumentError);
 
+  // A balance with a fraction is named with it, and can be paid to the last fraction.
   const qint64 other = customer("Huda", 5000);
   db().payDebt(other, 1250.5, 1);
   EXPECT_EQ(balance(other), 3749.5);
+  try {
+    db().payDebt(other, 3750, 1);
+    ADD_FAILURE() << "a payment above the balance was taken";
+  } catch (const StoreArgumentError& e) {
+    EXPECT_EQ(e.sentence(),
+              std::string(store_texts::kPaymentAboveBalance) + "3,749.5 " + store_texts::kCurrencySign);
+  }
+  db().payDebt(other, 3749.5, 1);
+  EXPECT_EQ(balance(other), 0);
 }
 
 TEST_F(MoneyTest, FailedPaymentsLeaveNothing) {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -106,7 +107,7 @@ ShortageItemEditor::ShortageItemEditor(const DailyShortageItem& item,
   });
   connect(unitMenu_, &QComboBox::activated, this, [this] { _emit(); });
   connect(qualityMenu_, &QComboBox::activated, this, [this] { _emit(); });
-  connect(quantity_, &QLineEdit::textEdited, this, [this] { _emit(); });
+  connect(quantity_, &QLineEdit::textEdited, this, [this] { _emit(true); });
   connect(note_, &QLineEdit::textEdited, this, [this] { _emit(); });
   connect(remove_, &QToolButton::clicked, this, [this] { Q_EMIT removeRequested(this); });
 }
@@ -118,11 +119,6 @@ QString ShortageItemEditor::quantityText(ShortageUnit unit, double quantity) {
   QString text = numberFieldText(quantity, NumberKind::quantity);
   if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
   return text;
-}
-
-double ShortageItemEditor::readQuantity(const QString& text) {
-  // A comma is the decimal mark ("1,5"); text that does not read is refused at the save.
-  return readNumberField(text, NumberKind::quantity).value_or(0.0);
 }
 
 QStringList ShortageItemEditor::qualityGrades() {
@@ -155,18 +151,24 @@ void ShortageItemEditor::chooseProduct(int index) {
   _emit();
 }
 
-void ShortageItemEditor::_emit() {
-  double quantity = readQuantity(quantity_->text());
+void ShortageItemEditor::_emit(bool typing) {
+  const std::optional<double> typed = readNumberField(quantity_->text(), NumberKind::quantity);
+  double quantity = typed.value_or(0.0);
   const auto unit = static_cast<ShortageUnit>(std::max(0, unitMenu_->currentIndex()));
-  // A figure beyond any quantity stays as typed, for the save to refuse, rather than turn
-  // into hundreds of digits.
-  if (unit != ShortageUnit::kg && value_limits::withinQuantity(quantity)) {
+  // A figure beyond any quantity, or one that does not read ("1,000": a thousand, or one?),
+  // stays as typed for the save to refuse, rather than turn into hundreds of digits or 0.
+  if (unit != ShortageUnit::kg && typed && value_limits::withinQuantity(quantity)) {
     quantity = std::floor(quantity);
     const QString whole = QString::number(quantity, 'f', 0);
     // A separator just typed after the whole number stays while the user goes on typing:
-    // otherwise "1,5" typed key by key would become "15" once the comma was taken away.
+    // otherwise "1,5" typed key by key would become "15" once the comma was taken away. So do
+    // zeros typed after it: "1,000" would become 100 once "1,0" had been made 1.
     const QString text = quantity_->text();
-    const bool typingDecimals = text == whole + QLatin1Char(',') || text == whole + QLatin1Char('.');
+    static const QRegularExpression trailingZeros(QStringLiteral("^[,.]0*$"));
+    const bool typingDecimals =
+        text == whole + QLatin1Char(',') || text == whole + QLatin1Char('.') ||
+        (typing && text.startsWith(whole) &&
+         trailingZeros.match(text.mid(whole.size())).hasMatch());
     if (text != whole && !typingDecimals) quantity_->setText(whole);
   }
   item_.productName = name_->text();
@@ -396,8 +398,9 @@ ShortageDatePicker* ShortageRecordDialog::openRequiredDatePicker() {
 
 ActionResult ShortageRecordDialog::saveRecord() {
   for (const ShortageItemEditor* row : rows_) {
-    if (!readNumberField(row->quantityField()->text(), NumberKind::quantity)) {
-      return showSaveFailure(*this, unreadableNumberField(texts::itemQuantity), true);
+    if (auto refused = numberFieldRefusal(row->quantityField()->text(), NumberKind::quantity,
+                                          texts::itemQuantity)) {
+      return showSaveFailure(*this, *refused, true);
     }
   }
   return showSaveFailure(*this,

@@ -47,8 +47,6 @@ class ShortageItemEditor : public QWidget {
   // The quantity as its field first shows it: for kg the shortest decimal form with at least
   // one decimal (1.0, 2.5), for boxes and cartons the whole number.
   static QString quantityText(ShortageUnit unit, double quantity);
-  // A typed quantity: a comma counts as the decimal mark; text that does not read is 0.
-  static double readQuantity(const QString& text);
   // The quality grades of the menu, in order.
   static QStringList qualityGrades();
 
@@ -64,7 +62,8 @@ class ShortageItemEditor : public QWidget {
   void showProductOfId();
   // Reads the row into its item; a box or carton quantity is held to a whole number, also in
   // its field.
-  void _emit();
+  // typing: called for a key typed into the quantity, which may still be on its way.
+  void _emit(bool typing = false);
 
   const QList<Product>& products_;
   DailyShortageItem item_;

@@ -20,11 +20,6 @@
 
 namespace {
 
-// A comma is the decimal mark here, as people write quantities such as "1,5".
-std::optional<double> quantityOf(const QString& text) {
-  return platform::parseQuantityInput(text);
-}
-
 bool countsWhole(ShortageUnit unit) { return unit != ShortageUnit::kg; }
 
 QString wholeText(double value) { return QString::number(std::floor(value), 'f', 0); }
@@ -120,9 +115,11 @@ void QuickShortageDialog::chooseProduct(int index) {
 void QuickShortageDialog::chooseUnit(int) {
   if (!countsWhole(unit())) return;
   // Boxes and cartons are whole: what was typed is rounded down (1 when it does not read). A
-  // figure beyond any quantity stays as typed, for the save to refuse, rather than turn into
-  // hundreds of digits.
-  const double typed = quantityOf(quantity_->text()).value_or(1.0);
+  // figure beyond any quantity, and "1,000" (a thousand, or one?), stay as typed for the save
+  // to refuse, rather than turn into hundreds of digits or into 1.
+  const platform::TypedNumber quantity = platform::readTypedQuantity(quantity_->text());
+  if (quantity.fault == platform::TypedNumberFault::ambiguousComma) return;
+  const double typed = quantity.value.value_or(1.0);
   if (value_limits::withinQuantity(typed)) quantity_->setText(wholeText(typed));
 }
 

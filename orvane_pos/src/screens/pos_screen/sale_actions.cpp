@@ -151,13 +151,17 @@ CompleteSaleDialog::CompleteSaleDialog(AppController& controller, QWidget* paren
   connect(debt_, &QPushButton::clicked, this, [this] { choosePayment(QStringLiteral("debt")); });
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(confirm_, &QPushButton::clicked, this, &CompleteSaleDialog::confirm);
+  // Another customer is another sale: a refusal of the last one no longer applies.
+  connect(customers_, &QComboBox::currentIndexChanged, this, [this] { clearError(); });
   choosePayment(QStringLiteral("cash"));
 
-  // No button answers Enter or Space: the keys of a scan reach the filter instead.
-  for (QPushButton* b : {cash_, debt_, cancel_, confirm_}) {
-    b->setAutoDefault(false);
-    b->setDefault(false);
-  }
+  // Enter confirms, as in any dialog, unless the focus is on "إلغاء" (which Enter then
+  // presses); on a payment segment it confirms too, the segments being a choice, not actions.
+  cash_->setAutoDefault(false);
+  debt_->setAutoDefault(false);
+  cancel_->setAutoDefault(true);
+  confirm_->setAutoDefault(true);
+  confirm_->setDefault(true);
   installEventFilter(this);
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
@@ -188,11 +192,18 @@ bool CompleteSaleDialog::eventFilter(QObject* watched, QEvent* event) {
   if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
     const QString code = typed_.trimmed();
     typed_.clear();
-    if (!code.isEmpty() && !confirming_) {
+    // Enter alone is the dialog's own: the focused button, else "تأكيد".
+    if (code.isEmpty()) return QDialog::eventFilter(watched, event);
+    // Characters followed by Enter are a scanned code.
+    if (!confirming_) {
       keptScans_.append(code);
       reject();
     }
     return true;
+  }
+  // Space between codes presses the focused button; within a code it is part of the code.
+  if (key->key() == Qt::Key_Space && typed_.isEmpty()) {
+    return QDialog::eventFilter(watched, event);
   }
   const QString text = key->text();
   if (!text.isEmpty() && !text.at(0).isNull() && text.at(0).isPrint()) typed_ += text;
@@ -209,7 +220,11 @@ void CompleteSaleDialog::done(int result) {
 }
 
 void CompleteSaleDialog::choosePayment(const QString& type) {
-  paymentType_ = type == QStringLiteral("debt") ? type : QStringLiteral("cash");
+  const QString chosen = type == QStringLiteral("debt") ? type : QStringLiteral("cash");
+  // Another way of payment is another sale: a refusal of the last one ("choose a customer
+  // for a debt") no longer applies.
+  if (chosen != paymentType_) clearError();
+  paymentType_ = chosen;
   const bool debt = paymentType_ == QStringLiteral("debt");
   cash_->setChecked(!debt);
   debt_->setChecked(debt);
@@ -246,6 +261,13 @@ void CompleteSaleDialog::confirm() {
   if (result.errorText.isEmpty()) return;  // a second press while the first one stored
   error_->setText(result.sentence());
   error_->show();
+  adjustSize();
+}
+
+void CompleteSaleDialog::clearError() {
+  if (error_->isHidden()) return;
+  error_->clear();
+  error_->hide();
   adjustSize();
 }
 

@@ -38,9 +38,10 @@ class SaleActionsPanel : public QWidget {
 
 // "إتمام البيع": the total, cash or debt, the customer for a debt, and "تأكيد".
 //
-// Only a press on "تأكيد" completes the sale. Keys typed while the dialog is open (a scanner
-// sends a code and Enter) never confirm it: a scanned code closes the dialog without
-// completing, and the code then goes into the cart like any scan.
+// "تأكيد" completes the sale, pressed, or by Enter or Space as in any dialog. A scanner sends a
+// code's characters and then Enter: characters followed by Enter are a code, never a
+// confirmation; the code closes the dialog without completing and then goes into the cart like
+// any scan. Only Enter with nothing typed since the dialog opened confirms.
 class CompleteSaleDialog : public QDialog {
   Q_OBJECT
  public:
@@ -67,6 +68,9 @@ class CompleteSaleDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The refusal's sentence goes once its cause may be gone: another payment or customer.
+  void clearError();
+
   AppController& controller_;
   QString paymentType_ = QStringLiteral("cash");
   QList<Customer> customerList_;

@@ -231,8 +231,8 @@ QDialog* _showManualWeightDialog(QWidget* parent, AppController& controller) {
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   QPointer<QDialog> guard(dialog);
   QObject::connect(approve, &QPushButton::clicked, dialog, [&controller, field, error, guard] {
-    // An empty field is a weight of 0; text that does not read, or a weight no scale shows,
-    // keeps the dialog open with what was typed and says why.
+    // Text that does not read, a weight of 0 or less (an empty field reads as 0) and a weight
+    // no scale shows keep the dialog open with what was typed and say why.
     TypedNumbers in;
     const double kg = in.read(field->text(), NumberKind::quantity, pos_texts::manualWeightLabel);
     const ActionResult set = in.refusal() ? *in.refusal() : controller.setManualWeight(kg);
@@ -521,7 +521,8 @@ void QuickSaleTableCartCard::paintEvent(QPaintEvent* event) {
   const QColor text = neutral();
   const QFont nameFont = appFont(12, 700);
   const QFont cellFont = appFont(12, 600);
-  const bool canDelete = controller_.can(QStringLiteral("delete_invoice"));
+  // Taking a line out of the cart is part of selling.
+  const bool canDelete = controller_.can(QStringLiteral("sell"));
   const int first = std::max(0, verticalScrollBar()->value() / kRowHeight);
   for (int i = first; i < rows_.size(); ++i) {
     const QRect r = rowRect(i);
@@ -539,7 +540,7 @@ void QuickSaleTableCartCard::paintEvent(QPaintEvent* event) {
                  option);
     }
     const QRect del = deleteRect(i);
-    // Without the right to delete from an invoice the cross stays, faded.
+    // Without the right to sell the cross stays, faded (a press says why).
     p.save();
     if (!canDelete) p.setOpacity(0.35);
     p.setPen(Qt::NoPen);
