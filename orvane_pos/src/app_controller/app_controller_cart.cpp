@@ -61,7 +61,9 @@ ActionResult AppController::_addProduct(const Product& product,
       _message(r.linkUp ? texts::kNetworkNoReading : texts::kScaleDisconnected);
       return _failure(statusMessage_, true);
     }
-    if (!r.stable) {
+    // A weight with no frame that reads behind it for a while may have left the pan; the
+    // service says so in its next reading, and a tap that comes first is refused all the same.
+    if (!r.stable || (!r.manual && !scaleService_->weightIsFresh())) {
       _message(texts::kWeightUnstable);
       return _failure(statusMessage_, true);
     }

@@ -1,5 +1,6 @@
 #include "platform/serial_ports.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <libserialport.h>
@@ -69,6 +70,11 @@ QStringList systemSerialPorts() {
   }
   sp_free_port_list(ports);
   return names;
+}
+
+bool serialPortPresent(const QString& canonicalName, const QStringList& listed) {
+  if (listed.contains(canonicalName)) return true;
+  return isDevicePath(canonicalName) && QFileInfo::exists(canonicalName);
 }
 
 }  // namespace platform

@@ -23,4 +23,8 @@ QString serialDevicePath(const QString& canonicalName);
 // The ports the system lists, in its order, as canonical names ("/dev/ttyS2" lists as COM3).
 QStringList systemSerialPorts();
 
+// Whether the port is on the system now: listed (canonical names), or, for a device path, its
+// device file exists (a path under /dev/serial/by-id, or a pseudo-terminal, is never listed).
+bool serialPortPresent(const QString& canonicalName, const QStringList& listed);
+
 }  // namespace platform

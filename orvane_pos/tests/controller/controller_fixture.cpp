@@ -156,7 +156,7 @@ AppController::Services ControllerTest::makeServices() {
   scale.helpers.helperFolder = helperFolder();
   // No serial port of this computer is ever tried, and the waits are short.
   scale.keepOffSystemSerialPorts();
-  scale.timings = ScaleTimings{}.scaled(0.05);
+  scale.timings = scaleTimings;
   s.scale = std::make_unique<ScaleService>(scale);
   s.receipt = std::make_unique<ReceiptService>(documentsFolder());
   s.exporter = std::make_unique<ExportService>(*store_, documentsFolder());

@@ -87,6 +87,15 @@ class ControllerTest : public ::testing::Test {
                         double stockKg = 100, double boxWeightKg = 0);
   void insertDiscount(qint64 productId, double minQuantity, const QString& type, double value);
 
+  // The waits of the next controller's scale service: the program's shrunk twenty times, but a
+  // weight stays chargeable for a second without a new frame, so that a tap right after a
+  // reading does not race a loaded machine.
+  ScaleTimings scaleTimings = [] {
+    ScaleTimings t = ScaleTimings{}.scaled(0.05);
+    t.freshReadingLimit = std::chrono::seconds(1);
+    return t;
+  }();
+
   QTemporaryDir dir_;
   std::optional<ScopedEnv> installSettings_;
   std::shared_ptr<SteppingClock> clock_;

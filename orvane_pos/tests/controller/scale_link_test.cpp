@@ -5,9 +5,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <QTimer>
+
 #include "app_controller/controller_texts.h"
 #include "controller_fixture.h"
 #include "pty_scale.h"
+#include "scale_end.h"
 
 namespace {
 
@@ -125,6 +128,141 @@ TEST_F(ScaleLinks, ATapTakesOnlyTheStableWeightOnThePan) {
   ASSERT_TRUE(waitFor([&] { return c.scaleReading().stable; }, 5000));
   ASSERT_TRUE(c.addProduct(tomato));
   EXPECT_DOUBLE_EQ(c.cart()[1].quantity, 1.1);
+}
+
+// A tap charges a weight only while frames that read keep coming, on a serial scale and on a
+// network scale alike. The program's timings shrunk to two fifths: a weight stays chargeable
+// for 1 s after its last frame that reads, and a silent scale is asked every 600 ms.
+class FreshWeight : public ControllerTest,
+                    public ::testing::WithParamInterface<scale_test::ScaleEnd::Kind> {
+ protected:
+  FreshWeight() : scale_(GetParam()) { scaleTimings = ScaleTimings{}.scaled(0.4); }
+
+  // A signed-in controller reading the scale, and a product sold by weight.
+  AppController& openScale() {
+    markSetupCompleted();
+    tomato_ = insertProduct("Tomato", SaleType::weight, 1000, 600, 500);
+    AppController& c = makeController();
+    c.initialize();
+    EXPECT_TRUE(c.login("admin", kAdminPin));
+    EXPECT_TRUE(c.savePosScaleSettings(scale_.settings(), c.barcodeScaleSettings()));
+    EXPECT_TRUE(scale_.waitForService(c.scaleService()));
+    return c;
+  }
+  bool waitForStable(AppController& c, double kg) {
+    return waitFor(
+        [&] { return c.scaleReading().stable && std::abs(c.scaleReading().weight - kg) < 1e-9; },
+        5000);
+  }
+  // A tap refused for want of a stable weight: nothing in the cart changes.
+  void expectRefusedAsUnstable(AppController& c) {
+    const qsizetype lines = c.cart().size();
+    EXPECT_FALSE(c.addProduct(tomato_));
+    EXPECT_EQ(c.statusMessage(), texts::kWeightUnstable);
+    EXPECT_EQ(c.cart().size(), lines);
+  }
+
+  scale_test::ScaleEnd scale_;
+  Product tomato_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, FreshWeight,
+                         ::testing::Values(scale_test::ScaleEnd::Kind::serial,
+                                           scale_test::ScaleEnd::Kind::network),
+                         [](const auto& info) {
+                           return info.param == scale_test::ScaleEnd::Kind::serial ? "serial"
+                                                                                   : "network";
+                         });
+
+// After a stable 2.000 kg the scale sends only frames that do not read: the link stays up, the
+// weight stays on the screen, but it is no longer stable and a tap is refused.
+TEST_P(FreshWeight, UnreadableFramesAfterAStableWeightAreNotCharged) {
+  AppController& c = openScale();
+  scale_.write("ST,GS,+  2.000kg\r\n");
+  ASSERT_TRUE(waitForStable(c, 2.0));
+  QElapsedTimer since;
+  since.start();
+  QTimer noise;
+  QObject::connect(&noise, &QTimer::timeout,
+                   [&] { scale_.write(QByteArray("ST,GS,+  2.\xB3" "00kg\r\n")); });
+  noise.start(50);
+  ASSERT_TRUE(waitFor([&] { return !c.scaleReading().stable; }, 5000));
+  EXPECT_LT(since.elapsed(), 2500);
+  expectRefusedAsUnstable(c);
+  EXPECT_TRUE(c.scaleReading().connected);
+  EXPECT_DOUBLE_EQ(c.scaleReading().weight, 2.0);
+  EXPECT_TRUE(c.cart().isEmpty());
+
+  // The next frame that reads makes the weight chargeable again.
+  noise.stop();
+  scale_.write("ST,GS,+  2.000kg\r\n");
+  ASSERT_TRUE(waitForStable(c, 2.0));
+  ASSERT_TRUE(c.addProduct(tomato_));
+  ASSERT_EQ(c.cart().size(), 1);
+  EXPECT_DOUBLE_EQ(c.cart()[0].quantity, 2.0);
+}
+
+// A scale falls silent with 1.250 kg on the pan: once no frame has come for the limit the tap
+// is refused, also when it comes before the reading that says so has reached the controller;
+// the next frame brings the weight back.
+TEST_P(FreshWeight, ASilentScaleIsNotChargedUntilItsNextFrame) {
+  AppController& c = openScale();
+  scale_.write("ST,GS,+  1.250kg\r\n");
+  ASSERT_TRUE(waitForStable(c, 1.25));
+  // Time passes without the event loop turning: the screen still says stable.
+  QElapsedTimer waited;
+  waited.start();
+  while (c.scaleService().weightIsFresh() && waited.elapsed() < 5000) QThread::msleep(5);
+  ASSERT_FALSE(c.scaleService().weightIsFresh());
+  ASSERT_TRUE(c.scaleReading().stable);
+  expectRefusedAsUnstable(c);
+  // And the screen follows.
+  ASSERT_TRUE(waitFor([&] { return !c.scaleReading().stable; }, 5000));
+  expectRefusedAsUnstable(c);
+
+  scale_.write("ST,GS,+  1.250kg\r\n");
+  ASSERT_TRUE(waitForStable(c, 1.25));
+  ASSERT_TRUE(c.addProduct(tomato_));
+  ASSERT_EQ(c.cart().size(), 1);
+  EXPECT_DOUBLE_EQ(c.cart()[0].quantity, 1.25);
+}
+
+// A scale that only answers requests, asked every 600 ms, keeps its weight chargeable for as
+// long as it answers.
+TEST_P(FreshWeight, AnAnswerOnlyScaleStaysChargeable) {
+  AppController& c = openScale();
+  qsizetype answered = 0;
+  auto answer = [&] {
+    const qsizetype asked = scale_.received().count("W\r\n");
+    for (; answered < asked; ++answered) scale_.write("ST,GS,+  1.500kg\r\n");
+  };
+  ASSERT_TRUE(waitFor(
+      [&] {
+        answer();
+        return c.scaleReading().stable;
+      },
+      5000));
+  int taps = 0;
+  bool everUnstable = false;
+  QElapsedTimer sitting;
+  sitting.start();
+  QElapsedTimer sinceTap;
+  sinceTap.start();
+  while (sitting.elapsed() < 3000) {
+    answer();
+    processEvents(10);
+    QThread::msleep(2);
+    everUnstable = everUnstable || !c.scaleReading().stable;
+    if (sinceTap.elapsed() >= 250) {
+      EXPECT_TRUE(c.addProduct(tomato_)) << c.statusMessage().toStdString();
+      ++taps;
+      sinceTap.restart();
+    }
+  }
+  EXPECT_FALSE(everUnstable);
+  EXPECT_GE(answered, 4);
+  EXPECT_EQ(c.cart().size(), taps);
+  for (const CartLine& line : c.cart()) EXPECT_DOUBLE_EQ(line.quantity, 1.5);
 }
 
 }  // namespace

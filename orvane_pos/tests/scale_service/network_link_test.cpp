@@ -77,7 +77,13 @@ void deliver(TcpScale& scale, ScaleService& service, const QByteArray& chunk) {
 
 TEST(NetworkScale, RequestsWeightsWhileSilentAndReconnectsAfterTheEnd) {
   TcpScale scale;
-  ScaleService service(fastOptions());
+  ScaleServiceOptions options = fastOptions();
+  // A request after a second without data, and no silence limit within the test: a stream of
+  // chunks, each sent once the last was taken in, never pauses that long, even on a loaded
+  // machine.
+  options.timings.pollInterval = std::chrono::seconds(1);
+  options.timings.silenceLimit = std::chrono::minutes(1);
+  ScaleService service(options);
   Recorder rec(service);
   // "TCP://" in capitals is a network link too.
   const ScaleConnectionSettings settings = networkSettings(scale.portName(QStringLiteral("TCP://")));
@@ -90,18 +96,17 @@ TEST(NetworkScale, RequestsWeightsWhileSilentAndReconnectsAfterTheEnd) {
 
   ASSERT_TRUE(scale.waitForClient());
   // At once on connect, then again while the scale stays silent.
-  ASSERT_TRUE(waitFor([&] { return scale.received.count("W\r\n") >= 2; }, 3000));
+  ASSERT_TRUE(waitFor([&] { return scale.received.count("W\r\n") >= 2; }, 5000));
   // A scale that keeps sending is not asked; one that falls silent is asked again.
-  QTimer streaming;
-  QObject::connect(&streaming, &QTimer::timeout, [&] { scale.send("1.5kg\r\n"); });
-  streaming.start(10);
+  deliver(scale, service, "1.5kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 1.5) && r.stable; }));
-  spin(30);
   const qsizetype requests = scale.received.count("W\r\n");
-  spin(200);
+  for (int i = 1; i <= 60; ++i) {
+    // The same weight written in ways that differ, so that each chunk shows in the raw sample.
+    deliver(scale, service, "1.5" + QByteArray(i % 5, '0') + "kg\r\n");
+  }
   EXPECT_EQ(scale.received.count("W\r\n"), requests);
-  streaming.stop();
-  ASSERT_TRUE(waitFor([&] { return scale.received.count("W\r\n") > requests; }, 3000));
+  ASSERT_TRUE(waitFor([&] { return scale.received.count("W\r\n") > requests; }, 5000));
 
   const size_t mark = rec.readings.size();
   scale.dropClient();

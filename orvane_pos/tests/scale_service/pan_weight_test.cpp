@@ -4,17 +4,14 @@
 // no weight, a frame in motion is never stable, a scale that only answers requests (or falls
 // silent with a weight on the pan) stays connected, and a link test gives the live link back.
 #include "qt_gtest_printers.h"
+#include "scale_end.h"
 #include "scale_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <QTimer>
 
 #include <atomic>
-#include <thread>
 
 namespace {
 
@@ -22,109 +19,6 @@ using namespace scale_test;
 namespace texts = scale_texts;
 
 bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
-
-// The scale's end of a link as a plain descriptor: the master of a pseudo-terminal, or the
-// accepted socket of a server on 127.0.0.1. Plain writes, so a thread can play a scale at the
-// pace of a real line.
-class ScaleEnd {
- public:
-  enum class Kind { serial, network };
-
-  explicit ScaleEnd(Kind kind) : kind_(kind) {
-    if (kind == Kind::serial) {
-      pty_ = std::make_unique<PtyScale>();
-      return;
-    }
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(listener_, 4) != 0) {
-      return;
-    }
-    socklen_t len = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~ScaleEnd() {
-    if (client_ >= 0) ::close(client_);
-    if (listener_ >= 0) ::close(listener_);
-  }
-
-  ScaleConnectionSettings settings() const {
-    ScaleConnectionSettings s;
-    s.name = QStringLiteral("scale");
-    if (kind_ == Kind::serial) {
-      s.portName = pty_->path();
-      s.protocolType = QStringLiteral("serial");
-    } else {
-      s.portName = QStringLiteral("tcp://127.0.0.1:%1").arg(port_);
-      s.protocolType = QStringLiteral("network");
-      s.baudRate = 0;
-    }
-    return s;
-  }
-  QString portName() const { return settings().portName; }
-
-  // Waits until the service has this link open; a network scale accepts the connection (the
-  // connections-th since the scale was set up: a reopened link is a new connection).
-  bool waitForService(ScaleService& service, int connections = 1) {
-    return waitFor(
-        [&] {
-          if (kind_ == Kind::network) {
-            const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c >= 0) {
-              if (client_ >= 0) ::close(client_);
-              client_ = c;
-              ++accepted_;
-            }
-            if (accepted_ < connections) return false;
-          }
-          return service.current().linkUp && service.current().activePort == portName();
-        },
-        5000);
-  }
-  void write(const QByteArray& bytes) {
-    if (kind_ == Kind::serial) {
-      pty_->write(bytes);
-    } else {
-      ASSERT_EQ(::send(client_, bytes.constData(), bytes.size(), MSG_NOSIGNAL), bytes.size());
-    }
-  }
-  // What the service sent so far (weight requests).
-  QByteArray received() {
-    if (kind_ == Kind::serial) return pty_->received();
-    char buffer[256];
-    for (;;) {
-      const ssize_t n = ::recv(client_, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n <= 0) break;
-      received_.append(buffer, n);
-    }
-    return received_;
-  }
-  // Writes the bytes one at a time at the pace of a 9600-baud line (ten bits a byte) from a
-  // thread of its own, while the test runs the event loop.
-  void writeAtLinePace(const QByteArray& bytes, std::atomic<bool>& done) {
-    done = false;
-    std::thread([this, bytes, &done] {
-      for (char b : bytes) {
-        write(QByteArray(1, b));
-        std::this_thread::sleep_for(std::chrono::microseconds(1042));
-      }
-      done = true;
-    }).detach();
-  }
-
- private:
-  Kind kind_;
-  std::unique_ptr<PtyScale> pty_;
-  int listener_ = -1;
-  int client_ = -1;
-  int accepted_ = 0;
-  quint16 port_ = 0;
-  QByteArray received_;
-};
 
 class PanWeight : public ::testing::TestWithParam<ScaleEnd::Kind> {
  protected:
@@ -162,14 +56,17 @@ TEST_P(PanWeight, AFrameCountsOnlyOnceComplete) {
   ScaleService service(fastOptions());
   Recorder rec(service);
   open(service, scale);
+  // The scale ends its frames, and the link has seen it do so.
+  scale.write("ST,GS,+  0.500kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 0.5); }));
   const size_t start = rec.readings.size();
-  auto weighed = [](const ScaleReading& r) { return r.connected; };
+  auto weighed = [](const ScaleReading& r) { return !near(r.weight, 0.5); };
 
   // In two halves, 300 ms apart: nothing until the second half has come.
   scale.write("ST,GS,+  1.2");
   spin(300);
   EXPECT_EQ(rec.indexOf(weighed, start), -1);
-  EXPECT_FALSE(service.current().connected);
+  EXPECT_TRUE(near(service.current().weight, 0.5));
   scale.write("35kg\r\n");
   ASSERT_TRUE(rec.waitFor(weighed, 5000, start));
   const long first = rec.indexOf(weighed, start);
@@ -189,6 +86,60 @@ TEST_P(PanWeight, AFrameCountsOnlyOnceComplete) {
   ASSERT_EQ(rec.readings.size(), paced + 1);
   EXPECT_TRUE(near(rec.readings[paced].weight, 2.48));
   EXPECT_TRUE(rec.readings[paced].stable);
+}
+
+// A scale that never ends its frames: each frame is the text before a pause. Once the link has seen a frame end, only ended frames
+// count again.
+TEST_P(PanWeight, AScaleThatNeverEndsItsFramesGivesReadings) {
+  ScaleEnd scale(GetParam());
+  ScaleService service(fastOptions());
+  Recorder rec(service);
+  open(service, scale);
+  const size_t start = rec.readings.size();
+  scale.write("ST,GS,+  1.235kg");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.connected; }, 5000, start));
+  EXPECT_TRUE(near(rec.readings[rec.indexOf([](const ScaleReading& r) { return r.connected; },
+                                            start)]
+                       .weight,
+                   1.235));
+  EXPECT_TRUE(service.current().stable);
+
+  // The next frame after the pause is a frame of its own.
+  const size_t next = rec.readings.size();
+  scale.write("ST,GS,+  2.480kg");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 2.48); }, 5000, next));
+  spin(50);
+  ASSERT_EQ(rec.readings.size(), next + 1);
+
+  // A frame end: from now on a frame counts only once it has ended.
+  scale.write("ST,GS,+  3.000kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 3.0); }));
+  const size_t ended = rec.readings.size();
+  scale.write("ST,GS,+  4.5");
+  spin(300);
+  EXPECT_EQ(rec.readings.size(), ended);
+  EXPECT_TRUE(near(service.current().weight, 3.0));
+  scale.write("00kg\r\n");
+  EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 4.5); }, 5000, ended));
+}
+
+// A link that brings no frame that reads within the silence limit (here 1 s) is silent from the
+// moment it opened, whatever else it carries, and is opened again.
+TEST_P(PanWeight, ALinkWithoutReadingsIsSilentFromItsOpening) {
+  ScaleEnd scale(GetParam());
+  ScaleService service(fastOptions());
+  Recorder rec(service);
+  open(service, scale);
+  QTimer noise;
+  QObject::connect(&noise, &QTimer::timeout, [&] { scale.write("\x8F 47#11 \r\n"); });
+  noise.start(50);
+  ASSERT_TRUE(rec.waitForStatus(texts::kSilent, 10000));
+  noise.stop();
+  EXPECT_EQ(rec.indexOf([](const ScaleReading& r) { return r.connected; }), -1);
+  const size_t mark = rec.readings.size();
+  ASSERT_TRUE(scale.waitForService(service, 2));
+  scale.write("ST,GS,+  1.000kg\r\n");
+  EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable; }, 5000, mark));
 }
 
 TEST_P(PanWeight, AGarbledFrameIsNoWeight) {

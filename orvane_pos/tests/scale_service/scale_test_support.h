@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -66,10 +67,14 @@ class Recorder {
   QObject context_;
 };
 
-// Options with every multi-second wait shrunk and no system serial ports.
+// Options with every multi-second wait shrunk and no system serial ports. A weight stays
+// chargeable for at least a second without a new frame: a test that checks a weight right after
+// it came must not race a loaded machine.
 inline ScaleServiceOptions fastOptions(double factor = 0.05) {
   ScaleServiceOptions options;
   options.timings = ScaleTimings{}.scaled(factor);
+  options.timings.freshReadingLimit =
+      std::max(options.timings.freshReadingLimit, ScaleTimings::ms(1000));
   options.keepOffSystemSerialPorts();
   options.helpers.programDir = QStringLiteral("/nonexistent/app");
   options.helpers.workingDir = QStringLiteral("/nonexistent/cwd");

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
+
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -156,6 +160,114 @@ TEST(SerialScale, ListedPortsAreCandidatesWhenTheConfiguredOneIsNot) {
   Recorder rec(service);
   service.start(true, serialSettings(QStringLiteral("USB1")));
   ASSERT_TRUE(rec.waitForStatus(openedStatus(path, 9600, QStringLiteral("none"))));
+}
+
+namespace {
+
+// The serial ports of a computer whose scale is configured as COM7 and which has another
+// device on COM1 (a modem, a receipt printer), as the system lists them: the test plugs and
+// unplugs COM7 while the service lists the ports from its background threads.
+class TwoPorts {
+ public:
+  TwoPorts() {
+    scale_ = std::make_shared<PtyScale>();
+    other_ = std::make_shared<PtyScale>();
+  }
+  bool valid() const { return scale_->valid() && other_->valid(); }
+  PtyScale& scale() { return *scale_; }
+  PtyScale& other() { return *other_; }
+  void plugScale(bool plugged) {
+    std::lock_guard lock(state_->mutex);
+    state_->scalePlugged = plugged;
+  }
+  ScaleServiceOptions options() const {
+    ScaleServiceOptions options = fastOptions();
+    options.listSerialPorts = [state = state_] {
+      std::lock_guard lock(state->mutex);
+      return state->scalePlugged ? QStringList{"COM1", "COM7"} : QStringList{"COM1"};
+    };
+    // An unplugged port does not open.
+    options.serialDevicePath = [state = state_, scale = scale_->path(),
+                                other = other_->path()](const QString& port) {
+      std::lock_guard lock(state->mutex);
+      if (port == QLatin1String("COM1")) return other;
+      if (port == QLatin1String("COM7") && state->scalePlugged) return scale;
+      return QStringLiteral("/nonexistent/ttyUSB7");
+    };
+    return options;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    bool scalePlugged = true;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::shared_ptr<PtyScale> scale_;
+  std::shared_ptr<PtyScale> other_;
+};
+
+bool onPort(const ScaleReading& r, const char* port) {
+  return r.activePort == QLatin1String(port);
+}
+
+}  // namespace
+
+// The scale on COM7 falls silent while the device on COM1 talks on: the reconnects try COM7
+// only, and the program is on COM7 when the scale speaks again. Nothing from COM1 is ever read.
+TEST(SerialScale, ASilentScaleIsNotReplacedByAnotherPort) {
+  TwoPorts ports;
+  ASSERT_TRUE(ports.valid());
+  ScaleService service(ports.options());
+  Recorder rec(service);
+  service.start(true, serialSettings(QStringLiteral("com7")));
+  ASSERT_TRUE(rec.waitForStatus(openedStatus("COM7", 9600, QStringLiteral("none"))));
+  ports.scale().write("ST,GS,+  1.000kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable && onPort(r, "COM7"); }));
+
+  QTimer chatter;
+  QObject::connect(&chatter, &QTimer::timeout,
+                   [&] { ports.other().write("ST,GS,+  9.999kg\r\n"); });
+  chatter.start(50);
+  const size_t mark = rec.readings.size();
+  ASSERT_TRUE(rec.waitForStatus(texts::kSilent, 5000, mark));
+  const size_t silent = rec.indexOfStatus(texts::kSilent, mark);
+  // COM7 cools down, and no other port stands in for it meanwhile.
+  ASSERT_TRUE(rec.waitForStatus(texts::kConnectFailed, 5000, silent));
+  ASSERT_TRUE(rec.waitForStatus(openedStatus("COM7", 9600, QStringLiteral("none")), 5000, silent));
+  ports.scale().write("ST,GS,+  6.066kg\r\n");
+  ASSERT_TRUE(rec.waitFor(
+      [](const ScaleReading& r) { return near(r.weight, 6.066) && onPort(r, "COM7"); }, 5000,
+      silent));
+  chatter.stop();
+  spin(100);
+  EXPECT_EQ(rec.indexOf([](const ScaleReading& r) { return onPort(r, "COM1"); }), -1);
+  EXPECT_EQ(rec.indexOf([](const ScaleReading& r) { return near(r.weight, 9.999); }), -1);
+  EXPECT_TRUE(onPort(service.current(), "COM7"));
+}
+
+// With the scale's adapter unplugged another listed port is tried; once COM7 is back, the
+// program leaves that port for it. (A silence limit of a minute: leaving is the plug's doing,
+// not the silence's.)
+TEST(SerialScale, AnotherPortServesOnlyWhileTheConfiguredOneIsMissing) {
+  TwoPorts ports;
+  ASSERT_TRUE(ports.valid());
+  ports.plugScale(false);
+  ScaleServiceOptions options = ports.options();
+  options.timings.silenceLimit = std::chrono::minutes(1);
+  ScaleService service(options);
+  Recorder rec(service);
+  service.start(true, serialSettings(QStringLiteral("COM7")));
+  ASSERT_TRUE(rec.waitForStatus(openedStatus("COM1", 9600, QStringLiteral("none"))));
+  const size_t onOther = rec.readings.size();
+  ports.plugScale(true);
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.linkUp && onPort(r, "COM7"); },
+                          5000, onOther));
+  ports.scale().write("ST,GS,+  7.077kg\r\n");
+  ASSERT_TRUE(rec.waitFor(
+      [](const ScaleReading& r) { return near(r.weight, 7.077) && onPort(r, "COM7"); }, 5000,
+      onOther));
+  EXPECT_TRUE(onPort(service.current(), "COM7"));
 }
 
 TEST(SerialScale, EventsOfAReplacedLinkAreDropped) {

@@ -48,7 +48,8 @@ TEST(WeightFrames, TextFrames) {
       {"ST,GS,+  1.2.35kg", false, 0, std::nullopt, {}},
       {"ST,GS,+  1.2,35kg", false, 0, std::nullopt, {}},
       {"ST,GS,+  1.2/5kg", false, 0, std::nullopt, {}},
-      {"N1.400kg", false, 0, std::nullopt, {}},
+      // A tag glued to the number is a tag ("N" for net), not a garbled digit.
+      {"N1.400kg", true, 1.4, std::nullopt, {}},
       {"ST,GS,+001.235kg", true, 1.235, true, {}},
       {"S D     1.235 kg", true, 1.235, false, {}},
       {"WT: 1.5kg", true, 1.5, std::nullopt, {}},
@@ -86,6 +87,42 @@ TEST(WeightFrames, TextFrames) {
     if (!frame) continue;
     EXPECT_NEAR(frame->weight, c.weight, 1e-12);
     EXPECT_EQ(frame->stable, c.stable);
+  }
+}
+
+// The shapes of frames that scales send, beside the same frames garbled on the line: a number
+// may follow any tag, sign, bracket or separator and end its field with a blank, a separator, a
+// closing bracket, the end or a unit; a digit or a stray byte inside it makes the frame no
+// weight.
+TEST(WeightFrames, FrameShapes) {
+  const struct {
+    QString frame;
+    double weight;
+    QString garbled;
+  } cases[] = {
+      {"ST;GS;1.235kg", 1.235, "ST;GS;1.2#35kg"},
+      {"NW1.235kg", 1.235, "NW1.2.35kg"},
+      {"[1.235kg]", 1.235, "[1.2/35kg]"},
+      {"(1.235kg)", 1.235, "(1.23)5kg)"},
+      {"{W=1.235kg}", 1.235, "{W=1.23@5kg}"},
+      {"GS: +1.235 kg", 1.235, "GS: +1.2:35 kg"},
+      {"ST,GS,+  1.235kg", 1.235, "ST,GS,+  1.2#5kg"},
+      {"ST,GS,+  1.235kg", 1.235, "ST,GS,+  1.2;5kg"},
+      {"ST,GS,+  1.235kg", 1.235, "ST,GS,+  1.2s5kg"},
+      {"ST,GS,+  1.235kg", 1.235, "ST,GS,+  1.2,3,5kg"},
+      {"ST,GS,+  1.235kg", 1.235, QStringLiteral("ST,GS,+  1.2") + QChar(0xFFFD) + "5kg"},
+      {"ST,GS,+  1.235kg", 1.235, QStringLiteral("ST,GS,+  1.2\x07") + "5kg"},
+      {"1.235kg;0.100kg", 0.1, "1.235kg;0.1.00kg"},
+      {"=1.235;", 1.235, "=1.235=;"},
+      {"NET\t1.235\tKG", 1.235, "NET\t1.2\x7F" "35\tKG"},
+      {QStringLiteral("مستقر 1.235kg"), 1.235, QStringLiteral("مستقر 1.235kg") + QChar(0x0660)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame.toStdString() + " / " + c.garbled.toStdString());
+    const auto read = parseWeight(c.frame);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_NEAR(read->weight, c.weight, 1e-12);
+    EXPECT_FALSE(parseWeight(c.garbled).has_value());
   }
 }
 

@@ -157,6 +157,11 @@ TEST_F(ScaleLink, TheHeaderFollowsTheLiveReading) {
   ASSERT_NE(panel, nullptr);
   // Before any weight arrives.
   EXPECT_EQ(panel->weightLabel()->text(), QStringLiteral("0.000") + texts::kgSuffix);
+  // Only the readings below: the controller's own link is closed, and its last reading (the
+  // closed link) has reached the controller. A closed link publishes nothing more.
+  ScaleService& service = controller().scaleService();
+  service.stop();
+  ASSERT_TRUE(waitUntil([&] { return controller().scaleReading() == service.current(); }, 5000));
 
   const auto reading = [](bool connected, bool stable, bool linkUp, const QString& port,
                           double weight) {
@@ -180,6 +185,13 @@ TEST_F(ScaleLink, TheHeaderFollowsTheLiveReading) {
       {reading(true, false, true, port, 0.0005), texts::connectedWaitingStable, "status of " + port,
        "0.001"},
       {reading(false, false, true, port, 0), texts::networkUpNoReading, "status of " + port, "0.000"},
+      // The link that is up is named by its kind.
+      {reading(false, false, true, "tcp://127.0.0.1:4001", 0), texts::networkUpNoReading,
+       "status of tcp://127.0.0.1:4001", "0.000"},
+      {reading(false, false, true, "COM3", 0), texts::serialUpNoReading, "status of COM3",
+       "0.000"},
+      {reading(false, false, true, "/dev/ttyUSB0", 0), texts::serialUpNoReading,
+       "status of /dev/ttyUSB0", "0.000"},
       {reading(false, false, false, QString(), 0), texts::notConnected, texts::enterScaleIpHint,
        "0.000"},
   };

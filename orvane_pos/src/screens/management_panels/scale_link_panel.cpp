@@ -36,6 +36,14 @@ bool isNetworkLink(const ScaleConnectionSettings& s) {
          s.portName.trimmed().startsWith(QStringLiteral("tcp://"), Qt::CaseInsensitive);
 }
 
+// A port name of a serial link: neither a network scale's "tcp://" nor the bridge's
+// "helper://".
+bool isSerialPort(const QString& activePort) {
+  const QString port = activePort.trimmed();
+  return !port.isEmpty() && !port.startsWith(QStringLiteral("tcp://"), Qt::CaseInsensitive) &&
+         !port.startsWith(QStringLiteral("helper://"), Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 ScaleLinkStatus ScaleLinkStatus::of(const ScaleReading& reading) {
@@ -46,7 +54,9 @@ ScaleLinkStatus ScaleLinkStatus::of(const ScaleReading& reading) {
     s.background = 0xFFE8FFF2;
     s.icon = PosIcon::Link;
   } else if (reading.linkUp) {
-    s.title = texts::networkUpNoReading;
+    // The link that is up, by its own kind: a serial port is no network.
+    s.title = isSerialPort(reading.activePort) ? texts::serialUpNoReading
+                                               : texts::networkUpNoReading;
     s.tone = meaning_colors::waiting;
     s.background = 0xFFFFF7ED;
     s.icon = PosIcon::Cable;

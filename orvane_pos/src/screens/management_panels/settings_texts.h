@@ -62,6 +62,7 @@ inline const QString directPermissionsHeading = QStringLiteral("صلاحيات �
 inline const QString connectedReady = QStringLiteral("متصل وجاهز");
 inline const QString connectedWaitingStable = QStringLiteral("متصل - بانتظار وزن ثابت");
 inline const QString networkUpNoReading = QStringLiteral("الشبكة متصلة - لا توجد قراءة وزن");
+inline const QString serialUpNoReading = QStringLiteral("المنفذ التسلسلي متصل - لا توجد قراءة وزن");
 inline const QString notConnected = QStringLiteral("غير متصل");
 inline const QString enterScaleIpHint = QStringLiteral("أدخل عنوان IP الميزان ثم اضغط اعتماد لتفعيل القراءة المباشرة.");
 inline const QString currentWeight = QStringLiteral("الوزن الحالي");

@@ -56,6 +56,7 @@ ScaleTimings ScaleTimings::scaled(double factor) const {
   t.helperPollInterval = scale(helperPollInterval);
   t.helperRunLimit = scale(helperRunLimit);
   t.tcpConnectTimeout = scale(tcpConnectTimeout);
+  t.freshReadingLimit = scale(freshReadingLimit);
   return t;
 }
 
@@ -84,6 +85,14 @@ ScaleService::ScaleService(const ScaleServiceOptions& options, QObject* parent)
   connect(&_reconnectTimer, &QTimer::timeout, this, &ScaleService::_onReconnectTick);
   connect(&_watchdogTimer, &QTimer::timeout, this, &ScaleService::_onWatchdogTick);
   connect(&_pollTimer, &QTimer::timeout, this, &ScaleService::_onPollTick);
+  // Both measure the line, not the screen: a coarse timer may be late by 5 %, which for the
+  // freshness would charge a weight 125 ms older than allowed.
+  _frameGapTimer.setSingleShot(true);
+  _frameGapTimer.setTimerType(Qt::PreciseTimer);
+  connect(&_frameGapTimer, &QTimer::timeout, this, &ScaleService::_onFrameGap);
+  _freshTimer.setSingleShot(true);
+  _freshTimer.setTimerType(Qt::PreciseTimer);
+  connect(&_freshTimer, &QTimer::timeout, this, &ScaleService::_onReadingStale);
 }
 
 ScaleService::~ScaleService() {
@@ -175,6 +184,11 @@ ScaleReading ScaleService::current() const {
   return r;
 }
 
+bool ScaleService::weightIsFresh() const {
+  if (_manual || !_frameAt) return true;
+  return steady_clock::now() - *_frameAt <= _timings.freshReadingLimit;
+}
+
 std::optional<ParsedScaleBarcode> ScaleService::parseBarcode(const QString& text,
                                                              const QStringList& scaleCodes) {
   return parseScaleBarcode(text, scaleCodes);
@@ -224,6 +238,18 @@ void ScaleService::_resetLinkReadingState() {
   _lastWeights.clear();
   _lastDataAt.reset();
   _linkDataAt.reset();
+  _linkOpenedAt.reset();
+  _frameAt.reset();
+  _freshTimer.stop();
+}
+
+void ScaleService::_resetFraming() {
+  _frameGapTimer.stop();
+  _textBuffer.clear();
+  _textOverflow = false;
+  _frameEndSeen = false;
+  _binaryBuffer.clear();
+  _binaryMode = false;
 }
 
 void ScaleService::_stopSerial() {
@@ -234,15 +260,13 @@ void ScaleService::_stopSerial() {
   _safeClose();
   _activePort.clear();
   _activeSettings.reset();
+  _serialRequest.reset();
   _baud = 0;
   _helperPollRunning = false;
   _resetLinkReadingState();
   _manual.reset();
   _linkUp = false;
-  _textBuffer.clear();
-  _textOverflow = false;
-  _binaryBuffer.clear();
-  _binaryMode = false;
+  _resetFraming();
   _weightPattern = weight_frames::compileWeightPattern(QString());
   _statusText = scale_texts::kNotConnected;
 }
@@ -286,7 +310,14 @@ void ScaleService::_dropProcess(QProcess* process) {
 
 void ScaleService::_handleDisconnected(const QString& port, const QString& status,
                                        std::optional<milliseconds> cooldown) {
-  const std::optional<ScaleConnectionSettings> remembered = _activeSettings;
+  std::optional<ScaleConnectionSettings> remembered = _activeSettings;
+  QString preferredPort = port;
+  if (_serialRequest) {
+    // A serial link is reopened as it was asked for: the configured port first. The port that
+    // happened to open (another port listed by the system) must not become the scale's port.
+    remembered = _serialRequest->settings;
+    preferredPort = _serialRequest->preferredPort;
+  }
   _cooldowns.insert(port, steady_clock::now() + cooldown.value_or(_timings.disconnectCooldown));
 
   // A weight the cashier typed stays on the screen when the link behind it drops.
@@ -295,7 +326,7 @@ void ScaleService::_handleDisconnected(const QString& port, const QString& statu
   _manual = manual;
   _statusText = status;
   _emit();
-  if (_autoReconnect) _scheduleReconnect(remembered, port);
+  if (_autoReconnect) _scheduleReconnect(remembered, preferredPort);
 }
 
 void ScaleService::_scheduleReconnect(const std::optional<ScaleConnectionSettings>& settings,
@@ -323,9 +354,21 @@ void ScaleService::_startWatchdog(const QString& port) {
 
 void ScaleService::_onWatchdogTick() {
   if (_watchdogPort != _activePort || _activePort.isEmpty()) return;
-  if (!_connected || !_linkDataAt) return;
-  if (steady_clock::now() - *_linkDataAt <= _timings.silenceLimit) return;
-  _handleDisconnected(_watchdogPort, scale_texts::kSilent, _timings.silenceCooldown);
+  const SteadyTime now = steady_clock::now();
+  // After a first reading any data keeps the link open (a scale may send frames that do not
+  // read for a while; its weight is no longer charged meanwhile). Before one, only a frame
+  // that reads does: a port that carries nothing, or another device's data, is no scale.
+  bool silent = false;
+  if (_connected && _linkDataAt) {
+    silent = now - *_linkDataAt > _timings.silenceLimit;
+  } else if (!_connected && _linkOpenedAt) {
+    silent = now - *_linkOpenedAt > _timings.silenceLimit;
+  }
+  if (silent) {
+    _handleDisconnected(_watchdogPort, scale_texts::kSilent, _timings.silenceCooldown);
+    return;
+  }
+  _checkConfiguredPortBack();
 }
 
 void ScaleService::_startPoll(PollMode mode) {

@@ -68,7 +68,7 @@ struct ScaleTimings {
   using ms = std::chrono::milliseconds;
   ms reconnectDelay{3000};
   ms watchdogInterval{5000};
-  ms silenceLimit{20000};        // silence after a first reading that closes the link
+  ms silenceLimit{20000};        // silence that closes the link (without a reading: since it opened)
   ms silenceCooldown{15000};     // cool-down of a port closed for silence
   ms disconnectCooldown{10000};  // cool-down of a port after an error or the end of its data
   ms pollInterval{1500};         // a weight request after this long without data
@@ -77,8 +77,15 @@ struct ScaleTimings {
   ms helperRunLimit{4000};       // a polled helper still running after this is killed
   ms tcpConnectTimeout{8000};
   ms readerWait{80};             // the serial reader's wait per round
+  // A stable weight is charged only while a frame that reads has come within this time: longer
+  // than the poll of a scale that only answers requests, and its answer.
+  ms freshReadingLimit{2500};
+  // On a link that has never ended a frame, text followed by this much quiet (or ten character
+  // times at the link's speed, when longer) is a frame.
+  ms frameGap{100};
 
-  // Every interval multiplied by factor (the reader's wait is kept).
+  // Every interval multiplied by factor (the reader's wait and the frame gap are kept: they
+  // belong to the line, not to the service).
   ScaleTimings scaled(double factor) const;
 };
 
@@ -122,6 +129,10 @@ class ScaleService : public QObject {
   // replaces the manual one.
   void setManualWeight(double kg);
   ScaleReading current() const;
+  // Whether the weight shown may still be charged as far as its age goes: false only when the
+  // link's weight has had no frame that reads for longer than the freshness limit (the reading
+  // that says so may still be on its way to the listeners). A typed weight is always fresh.
+  bool weightIsFresh() const;
 
   // Weighed-item barcodes (scaleCodes: the configured scale codes).
   static std::optional<ParsedScaleBarcode> parseBarcode(const QString& text,
@@ -166,6 +177,7 @@ class ScaleService : public QObject {
   void _startPoll(PollMode mode);
   void _onPollTick();
   void _resetLinkReadingState();
+  void _resetFraming();
 
   // Serial links.
   void _connectConfiguredPort(const QString& preferredPort,
@@ -175,6 +187,9 @@ class ScaleService : public QObject {
                        const std::optional<ScaleConnectionSettings>& settings,
                        std::shared_ptr<SerialBackend> backend);
   void _onSerialLinkFinished(SerialLink* link);
+  // While a serial link runs on another port than the configured one: back to the configured
+  // port once the system lists it again.
+  void _checkConfiguredPortBack();
 
   // Network links.
   void _connectNetwork(const ScaleConnectionSettings& settings);
@@ -196,6 +211,9 @@ class ScaleService : public QObject {
 
   // Data.
   void _handleSerialBytes(const QByteArray& bytes);
+  void _parseTextFrame(const QString& frame);
+  void _onFrameGap();
+  void _onReadingStale();
   void _applyScaleReading(std::optional<bool> stable, double weight);
   bool _isWeightStable(bool requireSamples) const;
   void _markLinkData();
@@ -231,6 +249,8 @@ class ScaleService : public QObject {
   std::optional<ScaleConnectionSettings> _reconnectSettings;
   QString _reconnectPreferredPort;
   QString _watchdogPort;
+  QTimer _frameGapTimer;  // the quiet that ends a frame on a link without frame ends
+  QTimer _freshTimer;     // the age at which a stable weight stops being charged
 
   // The link. _linkGeneration changes whenever link resources are dropped.
   quint64 _linkGeneration = 0;
@@ -245,6 +265,14 @@ class ScaleService : public QObject {
 
   QString _activePort;  // the link's port; kept while a manual weight shows
   std::optional<ScaleConnectionSettings> _activeSettings;
+  // What the running serial link was asked for (the configured port, not the port that
+  // opened): what a reconnect asks for again.
+  struct SerialRequest {
+    QString preferredPort;
+    std::optional<ScaleConnectionSettings> settings;
+    QString configuredPort;  // canonical; empty when none was configured
+  };
+  std::optional<SerialRequest> _serialRequest;
   QRegularExpression _weightPattern;
 
   // The reading state of the link.
@@ -269,10 +297,14 @@ class ScaleService : public QObject {
   // When the link last delivered data, for the watchdog and the poll (a steady clock: these are
   // intervals, not times shown or stored).
   std::optional<SteadyTime> _linkDataAt;
+  // When the serial or network link opened, and when a frame that reads last came.
+  std::optional<SteadyTime> _linkOpenedAt;
+  std::optional<SteadyTime> _frameAt;
 
   // Parsing state.
   QString _textBuffer;    // the text frame still waiting for its end
   bool _textOverflow = false;  // the frame outgrew the buffer: dropped up to its end
+  bool _frameEndSeen = false;  // the link has ended a frame (CR, LF or ETX) since it opened
   QByteArray _binaryBuffer;
   bool _binaryMode = false;
   std::deque<double> _lastWeights;

@@ -2,7 +2,10 @@
 // weights, weights become readings.
 #include "services/scale_service/scale_service.h"
 
+#include <algorithm>
 #include <cmath>
+
+using std::chrono::milliseconds;
 
 namespace {
 
@@ -30,13 +33,13 @@ void ScaleService::_handleSerialBytes(const QByteArray& bytes) {
     // A frame is read only once it is complete: its first bytes alone would show a weight that
     // is not on the pan (1.2 of 1.235) and could be taken as stable. Until its end arrives it
     // waits in the buffer; a line longer than the buffer is no frame and is dropped whole.
+    // A scale that never ends its frames ends each with a pause instead: on a link that has
+    // not ended a frame since it opened, text followed by a quiet gap is a frame.
+    _frameGapTimer.stop();
     for (const QChar c : weight_frames::decodeAscii(bytes)) {
       if (isFrameEnd(c)) {
-        if (!_textOverflow && !_textBuffer.isEmpty()) {
-          if (const auto frame = weight_frames::parseWeight(_textBuffer, _weightPattern)) {
-            _applyScaleReading(frame->stable, frame->weight);
-          }
-        }
+        _frameEndSeen = true;
+        if (!_textOverflow && !_textBuffer.isEmpty()) _parseTextFrame(_textBuffer);
         _textBuffer.clear();
         _textOverflow = false;
       } else if (c.unicode() == kStartOfText) {
@@ -49,6 +52,12 @@ void ScaleService::_handleSerialBytes(const QByteArray& bytes) {
           _textOverflow = true;
         }
       }
+    }
+    if (!_frameEndSeen && (_textOverflow || !_textBuffer.isEmpty())) {
+      // Ten character times (ten bits each) at the link's speed, at least the frame gap.
+      const auto characters = _baud > 0 ? milliseconds((100'000 + _baud - 1) / _baud)
+                                        : milliseconds(0);
+      _frameGapTimer.start(std::max(_timings.frameGap, characters));
     }
     return;
   }
@@ -66,6 +75,29 @@ void ScaleService::_handleSerialBytes(const QByteArray& bytes) {
     _statusText = scale_texts::kLabelScaleWaiting;
     _emit();
   }
+}
+
+void ScaleService::_parseTextFrame(const QString& frame) {
+  if (const auto parsed = weight_frames::parseWeight(frame, _weightPattern)) {
+    _applyScaleReading(parsed->stable, parsed->weight);
+  }
+}
+
+void ScaleService::_onFrameGap() {
+  if (_frameEndSeen) return;
+  const QString frame = std::exchange(_textBuffer, QString());
+  // A text that outgrew the buffer before its pause was no frame; the next one may be.
+  if (std::exchange(_textOverflow, false)) return;
+  if (!frame.isEmpty()) _parseTextFrame(frame);
+}
+
+void ScaleService::_onReadingStale() {
+  // No frame that reads has come for the freshness limit (the scale is silent, or sends only
+  // frames that do not read): the weight it last gave may no longer be on the pan.
+  if (!_stable) return;
+  _stable = false;
+  _statusText = _weight > 0 ? scale_texts::kUnstableWeight : scale_texts::kConnectedEmpty;
+  if (!_manual) _emit();
 }
 
 bool ScaleService::_isWeightStable(bool requireSamples) const {
@@ -95,6 +127,8 @@ void ScaleService::_applyScaleReading(std::optional<bool> stable, double weight)
   _connected = true;
   _linkUp = true;
   _manual.reset();
+  _frameAt = std::chrono::steady_clock::now();
+  _freshTimer.start(_timings.freshReadingLimit);
   if (_stable) {
     _statusText = scale_texts::kConnectedStable;
   } else if (_weight > 0) {

@@ -28,6 +28,7 @@ struct ScaleService::ConnectOutcome {
   quint64 generation = 0;
   QString preferredPort;
   std::optional<ScaleConnectionSettings> settings;
+  QString configuredPort;  // canonical
   QString port;
   int baud = 0;
   QString parity;
@@ -69,6 +70,7 @@ void ScaleService::_connectConfiguredPort(const QString& preferredPort,
   base.generation = _linkGeneration;
   base.preferredPort = preferredPort;
   base.settings = settings;
+  base.configuredPort = platform::isSerialPortCandidate(configured) ? configured : QString();
 
   // Listing and opening ports can take a while on real hardware: off the UI thread.
   _runInBackground([this, box = _postBox, base, configured, bauds, parities, dataBits,
@@ -77,11 +79,19 @@ void ScaleService::_connectConfiguredPort(const QString& preferredPort,
     // Ports of the link before are closed by their readers within one round.
     for (const auto& latch : closing) latch->waitFor(seconds(2));
     ConnectOutcome outcome = std::move(base);
-    QStringList candidates;
-    if (platform::isSerialPortCandidate(configured)) candidates.append(configured);
+    QStringList listed;
     for (const QString& port : listPorts()) {
       const QString name = platform::canonicalSerialPortName(port);
-      if (platform::isSerialPortCandidate(name)) appendUnique(candidates, name);
+      if (platform::isSerialPortCandidate(name)) appendUnique(listed, name);
+    }
+    // The configured port first. The other ports the system lists are tried only while it is
+    // missing (a scale on a USB adapter that was pulled out): while it is there, another port
+    // could only carry another device, whose numbers must never become weights.
+    QStringList candidates;
+    const bool hasConfigured = platform::isSerialPortCandidate(configured);
+    if (hasConfigured) candidates.append(configured);
+    if (!hasConfigured || !platform::serialPortPresent(configured, listed)) {
+      for (const QString& name : listed) appendUnique(candidates, name);
     }
 
     if (candidates.isEmpty()) {
@@ -152,6 +162,8 @@ void ScaleService::_onSerialConnectFinished(ConnectOutcome outcome) {
     case ConnectOutcome::Kind::opened:
       _openSerialLink(outcome.port, outcome.baud, outcome.parity, outcome.settings,
                       std::move(outcome.backend));
+      _serialRequest = SerialRequest{outcome.preferredPort, outcome.settings,
+                                     outcome.configuredPort};
       break;
   }
 }
@@ -169,6 +181,8 @@ void ScaleService::_openSerialLink(const QString& port, int baud, const QString&
   _baud = baud;
   _weightPattern = weight_frames::compileWeightPattern(settings ? settings->weightRegex : QString());
   _resetLinkReadingState();
+  _resetFraming();
+  _linkOpenedAt = steady_clock::now();
   _linkUp = true;
   _statusText = scale_texts::kOpenedPrefix + port + QStringLiteral(" / ") + QString::number(baud) +
                 QStringLiteral(" / ") + parity + scale_texts::kOpenedSuffix;
@@ -191,6 +205,31 @@ void ScaleService::_openSerialLink(const QString& port, int baud, const QString&
         });
       },
       [this, box = _postBox, link] { box->post([this, link] { _onSerialLinkFinished(link); }); });
+}
+
+void ScaleService::_checkConfiguredPortBack() {
+  if (!_serial || !_serialRequest || _serialRequest->configuredPort.isEmpty() ||
+      _serialRequest->configuredPort == _activePort) {
+    return;
+  }
+  // Listing ports can take a while on real hardware: off the UI thread.
+  const quint64 generation = _linkGeneration;
+  const QString configured = _serialRequest->configuredPort;
+  _runInBackground([this, box = _postBox, generation, configured, listPorts = _listSerialPorts] {
+    QStringList listed;
+    for (const QString& port : listPorts()) listed.append(platform::canonicalSerialPortName(port));
+    if (!platform::serialPortPresent(configured, listed)) return;
+    box->post([this, generation] {
+      if (generation != _linkGeneration || !_serialRequest) return;
+      const SerialRequest request = *_serialRequest;
+      // The typed weight stays on the screen while the link changes ports.
+      const std::optional<ManualWeight> manual = _manual;
+      _stopSerial();
+      _manual = manual;
+      _emit();
+      _connectConfiguredPort(request.preferredPort, request.settings);
+    });
+  });
 }
 
 void ScaleService::_onSerialLinkFinished(SerialLink* link) {
@@ -275,11 +314,9 @@ void ScaleService::_onNetworkConnected(quint64 generation, const ScaleConnection
   _baud = 0;
   _weightPattern = weight_frames::compileWeightPattern(settings.weightRegex);
   _resetLinkReadingState();
+  _resetFraming();
+  _linkOpenedAt = steady_clock::now();
   _linkUp = true;
-  _textBuffer.clear();
-  _textOverflow = false;
-  _binaryBuffer.clear();
-  _binaryMode = false;
   _statusText = scale_texts::kNetworkOpened;
   _emit();
   _startWatchdog(port);

@@ -39,11 +39,19 @@ bool isAsciiLetter(QChar c) {
 bool isDecimalMark(QChar c) { return c == QLatin1Char('.') || c == QLatin1Char(','); }
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
+// What may stand right after a number or its unit: the end of a field or of the frame.
+bool endsField(QChar c) {
+  return isBlank(c) || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char(')') ||
+         c == QLatin1Char(']') || c == QLatin1Char('}');
+}
+
 // Whether the whole line looks like a frame a scale sends: printable ASCII (and the Arabic
-// status words), and every number standing on its own: not glued to a word before it, at most
-// one decimal mark, and followed only by a blank, a comma, the end or a unit that ends there.
-// A byte garbled on the line ("1.2\xB35kg", "1.2;5kg", "1.2s5kg") breaks one of these, so the
-// frame is skipped instead of read as another weight.
+// status words), and every number whole. A number may follow anything but a digit or a decimal
+// mark (a word, a tag such as "NW" or "W:", a bracket, a sign, a blank), has at most one
+// decimal mark, and it or its unit ends the field: a blank, ",", ";", a closing bracket or the
+// end. So "ST;GS;1.235kg", "NW1.235kg" and "[1.235kg]" read, while a byte garbled on the line
+// breaks a number ("1.2\xB35kg", "1.2#5kg", "1.2;5kg", "1.2s5kg", "1.2.35kg") and the frame is
+// skipped instead of read as another weight.
 bool hasFrameShape(QString line) {
   line.remove(scale_texts::kWordUnstable);
   line.remove(scale_texts::kWordStable);
@@ -53,19 +61,13 @@ bool hasFrameShape(QString line) {
   const qsizetype n = line.size();
   qsizetype i = 0;
   while (i < n) {
-    const bool leadingMark = isDecimalMark(line[i]) && i + 1 < n && isAsciiDigit(line[i + 1]) &&
-                             (i == 0 || !isAsciiDigit(line[i - 1]));
+    const bool leadingMark = isDecimalMark(line[i]) && i + 1 < n && isAsciiDigit(line[i + 1]);
     if (!isAsciiDigit(line[i]) && !leadingMark) {
       ++i;
       continue;
     }
+    if (i > 0 && isDecimalMark(line[i - 1])) return false;  // "1..5", ".,5"
     // A number: digits, and marks between digits.
-    if (i > 0) {
-      const QChar before = line[i - 1];
-      if (isAsciiLetter(before) || !(isBlank(before) || QStringLiteral("+-,=:(").contains(before))) {
-        return false;
-      }
-    }
     int marks = 0;
     while (i < n) {
       if (isAsciiDigit(line[i])) {
@@ -79,14 +81,15 @@ bool hasFrameShape(QString line) {
     }
     if (marks > 1) return false;
     if (i == n) break;
-    const QChar after = line[i];
-    if (isAsciiLetter(after)) {
-      // A unit glued to the number must end where a word ends.
+    if (isAsciiLetter(line[i])) {
+      // A unit glued to the number.
       while (i < n && isAsciiLetter(line[i])) ++i;
-      if (i < n && isAsciiDigit(line[i])) return false;
-    } else if (!isBlank(after) && after != QLatin1Char(',') && after != QLatin1Char(')')) {
-      return false;
+      if (i < n && !endsField(line[i])) return false;
+      continue;
     }
+    if (!endsField(line[i])) return false;
+    // One separator between two runs of digits is a digit garbled on the line, not two fields.
+    if (!isBlank(line[i]) && i + 1 < n && isAsciiDigit(line[i + 1])) return false;
   }
   return true;
 }
