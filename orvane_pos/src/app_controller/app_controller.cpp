@@ -35,6 +35,10 @@ class StoreUpdateMemory final : public UpdateMemory {
   void setValue(const QString& key, const QString& value) override {
     database_.upsertSetting(key, value);
   }
+  // One transaction: a kill part-way leaves the old record or the new one, never a mix.
+  void setValues(const QList<QPair<QString, QString>>& values) override {
+    database_.upsertSettings(values);
+  }
 
  private:
   AppDatabase& database_;
