@@ -35,6 +35,10 @@ class StoreUpdateMemory final : public UpdateMemory {
   void setValue(const QString& key, const QString& value) override {
     database_.upsertSetting(key, value);
   }
+  // One transaction: a kill part-way leaves the old record or the new one, never a mix.
+  void setValues(const QList<QPair<QString, QString>>& values) override {
+    database_.upsertSettings(values);
+  }
 
  private:
   AppDatabase& database_;
@@ -108,23 +112,24 @@ ActionResult AppController::_failure(const QString& errorText, bool refused) {
 }
 
 ActionResult AppController::_guard(const std::function<void()>& body) {
+  ActionResult r;
   try {
     body();
-    return {};
+    return r;
   } catch (const StoreArgumentError& e) {
-    // A refusal of the input: nothing was written; the calling dialog decides what to show.
+    // A refusal of the input: nothing was written; the calling dialog decides what to show,
+    // and the status line stays as it was.
     return _failure(QString::fromStdString(e.what()), true);
   } catch (const std::exception& e) {
-    const QString text = QString::fromUtf8(e.what());
-    _reportError(text);
-    notifyListeners();
-    return _failure(text, false);
+    r = _failure(QString::fromUtf8(e.what()), false);
   } catch (...) {
-    const QString text = QStringLiteral("Unknown error");
-    _reportError(text);
-    notifyListeners();
-    return _failure(text, false);
+    r = _failure(QStringLiteral("Unknown error"), false);
   }
+  _reportError(r.errorText);
+  // The status line tells this operation's outcome: a failure replaces the success text of
+  // the one before (and notifies).
+  _message(r.sentence());
+  return r;
 }
 
 // ---- Rights -----------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 //   other error as a failed one, which is also handed to the error hook (start-up points it at
 //   startup.log). Dialogs show ActionResult::sentence(): the refusal's Arabic sentence, or for a
 //   failure a sentence of ours (the database's own text goes to the hook, never to a dialog).
+//   A failure's sentence also replaces the status message, so that it never keeps the success
+//   of the operation before; a refusal leaves the status message as it was.
 // - Counter refusals: every refusal or failure of the counter's operations (addProduct,
 //   addBarcode, setManualWeight, completeSale, removeLine, cancelInvoice, suspendInvoice,
 //   restoreHeldInvoice, removeHeldInvoice) is also announced by counterRefused(), which the

@@ -339,9 +339,16 @@ UpdateCheckResult AppController::_checkForUpdates(bool manual, bool retry) {
   if (manual) notifyListeners();
 
   // The check waits in a local event loop; it reports every failure as its result.
-  UpdateCheckResult result = updateService_->checkAndDownload();
+  // A retry fetches again even a download refused before.
+  UpdateCheckResult result = updateService_->checkAndDownload(retry);
   lastUpdateResult_ = result;
   checkingUpdates_ = false;
+  // A download refused during the check is recorded as the last attempt.
+  try {
+    lastUpdateAttempt_ = updateService_->lastAttempt();
+  } catch (const std::exception& e) {
+    _reportError(QString::fromUtf8(e.what()));
+  }
 
   const bool haveFile = result.updateAvailable && result.downloadedFile &&
                         QFileInfo::exists(*result.downloadedFile);

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -215,6 +216,8 @@ class AppDatabase {
   // Inserts or replaces the key; none stores null.
   void upsertSetting(const QString& key, const std::optional<QString>& value,
                      const QString& type = QStringLiteral("string"));
+  // Several text settings in one transaction: all of them are stored, or none.
+  void upsertSettings(const QList<QPair<QString, QString>>& values);
   void updateSettings(const AppSettings& settings);
   AppSettings loadSettings();
   QMap<QString, bool> featureFlags();

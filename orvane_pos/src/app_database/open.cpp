@@ -14,6 +14,7 @@
 
 #include "app_database/app_database.h"
 #include "platform/folders.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -44,50 +45,28 @@ bool fileExists(const QString& path) {
 
 QString normalised(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
-// Copies source to target byte for byte and flushes it to the disk, so that a rename that
-// follows never exposes a file whose content is still only in the page cache.
+// Copies source to target byte for byte through the program's one writer: target appears only
+// whole and flushed to the disk, so a rename that follows never exposes a partial copy.
 void copyFileDurably(const QString& source, const QString& target) {
   const QByteArray src = QFile::encodeName(source);
-  const QByteArray dst = QFile::encodeName(target);
   const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throwOsError("Cannot open file", source, errno);
-  const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0) {
-    const int err = errno;
-    ::close(in);
-    throwOsError("Cannot copy file", target, err);
-  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{in};
+  platform::WholeFile out(target, 0600);
   char buf[1 << 16];
   for (;;) {
     const ssize_t n = ::read(in, buf, sizeof buf);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(in);
-      ::close(out);
-      throwOsError("Cannot read file", source, err);
+      throwOsError("Cannot read file", source, errno);
     }
-    ssize_t done = 0;
-    while (done < n) {
-      const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
-        ::close(in);
-        ::close(out);
-        throwOsError("Cannot copy file", target, err);
-      }
-      done += w;
-    }
+    out.write(buf, n);
   }
-  ::close(in);
-  if (::fsync(out) != 0) {
-    const int err = errno;
-    ::close(out);
-    throwOsError("Cannot copy file", target, err);
-  }
-  if (::close(out) != 0) throwOsError("Cannot copy file", target, errno);
+  out.commit();
 }
 
 void syncFolder(const QString& folder) {

@@ -39,6 +39,12 @@ void AppDatabase::upsertSetting(const QString& key, const std::optional<QString>
       {key, optionalText(value), type, _now()});
 }
 
+void AppDatabase::upsertSettings(const QList<QPair<QString, QString>>& values) {
+  store_write::WriteTransaction tx(db());
+  for (const auto& [key, value] : values) upsertSetting(key, value);
+  tx.commit();
+}
+
 void AppDatabase::updateSettings(const AppSettings& s) {
   // One unit: a failure half-way must not leave a mix of old and new settings.
   store_write::WriteTransaction tx(db());

@@ -6,16 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "app_database/app_database.h"
 #include "platform/clock.h"
+#include "platform/folders.h"
 #include "platform/user_folders.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -31,6 +32,17 @@ const char* const kColumns[] = {"invoice_number", "grand_total", "sale_type", "c
 
 QString textOf(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 
+// True when bytes end with a zip archive's end record (its comment, if any, after it): a writer
+// that stopped part-way leaves none.
+bool isWholeZip(const QByteArray& bytes) {
+  constexpr qsizetype kEndRecord = 22;
+  const qsizetype at = bytes.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+  if (bytes.size() < kEndRecord || at < 0 || at + kEndRecord > bytes.size()) return false;
+  const auto* end = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+  const qsizetype comment = end[20] | (end[21] << 8);
+  return at + kEndRecord + comment == bytes.size();
+}
+
 }  // namespace
 
 ExportService::ExportService(AppDatabase& database, QString documentsFolder)
@@ -45,20 +57,23 @@ QString ExportService::totalText(const QVariant& grandTotal) {
 }
 
 void ExportService::writeSalesWorkbook(const QList<QVariantMap>& sales, const QString& path) {
-  const QFileInfo target(path);
-  // The workbook is built under a temporary name beside the target and moved over it once
-  // complete: a failed export never leaves a partial or empty file where the user looks.
-  QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".daily_sales_XXXXXX.part")));
-  if (!reserve.open()) {
-    throw std::runtime_error("cannot write in " + target.absolutePath().toStdString() + ": " +
-                             reserve.errorString().toStdString());
+  // The workbook writer works on a file of its own: it is made in a private scratch folder,
+  // read back, checked to be a whole zip archive, and only then written to path through the
+  // program's one writer, which replaces path only once every byte is on the disk. A failed
+  // export never leaves a partial or empty file where the user looks.
+  QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("orvane_export_XXXXXX")));
+  if (!scratch.isValid()) {
+    throw std::runtime_error("cannot make a scratch folder for the workbook " +
+                             path.toStdString() + ": " + scratch.errorString().toStdString());
   }
-  const QByteArray tempPath = QFile::encodeName(reserve.fileName());
-  reserve.close();
+  const QString scratchFile = scratch.filePath(QStringLiteral("daily_sales.xlsx"));
+  const QByteArray tempPath = QFile::encodeName(scratchFile);
 
   lxw_workbook_options options{};
   options.constant_memory = LXW_FALSE;
   options.use_zip64 = LXW_FALSE;
+  const QByteArray scratchFolder = QFile::encodeName(scratch.path());
+  options.tmpdir = const_cast<char*>(scratchFolder.constData());
   lxw_workbook* workbook = workbook_new_opt(tempPath.constData(), &options);
   if (!workbook) throw std::runtime_error("cannot start the workbook " + path.toStdString());
 
@@ -88,30 +103,31 @@ void ExportService::writeSalesWorkbook(const QList<QVariantMap>& sales, const QS
   if (failure.empty() && closed != LXW_NO_ERROR) {
     failure = std::string("cannot save the workbook: ") + lxw_strerror(closed);
   }
-  if (failure.empty() && QFileInfo(reserve.fileName()).size() == 0) {
-    failure = "the workbook writer produced an empty file";
+  QByteArray bytes;
+  if (failure.empty()) {
+    QFile made(scratchFile);
+    if (!made.open(QIODevice::ReadOnly)) {
+      failure = "cannot read the workbook back: " + made.errorString().toStdString();
+    } else {
+      bytes = made.readAll();
+      if (bytes.size() != made.size()) failure = "cannot read the workbook back";
+    }
   }
-  if (!failure.empty()) {
-    QFile::remove(reserve.fileName());
-    throw std::runtime_error(failure + " (" + path.toStdString() + ")");
-  }
-  std::error_code ec;
-  std::filesystem::rename(std::filesystem::path(tempPath.constData()),
-                          std::filesystem::path(QFile::encodeName(target.absoluteFilePath()).constData()),
-                          ec);
-  if (ec) {
-    QFile::remove(reserve.fileName());
-    throw std::runtime_error("cannot write " + path.toStdString() + ": " + ec.message());
-  }
-  reserve.setAutoRemove(false);  // its name now belongs to the finished workbook
+  if (failure.empty() && !isWholeZip(bytes)) failure = "the workbook writer produced no whole file";
+  if (!failure.empty()) throw std::runtime_error(failure + " (" + path.toStdString() + ")");
+  platform::writeWholeFile(QFileInfo(path).absoluteFilePath(), bytes, 0600);
 }
 
 QString ExportService::exportDailyExcel() {
   const QString documents =
       documentsFolder_.isEmpty() ? platform::userDocumentsFolder() : documentsFolder_;
-  const QString folder = platform::createFolderPath(
-      QDir(documents).filePath(QString::fromUtf8(platform::kAppFolderName) +
-                               QStringLiteral("/exports")));
+  const QString folder = QDir(QDir(documents).filePath(QString::fromUtf8(platform::kAppFolderName) +
+                                                       QStringLiteral("/exports")))
+                             .absolutePath();
+  QString folderError;
+  if (!platform::makeFolder(folder, &folderError)) {
+    throw std::runtime_error(folderError.toStdString());
+  }
   const QList<QVariantMap> sales = database_.recentSales();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       platform::clock().now().time_since_epoch())

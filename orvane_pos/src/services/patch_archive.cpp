@@ -1,16 +1,20 @@
 #include "services/patch_archive.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "on_demand/library.h"
+#include "platform/whole_file.h"
 
 namespace patch_archive {
 
@@ -24,8 +28,32 @@ struct ZipFileCloser {
 };
 
 [[noreturn]] void refuse(const QString& why) { throw PatchArchiveError(why, true); }
-[[noreturn]] void cannotWrite(const QString& path) {
-  throw PatchArchiveError(QStringLiteral("cannot write ") + path, false);
+// A write that failed: a name longer than the file system takes is the archive's fault (it
+// would fail the same way at every try), anything else (a full disk, no right to write) is
+// this computer's, and the archive is kept for a later try.
+[[noreturn]] void writeFailed(const QString& member, const QString& why, bool nameTooLong) {
+  if (nameTooLong) {
+    refuse(QStringLiteral("member name too long for the file system: ") + member);
+  }
+  throw PatchArchiveError(QStringLiteral("cannot write ") + member + QStringLiteral(": ") + why,
+                          false);
+}
+
+// Makes path and its missing parents (owner only), as mkdir -p does, telling a name too long
+// from other failures.
+void makeFolders(const QString& path, const QString& member) {
+  const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
+  for (qsizetype at = native.indexOf('/', 1);; at = native.indexOf('/', at + 1)) {
+    const QByteArray part = at < 0 ? native : native.left(at);
+    if (::mkdir(part.constData(), 0700) != 0) {
+      const int err = errno;
+      struct stat st {};
+      if (!(err == EEXIST && ::stat(part.constData(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        writeFailed(member, QString::fromLocal8Bit(std::strerror(err)), err == ENAMETOOLONG);
+      }
+    }
+    if (at < 0) break;
+  }
 }
 
 QString zipError(int code) {
@@ -86,27 +114,28 @@ void unpack(zip_t* zip, const Member& m, const QString& path, bool executable) {
   std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(zip, m.index, 0));
   if (!in) refuse(QStringLiteral("cannot read ") + m.path + QStringLiteral(": ") +
                   QString::fromUtf8(zip_strerror(zip)));
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) cannotWrite(path);
-  char buffer[64 * 1024];
-  qint64 total = 0;
-  for (;;) {
-    const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      refuse(QStringLiteral("damaged member ") + m.path + QStringLiteral(": ") +
-             QString::fromUtf8(zip_file_strerror(in.get())));
+  const mode_t mode = executable ? 0755 : 0644;
+  std::optional<platform::WholeFile> out;
+  try {
+    out.emplace(path, mode);
+    char buffer[64 * 1024];
+    qint64 total = 0;
+    for (;;) {
+      const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
+      if (n < 0) {
+        refuse(QStringLiteral("damaged member ") + m.path + QStringLiteral(": ") +
+               QString::fromUtf8(zip_file_strerror(in.get())));
+      }
+      if (n == 0) break;
+      total += n;
+      if (total > m.size) refuse(QStringLiteral("member longer than it says: ") + m.path);
+      out->write(buffer, n);
     }
-    if (n == 0) break;
-    total += n;
-    if (total > m.size) refuse(QStringLiteral("member longer than it says: ") + m.path);
-    if (out.write(buffer, n) != n) cannotWrite(path);
+    if (total != m.size) refuse(QStringLiteral("member shorter than it says: ") + m.path);
+    out->commit();
+  } catch (const platform::FileWriteError& e) {
+    writeFailed(m.path, QString::fromUtf8(e.what()), e.nameTooLong());
   }
-  if (total != m.size) refuse(QStringLiteral("member shorter than it says: ") + m.path);
-  if (!out.commit()) cannotWrite(path);
-  QFile::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
-  if (executable) mode |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-  if (!QFile::setPermissions(path, mode)) cannotWrite(path);
 }
 
 }  // namespace
@@ -185,7 +214,7 @@ StagedPatch stage(const QString& archive, const QString& programFolder,
       if (folders.contains(f)) refuse(QStringLiteral("member is both a file and a folder: ") + f);
     }
 
-    if (!QDir().mkpath(staged.filesRoot)) cannotWrite(staged.filesRoot);
+    makeFolders(staged.filesRoot, QStringLiteral("the staging folder"));
     QFile::setPermissions(staged.staging, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ExeOwner);
     const QDir root(staged.filesRoot);
@@ -197,18 +226,19 @@ StagedPatch stage(const QString& archive, const QString& programFolder,
         refuse(QStringLiteral("member leaves the program folder: ") + m.path);
       }
       if (m.folder) {
-        if (!QDir().mkpath(path)) cannotWrite(path);
+        makeFolders(path, m.path);
         continue;
       }
-      if (!QDir().mkpath(QFileInfo(path).absolutePath())) cannotWrite(path);
+      makeFolders(QFileInfo(path).absolutePath(), m.path);
       unpack(zip.get(), m, path, m.executable || m.path == programFileName);
       staged.files.append(m.path);
     }
 
-    QSaveFile list(staged.listFile);
     const QByteArray text = staged.files.join(QLatin1Char('\n')).toUtf8() + '\n';
-    if (!list.open(QIODevice::WriteOnly) || list.write(text) != text.size() || !list.commit()) {
-      cannotWrite(staged.listFile);
+    try {
+      platform::writeWholeFile(staged.listFile, text, 0600);
+    } catch (const platform::FileWriteError& e) {
+      writeFailed(QStringLiteral("files.list"), QString::fromUtf8(e.what()), false);
     }
     return staged;
   } catch (const on_demand::LibraryUnavailable& e) {

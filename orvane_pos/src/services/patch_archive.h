@@ -10,7 +10,8 @@
 
 // Why an archive was refused; what() is a line for the log. damaged() is false when the
 // archive is sound but the staging folder could not be written (a full disk, a read-only
-// program folder): the archive is then kept for a later try.
+// program folder): the archive is then kept for a later try. A member whose name is longer
+// than the file system takes counts as damaged: it would fail the same way at every try.
 class PatchArchiveError : public std::runtime_error {
  public:
   PatchArchiveError(const QString& why, bool damaged)

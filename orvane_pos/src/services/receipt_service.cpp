@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -20,8 +19,10 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/folders.h"
 #include "platform/fonts.h"
 #include "platform/user_folders.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -432,9 +433,14 @@ QString ReceiptService::saveDailyShortagePdf(const AppSettings& settings,
                                              const std::optional<UserSession>& session) const {
   const QString documents =
       documentsFolder_.isEmpty() ? platform::userDocumentsFolder() : documentsFolder_;
-  const QString folder = platform::createFolderPath(
-      QDir(documents).filePath(QString::fromUtf8(platform::kAppFolderName) +
-                               QStringLiteral("/shortages")));
+  // Like the workbook: the folder closed to other accounts, the file readable by this one only.
+  const QString folder = QDir(QDir(documents).filePath(QString::fromUtf8(platform::kAppFolderName) +
+                                                       QStringLiteral("/shortages")))
+                             .absolutePath();
+  QString folderError;
+  if (!platform::makeFolder(folder, &folderError)) {
+    throw std::runtime_error(folderError.toStdString());
+  }
   const QByteArray bytes =
       renderDailyShortagePdf(settings, record, session, platform::documentFontFile());
 
@@ -449,10 +455,7 @@ QString ReceiptService::saveDailyShortagePdf(const AppSettings& settings,
   number.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
   const QString path = QDir(folder).filePath(QStringLiteral("daily_shortage_") + number +
                                              QLatin1Char('_') + stamp + QStringLiteral(".pdf"));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw std::runtime_error("cannot write " + path.toStdString() + ": " +
-                             file.errorString().toStdString());
-  }
+  // Whole or not at all: a full disk is an error, never an empty sheet reported as written.
+  platform::writeWholeFile(path, bytes, 0600);
   return path;
 }

@@ -19,7 +19,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSslConfiguration>
 #include <chrono>
 #include <cmath>
@@ -31,6 +30,7 @@
 #include "platform/patch_script.h"
 #include "platform/install_settings.h"
 #include "platform/user_folders.h"
+#include "platform/whole_file.h"
 #include "services/patch_archive.h"
 
 namespace {
@@ -45,6 +45,18 @@ const QString kDownloadedInstaller = QString::fromUtf8("تم تنزيل تحدي
 const QString kDownloadFailed = QString::fromUtf8("فشل تحميل ملف التحديث");
 const QString kSizeMismatch = QString::fromUtf8("حجم ملف التحديث غير مطابق");
 const QString kFileMissing = QString::fromUtf8("ملف التحديث غير موجود");
+// Ours: a download that could not be kept on this computer (a full disk).
+const QString kCannotSave = QString::fromUtf8(
+    "تعذر حفظ ملف التحديث على هذا الجهاز. تأكد من وجود مساحة كافية على القرص ثم أعد المحاولة.");
+// Ours: a manifest dated more than a day after this computer's clock.
+const QString kManifestAhead = QString::fromUtf8(
+    "ملف التحديث غير صالح: تاريخ نشره بعد تاريخ هذا الجهاز بأكثر من يوم. تأكد من تاريخ الجهاز وساعته.");
+// Ours: a download refused (its signature failed, or its archive cannot be applied), not
+// fetched again until the manifest names another file.
+const QString kRefusedPrefix = QString::fromUtf8("رُفض ملف التحديث ");
+const QString kRefusedSuffix = QString::fromUtf8(
+    " وحُذف لأنه لم يجتز التحقق أو لا يمكن تطبيقه، ولن يُنزَّل مرة أخرى حتى يُنشر ملف آخر. "
+    "يمكنك إعادة المحاولة من زر إعادة المحاولة في قسم التحديثات.");
 
 const QString kInstaller = QStringLiteral("installer");
 const QString kPatch = QStringLiteral("patch");
@@ -59,8 +71,22 @@ const QString kKeyKind = QStringLiteral("update_last_kind");
 const QString kKeyState = QStringLiteral("update_last_state");
 const QString kKeyReason = QStringLiteral("update_last_reason");
 const QString kKeyAt = QStringLiteral("update_last_at");
+const QString kKeyRefused = QStringLiteral("update_refused_sha256");
+// A manifest dated further ahead of this computer's clock than this (a day) is not believed.
+constexpr qint64 kMostAheadSeconds = 24 * 3600;
 const QString kResultFileName = QStringLiteral("apply_orvane_patch.result");
 const QString kLogFileName = QStringLiteral("apply_orvane_patch.log");
+
+// A download refused: deleted, its refusal remembered, and the result says so.
+struct DownloadRefused {};
+
+// This computer's clock (the program's one clock) in UTC.
+QDateTime nowUtc() {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      platform::clock().now().time_since_epoch())
+                      .count();
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
 
 class MemoryInProcess final : public UpdateMemory {
  public:
@@ -180,13 +206,6 @@ QByteArray rawSignature(const QByteArray& signature) {
                                                       QByteArray::AbortOnBase64DecodingErrors);
   if (decoded && decoded.decoded.size() == 64) return decoded.decoded;
   return {};
-}
-
-void writeWholeFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-    throw std::runtime_error("cannot write " + path.toStdString());
-  }
 }
 
 struct ReplyDeleter {
@@ -358,7 +377,7 @@ bool UpdateService::_wait(QNetworkReply* reply) {
   return true;
 }
 
-UpdateCheckResult UpdateService::checkAndDownload() {
+UpdateCheckResult UpdateService::checkAndDownload(bool retry) {
   try {
     QString base = options_.endpoint.trimmed();
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
@@ -406,19 +425,24 @@ UpdateCheckResult UpdateService::checkAndDownload() {
     if (!lumo.isObject()) return failedResult(kBadManifest);
     const QJsonObject m = lumo.toObject();
 
-    // An old genuine manifest replayed to hold the shop back: refused once a newer one was
-    // believed. Equal times pass (the same manifest fetched again).
-    const std::optional<QDateTime> published = memberTime(m.value(QStringLiteral("published_at")));
-    if (!published) return failedResult(kBadManifest);
-    const QDateTime newest =
-        QDateTime::fromString(memory().value(kKeyPublishedAt), Qt::ISODateWithMs);
-    if (newest.isValid() && *published < newest) return failedResult(kBadManifest);
-    if (!newest.isValid() || *published > newest) {
-      memory().setValue(kKeyPublishedAt, published->toString(Qt::ISODateWithMs));
-    }
-
     const QString version =
         memberText(m.value(QStringLiteral("version"))).value_or(currentVersion).trimmed();
+    const std::optional<QDateTime> published = memberTime(m.value(QStringLiteral("published_at")));
+
+    // A manifest dated more than a day after this computer's clock is not believed: remembered,
+    // its time would make every genuine manifest after it look old.
+    const QDateTime now = nowUtc();
+    if (published && *published > now.addSecs(kMostAheadSeconds)) {
+      _log(QStringLiteral("manifest refused: published ") + published->toString(Qt::ISODate) +
+           QStringLiteral(", more than a day after this computer's clock (") +
+           now.toString(Qt::ISODate) + QStringLiteral(")"));
+      return failedResult(kManifestAhead);
+    }
+    // An old genuine manifest replayed to hold the shop back: refused once a newer one was
+    // believed. Equal times pass (the same manifest fetched again).
+    const std::optional<QDateTime> newest = _newestBelieved();
+    if (published && newest && *published < *newest) return failedResult(kBadManifest);
+
     const QString patchUrl =
         memberText(m.value(QStringLiteral("patch_url"))).value_or(QString()).trimmed();
     QString kind = kPatch;
@@ -437,11 +461,18 @@ UpdateCheckResult UpdateService::checkAndDownload() {
     result.currentVersion = currentVersion;
     result.latestVersion = version;
     result.kind = kind;
+    // Versions first: a manifest that offers nothing newer says so whatever members it lacks.
     if (!_isNewer(version)) {
+      // Found to be not newer: its time is believed from now on.
+      if (published && (!newest || *published > *newest)) {
+        memory().setValue(kKeyPublishedAt, published->toString(Qt::ISODateWithMs));
+      }
       result.updateAvailable = false;
       result.message = kUpToDate;
       return result;
     }
+    // A version that would be installed needs its manifest's time.
+    if (!published) return failedResult(kBadManifest);
     result.updateAvailable = true;
     if (address.isEmpty()) {
       result.kind = kInstaller;
@@ -451,25 +482,44 @@ UpdateCheckResult UpdateService::checkAndDownload() {
     // The file's own signature does not say which version it is: only the digest and size the
     // signed manifest names tie the download to this version.
     if (!sha256 || !size || *size <= 0) return failedResult(kBadManifest);
+    result.sha256 = *sha256;
+    const QString refused = kRefusedPrefix + version + kRefusedSuffix;
+    // The very file refused before is not fetched again until the manifest names another one,
+    // or a retry asks for it.
+    if (!retry && memory().value(kKeyRefused) == *sha256) {
+      result.message = refused;
+      return result;
+    }
     // A relative address is taken relative to the manifest.
     const QUrl downloadUrl = manifestUrl.resolved(QUrl(address));
-    const QString file = _downloadInstaller(downloadUrl, *size, *sha256);
+    QString file;
+    try {
+      file = _downloadInstaller(downloadUrl, *size, *sha256, version, kind);
+    } catch (const DownloadRefused&) {
+      result.message = refused;
+      return result;
+    }
+    offeredAt_.insert(*sha256, *published);
     result.url = downloadUrl.toString();
     result.downloadedFile = file;
-    result.sha256 = *sha256;
     result.message = (kind == kPatch ? kDownloadedPatch : kDownloadedInstaller) + version +
                      QStringLiteral(": ") + file;
     return result;
   } catch (const on_demand::LibraryUnavailable& e) {
     // The signature check could not run: no manifest is believed, and the reason is named.
     return failedResult(kCheckFailed + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+  } catch (const platform::FileWriteError& e) {
+    // The download could not be kept on this computer (a full disk): nothing was kept.
+    _log(QStringLiteral("download not kept: ") + QString::fromUtf8(e.what()));
+    return failedResult(kCannotSave);
   } catch (...) {
     return failedResult(kNoConnection);
   }
 }
 
 QString UpdateService::_downloadInstaller(const QUrl& url, qint64 expectedSize,
-                                         const QString& sha256) {
+                                         const QString& sha256, const QString& version,
+                                         const QString& kind) {
   if (!url.isValid() || url.scheme() != QLatin1String("https")) {
     throw std::runtime_error(kDownloadFailed.toStdString());
   }
@@ -477,94 +527,111 @@ QString UpdateService::_downloadInstaller(const QUrl& url, qint64 expectedSize,
   const QString target = folder.filePath(_downloadFileName(url));
   const QString signaturePath = target + QStringLiteral(".sig");
 
-  // A complete earlier download is used as it is only when it is the very file the manifest
-  // names; only a missing signature is fetched again.
-  const QFileInfo existing(target);
-  if (existing.isFile() && existing.size() == expectedSize && sha256Of(target) == sha256) {
-    if (!QFileInfo(signaturePath).isFile()) writeWholeFile(signaturePath, _fetchSignature(url));
-    return target;
-  }
-
-  const QString partial = target + QStringLiteral(".download");
-  QFile out(partial);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    throw std::runtime_error("cannot write " + partial.toStdString());
-  }
-  try {
-    ReplyPtr reply(_get(url, options_.downloadTimeoutMs, false));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    qint64 written = 0;
-    bool badStatus = false;
-    bool writeFailed = false;
-    bool tooLong = false;
-    const auto drain = [&] {
-      if (badStatus || writeFailed || tooLong) return;
-      if (!isSuccessStatus(httpStatus(reply.get()))) {
-        badStatus = true;
-        abortLater(reply.get());
-        return;
-      }
-      // Nothing past the manifest's size is written: the transfer ends there.
-      const QByteArray chunk = reply->readAll();
-      if (written + chunk.size() > expectedSize) {
-        tooLong = true;
-        abortLater(reply.get());
-        return;
-      }
-      if (out.write(chunk) != chunk.size()) {
-        writeFailed = true;
-        abortLater(reply.get());
-        return;
-      }
-      hash.addData(chunk);
-      written += chunk.size();
-    };
-    connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
-    connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
-      bool known = false;
-      const qint64 announced =
-          reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-      if (known && announced > expectedSize && !tooLong) {
-        tooLong = true;
-        abortLater(reply.get());
-      }
-    });
-    connect(reply.get(), &QNetworkReply::downloadProgress, this,
-            [this](qint64 received, qint64 total) { Q_EMIT downloadProgress(received, total); });
-    const bool finished = _wait(reply.get());
-    if (finished && reply->error() == QNetworkReply::NoError) drain();
-    if (!out.flush()) writeFailed = true;
-    out.close();
-
-    if (!finished) throw std::runtime_error(kDownloadFailed.toStdString());
-    const auto status = httpStatus(reply.get());
-    if (badStatus || (status && !isSuccessStatus(status))) {
-      throw std::runtime_error(kDownloadFailed.toStdString());
-    }
-    if (tooLong) throw std::runtime_error(kSizeMismatch.toStdString());
-    if (writeFailed || reply->error() != QNetworkReply::NoError || !status) {
-      throw std::runtime_error(kDownloadFailed.toStdString());
-    }
-    if (written != expectedSize) throw std::runtime_error(kSizeMismatch.toStdString());
-    // Another file than the manifest names (an older genuine build among them) is refused
-    // before its signature is even asked for.
-    if (QString::fromLatin1(hash.result().toHex()) != sha256) {
-      throw std::runtime_error("the download's SHA-256 differs from the manifest's");
-    }
-    const QByteArray signature = _fetchSignature(url);
-
+  UpdateAttempt refusal;
+  refusal.version = version;
+  refusal.sha256 = sha256;
+  refusal.kind = kind;
+  refusal.at = QString::fromStdString(platform::nowText());
+  // The file is the manifest's (its digest matched) but not the publisher's: deleted, and not
+  // fetched again until the manifest names another file.
+  const auto refuse = [&] {
     QFile::remove(target);
     QFile::remove(signaturePath);
-    if (!QFile::rename(partial, target)) {
-      throw std::runtime_error("cannot move the download to " + target.toStdString());
-    }
-    writeWholeFile(signaturePath, signature);
+    _refuse(refusal, QStringLiteral("unverified"));
+    throw DownloadRefused{};
+  };
+  // Its signature checks out: a refusal of this file made before is over.
+  const auto accepted = [&] {
+    if (memory().value(kKeyRefused) == sha256) memory().setValue(kKeyRefused, QString());
     return target;
-  } catch (...) {
-    out.close();
-    QFile::remove(partial);
-    throw;
+  };
+
+  // A complete earlier download is used as it is only when it is the very file the manifest
+  // names and its signature checks out; a missing or failing signature is fetched again.
+  const QFileInfo existing(target);
+  if (existing.isFile() && existing.size() == expectedSize && sha256Of(target) == sha256) {
+    QByteArray kept;
+    QFile sig(signaturePath);
+    if (sig.open(QIODevice::ReadOnly)) kept = sig.read(kMaxSignatureBytes);
+    if (!kept.isEmpty() && verifySignature(target, kept, options_.publicKey)) return accepted();
+    const QByteArray signature = _fetchSignature(url);
+    if (!verifySignature(target, signature, options_.publicKey)) refuse();
+    platform::writeWholeFile(signaturePath, signature);
+    return accepted();
   }
+
+  // Streamed into the program's one writer: the target is replaced only by a whole file.
+  platform::WholeFile out(target, 0600);
+  ReplyPtr reply(_get(url, options_.downloadTimeoutMs, false));
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  qint64 written = 0;
+  bool badStatus = false;
+  bool tooLong = false;
+  std::optional<platform::FileWriteError> writeError;
+  const auto drain = [&] {
+    if (badStatus || writeError || tooLong) return;
+    if (!isSuccessStatus(httpStatus(reply.get()))) {
+      badStatus = true;
+      abortLater(reply.get());
+      return;
+    }
+    // Nothing past the manifest's size is written: the transfer ends there.
+    const QByteArray chunk = reply->readAll();
+    if (written + chunk.size() > expectedSize) {
+      tooLong = true;
+      abortLater(reply.get());
+      return;
+    }
+    // Runs inside the network's signal: an error is kept, never thrown through the event loop.
+    try {
+      out.write(chunk);
+    } catch (const platform::FileWriteError& e) {
+      writeError = e;
+      abortLater(reply.get());
+      return;
+    }
+    hash.addData(chunk);
+    written += chunk.size();
+  };
+  connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
+  connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+    bool known = false;
+    const qint64 announced =
+        reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && announced > expectedSize && !tooLong) {
+      tooLong = true;
+      abortLater(reply.get());
+    }
+  });
+  connect(reply.get(), &QNetworkReply::downloadProgress, this,
+          [this](qint64 received, qint64 total) { Q_EMIT downloadProgress(received, total); });
+  const bool finished = _wait(reply.get());
+  if (finished && reply->error() == QNetworkReply::NoError) drain();
+
+  if (writeError) throw *writeError;
+  if (!finished) throw std::runtime_error(kDownloadFailed.toStdString());
+  const auto status = httpStatus(reply.get());
+  if (badStatus || (status && !isSuccessStatus(status))) {
+    throw std::runtime_error(kDownloadFailed.toStdString());
+  }
+  if (tooLong) throw std::runtime_error(kSizeMismatch.toStdString());
+  if (reply->error() != QNetworkReply::NoError || !status) {
+    throw std::runtime_error(kDownloadFailed.toStdString());
+  }
+  if (written != expectedSize) throw std::runtime_error(kSizeMismatch.toStdString());
+  // Another file than the manifest names (an older genuine build among them) is refused
+  // before its signature is even asked for.
+  if (QString::fromLatin1(hash.result().toHex()) != sha256) {
+    throw std::runtime_error("the download's SHA-256 differs from the manifest's");
+  }
+  const QByteArray signature = _fetchSignature(url);
+
+  // The signature of an earlier file must not stay beside this one.
+  QFile::remove(signaturePath);
+  out.commit();
+  if (!verifySignature(target, signature, options_.publicKey)) refuse();
+  platform::writeWholeFile(signaturePath, signature);
+  return accepted();
 }
 
 QByteArray UpdateService::_fetchSignature(const QUrl& fileUrl) {
@@ -607,14 +674,62 @@ QString UpdateService::sha256Of(const QString& file) {
 
 QString UpdateService::_resultFile() { return QDir(updatesFolder()).filePath(kResultFileName); }
 
-void UpdateService::_remember(const UpdateAttempt& a) {
-  UpdateMemory& m = memory();
-  m.setValue(kKeyVersion, a.version);
-  m.setValue(kKeySha256, a.sha256);
-  m.setValue(kKeyKind, a.kind);
-  m.setValue(kKeyState, QString::fromLatin1(stateText(a.state)));
-  m.setValue(kKeyReason, a.reason);
-  m.setValue(kKeyAt, a.at);
+void UpdateService::remember(const UpdateAttempt& attempt) { _remember(attempt); }
+
+void UpdateService::_remember(const UpdateAttempt& a, const std::optional<QDateTime>& published) {
+  QList<QPair<QString, QString>> values = {
+      {kKeyVersion, a.version},
+      {kKeySha256, a.sha256},
+      {kKeyKind, a.kind},
+      {kKeyState, QString::fromLatin1(stateText(a.state))},
+      {kKeyReason, a.reason},
+      {kKeyAt, a.at},
+  };
+  // The manifest whose offer was installed: its time is believed from now on (it was checked
+  // against the clock when the manifest was read).
+  if (published) {
+    const std::optional<QDateTime> newest = _newestBelieved();
+    if (!newest || *published > *newest) {
+      values.append({kKeyPublishedAt, published->toString(Qt::ISODateWithMs)});
+    }
+  }
+  memory().setValues(values);
+}
+
+void UpdateService::_refuse(const UpdateAttempt& attempt, const QString& why) {
+  UpdateAttempt a = attempt;
+  a.state = UpdateAttempt::State::NotApplied;
+  a.reason = why;
+  _log(QStringLiteral("download refused (") + why + QStringLiteral("): version ") + a.version +
+       QStringLiteral(", sha256 ") + a.sha256 +
+       QStringLiteral("; not fetched again until the manifest names another file"));
+  QList<QPair<QString, QString>> values = {
+      {kKeyVersion, a.version},
+      {kKeySha256, a.sha256},
+      {kKeyKind, a.kind},
+      {kKeyState, QString::fromLatin1(stateText(a.state))},
+      {kKeyReason, a.reason},
+      {kKeyAt, a.at},
+      {kKeyRefused, a.sha256},
+  };
+  memory().setValues(values);
+}
+
+std::optional<QDateTime> UpdateService::_newestBelieved() {
+  const QString text = memory().value(kKeyPublishedAt);
+  if (text.isEmpty()) return std::nullopt;
+  const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+  if (!t.isValid()) return std::nullopt;
+  // Remembered by an older release, or before this computer's clock was put back: a time this
+  // far ahead would refuse every genuine manifest, so it is not used.
+  const QDateTime now = nowUtc();
+  if (t.toUTC() > now.addSecs(kMostAheadSeconds)) {
+    _log(QStringLiteral("the remembered manifest time ") + t.toUTC().toString(Qt::ISODate) +
+         QStringLiteral(" is more than a day after this computer's clock (") +
+         now.toString(Qt::ISODate) + QStringLiteral("); not used"));
+    return std::nullopt;
+  }
+  return t.toUTC();
 }
 
 std::optional<UpdateAttempt> UpdateService::lastAttempt() {
@@ -676,34 +791,43 @@ void UpdateService::installDownloadedUpdate(const QString& file, const QString& 
     QFile sig(signaturePath);
     if (sig.open(QIODevice::ReadOnly)) signature = sig.read(kMaxSignatureBytes);
   }
-  if (!verifySignature(path, signature, options_.publicKey)) {
-    // Whatever is in the file, it is not the publisher's: it must not stay where a later
-    // check would reuse it.
-    QFile::remove(path);
-    QFile::remove(signaturePath);
-    throw UpdateInstallError(UpdateInstallError::Reason::Unverified, kFileMissing);
-  }
-
+  const bool patch = info.fileName().endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive);
   UpdateAttempt attempt;
   attempt.version = version;
   attempt.sha256 = sha256Of(path);
+  attempt.kind = patch ? kPatch : kInstaller;
   attempt.at = QString::fromStdString(platform::nowText());
-  if (info.fileName().endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
-    attempt.kind = kPatch;
+  if (!verifySignature(path, signature, options_.publicKey)) {
+    // Whatever is in the file, it is not the publisher's: it must not stay where a later
+    // check would reuse it, and the same file is not fetched again.
+    QFile::remove(path);
+    QFile::remove(signaturePath);
+    _refuse(attempt, QStringLiteral("unverified"));
+    throw UpdateInstallError(UpdateInstallError::Reason::Unverified, kFileMissing);
+  }
+  // The time of the manifest that offered this very file, believed once it is installed.
+  const std::optional<QDateTime> offeredAt =
+      offeredAt_.contains(attempt.sha256) ? std::optional(offeredAt_.value(attempt.sha256))
+                                          : std::nullopt;
+
+  if (patch) {
     try {
       _installPatchZip(path, attempt.sha256);
     } catch (const UpdateInstallError& e) {
-      attempt.state = UpdateAttempt::State::NotApplied;
-      attempt.reason = e.reason() == UpdateInstallError::Reason::ArchiveRefused
-                           ? QStringLiteral("archive-refused")
-                           : QStringLiteral("start-failed");
-      _remember(attempt);
+      if (e.reason() == UpdateInstallError::Reason::ArchiveRefused) {
+        // Deleted as damaged or unsafe: the same archive is not fetched again.
+        _refuse(attempt, QStringLiteral("archive-refused"));
+      } else {
+        attempt.state = UpdateAttempt::State::NotApplied;
+        attempt.reason = QStringLiteral("start-failed");
+        _remember(attempt);
+      }
       throw;
     }
     // Remembered before the program ends: the next start does not apply the same archive
     // again whatever the script makes of it.
     attempt.state = UpdateAttempt::State::Pending;
-    _remember(attempt);
+    _remember(attempt, offeredAt);
     if (options_.endProgram) {
       options_.endProgram();
     } else {
@@ -712,7 +836,6 @@ void UpdateService::installDownloadedUpdate(const QString& file, const QString& 
     return;
   }
 
-  attempt.kind = kInstaller;
   QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
   platform::DetachedStart start;
   start.program = path;
@@ -735,7 +858,7 @@ void UpdateService::installDownloadedUpdate(const QString& file, const QString& 
   _log(QStringLiteral("installer started: ") + path + QStringLiteral(" (version ") + version +
        QStringLiteral("); the program keeps running"));
   attempt.state = UpdateAttempt::State::Started;
-  _remember(attempt);
+  _remember(attempt, offeredAt);
 }
 
 void UpdateService::_log(const QString& line) {
@@ -794,15 +917,17 @@ void UpdateService::_installPatchZip(const QString& archive, const QString& sha2
   start.workingDirectory = archiveFolder.absolutePath();
   start.logFile = archiveFolder.filePath(kLogFileName);
   QFile::remove(arguments.resultFile);
-  bool written = true;
+  // Nothing is started unless the whole script is on the disk: an empty script would end the
+  // program for nothing.
+  QString why;
   try {
-    writeWholeFile(scriptPath, script.text);
-  } catch (const std::exception&) {
-    written = false;
+    platform::writeWholeFile(scriptPath, script.text);
+  } catch (const std::exception& e) {
+    why = QStringLiteral(": ") + QString::fromUtf8(e.what());
   }
-  if (!written || !platform::startDetached(start)) {
+  if (!why.isEmpty() || !platform::startDetached(start)) {
     QDir(staged.staging).removeRecursively();
-    _log(QStringLiteral("not applied: cannot start the patch script ") + scriptPath);
+    _log(QStringLiteral("not applied: cannot start the patch script ") + scriptPath + why);
     throw UpdateInstallError(UpdateInstallError::Reason::StartFailed,
                              QStringLiteral("cannot start the patch script ") + scriptPath);
   }

@@ -9,7 +9,16 @@
 // The manifest names, for each file, its SHA-256 and its size, and carries its publication
 // time: a download is bounded by that size and kept only when its digest matches, and a
 // manifest older than the newest one believed before is refused, so an old genuine manifest or
-// an old genuine file served in place of the new one cannot roll the shop back.
+// an old genuine file served in place of the new one cannot roll the shop back. Versions are
+// compared first: a manifest that offers nothing newer says "up to date" whatever members it
+// lacks; the digest, size and time are required of a manifest whose version would be
+// installed. A manifest's time is remembered only once its offer is installed or found to be
+// not newer, and a manifest dated more than a day after this computer's clock is refused.
+//
+// A download whose signature fails, or a patch archive that cannot be applied (damaged,
+// unsafe, a member name too long for the file system), is refused: deleted, its digest
+// remembered, and not fetched again until the manifest names another file or a retry asks
+// for it.
 //
 // A patch archive is read here, before the program ends: every member is checked and unpacked
 // into a staging folder beside the program; the patch script (platform/patch_script.h) then
@@ -18,7 +27,10 @@
 // The network calls wait in a local event loop, so the screens stay live while a check runs;
 // callers keep one check at a time (the controller's checkingUpdates flag).
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QSslCertificate>
 #include <QString>
@@ -46,13 +58,20 @@ struct UpdateCheckResult {
 };
 
 // What this installation remembers about updates between runs: the publication time of the
-// newest manifest it believed, and the last update it tried to install. The controller keeps it
-// in the store's settings; a service without one keeps it in memory.
+// newest manifest it believed, the last update it tried to install and the digest of the last
+// download it refused. The controller keeps it in the store's settings; a service without one
+// keeps it in memory.
 class UpdateMemory {
  public:
   virtual ~UpdateMemory() = default;
   virtual QString value(const QString& key) = 0;
   virtual void setValue(const QString& key, const QString& value) = 0;
+  // Several values at once, all or none: a kill part-way must leave either the old values or
+  // the new ones. The store does it in one transaction; this default, for memories that live
+  // in this process only, sets them one by one.
+  virtual void setValues(const QList<QPair<QString, QString>>& values) {
+    for (const auto& [key, value] : values) setValue(key, value);
+  }
 };
 
 // The last install that was tried: which version and file, and how it ended.
@@ -63,7 +82,8 @@ struct UpdateAttempt {
   QString kind;  // "installer" or "patch"
   State state = State::Pending;
   // Why it was not applied: "still-running", "staging-missing", "backup-failed",
-  // "replace-failed", "archive-refused", "start-failed" or "no-result".
+  // "replace-failed", "archive-refused", "unverified" (its signature failed), "start-failed"
+  // or "no-result".
   QString reason;
   QString at;  // when it was tried (local time)
 };
@@ -113,8 +133,8 @@ class UpdateService : public QObject {
   ~UpdateService() override;
 
   // Fetches the manifest and downloads a newer version. Never throws: every failure is a
-  // result.
-  UpdateCheckResult checkAndDownload();
+  // result. A download refused before is fetched again only when retry is set.
+  UpdateCheckResult checkAndDownload(bool retry = false);
 
   // Verifies the downloaded file and starts it: an installer detached with its silent switches,
   // a ".zip" archive checked, staged and handed to the patch script, after which the program is
@@ -127,6 +147,9 @@ class UpdateService : public QObject {
   // True when the file this result downloaded was already tried (applied, started or failed):
   // it is then not installed again without being asked.
   bool alreadyTried(const UpdateCheckResult& result);
+  // Records attempt as the last install tried: its six values in one write, so that a kill
+  // leaves either the previous record or this one, whole.
+  void remember(const UpdateAttempt& attempt);
   void setMemory(std::shared_ptr<UpdateMemory> memory);
 
   // The SHA-256 of a file's bytes in lower-case hex; empty when it cannot be read.
@@ -155,10 +178,18 @@ class UpdateService : public QObject {
   void downloadProgress(qint64 received, qint64 total);
 
  private:
-  QString _downloadInstaller(const QUrl& url, qint64 expectedSize, const QString& sha256);
+  QString _downloadInstaller(const QUrl& url, qint64 expectedSize, const QString& sha256,
+                             const QString& version, const QString& kind);
   QByteArray _fetchSignature(const QUrl& fileUrl);
   void _installPatchZip(const QString& archive, const QString& sha256);
-  void _remember(const UpdateAttempt& attempt);
+  // The attempt, with the time of the manifest whose offer it installed when there is one, in
+  // one write.
+  void _remember(const UpdateAttempt& attempt, const std::optional<QDateTime>& published = {});
+  // Remembers the refusal of the file with this digest (deleted by the caller).
+  void _refuse(const UpdateAttempt& attempt, const QString& why);
+  // The publication time of the newest manifest believed; none when nothing was, or when the
+  // remembered time is more than a day after this computer's clock.
+  std::optional<QDateTime> _newestBelieved();
   UpdateMemory& memory();
   // A line with the local time in the update log (apply_orvane_patch.log of the updates folder).
   void _log(const QString& line);
@@ -168,4 +199,7 @@ class UpdateService : public QObject {
 
   Options options_;
   std::unique_ptr<QNetworkAccessManager> network_;
+  // The publication time of the manifest that named each file downloaded by this service (by
+  // digest): remembered once that file is installed.
+  QHash<QString, QDateTime> offeredAt_;
 };

@@ -13,6 +13,7 @@
 
 #include "app_controller/app_controller.h"
 #include "platform/folders.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -88,10 +89,17 @@ void OrvaneApp::showOnScreen() {
 
 void OrvaneApp::rememberGeometry() const {
   if (!platform::makeFolder(platform::productFolder())) return;
-  QSettings stored(geometryFile(), QSettings::IniFormat);
   const bool maximized = isMaximized();
-  stored.setValue(QStringLiteral("window/size"), maximized ? normalGeometry().size() : size());
-  stored.setValue(QStringLiteral("window/maximized"), maximized);
+  const QSize kept = maximized ? normalGeometry().size() : size();
+  // Written whole through the program's one writer, in the form QSettings reads back.
+  const QByteArray text = "[window]\nmaximized=" + QByteArray(maximized ? "true" : "false") +
+                          "\nsize=@Size(" + QByteArray::number(kept.width()) + ' ' +
+                          QByteArray::number(kept.height()) + ")\n";
+  try {
+    platform::writeWholeFile(geometryFile(), text, 0600);
+  } catch (const std::exception&) {
+    // Not kept (a full disk): the next start opens at the usual size; the earlier file stays.
+  }
 }
 
 void OrvaneApp::setLeaveCheck(std::function<bool()> workWouldBeLost) {

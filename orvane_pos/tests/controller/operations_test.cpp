@@ -1,5 +1,6 @@
 // Back-office operations: rights, settings, money, shortages, documents, updates and the
 // point of sale's scale link.
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -7,6 +8,7 @@
 
 #include "app_controller/controller_texts.h"
 #include "controller_fixture.h"
+#include "full_disk.h"
 
 namespace {
 
@@ -262,6 +264,57 @@ TEST_F(Operations, ShortageRegisterFollowsEveryChange) {
   ASSERT_TRUE(pdf) << pdf.errorText.toStdString();
   EXPECT_TRUE(QFileInfo::exists(pdf.path));
   EXPECT_EQ(c.statusMessage(), texts::kShortagePdfPrefix + pdf.path);
+}
+
+// A document that cannot be written for lack of space is refused with the sentence the other
+// writers use, leaves no file, and its failure replaces the status line's last success; once
+// there is space again it is written.
+TEST_F(Operations, OnAFullDiskTheDocumentsFailAndTheStatusSaysSo) {
+  FullDisk disk(documentsFolder());
+  if (!disk.mounted()) GTEST_SKIP() << "no full disk to test on: " << disk.whyNot();
+  signInAdmin();
+  AppController& c = controller();
+  QStringList errors;
+  c.setErrorHook([&](const QString& m) { errors << m; });
+  const QDateTime today = QDateTime(QDate(2026, 5, 9), QTime(9, 0));
+  const QList<DailyShortageItem> items{DailyShortageItem{
+      0, std::nullopt, "Tomato", ShortageUnit::kg, 5, DailyShortageItem::defaultQualityGrade(),
+      ""}};
+  ASSERT_TRUE(c.saveDailyShortage(items, "", "0770", today, today, "Abu Ali", ShortageStatus::fresh));
+  ASSERT_EQ(c.statusMessage(), texts::kShortageSaved);
+  const DailyShortage record = c.dailyShortages()[0];
+  const auto filesBelow = [&] {
+    QStringList out;
+    QDirIterator it(documentsFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next();
+    out.removeAll(documentsFolder() + QStringLiteral("/.filler"));
+    return out;
+  };
+
+  ASSERT_TRUE(disk.fill());
+  const ActionResult pdf = c.printDailyShortage(record);
+  EXPECT_FALSE(pdf.ok);
+  EXPECT_FALSE(pdf.refused);
+  EXPECT_EQ(pdf.sentence(), texts::kStoreFailed);
+  EXPECT_TRUE(pdf.path.isEmpty());
+  EXPECT_EQ(c.statusMessage(), texts::kStoreFailed);
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].contains(QStringLiteral("No space left on device"))) << errors[0].toStdString();
+
+  // The status line shows each failure, not the success before it.
+  ASSERT_TRUE(c.changeDailyShortageStatus(record, ShortageStatus::ready));
+  ASSERT_NE(c.statusMessage(), texts::kStoreFailed);
+  const ActionResult workbook = c.exportExcel();
+  EXPECT_FALSE(workbook.ok);
+  EXPECT_EQ(workbook.sentence(), texts::kStoreFailed);
+  EXPECT_EQ(c.statusMessage(), texts::kStoreFailed);
+  EXPECT_EQ(filesBelow(), QStringList());
+
+  disk.free();
+  const ActionResult again = c.printDailyShortage(record);
+  ASSERT_TRUE(again) << again;
+  EXPECT_EQ(c.statusMessage(), texts::kShortagePdfPrefix + again.path);
+  EXPECT_EQ(filesBelow(), QStringList{again.path});
 }
 
 TEST_F(Operations, PurchasingUserCannotCancelWithoutTheCancelRight) {

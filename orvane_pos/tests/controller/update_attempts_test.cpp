@@ -24,7 +24,7 @@ class UpdateAttempts : public ControllerTest {
     server_.route("/files/setup-1.0.41.sig",
                   {200, key_.sign(installer), "application/octet-stream", false});
     const QByteArray manifest =
-        "{\"lumo\":{\"published_at\":\"2026-12-01T10:00:00Z\",\"version\":\"1.0.41\",\"url\":\"" +
+        "{\"lumo\":{\"published_at\":\"2026-05-01T10:00:00Z\",\"version\":\"1.0.41\",\"url\":\"" +
         server_.baseUrl().toUtf8() + "/files/setup-1.0.41\",\"size\":" +
         QByteArray::number(installer.size()) + ",\"sha256\":\"" +
         QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() + "\"}}";

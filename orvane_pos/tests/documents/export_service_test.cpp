@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "app_database/app_database.h"
 #include "document_reading.h"
+#include "full_disk.h"
 #include "platform/clock.h"
 
 namespace {
@@ -178,6 +180,38 @@ TEST_F(ExportServiceTest, WorkbookOfTheNewestSalesWhateverTheirDay) {
   EXPECT_EQ(cells.value(QStringLiteral("B3")), QStringLiteral("1501"));
   EXPECT_EQ(cells.value(QStringLiteral("E3")), QStringLiteral("2026-05-07T09:00:00.000"));
   EXPECT_FALSE(cells.value(QStringLiteral("D3")).isEmpty());
+}
+
+TEST_F(ExportServiceTest, TheWorkbookIsPrivateToTheUser) {
+  const QString path = ExportService(*store_, dir_.filePath(QStringLiteral("docs"))).exportDailyExcel();
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(QFile::encodeName(exportsFolder()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+}
+
+TEST_F(ExportServiceTest, OnAFullDiskTheWorkbookIsRefusedAndNothingIsLeftBehind) {
+  const QString documents = dir_.filePath(QStringLiteral("docs"));
+  FullDisk disk(documents);
+  if (!disk.mounted()) GTEST_SKIP() << "no full disk to test on: " << disk.whyNot();
+  ASSERT_TRUE(QDir().mkpath(exportsFolder()));
+  ASSERT_GT(cashier(), 0);
+  for (int i = 0; i < 50; ++i) {
+    addSale(QStringLiteral("INV-%1").arg(i), 1000 + i, QStringLiteral("2026-05-09T11:00:00.000"));
+  }
+  ExportService service(*store_, documents);
+  for (const qint64 free : {qint64(4 * 1024), qint64(0)}) {
+    ASSERT_TRUE(disk.fill(free));
+    EXPECT_THROW(service.exportDailyExcel(), std::runtime_error) << free;
+    EXPECT_EQ(QDir(exportsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList())
+        << free;
+    disk.free();
+  }
+  const QMap<QString, QString> cells = xlsxCells(service.exportDailyExcel());
+  expectHeader(cells);
+  EXPECT_EQ(cells.value(QStringLiteral("A51")).left(4), QStringLiteral("INV-"));
 }
 
 }  // namespace

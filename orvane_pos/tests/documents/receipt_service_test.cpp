@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "document_reading.h"
+#include "full_disk.h"
 #include "platform/clock.h"
 #include "platform/fonts.h"
 
@@ -137,6 +139,39 @@ TEST_F(ReceiptServiceTest, SecondSheetInTheSameSecondReplacesTheFirst) {
   EXPECT_EQ(first, second);
   EXPECT_EQ(QDir(shortagesFolder()).entryList(QDir::Files).size(), 1);
   EXPECT_GE(countOf(pdfText(second), QStringLiteral("أم حسن")), 1);
+}
+
+// Written the way the workbook is: the sheet is readable by this account only, in a folder
+// closed to other accounts.
+TEST_F(ReceiptServiceTest, TheSheetIsPrivateToTheUser) {
+  const QString path = ReceiptService(dir_.path()).saveDailyShortagePdf(settings_, record(), {});
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(QFile::encodeName(shortagesFolder()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+}
+
+// On a full disk the sheet is an error, never an empty file reported as written; once there is
+// space again it is written whole.
+TEST_F(ReceiptServiceTest, OnAFullDiskTheSheetIsRefusedAndNothingIsLeftBehind) {
+  const QString documents = dir_.filePath(QStringLiteral("documents"));
+  FullDisk disk(documents);
+  if (!disk.mounted()) GTEST_SKIP() << "no full disk to test on: " << disk.whyNot();
+  ASSERT_TRUE(QDir().mkpath(documents + QStringLiteral("/Orvane Lumo/shortages")));
+  const QString folder = documents + QStringLiteral("/Orvane Lumo/shortages");
+  ReceiptService service(documents);
+  for (const qint64 free : {qint64(8 * 1024), qint64(0)}) {
+    ASSERT_TRUE(disk.fill(free));
+    EXPECT_THROW(service.saveDailyShortagePdf(settings_, record(), session()), std::runtime_error)
+        << free;
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList())
+        << free;
+    disk.free();
+  }
+  const QString path = service.saveDailyShortagePdf(settings_, record(), session());
+  EXPECT_GE(countOf(pdfText(path), QStringLiteral("DNS-20260509-001")), 1);
 }
 
 TEST(ReceiptQuantities, KilogramsWithTwoDecimalsBoxesAndCartonsWhole) {

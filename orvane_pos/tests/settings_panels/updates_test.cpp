@@ -72,6 +72,8 @@ TEST_F(UpdatesSection, TheLastUpdateTriedIsShownAndAFailedOneOffersARetry) {
        texts::lastUpdatePrefix + "1.0.41: " + texts::updateNotApplied + texts::whyReplaceFailed, true},
       {"not-applied", "archive-refused",
        texts::lastUpdatePrefix + "1.0.41: " + texts::updateNotApplied + texts::whyArchiveRefused, true},
+      {"not-applied", "unverified",
+       texts::lastUpdatePrefix + "1.0.41: " + texts::updateNotApplied + texts::whyUnverified, true},
       {"pending", "", texts::lastUpdatePrefix + "1.0.41: " + texts::updateUnfinished, true},
   };
   makeController();

@@ -23,9 +23,12 @@
 #include <QStandardPaths>
 
 #include "https_test_server.h"
+#include "full_disk.h"
+#include "platform/clock.h"
 #include "platform/patch_script.h"
 #include "qt_gtest_printers.h"
 #include "signing_key.h"
+#include "test_zip.h"
 
 namespace {
 
@@ -37,6 +40,11 @@ const QString kNoDownloadAddress = QString::fromUtf8("يوجد تحديث جدي
 const QString kDownloadedPatch = QString::fromUtf8("تم تنزيل تحديث جزئي ");
 const QString kDownloadedInstaller = QString::fromUtf8("تم تنزيل تحديث ");
 const QString kFileMissing = QString::fromUtf8("ملف التحديث غير موجود");
+const QString kCannotSave = QString::fromUtf8(
+    "تعذر حفظ ملف التحديث على هذا الجهاز. تأكد من وجود مساحة كافية على القرص ثم أعد المحاولة.");
+const QString kManifestAhead = QString::fromUtf8(
+    "ملف التحديث غير صالح: تاريخ نشره بعد تاريخ هذا الجهاز بأكثر من يوم. تأكد من تاريخ الجهاز وساعته.");
+const QString kRefusedPrefix = QString::fromUtf8("رُفض ملف التحديث ");
 
 QByteArray readFile(const QString& path) {
   QFile f(path);
@@ -56,6 +64,14 @@ QStringList filesBelow(const QString& folder) {
   QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (it.hasNext()) out << QDir(folder).relativeFilePath(it.next());
   out.sort();
+  return out;
+}
+
+// The same, without the update log and a full disk's filler.
+QStringList downloadsBelow(const QString& folder) {
+  QStringList out = filesBelow(folder);
+  out.removeAll(QStringLiteral("apply_orvane_patch.log"));
+  out.removeAll(QStringLiteral(".filler"));
   return out;
 }
 
@@ -79,6 +95,14 @@ QByteArray manifest(const QByteArray& lumoMembers, const QByteArray& published =
   return "{\"lumo\":{" + time + (lumoMembers.isEmpty() ? "" : ",") + lumoMembers + "}}";
 }
 
+// This computer's clock (the test's) in UTC, moved on by seconds, as a manifest writes it.
+QByteArray clockUtc(qint64 seconds) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      platform::clock().now().time_since_epoch())
+                      .count();
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).addSecs(seconds).toString(Qt::ISODate).toUtf8();
+}
+
 QByteArray sha256Hex(const QByteArray& bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
@@ -88,7 +112,11 @@ class UpdateServiceTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(server_.start());
+    // Nine days after the manifests' usual time, whatever this machine's date.
+    platform::setClock(
+        std::make_shared<platform::FixedClock>(platform::localTime(2026, 12, 10, 12, 0, 0)));
   }
+  void TearDown() override { platform::setClock(nullptr); }
 
   UpdateService::Options options() {
     UpdateService::Options o;
@@ -391,9 +419,14 @@ TEST_F(UpdateServiceTest, ManifestAddressCannotWriteOutsideTheUpdatesFolder) {
   for (const QByteArray& path : {QByteArray("/files/../x"), QByteArray("/files/..%2Fx"),
                                  QByteArray("/files/%2E%2E")}) {
     serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers(path, "x")));
+    // The publisher's signature where the client asks for it: the download is kept.
+    const QUrl asked = QUrl(url("/latest.json")).resolved(QUrl(url(path)));
+    server_.route(asked.path(QUrl::FullyEncoded).toUtf8() + ".sig",
+                  {200, key_.sign("x"), "application/octet-stream", false});
     UpdateService service(options());
     const UpdateCheckResult r = service.checkAndDownload();
     ASSERT_TRUE(r.success) << path.toStdString() << " " << r.message.toStdString();
+    ASSERT_TRUE(r.downloadedFile.has_value()) << path.toStdString() << " " << r.message.toStdString();
     EXPECT_EQ(QFileInfo(*r.downloadedFile).absolutePath(), QDir(updatesFolder()).absolutePath())
         << path.toStdString();
   }
@@ -456,7 +489,10 @@ TEST_F(UpdateServiceTest, InstallRefusesMissingUnsignedAndTamperedFiles) {
       EXPECT_EQ(e.reason(), UpdateInstallError::Reason::Unverified) << c.why;
       EXPECT_EQ(QString::fromUtf8(e.what()), kFileMissing) << c.why;
     }
-    EXPECT_EQ(filesBelow(updatesFolder()), QStringList()) << c.why;
+    EXPECT_EQ(downloadsBelow(updatesFolder()), QStringList()) << c.why;
+    // Refused, and remembered so: the same file is not fetched again.
+    ASSERT_TRUE(service.lastAttempt().has_value()) << c.why;
+    EXPECT_EQ(service.lastAttempt()->reason, QStringLiteral("unverified")) << c.why;
   }
   EXPECT_FALSE(ended_);
 }
@@ -510,6 +546,82 @@ TEST_F(UpdateServiceTest, ManifestWithoutDigestSizeOrTimeIsNotBelieved) {
   }
   EXPECT_EQ(server_.hits("/files/setup.exe"), 0);
   EXPECT_EQ(filesBelow(updatesFolder()), QStringList());
+}
+
+// Versions first: a manifest that offers nothing newer says so whatever members it lacks; the
+// digest, size and time are asked only of a version that would be installed.
+TEST_F(UpdateServiceTest, AManifestOfferingNothingNewerIsUpToDateWhateverItLacks) {
+  UpdateService::Options o = options();
+  auto memory = std::make_shared<Memory>();
+  o.memory = memory;
+  for (const QByteArray& body :
+       {QByteArray("{\"lumo\":{\"version\":\"1.0.40\"}}"), QByteArray("{\"lumo\":{}}"),
+        QByteArray("{\"lumo\":{\"version\":\"1.0.39\",\"url\":\"https://127.0.0.1:1/setup.exe\"}}"),
+        QByteArray("{\"lumo\":{\"version\":\"1.0.40\",\"published_at\":\"soon\"}}")}) {
+    serveManifest(body);
+    const UpdateCheckResult r = UpdateService(o).checkAndDownload();
+    EXPECT_TRUE(r.success) << body.toStdString();
+    EXPECT_FALSE(r.updateAvailable) << body.toStdString();
+    EXPECT_EQ(r.message, kUpToDate) << body.toStdString();
+  }
+  EXPECT_TRUE(memory->values.isEmpty());
+
+  // With its time, a manifest that offers nothing newer is believed from then on.
+  serveManifest(manifest("\"version\":\"1.0.40\""));
+  EXPECT_EQ(UpdateService(o).checkAndDownload().message, kUpToDate);
+  EXPECT_EQ(memory->values.value(QStringLiteral("update_manifest_published_at")),
+            QStringLiteral("2026-12-01T10:00:00.000Z"));
+}
+
+// A manifest dated more than a day after this computer's clock is refused, offering something
+// or not, and leaves nothing remembered; a day ahead is still believed.
+TEST_F(UpdateServiceTest, AManifestDatedMoreThanADayAheadIsRefused) {
+  const QByteArray installer = "installer of 1.0.41";
+  serveSigned("/files/setup.exe", installer);
+  UpdateService::Options o = options();
+  auto memory = std::make_shared<Memory>();
+  o.memory = memory;
+  for (const QByteArray& members :
+       {QByteArray("\"version\":\"1.0.40\""),
+        "\"version\":\"1.0.41\"," + fileMembers("/files/setup.exe", installer)}) {
+    for (const QByteArray& time : {QByteArray("2099-01-01T00:00:00Z"), clockUtc(24 * 3600 + 1800)}) {
+      serveManifest(manifest(members, time));
+      const UpdateCheckResult r = UpdateService(o).checkAndDownload();
+      EXPECT_FALSE(r.success) << time.toStdString();
+      EXPECT_EQ(r.message, kManifestAhead) << time.toStdString();
+    }
+  }
+  EXPECT_TRUE(memory->values.isEmpty());
+  EXPECT_EQ(server_.hits("/files/setup.exe"), 0);
+  EXPECT_EQ(downloadsBelow(updatesFolder()), QStringList());
+  EXPECT_TRUE(readFile(QDir(updatesFolder()).filePath(QStringLiteral("apply_orvane_patch.log")))
+                  .contains("more than a day after this computer's clock"));
+
+  serveManifest(manifest("\"version\":\"1.0.40\"", clockUtc(23 * 3600)));
+  EXPECT_EQ(UpdateService(o).checkAndDownload().message, kUpToDate);
+}
+
+// On a full disk the download is not kept and the check says why; once there is space again it
+// is downloaded whole, with its signature.
+TEST_F(UpdateServiceTest, OnAFullDiskADownloadIsNotKeptAndTheCheckSaysWhy) {
+  FullDisk disk(updatesFolder());
+  if (!disk.mounted()) GTEST_SKIP() << "no full disk to test on: " << disk.whyNot();
+  const QByteArray installer(40 * 1024, 'i');
+  serveSigned("/files/setup.exe", installer);
+  serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers("/files/setup.exe", installer)));
+  for (const qint64 free : {qint64(8 * 1024), qint64(0)}) {
+    ASSERT_TRUE(disk.fill(free));
+    const UpdateCheckResult r = UpdateService(options()).checkAndDownload();
+    EXPECT_FALSE(r.success) << free;
+    EXPECT_EQ(r.message, kCannotSave) << free;
+    EXPECT_FALSE(r.downloadedFile.has_value()) << free;
+    EXPECT_EQ(downloadsBelow(updatesFolder()), QStringList()) << free;
+    disk.free();
+  }
+  const UpdateCheckResult r = UpdateService(options()).checkAndDownload();
+  ASSERT_TRUE(r.downloadedFile.has_value()) << r.message.toStdString();
+  EXPECT_EQ(readFile(*r.downloadedFile), installer);
+  EXPECT_EQ(readFile(*r.downloadedFile + QStringLiteral(".sig")), key_.sign(installer));
 }
 
 // The genuine older installer with its genuine signature, served where the manifest of 1.0.41
@@ -590,47 +702,6 @@ TEST_F(UpdateServiceTest, AnOlderManifestThanOneBelievedBeforeIsRefused) {
 }
 
 // ---- Applying a patch ------------------------------------------------------------------
-
-// A zip archive written member by member; a member's Unix mode of 0 leaves it without one, as
-// archives made on Windows are.
-struct ZipMember {
-  QByteArray name;
-  QByteArray data;
-  quint32 unixMode = 0100644;
-  bool stored = false;  // no compression: the bytes stand in the archive as they are
-};
-
-QByteArray makeZip(const QList<ZipMember>& members) {
-  QTemporaryDir dir;
-  const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("a.zip")));
-  int error = 0;
-  zip_t* zip = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!zip) return {};
-  for (const ZipMember& m : members) {
-    zip_int64_t index = -1;
-    if (m.name.endsWith('/')) {
-      index = zip_dir_add(zip, m.name.constData(), ZIP_FL_ENC_UTF_8);
-    } else {
-      zip_source_t* src = zip_source_buffer(zip, m.data.constData(),
-                                            static_cast<zip_uint64_t>(m.data.size()), 0);
-      index = zip_file_add(zip, m.name.constData(), src, ZIP_FL_ENC_UTF_8);
-      if (index < 0) zip_source_free(src);
-    }
-    if (index < 0) break;
-    const auto i = static_cast<zip_uint64_t>(index);
-    if (m.stored) zip_set_file_compression(zip, i, ZIP_CM_STORE, 0);
-    if (m.unixMode != 0) {
-      zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, m.unixMode << 16);
-    } else {
-      zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_DOS, 0);
-    }
-  }
-  if (zip_close(zip) != 0) {
-    zip_discard(zip);
-    return {};
-  }
-  return readFile(dir.filePath(QStringLiteral("a.zip")));
-}
 
 const QByteArray kOldProgram = "#!/bin/sh\necho old > \"$(dirname \"$0\")/ran.txt\"\n";
 const QByteArray kNewProgram = "#!/bin/sh\necho new > \"$(dirname \"$0\")/ran.txt\"\n";
@@ -937,6 +1008,81 @@ TEST_F(PatchInstallTest, ScriptLeavesTheInstallationAloneWhileTheProgramStillRun
   EXPECT_TRUE(backups().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(ran()));
   EXPECT_EQ(service.lastAttempt()->reason, QStringLiteral("still-running"));
+}
+
+// On a full disk the archive cannot be staged: it is kept, nothing is staged, the program keeps
+// running; once there is space again it is staged whole and applied.
+TEST_F(PatchInstallTest, OnAFullDiskThePatchIsKeptNotStagedAndTheProgramKeepsRunning) {
+  FullDisk disk(dir_.filePath(QStringLiteral("disk")), 128);
+  if (!disk.mounted()) GTEST_SKIP() << "no full disk to test on: " << disk.whyNot();
+  programFolder_ = dir_.filePath(QStringLiteral("disk/program"));
+  writeFile(program(), kOldProgram);
+  QFile::setPermissions(program(), QFile::permissions(program()) | QFileDevice::ExeOwner);
+  writeFile(programFolder_ + QStringLiteral("/data/app.so"), "old library");
+  const QByteArray library(48 * 1024, 'l');
+  const QString file =
+      placeSigned(makeZip({{"orvane_pos", kNewProgram, 0100755}, {"data/app.so", library}}));
+  const QMap<QString, QString> before = snapshot();
+  for (const qint64 free : {qint64(16 * 1024), qint64(0)}) {
+    ASSERT_TRUE(disk.fill(free));
+    UpdateService service(patchOptions());
+    try {
+      service.installDownloadedUpdate(file, QStringLiteral("1.0.41"));
+      ADD_FAILURE() << "staged on a full disk";
+    } catch (const UpdateInstallError& e) {
+      EXPECT_EQ(e.reason(), UpdateInstallError::Reason::StartFailed) << e.what();
+    }
+    EXPECT_FALSE(ended_) << free;
+    EXPECT_TRUE(QFileInfo::exists(file)) << free;
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".sig"))) << free;
+    EXPECT_FALSE(QFileInfo::exists(programFolder_ + QStringLiteral("/patch_staging"))) << free;
+    EXPECT_EQ(snapshot(), before) << free;
+    ASSERT_TRUE(service.lastAttempt().has_value());
+    EXPECT_EQ(service.lastAttempt()->state, UpdateAttempt::State::NotApplied);
+    EXPECT_EQ(service.lastAttempt()->reason, QStringLiteral("start-failed"));
+    disk.free();
+  }
+  UpdateService service(patchOptions());
+  service.installDownloadedUpdate(file, QStringLiteral("1.0.41"));
+  EXPECT_TRUE(ended_);
+  ASSERT_TRUE(waitFor([&] { return readFile(ran()) == "new\n"; }, 30000))
+      << readFile(log()).toStdString();
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(readFile(programFolder_ + QStringLiteral("/data/app.so")), library);
+}
+
+// On a full disk the patch script cannot be written: nothing is started, the program keeps
+// running and nothing is installed; once there is space again the patch is applied.
+TEST_F(PatchInstallTest, OnAFullDiskThePatchScriptIsNotWrittenAndNothingIsInstalled) {
+  FullDisk disk(updatesFolder(), 128);
+  if (!disk.mounted()) GTEST_SKIP() << "no full disk to test on: " << disk.whyNot();
+  const QString file = placeSigned(
+      makeZip({{"orvane_pos", kNewProgram, 0100755}, {"data/app.so", "new library"}}));
+  const QMap<QString, QString> before = snapshot();
+  ASSERT_TRUE(disk.fill());
+  UpdateService service(patchOptions());
+  try {
+    service.installDownloadedUpdate(file, QStringLiteral("1.0.41"));
+    ADD_FAILURE() << "installed without a script";
+  } catch (const UpdateInstallError& e) {
+    EXPECT_EQ(e.reason(), UpdateInstallError::Reason::StartFailed) << e.what();
+  }
+  EXPECT_FALSE(ended_);
+  EXPECT_EQ(downloadsBelow(updatesFolder()),
+            (QStringList{QStringLiteral("Lumo_Patch.ZIP"), QStringLiteral("Lumo_Patch.ZIP.sig")}));
+  EXPECT_FALSE(QFileInfo::exists(programFolder_ + QStringLiteral("/patch_staging")));
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(service.lastAttempt()->reason, QStringLiteral("start-failed"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(QFileInfo::exists(ran()));
+
+  disk.free();
+  service.installDownloadedUpdate(file, QStringLiteral("1.0.41"));
+  EXPECT_TRUE(ended_);
+  ASSERT_TRUE(waitFor([&] { return readFile(ran()) == "new\n"; }, 30000))
+      << readFile(log()).toStdString();
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(service.lastAttempt()->state, UpdateAttempt::State::Applied);
 }
 
 // The Windows form cannot run here: it takes the same arguments, in PowerShell's form, and

@@ -41,6 +41,8 @@ inline const QString whyStagingMissing = QStringLiteral("ملفات التحدي
 inline const QString whyBackupFailed = QStringLiteral("تعذر حفظ نسخة احتياطية من الملفات");
 inline const QString whyReplaceFailed = QStringLiteral("تعذر استبدال الملفات فأعيدت الملفات السابقة");
 inline const QString whyArchiveRefused = QStringLiteral("ملف التحديث تالف أو غير آمن فحذف");
+// Ours: a download whose publisher signature failed.
+inline const QString whyUnverified = QStringLiteral("لم يجتز ملف التحديث التحقق من توقيع الناشر فحذف");
 inline const QString whyStartFailed = QStringLiteral("تعذر بدء التثبيت");
 inline const QString retryUpdate = QStringLiteral("إعادة المحاولة");
 inline const QString runInstallerManually = QStringLiteral("تشغيل المثبت يدويًا");
