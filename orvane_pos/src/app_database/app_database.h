@@ -43,6 +43,9 @@ class AppDatabase {
   SQLite::Database& db();
   // Full path of the database file; empty before open.
   const QString& dbPath() const;
+  // The database file that open() uses for a base folder (empty: the platform's), known before
+  // anything is opened: start-up keeps its single-instance lock beside it.
+  static QString databaseFilePath(const QString& baseFolder = {});
 
   // ---- Audit rows (users.cpp) ---------------------------------------------------------
   // One audit row written on its own, outside any transaction of the caller's; no user id
