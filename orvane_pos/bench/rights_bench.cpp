@@ -52,6 +52,7 @@ void BM_RightsCheck_UserSave(benchmark::State& state) {
       db._scalar("SELECT id FROM roles WHERE name = 'cashier'").toLongLong();
   const qint64 adminRole =
       db._scalar("SELECT id FROM roles WHERE name = 'super_admin'").toLongLong();
+  const QString adminName = db._scalar("SELECT name FROM users WHERE id = 1").toString();
   const QList<qint64> direct = {
       db._scalar("SELECT id FROM permissions WHERE name = 'edit_price'").toLongLong()};
   Medians m;
@@ -66,11 +67,14 @@ void BM_RightsCheck_UserSave(benchmark::State& state) {
     store_write::WriteTransaction tx(db.db());
     m.time([&] {
       check.time([&] {
-        db._checkUserSaveRights(1, QStringLiteral("admin"), QString(),
+        db._checkUserSaveRights(1, adminName, QStringLiteral("admin"), QString(),
                                 self ? adminRole : cashierRole, true,
                                 self ? QList<qint64>{} : direct, 1);
       });
-      guard.time([&] { kept = db._hasActiveUserManager() && db._hasActiveUserManager(); });
+      guard.time([&] {
+        kept = db._hasActiveUserManager() && db._hasActiveUserManager() &&
+               db._hasActiveSuperAdmin() && db._hasActiveSuperAdmin();
+      });
     });
     benchmark::DoNotOptimize(kept);
   }

@@ -44,6 +44,9 @@ class AppDatabase {
   SQLite::Database& db();
   // Full path of the database file; empty before open.
   const QString& dbPath() const;
+  // The database file that open() uses for a base folder (empty: the platform's), known before
+  // anything is opened: start-up keeps its single-instance lock beside it.
+  static QString databaseFilePath(const QString& baseFolder = {});
 
   // ---- Audit rows (users.cpp) ---------------------------------------------------------
   // One audit row written on its own, outside any transaction of the caller's; no user id
@@ -159,22 +162,25 @@ class AppDatabase {
   std::optional<qint64> verifyPassword(const QString& password);
   // Creates (no id) or updates a user with a role and extra permissions. An empty password
   // keeps the stored one of an existing user. Unknown permission names are ignored. Refused:
-  // a login name another user has; a change of another user's password, login, active flag,
-  // role or permissions by an acting user who lacks one of that user's rights; rights the
+  // a login name another user has; a change of another user's name, password, login, active
+  // flag, role or permissions by an acting user who lacks one of that user's rights; rights the
   // acting user does not hold given to anyone; a super administrator made or changed by
   // anyone but a super administrator; and a save that would leave no active user holding
-  // both manage_users and manage_roles where one held them before.
+  // both manage_users and manage_roles, or no active super administrator, where one was before.
   void saveUser(std::optional<qint64> userId, const QString& name, const QString& username,
                 const QString& password, qint64 roleId, bool active,
                 const QStringList& permissionNames, qint64 actingUser);
   void updateDefaultAdminName(const QString& name);
   // Whether some active user holds both manage_users and manage_roles (role or directly).
   bool _hasActiveUserManager();
+  // Whether some active user has the super_admin role.
+  bool _hasActiveSuperAdmin();
   // Every permission name a stored user holds, through the role and directly.
   QSet<QString> _userRights(qint64 userId);
   // The refusals of a user save that depend on who saves (see saveUser); throws
   // StoreArgumentError, writes nothing.
-  void _checkUserSaveRights(std::optional<qint64> userId, const QString& username,
+  void _checkUserSaveRights(std::optional<qint64> userId, const QString& name,
+                            const QString& username,
                             const QString& newPasswordDigest, qint64 roleId, bool active,
                             const QList<qint64>& permissionIds, qint64 actingUser);
   // A session from a row holding the user's id, name and role name (as role_name).

@@ -121,6 +121,11 @@ QString AppDatabase::_lumoSupportPath(const QString& baseFolder) {
   return clean + QLatin1Char('/') + kSupportFolderName;
 }
 
+QString AppDatabase::databaseFilePath(const QString& baseFolder) {
+  const QString base = baseFolder.isEmpty() ? platform::applicationSupportFolder() : baseFolder;
+  return _lumoSupportPath(base) + QLatin1Char('/') + kDatabaseFileName;
+}
+
 void AppDatabase::open() {
   if (!dbPath_.isEmpty() || db_) {
     throw std::logic_error("AppDatabase: open may run once per object (dbPath is already set)");
@@ -130,12 +135,12 @@ void AppDatabase::open() {
 
   const PrivateFileMode privateFiles;
   const QString base = baseFolder_.isEmpty() ? platform::applicationSupportFolder() : baseFolder_;
-  const QString support = _lumoSupportPath(base);
+  const QString file = databaseFilePath(base);
   QString folderError;
-  if (!platform::makeFolder(support, &folderError)) {
+  if (!platform::makeFolder(QFileInfo(file).path(), &folderError)) {
     throw std::runtime_error(folderError.toStdString());
   }
-  dbPath_ = support + QLatin1Char('/') + kDatabaseFileName;
+  dbPath_ = file;
 
   _migrateLegacyDatabaseIfNeeded(base, dbPath_);
   restrictToOwner(dbPath_);

@@ -16,6 +16,8 @@ inline constexpr const char kChooseRole[] = "اختر الدور";
 inline constexpr const char kEnterPassword[] = "أدخل كلمة المرور";
 inline constexpr const char kUsernameTaken[] = "اسم الدخول مستخدم لمستخدم آخر، اختر اسم دخول مختلفًا";
 inline constexpr const char kLastUserManager[] = "لا يمكن الحفظ: يجب أن يبقى مستخدم فعال واحد على الأقل يملك صلاحيتي إدارة المستخدمين والصلاحيات";
+// Our own sentence, in the words of the one above: the last super administrator stays one.
+inline constexpr const char kLastSuperAdmin[] = "لا يمكن الحفظ: يجب أن يبقى مستخدم فعال واحد على الأقل بدور Super Admin";
 inline constexpr const char kTargetHasMoreRights[] = "لا يمكنك تعديل مستخدم يملك صلاحيات لا تملكها";
 inline constexpr const char kGrantNotHeld[] = "لا يمكنك منح صلاحيات لا تملكها";
 inline constexpr const char kOnlySuperAdmin[] = "لا يُنشئ مستخدمًا بدور Super Admin أو يعدّله إلا مستخدم بدور Super Admin";

@@ -168,9 +168,11 @@ void AppDatabase::saveUser(std::optional<qint64> userId, const QString& name,
           .isValid()) {
     throw StoreArgumentError(store_texts::kUsernameTaken);
   }
-  _checkUserSaveRights(userId, cleanUsername, newPassword ? passwordDigest(password) : QString(),
-                       roleId, active, permissionIds, actingUser);
+  _checkUserSaveRights(userId, cleanName, cleanUsername,
+                       newPassword ? passwordDigest(password) : QString(), roleId, active,
+                       permissionIds, actingUser);
   const bool hadUserManager = _hasActiveUserManager();
+  const bool hadSuperAdmin = _hasActiveSuperAdmin();
   const QString now = _now();
   qint64 id = 0;
   if (userId) {
@@ -211,6 +213,10 @@ void AppDatabase::saveUser(std::optional<qint64> userId, const QString& name,
   if (hadUserManager && !_hasActiveUserManager()) {
     throw StoreArgumentError(store_texts::kLastUserManager);
   }
+  // Only a super administrator makes another: without one left, none could ever be made again.
+  if (hadSuperAdmin && !_hasActiveSuperAdmin()) {
+    throw StoreArgumentError(store_texts::kLastSuperAdmin);
+  }
   tx.commit();
 }
 
@@ -228,6 +234,13 @@ bool AppDatabase::_hasActiveUserManager() {
       .isValid();
 }
 
+bool AppDatabase::_hasActiveSuperAdmin() {
+  return _cachedScalar(
+             "SELECT 1 FROM users u JOIN roles r ON r.id = u.role_id "
+             "WHERE u.is_active = 1 AND r.name = 'super_admin' LIMIT 1")
+      .isValid();
+}
+
 QSet<QString> AppDatabase::_userRights(qint64 userId) {
   const QStringList names = _cachedTexts(
       "SELECT p.name FROM users u "
@@ -241,7 +254,8 @@ QSet<QString> AppDatabase::_userRights(qint64 userId) {
   return QSet<QString>(names.cbegin(), names.cend());
 }
 
-void AppDatabase::_checkUserSaveRights(std::optional<qint64> userId, const QString& username,
+void AppDatabase::_checkUserSaveRights(std::optional<qint64> userId, const QString& name,
+                                       const QString& username,
                                        const QString& newPasswordDigest, qint64 roleId,
                                        bool active, const QList<qint64>& permissionIds,
                                        qint64 actingUser) {
@@ -271,7 +285,8 @@ void AppDatabase::_checkUserSaveRights(std::optional<qint64> userId, const QStri
   bool wasSuper = false;
   if (userId) {
     const auto stored = _cachedQueryOne(
-        "SELECT u.username, u.password_hash, u.role_id, u.is_active, r.name AS role_name "
+        "SELECT u.name, u.username, u.password_hash, u.role_id, u.is_active, "
+        "r.name AS role_name "
         "FROM users u LEFT JOIN roles r ON r.id = u.role_id WHERE u.id = ?",
         {*userId});
     if (!stored) throw StoreArgumentError(store_texts::kRecordNotFound);
@@ -284,15 +299,18 @@ void AppDatabase::_checkUserSaveRights(std::optional<qint64> userId, const QStri
       storedDirect.insert(id.toLongLong());
     }
     const QSet<qint64> givenDirect(permissionIds.cbegin(), permissionIds.cend());
-    const bool changesAccess =
+    // The name is part of the user too: who may not change a user may not rename him.
+    const bool changesUser =
+        stored->value("name").toString() != name ||
         stored->value("username").toString() != username ||
         (!newPasswordDigest.isEmpty() &&
          stored->value("password_hash").toString() != newPasswordDigest) ||
         (stored->value("is_active").toLongLong() == 1) != active ||
         stored->value("role_id").toLongLong() != roleId || storedDirect != givenDirect;
     // Whoever may reset a user's password can sign in as that user: only someone holding at
-    // least that user's rights may change how that user signs in or what that user may do.
-    if (changesAccess && *userId != actingUser) {
+    // least that user's rights may change that user: name, how that user signs in or what that
+    // user may do.
+    if (changesUser && *userId != actingUser) {
       if (wasSuper && !actingIsSuper) throw StoreArgumentError(store_texts::kOnlySuperAdmin);
       if (!actingRights.contains(held)) throw StoreArgumentError(store_texts::kTargetHasMoreRights);
     }

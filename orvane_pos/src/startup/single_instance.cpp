@@ -1,20 +1,28 @@
 #include "startup/single_instance.h"
 
+#include <QFileInfo>
+
+#include "app_database/app_database.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "startup/startup_texts.h"
 
 namespace startup {
 
-QString lockFilePath() { return platform::productFolder() + QStringLiteral("/orvane_lumo.lock"); }
+QString lockFilePath(const QString& storeFolder) {
+  const QString database = AppDatabase::databaseFilePath(storeFolder);
+  const QString real = QFileInfo(database).canonicalFilePath();
+  return QFileInfo(real.isEmpty() ? database : real).path() + QStringLiteral("/orvane_lumo.lock");
+}
 
-void _acquireSingleInstanceLock() {
+void _acquireSingleInstanceLock(const QString& storeFolder) {
+  const QString lock = lockFilePath(storeFolder);
   QString folderError;
-  if (!platform::makeFolder(platform::productFolder(), &folderError)) {
+  if (!platform::makeFolder(QFileInfo(lock).path(), &folderError)) {
     throw std::runtime_error(folderError.toStdString());
   }
   // The descriptor stays open on purpose: closing it would release the lock.
-  if (platform::lockFileExclusive(lockFilePath()) < 0) throw StateError(kAlreadyRunningText);
+  if (platform::lockFileExclusive(lock) < 0) throw StateError(kAlreadyRunningText);
 }
 
 }  // namespace startup

@@ -1,6 +1,9 @@
 #pragma once
-// One copy of the program per user: an exclusive lock on a file under the product folder,
-// held for the whole life of the process and freed by the system when it ends.
+// One program per store: an exclusive lock on a file beside the database file it guards, held
+// for the whole life of the process and freed by the system when it ends. The lock lives with
+// the store and not under the environment's per-user folders, so that two copies started with
+// different environments (another APPDATA, the same XDG_DATA_HOME) still meet at one lock
+// whenever they would open one store.
 #include <QString>
 #include <stdexcept>
 
@@ -12,11 +15,14 @@ class StateError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// base folder/Orvane Lumo/orvane_lumo.lock
-QString lockFilePath();
+// "orvane_lumo.lock" in the folder of the database file that AppDatabase opens for storeFolder
+// (empty: the platform's); when that file exists and is a link, in the folder of the file it
+// leads to, so that every way of naming one store names one lock.
+QString lockFilePath(const QString& storeFolder = {});
 
-// Takes the lock or throws StateError with the "already open" text. A file that cannot be
-// opened throws its own error. Once taken, the lock is never released by the program.
-void _acquireSingleInstanceLock();
+// Takes the lock of the store (creating its folder, 0700, when missing) or throws StateError
+// with the "already open" text. A file that cannot be opened throws its own error. Once taken,
+// the lock is never released by the program.
+void _acquireSingleInstanceLock(const QString& storeFolder = {});
 
 }  // namespace startup

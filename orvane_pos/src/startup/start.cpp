@@ -18,7 +18,7 @@ namespace startup {
 Started start(const QString& storeFolder) {
   Started started;
   try {
-    _acquireSingleInstanceLock();
+    _acquireSingleInstanceLock(storeFolder);
     // The window first, so that the sign-in face's pictures and icons are drawn on workers, for
     // the size it will have, while the store opens, the fonts load and the screen is built.
     auto window = std::make_unique<OrvaneApp>();

@@ -119,19 +119,26 @@ TEST_F(Operations, GivingRolesNeedsTheRolesRight) {
   EXPECT_FALSE(c.saveUser(std::nullopt, true, "New", "pw", {}, cashierRole, "new1"));
   EXPECT_EQ(count("users", "username = 'new1'"), 0);
 
-  // Renaming a user without touching role or permissions is the users right alone.
-  const qint64 id = insertUser("cash9", "1", "cashier");
+  // Renaming a user without touching role or permissions is the users right alone, for a user
+  // whose rights the clerk holds too (the role "reports" grants nothing of its own); a cashier
+  // holds rights the clerk lacks, and is not his to rename.
+  const qint64 reportsRole = roleId("reports");
+  const qint64 id = insertUser("cash9", "1", "reports");
+  const qint64 cashierId = insertUser("cash10", "1", "cashier");
   ManagedUser existing;
+  ManagedUser cashier;
   for (const ManagedUser& u : db().managedUsers()) {
     if (u.id == id) existing = u;
+    if (u.id == cashierId) cashier = u;
   }
-  ASSERT_TRUE(c.saveUser(existing, true, "Renamed", "", {}, cashierRole, "cash9"));
+  ASSERT_TRUE(c.saveUser(existing, true, "Renamed", "", {}, reportsRole, "cash9"));
   EXPECT_EQ(db()._scalar("SELECT name FROM users WHERE id = ?", {id}).toString(), "Renamed");
   EXPECT_EQ(c.statusMessage(), texts::kUserEdited);
+  EXPECT_FALSE(c.saveUser(cashier, true, "Renamed", "", {}, cashierRole, "cash10"));
   EXPECT_FALSE(c.saveUser(existing, true, "Renamed", "", {}, roleId("super_admin"), "cash9"));
-  EXPECT_FALSE(c.saveUser(existing, true, "Renamed", "", {"edit_price"}, cashierRole, "cash9"));
+  EXPECT_FALSE(c.saveUser(existing, true, "Renamed", "", {"edit_price"}, reportsRole, "cash9"));
   EXPECT_EQ(db()._scalar("SELECT role_id FROM users WHERE id = ?", {id}).toLongLong(),
-            cashierRole);
+            reportsRole);
 }
 
 TEST_F(Operations, SavingTheSignedInUserRebuildsTheSession) {

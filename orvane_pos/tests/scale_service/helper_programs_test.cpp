@@ -1,13 +1,21 @@
 // Helper port names, helper output lines and where helper programs are looked for.
 #include "services/scale_service/helper_programs.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
+
+#include "platform/path_trust.h"
+#include "qt_gtest_printers.h"
 
 namespace {
 
@@ -163,3 +171,254 @@ TEST(KalvorHelper, AWorkingFolderOnlyItsOwnerCanWriteIsUsed) {
 }
 
 }  // namespace
+
+// ---- A planted program reached through the path as written -----------------------------------
+
+namespace {
+
+// The warnings of one scope: the look-up logs each candidate it passes over.
+class CapturedWarnings {
+ public:
+  CapturedWarnings() {
+    lines().clear();
+    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+      if (type == QtWarningMsg) lines().append(m);
+    });
+  }
+  ~CapturedWarnings() { qInstallMessageHandler(previous_); }
+  static QStringList& lines() {
+    static QStringList captured;
+    return captured;
+  }
+
+ private:
+  QtMessageHandler previous_ = nullptr;
+};
+
+// Another account of the computer (the tests run as root and hand folders to it).
+constexpr uid_t kOtherAccount = 12345;
+
+void makeDir(const QString& path, mode_t mode, uid_t owner = 0) {
+  ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+  ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0) << path.toStdString();
+}
+
+void makeProgram(const QString& path, mode_t mode = 0755, uid_t owner = 0) {
+  touch(path);
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+}
+
+void setMode(const QString& path, mode_t mode) {
+  EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+void setOwner(const QString& path, uid_t owner) {
+  EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0) << path.toStdString();
+}
+
+void makeLink(const QString& target, const QString& link) {
+  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
+            0)
+      << link.toStdString();
+}
+
+}  // namespace
+
+TEST(KalvorHelper, ABridgeInTheWorkingFolderRunsOnlyWhenNoOtherAccountCouldHavePutItThere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing folders to another account needs root";
+  // Beside the test program: every folder above is root's and closed to others, unlike the
+  // temporary folder.
+  QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/trust-XXXXXX"));
+  ASSERT_TRUE(root.isValid());
+  const QString bridgePart = QStringLiteral("kalvor_bridge/") + bridgeProgramName();
+
+  // Each case lays out its own folder: cwd is the working folder; the planted program is
+  // always at cwd/assets/kalvor_bridge/<bridge> as written.
+  struct Case {
+    const char* what;
+    std::function<void(const QString& c)> layout;
+    // Empty: the bridge runs. Otherwise a part of the logged reason (%1 is the case folder).
+    QString reason;
+  };
+  const auto plainAssets = [&](const QString& c, mode_t cwd) {
+    makeDir(c + "/cwd", cwd);
+    makeDir(c + "/cwd/assets", 0755);
+    makeDir(c + "/cwd/assets/kalvor_bridge", 0755);
+    makeProgram(c + "/cwd/assets/" + bridgePart);
+  };
+  // An assets folder elsewhere, with its bridge, in a folder of the given mode and owner.
+  const auto assetsAt = [&](const QString& folder, mode_t mode, uid_t owner) {
+    makeDir(folder, mode, owner);
+    makeDir(folder + "/assets", 0755, owner);
+    makeDir(folder + "/assets/kalvor_bridge", 0755, owner);
+    makeProgram(folder + "/assets/" + bridgePart, 0755, owner);
+  };
+  const Case cases[] = {
+      {"every folder root's and closed to others", [&](const QString& c) { plainAssets(c, 0755); },
+       {}},
+      {"a working folder everyone may write",
+       [&](const QString& c) { plainAssets(c, 0777); },
+       "the folder %1/cwd can be written by other accounts"},
+      {"a working folder everyone may write, sticky as the temporary folder is",
+       [&](const QString& c) { plainAssets(c, 01777); },
+       "the folder %1/cwd can be written by other accounts"},
+      {"a working folder its group may write",
+       [&](const QString& c) { plainAssets(c, 0775); },
+       "the folder %1/cwd can be written by other accounts"},
+      {"the bridge's folder its group may write",
+       [&](const QString& c) {
+         plainAssets(c, 0755);
+         setMode(c + "/cwd/assets/kalvor_bridge", 0775);
+       },
+       "the folder %1/cwd/assets/kalvor_bridge can be written by other accounts"},
+      {"assets owned by another account",
+       [&](const QString& c) {
+         plainAssets(c, 0755);
+         setOwner(c + "/cwd/assets", kOtherAccount);
+       },
+       "the folder %1/cwd/assets belongs to another account (uid 12345)"},
+      {"the program file its group may write",
+       [&](const QString& c) {
+         plainAssets(c, 0755);
+         setMode(c + "/cwd/assets/" + bridgePart, 0775);
+       },
+       "the file %1/cwd/assets/" + bridgePart + " can be written by other accounts"},
+      {"the program file owned by another account",
+       [&](const QString& c) {
+         plainAssets(c, 0755);
+         setOwner(c + "/cwd/assets/" + bridgePart, kOtherAccount);
+       },
+       "the file %1/cwd/assets/" + bridgePart + " belongs to another account (uid 12345)"},
+      // The attack as it was found: assets a link, in a working folder everyone may write,
+      // to a folder of the attacker's that only he may write.
+      {"assets a link in an open working folder to the attacker's folder",
+       [&](const QString& c) {
+         makeDir(c + "/cwd", 0777);
+         assetsAt(c + "/attacker", 0755, kOtherAccount);
+         makeLink(c + "/attacker/assets", c + "/cwd/assets");
+       },
+       "the link %1/cwd/assets lies in %1/cwd, a folder other accounts may write"},
+      {"assets a link in a closed working folder to the attacker's folder",
+       [&](const QString& c) {
+         makeDir(c + "/cwd", 0755);
+         assetsAt(c + "/attacker", 0755, kOtherAccount);
+         makeLink(c + "/attacker/assets", c + "/cwd/assets");
+       },
+       "the folder %1/attacker belongs to another account (uid 12345)"},
+      {"a link whose target lies below a folder everyone may write",
+       [&](const QString& c) {
+         makeDir(c + "/cwd", 0755);
+         makeDir(c + "/open", 0777);
+         assetsAt(c + "/open/shop", 0755, 0);
+         makeLink(c + "/open/shop/assets", c + "/cwd/assets");
+       },
+       "the folder %1/open can be written by other accounts"},
+      {"a link whose target lies below a folder of another account further up",
+       [&](const QString& c) {
+         makeDir(c + "/cwd", 0755);
+         makeDir(c + "/theirs", 0755, kOtherAccount);
+         assetsAt(c + "/theirs/deep", 0755, 0);
+         makeLink(c + "/theirs/deep/assets/kalvor_bridge", c + "/cwd/kb");
+         makeDir(c + "/cwd/assets", 0755);
+         makeLink(c + "/cwd/kb", c + "/cwd/assets/kalvor_bridge");
+       },
+       "the folder %1/theirs belongs to another account (uid 12345)"},
+      {"a relative link climbing into a folder everyone may write",
+       [&](const QString& c) {
+         makeDir(c + "/cwd", 0755);
+         makeDir(c + "/open", 0777);
+         assetsAt(c + "/open/shop", 0755, 0);
+         makeLink("../open/shop/assets", c + "/cwd/assets");
+       },
+       "the folder %1/open can be written by other accounts"},
+      {"the program file a link to a file in a folder everyone may write",
+       [&](const QString& c) {
+         makeDir(c + "/cwd", 0755);
+         makeDir(c + "/cwd/assets/kalvor_bridge", 0755);
+         makeDir(c + "/drop", 0777);
+         makeProgram(c + "/drop/" + bridgeProgramName());
+         makeLink(c + "/drop/" + bridgeProgramName(), c + "/cwd/assets/" + bridgePart);
+       },
+       "the folder %1/drop can be written by other accounts"},
+      // Links are not refused as such: one whose whole way is closed to others is followed.
+      {"an absolute link whose whole way is closed to others",
+       [&](const QString& c) {
+         makeDir(c + "/cwd", 0755);
+         assetsAt(c + "/safe", 0755, 0);
+         makeLink(c + "/safe/assets", c + "/cwd/assets");
+       },
+       {}},
+      {"a relative link whose whole way is closed to others",
+       [&](const QString& c) {
+         makeDir(c + "/cwd", 0755);
+         assetsAt(c + "/safe", 0755, 0);
+         makeLink("../safe/x/../assets", c + "/cwd/assets");
+         makeDir(c + "/safe/x", 0755);
+       },
+       {}},
+  };
+
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const QString c = root.filePath(QString::number(++n));
+    makeDir(c, 0755);
+    k.layout(c);
+    if (::testing::Test::HasFatalFailure()) return;
+    HelperEnvironment env;
+    env.programDir = c + "/app";
+    env.workingDir = c + "/cwd";
+    env.helperFolder = c + "/shared";
+    const QString planted = c + "/cwd/assets/" + bridgePart;
+    const CapturedWarnings warnings;
+    const bool available = kalvorBridgeAvailable(env);
+    const QString chosen = resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env);
+    if (k.reason.isEmpty()) {
+      EXPECT_TRUE(available);
+      EXPECT_EQ(chosen, planted);
+      EXPECT_FALSE(writableByOthers(planted));
+      EXPECT_TRUE(CapturedWarnings::lines().isEmpty()) << CapturedWarnings::lines().join("\n").toStdString();
+      continue;
+    }
+    EXPECT_FALSE(available);
+    EXPECT_NE(chosen, planted);
+    EXPECT_FALSE(QFileInfo(chosen).isFile());  // nothing else is there to run
+    EXPECT_TRUE(writableByOthers(planted));
+    // Said once, with the reason and the path as written.
+    const QString expected = QStringLiteral("scale helper skipped, ") + k.reason.arg(c) +
+                             QStringLiteral(": ") + planted;
+    EXPECT_EQ(CapturedWarnings::lines(), QStringList{expected});
+  }
+}
+
+TEST(KalvorHelper, ACustomProgramOutsideTheInstallationFoldersIsCheckedToo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing folders to another account needs root";
+  QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/trust-XXXXXX"));
+  ASSERT_TRUE(root.isValid());
+  HelperEnvironment env;
+  env.programDir = root.filePath("app");
+  env.workingDir = root.filePath("cwd");
+  env.helperFolder = root.filePath("shared");
+  makeDir(env.programDir, 0755);
+  makeDir(env.workingDir, 0755);
+  makeDir(root.filePath("theirs"), 0755, kOtherAccount);
+  makeProgram(root.filePath("theirs/h"), 0755, kOtherAccount);
+  makeDir(root.filePath("tools"), 0755);
+  makeProgram(root.filePath("tools/h"));
+  const CapturedWarnings warnings;
+  // An absolute path, and a relative one that climbs out of the program's folder: passed over,
+  // and what comes back in their place is no program at all (the link says it is missing).
+  for (const QString& port : {"helper://" + root.filePath("theirs/h") + "|127.0.0.9",
+                              QStringLiteral("helper://../theirs/h|127.0.0.9")}) {
+    const QString chosen = resolveScaleHelper(port, env);
+    EXPECT_NE(chosen, root.filePath("theirs/h")) << port.toStdString();
+    EXPECT_FALSE(QFileInfo(chosen).isFile()) << port.toStdString();
+  }
+  EXPECT_EQ(CapturedWarnings::lines().size(), 1);  // one path, one reason: said once
+  EXPECT_EQ(resolveScaleHelper("helper://" + root.filePath("tools/h") + "|127.0.0.9", env),
+            root.filePath("tools/h"));
+  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://../tools/h|127.0.0.9"), env),
+            root.filePath("tools/h"));
+}

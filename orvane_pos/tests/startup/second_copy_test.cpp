@@ -62,7 +62,7 @@ TEST(SecondCopy, IsRefusedWithTheLockMessageAndOneLogEntryAndTheFirstGoesOn) {
   env.remove("LOCALAPPDATA");
   env.insert("XDG_DATA_HOME", tmp.path() + "/data");
   env.insert("QT_QPA_PLATFORM", "offscreen");
-  const QString lock = tmp.path() + "/appdata/Orvane Lumo/orvane_lumo.lock";
+  const QString lock = tmp.path() + "/data/Orvane Lumo/orvane_lumo.lock";
   const QString log = tmp.path() + "/appdata/Orvane Lumo/logs/startup.log";
   const QString database = tmp.path() + "/data/Orvane Lumo/orvane_pos.sqlite";
   const auto lockHeldElsewhere = [&] {
@@ -80,6 +80,18 @@ TEST(SecondCopy, IsRefusedWithTheLockMessageAndOneLogEntryAndTheFirstGoesOn) {
     ASSERT_TRUE(waitUntil([&] { return readAll(log).contains(startup::kAlreadyRunningText); }));
     EXPECT_TRUE(second.running());  // it stays on its error screen until closed
     EXPECT_EQ(readAll(log).count("]\n"), 1);
+    EXPECT_TRUE(first->running());
+  }
+  {
+    // Another APPDATA, the same store: refused all the same, in the log of its own APPDATA.
+    QProcessEnvironment otherEnv = env;
+    otherEnv.insert("APPDATA", tmp.path() + "/appdata2");
+    const QString otherLog = tmp.path() + "/appdata2/Orvane Lumo/logs/startup.log";
+    Program second(otherEnv);
+    ASSERT_TRUE(
+        waitUntil([&] { return readAll(otherLog).contains(startup::kAlreadyRunningText); }));
+    EXPECT_TRUE(second.running());
+    EXPECT_EQ(readAll(otherLog).count("]\n"), 1);
     EXPECT_TRUE(first->running());
   }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <thread>
@@ -39,7 +40,7 @@ int entryCount(const QByteArray& log) {
   return n;
 }
 
-// Every test gets its own APPDATA (lock and log) and XDG data folder (database).
+// Every test gets its own APPDATA (log) and XDG data folder (database and its lock).
 class StartupTest : public ::testing::Test {
  protected:
   QTemporaryDir tmp;
@@ -47,7 +48,8 @@ class StartupTest : public ::testing::Test {
   ScopedEnv localAppData{"LOCALAPPDATA", std::nullopt};
   ScopedEnv xdg{"XDG_DATA_HOME", (tmp.path() + "/data").toUtf8()};
   QString logPath() const { return tmp.path() + "/appdata/Orvane Lumo/logs/startup.log"; }
-  QString lockPath() const { return tmp.path() + "/appdata/Orvane Lumo/orvane_lumo.lock"; }
+  QString lockPath() const { return tmp.path() + "/data/Orvane Lumo/orvane_lumo.lock"; }
+  QString databasePath() const { return tmp.path() + "/data/Orvane Lumo/orvane_pos.sqlite"; }
 };
 
 }  // namespace
@@ -69,14 +71,70 @@ TEST(StartupLogEntry, ExactBytesWithAndWithoutAStack) {
   }
 }
 
-TEST_F(StartupTest, LockAndLogFollowTheBaseFolder) {
+TEST_F(StartupTest, TheLockLivesBesideTheStoreAndTheLogUnderTheBaseFolder) {
   EXPECT_EQ(startup::lockFilePath(), lockPath());
   EXPECT_EQ(startup::startupLogPath(), logPath());
   {
+    // The log follows the base folder; the lock stays with the store, which has not moved.
     ScopedEnv a("APPDATA", std::nullopt), l("LOCALAPPDATA", "/r/local");
-    EXPECT_EQ(startup::lockFilePath(), QString("/r/local/Orvane Lumo/orvane_lumo.lock"));
+    EXPECT_EQ(startup::lockFilePath(), lockPath());
     EXPECT_EQ(startup::startupLogPath(), QString("/r/local/Orvane Lumo/logs/startup.log"));
   }
+  {
+    ScopedEnv x("XDG_DATA_HOME", "/r/data");
+    EXPECT_EQ(startup::lockFilePath(), QString("/r/data/Orvane Lumo/orvane_lumo.lock"));
+  }
+  // A store folder handed to start-up: the lock beside the database it names.
+  EXPECT_EQ(startup::lockFilePath(tmp.path() + "/shop"),
+            tmp.path() + "/shop/Orvane Lumo/orvane_lumo.lock");
+  EXPECT_EQ(startup::lockFilePath(tmp.path() + "/shop/Orvane Lumo"),
+            tmp.path() + "/shop/Orvane Lumo/orvane_lumo.lock");
+  EXPECT_EQ(QFileInfo(AppDatabase::databaseFilePath(tmp.path() + "/shop")).path(),
+            tmp.path() + "/shop/Orvane Lumo");
+}
+
+TEST_F(StartupTest, OneStoreHasOneProgramWhateverTheEnvironmentSays) {
+  startup::Started first = startup::start();
+  ASSERT_NE(qobject_cast<OrvaneApp*>(first.window.get()), nullptr);
+  ASSERT_TRUE(first.store);
+  EXPECT_EQ(first.store->dbPath(), databasePath());
+
+  // Each way of reaching the same store: another APPDATA, the data folder through a link, the
+  // database file itself a link from another data folder.
+  ASSERT_TRUE(QFile::link(tmp.path() + "/data", tmp.path() + "/data-link"));
+  ASSERT_TRUE(platform::makeFolder(tmp.path() + "/alias/Orvane Lumo"));
+  ASSERT_TRUE(QFile::link(databasePath(), tmp.path() + "/alias/Orvane Lumo/orvane_pos.sqlite"));
+  EXPECT_EQ(startup::lockFilePath(tmp.path() + "/alias"), lockPath());
+  struct Way {
+    const char* what;
+    const char* variable;
+    QString value;
+    QString log;
+  };
+  const Way ways[] = {
+      {"another APPDATA", "APPDATA", tmp.path() + "/appdata2",
+       tmp.path() + "/appdata2/Orvane Lumo/logs/startup.log"},
+      {"the data folder through a link", "XDG_DATA_HOME", tmp.path() + "/data-link", logPath()},
+      {"the database file a link", "XDG_DATA_HOME", tmp.path() + "/alias", logPath()},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    ScopedEnv changed(way.variable, way.value.toUtf8());
+    const int entries = entryCount(readAll(way.log));
+    startup::Started second = startup::start();
+    auto* screen = qobject_cast<StartupErrorApp*>(second.window.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->error(), QString::fromUtf8(startup::kAlreadyRunningText));
+    EXPECT_FALSE(second.store);
+    EXPECT_EQ(entryCount(readAll(way.log)), entries + 1);
+  }
+
+  // Another store is another lock: its own program may run.
+  ScopedEnv other("XDG_DATA_HOME", (tmp.path() + "/data2").toUtf8());
+  startup::Started third = startup::start();
+  EXPECT_NE(qobject_cast<OrvaneApp*>(third.window.get()), nullptr);
+  ASSERT_TRUE(third.store);
+  EXPECT_EQ(third.store->dbPath(), tmp.path() + "/data2/Orvane Lumo/orvane_pos.sqlite");
 }
 
 TEST_F(StartupTest, LogEntriesAreAppendedOldestFirstInUtf8) {
@@ -117,7 +175,7 @@ TEST_F(StartupTest, AStartOpensTheStoreAndShowsTheWindowHoldingTheLock) {
 }
 
 TEST_F(StartupTest, ASecondStartIsRefusedBeforeTheStoreWithOneLogEntry) {
-  const int held = platform::lockFileExclusive((platform::makeFolder(tmp.path() + "/appdata/Orvane Lumo"), lockPath()));
+  const int held = platform::lockFileExclusive((platform::makeFolder(tmp.path() + "/data/Orvane Lumo"), lockPath()));
   ASSERT_GE(held, 0);
   startup::Started started = startup::start();
   platform::closeFileLock(held);
@@ -125,7 +183,7 @@ TEST_F(StartupTest, ASecondStartIsRefusedBeforeTheStoreWithOneLogEntry) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->error(), QString::fromUtf8(startup::kAlreadyRunningText));
   EXPECT_FALSE(started.store);
-  EXPECT_FALSE(QDir(tmp.path() + "/data/Orvane Lumo").exists());  // database never touched
+  EXPECT_FALSE(QFile::exists(databasePath()));  // database never touched
   const QByteArray log = readAll(logPath());
   EXPECT_EQ(entryCount(log), 1);
   EXPECT_TRUE(log.contains(startup::kAlreadyRunningText));

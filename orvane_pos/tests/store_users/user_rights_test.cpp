@@ -2,6 +2,8 @@
 // someone who holds more, and the shop always keeps somebody who can manage users and roles.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app_database/store_users_texts.h"
 #include "temp_store.h"
 
@@ -122,13 +124,109 @@ TEST_F(UserRights, TheShopKeepsSomeoneWhoManagesBothUsersAndRoles) {
             roleId("super_admin"));
   EXPECT_EQ(count("audit_logs"), audits);
 
-  // With both rights the deputy can take over the users section, and the administrator may go.
+  // With both rights the deputy can take over the users section; the administrator may go once
+  // another super administrator is there too (below).
   db().saveUser(deputy, "Deputy", "deputy", "", cashier, true, {"manage_users", "manage_roles"},
                 admin);
   EXPECT_EQ(refusal([&] {
               db().saveUser(admin, "admin name", "admin", "", cashier, true, {}, admin);
             }),
+            QString::fromUtf8(store_texts::kLastSuperAdmin));
+  insertUser("owner", "owner-pw", "super_admin");
+  EXPECT_EQ(refusal([&] {
+              db().saveUser(admin, "admin name", "admin", "", cashier, true, {}, admin);
+            }),
             QString());
+}
+
+TEST_F(UserRights, TheShopKeepsAnActiveSuperAdministrator) {
+  const qint64 admin = adminId();
+  const qint64 manager = roleId("manager");
+  const qint64 superAdmin = roleId("super_admin");
+  const QString name = db()._scalar("SELECT name FROM users WHERE id = ?", {admin}).toString();
+  // A manager keeps the users section in hand, so only this guard stands in the way of the
+  // only super administrator, by his own hand.
+  insertUser("boss", "boss-pw", "manager");
+  const qint64 audits = count("audit_logs");
+  struct Case {
+    const char* what;
+    std::function<void()> save;
+  };
+  const Case refused[] = {
+      {"moved to the manager role",
+       [&] { db().saveUser(admin, name, "admin", "", manager, true, {}, admin); }},
+      {"switched off",
+       [&] { db().saveUser(admin, name, "admin", "", superAdmin, false, {}, admin); }},
+      {"moved and switched off",
+       [&] { db().saveUser(admin, name, "admin", "", manager, false, {}, admin); }},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(refusal(c.save), QString::fromUtf8(store_texts::kLastSuperAdmin)) << c.what;
+  }
+  EXPECT_EQ(count("users", "id = " + std::to_string(admin) + " AND is_active = 1 AND role_id = " +
+                               std::to_string(superAdmin)),
+            1);
+  EXPECT_EQ(count("audit_logs"), audits);
+
+  // With a second one, either may step down; then the one left stays.
+  const qint64 owner = insertUser("owner", "owner-pw", "super_admin");
+  EXPECT_EQ(refusal([&] { db().saveUser(admin, name, "admin", "", manager, true, {}, admin); }),
+            QString());
+  EXPECT_EQ(refusal([&] {
+              db().saveUser(owner, "owner name", "owner", "", manager, true, {}, owner);
+            }),
+            QString::fromUtf8(store_texts::kLastSuperAdmin));
+  EXPECT_EQ(count("users u JOIN roles r ON r.id = u.role_id",
+                  "r.name = 'super_admin' AND u.is_active = 1"),
+            1);
+}
+
+TEST_F(UserRights, ANameIsPartOfTheUserUnderTheSameRule) {
+  const qint64 admin = adminId();
+  const qint64 cashier = roleId("cashier");
+  const qint64 manager = roleId("manager");
+  const qint64 superAdmin = roleId("super_admin");
+  const qint64 clerk = insertUser("clerk", "pw", "cashier");
+  db().saveUser(clerk, "Clerk", "clerk", "", cashier, true, {"manage_users"}, admin);
+  const qint64 boss = insertUser("boss", "boss-pw", "manager");
+  const qint64 till = insertUser("till", "till-pw", "cashier");
+  const QString adminName =
+      db()._scalar("SELECT name FROM users WHERE id = ?", {admin}).toString();
+  const qint64 audits = count("audit_logs");
+  struct Case {
+    const char* what;
+    std::function<void()> save;
+    const char* sentence;
+  };
+  const Case refused[] = {
+      {"the super administrator renamed by a holder of manage_users",
+       [&] { db().saveUser(admin, "Thief", "admin", "", superAdmin, true, {}, clerk); },
+       store_texts::kOnlySuperAdmin},
+      {"the super administrator renamed by a manager",
+       [&] { db().saveUser(admin, "Thief", "admin", "", superAdmin, true, {}, boss); },
+       store_texts::kOnlySuperAdmin},
+      {"a manager renamed by a holder of manage_users",
+       [&] { db().saveUser(boss, "Thief", "boss", "", manager, true, {}, clerk); },
+       store_texts::kTargetHasMoreRights},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(refusal(c.save), QString::fromUtf8(c.sentence)) << c.what;
+  }
+  EXPECT_EQ(db()._scalar("SELECT name FROM users WHERE id = ?", {admin}).toString(), adminName);
+  EXPECT_EQ(db()._scalar("SELECT name FROM users WHERE id = ?", {boss}).toString(), "boss name");
+  EXPECT_EQ(count("audit_logs"), audits);
+
+  // Allowed: a user with fewer rights, oneself, and the super administrator over anyone.
+  EXPECT_EQ(refusal([&] { db().saveUser(till, "Till", "till", "", cashier, true, {}, clerk); }),
+            QString());
+  EXPECT_EQ(refusal([&] {
+              db().saveUser(clerk, "Clerk K.", "clerk", "", cashier, true, {"manage_users"},
+                            clerk);
+            }),
+            QString());
+  EXPECT_EQ(refusal([&] { db().saveUser(boss, "Boss", "boss", "", manager, true, {}, admin); }),
+            QString());
+  EXPECT_EQ(db()._scalar("SELECT name FROM users WHERE id = ?", {till}).toString(), "Till");
 }
 
 }  // namespace

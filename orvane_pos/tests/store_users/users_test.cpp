@@ -165,11 +165,18 @@ TEST_F(UsersTest, TheLastActiveUserManagerCannotBeSavedAway) {
   EXPECT_EQ(db()._scalar("SELECT role_id FROM users WHERE id = ?", {admin}).toLongLong(),
             superAdmin);
 
-  // A cashier given manage_users and manage_roles directly is a user manager too: now the
-  // administrator may go.
+  // A cashier given manage_users and manage_roles directly is a user manager too: this guard
+  // lets the administrator go now; only his being the last super administrator holds him.
   db().saveUser(clerk, "Clerk", "clerk", "", cashier, true, {"manage_users", "manage_roles"},
                 admin);
-  db().saveUser(admin, "admin name", "admin", "", cashier, false, {}, admin);
+  try {
+    db().saveUser(admin, "admin name", "admin", "", cashier, false, {}, admin);
+    ADD_FAILURE() << "the last super administrator went";
+  } catch (const StoreArgumentError& e) {
+    EXPECT_EQ(e.sentence(), store_texts::kLastSuperAdmin);
+  }
+  // A shop whose administrator an older release let go.
+  db()._execute("UPDATE users SET is_active = 0, role_id = ? WHERE id = ?", {cashier, admin});
   EXPECT_EQ(count("users", "username = 'admin' AND is_active = 0"), 1);
   // ... and the clerk, now the last one, can neither drop the right nor be deactivated.
   for (const bool active : {true, false}) {

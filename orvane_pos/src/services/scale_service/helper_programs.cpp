@@ -2,15 +2,17 @@
 
 #include "platform/install_settings.h"
 #include "platform/numbers.h"
-
-#include <sys/stat.h>
+#include "platform/path_trust.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <charconv>
 #include <cmath>
@@ -19,17 +21,7 @@
 namespace kalvor_helper {
 
 bool writableByOthers(const QString& path) {
-  // The real path, so that a link cannot point into a folder others can change.
-  QString current = QFileInfo(path).canonicalFilePath();
-  if (current.isEmpty()) return true;
-  for (;;) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(current).constData(), &st) != 0) return true;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return true;
-    const QString parent = QFileInfo(current).path();
-    if (parent == current) return false;
-    current = parent;
-  }
+  return platform::pathOpenToOthers(path).has_value();
 }
 
 namespace {
@@ -51,28 +43,41 @@ std::optional<double> parseNumber(QString text) {
 
 bool inWeightRange(double kg) { return kg >= 0 && kg <= 10000; }
 
-// Whether the path lies in the working folder (where the program was started from), not in
-// one of the folders the installation chose.
-bool underWorkingFolder(const QString& path, const HelperEnvironment& env) {
-  if (env.workingDir.isEmpty()) return false;
-  const QString folder = QDir::cleanPath(QDir(env.workingDir).absolutePath());
-  const QString clean = QDir::cleanPath(QDir(folder).absoluteFilePath(path));
-  return clean.startsWith(folder + QLatin1Char('/'));
+// Whether the path lies in a folder the installation chose: the program's own folder or the
+// shop's helper folder. Anything else (the working folder, where the program happened to be
+// started from, or a custom path elsewhere) is checked before it runs.
+bool inInstallationFolder(const QString& path, const HelperEnvironment& env) {
+  const QString clean = QDir::cleanPath(path);
+  for (const QString& folder : {env.programDir, env.helperFolder}) {
+    if (!folder.isEmpty() && clean.startsWith(QDir::cleanPath(folder) + QLatin1Char('/'))) {
+      return true;
+    }
+  }
+  return false;
 }
 
-// A candidate that exists and may be run. One found through the working folder runs only when
-// no other account could have put it there: the file and every folder above it are writable
-// by their owner alone.
+// Says once per process why a candidate was passed over, so that a shop whose bridge does not
+// start can find the reason without the log filling at every reconnect.
+void logSkipped(const QString& path, const QString& reason) {
+  static QMutex mutex;
+  static QSet<QString> said;
+  {
+    const QMutexLocker lock(&mutex);
+    if (said.contains(path + QLatin1Char('\n') + reason)) return;
+    said.insert(path + QLatin1Char('\n') + reason);
+  }
+  qWarning().noquote() << "scale helper skipped," << reason + QLatin1Char(':') << path;
+}
+
+// A candidate that exists and may be run. One outside the installation's folders (found
+// through the working folder, or a custom path elsewhere) runs only when no other account could
+// have put it there: its path as written, links and their targets included, passes
+// platform::pathOpenToOthers.
 bool runnable(const QString& path, const HelperEnvironment& env) {
   if (!QFileInfo(path).isFile()) return false;
-  const bool programCandidate =
-      !env.programDir.isEmpty() &&
-      QDir::cleanPath(path).startsWith(QDir::cleanPath(env.programDir) + QLatin1Char('/'));
-  if (programCandidate || !underWorkingFolder(path, env)) return true;
-  if (writableByOthers(path)) {
-    qWarning().noquote() << "scale helper skipped, its file or a folder above it is writable"
-                            " by other accounts:"
-                         << path;
+  if (inInstallationFolder(path, env)) return true;
+  if (const std::optional<QString> reason = platform::pathOpenToOthers(path)) {
+    logSkipped(path, *reason);
     return false;
   }
   return true;
@@ -178,7 +183,12 @@ QString resolveScaleHelper(const QString& portName, const HelperEnvironment& env
   for (const QString& path : candidates) {
     if (runnable(path, env)) return path;
   }
-  return candidates.isEmpty() ? QString() : candidates.first();
+  // Nothing may run: a path where no program is, so that the link reports the helper missing.
+  // A program passed over is never handed back, or it would be started all the same.
+  for (const QString& path : candidates) {
+    if (!QFileInfo(path).isFile()) return path;
+  }
+  return QString();
 }
 
 bool isStreamingBridge(const QString& program) {

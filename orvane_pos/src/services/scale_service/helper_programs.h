@@ -45,13 +45,16 @@ QString testProgramName();
 // The candidate programs in the order they are tried, without repeats; a custom path (the first
 // part of a helper payload) comes first unless it is blank, the word "kalvor" or an address.
 QStringList helperCandidates(const QString& customPath, const HelperEnvironment& env);
-// Whether the file, or any folder on its real path, can be written by an account other than its
-// owner (group or world write permission); true when the path cannot be checked.
+// Whether another account of the computer could have put or changed the file: its path as
+// written, every folder and link on it and on the links' targets, checked from the root down
+// (platform::pathOpenToOthers); true when the path cannot be checked.
 bool writableByOthers(const QString& path);
 
 // The first candidate for the port name that exists as a file and may be run, else the first
-// candidate. A candidate found through the working folder is run only when writableByOthers
-// is false for it; one skipped for that is logged.
+// candidate that is no file (empty when there is none): a program passed over is never
+// returned. A candidate outside the program's folder and the helper folder (found through the
+// working folder, or a custom path elsewhere) may run only when writableByOthers is false for
+// it; one passed over for that is logged with the reason (once per path and reason).
 QString resolveScaleHelper(const QString& portName, const HelperEnvironment& env);
 // Whether the program is the streaming bridge (by its file name).
 bool isStreamingBridge(const QString& program);
