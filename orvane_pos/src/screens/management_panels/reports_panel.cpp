@@ -66,14 +66,17 @@ class AuditRowDelegate : public QStyledItemDelegate {
     p->setFont(detailFont);
     p->setPen(QColor::fromRgba(meaning_colors::secondaryText));
     const QRect bottom(text.left(), text.top() + half, text.width(), text.height() - half);
-    // The time reads whole: where the line is short, the name gives way.
+    // Where the line is short, the name gives way to the time, down to a few letters; on a line
+    // too short for the time even so, the line is cut at its end.
     const QString time = index.data(kTimeRole).toString();
-    const int room = bottom.width() - p->fontMetrics().horizontalAdvance(time);
     const QString user = index.data(kUserRole).toString();
-    const QString detail = p->fontMetrics().horizontalAdvance(user) <= room
-                               ? user + time
-                               : p->fontMetrics().elidedText(user, Qt::ElideRight, std::max(0, room)) + time;
-    drawElidedText(*p, bottom, detail, start);
+    const int room = bottom.width() - p->fontMetrics().horizontalAdvance(time);
+    const bool nameGivesWay = p->fontMetrics().horizontalAdvance(user) > room &&
+                              room >= p->fontMetrics().horizontalAdvance(QStringLiteral("Adm…"));
+    drawElidedText(*p, bottom,
+                   nameGivesWay ? p->fontMetrics().elidedText(user, Qt::ElideRight, room) + time
+                                : index.data(kDetailRole).toString(),
+                   start);
     p->setPen(QColor::fromRgba(0xFFEEF4F1));
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     p->restore();
