@@ -36,6 +36,13 @@ TEST_F(ScreensTest, ControlsFollowTheSessionsRights) {
   ASSERT_NE(actions, nullptr);
   EXPECT_EQ(actions->cancelButton()->toolTip(), QStringLiteral(u"يتطلب صلاحية «إلغاء فاتورة»"));
   EXPECT_TRUE(lacksRight(actions->cancelButton()));
+  // A module the user may not open, on the rail, the same way.
+  for (NavButton* b : s.navigationRail()->buttons()) {
+    if (b->key() != QStringLiteral("settings")) continue;
+    EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(lacksRight(b));
+    EXPECT_EQ(b->toolTip(), QStringLiteral(u"يتطلب صلاحية «الإعدادات»"));
+  }
   // A tap on a tile adds nothing.
   ProductGrid* grid = s.productStudio()->grid();
   controller().setManualWeight(1.0);
@@ -56,6 +63,10 @@ TEST_F(ScreensTest, ControlsFollowTheSessionsRights) {
   EXPECT_FALSE(actions->cancelButton()->isEnabled());
   EXPECT_FALSE(lacksRight(actions->cancelButton()));
   EXPECT_EQ(actions->cancelButton()->toolTip(), pos_texts::cancelCart);
+  for (NavButton* b : s.navigationRail()->buttons()) {
+    EXPECT_TRUE(b->isEnabled()) << b->key().toStdString();
+    EXPECT_FALSE(lacksRight(b));
+  }
 }
 
 TEST_F(ScreensTest, StoreFailureDuringAScanLeavesTheFieldUsable) {
