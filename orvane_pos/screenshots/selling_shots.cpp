@@ -84,6 +84,12 @@ void shootCashierView(ShotContext& ctx) {
   ctx.settle();
   // The rail shows the modules a cashier may not open faded in their places.
   ctx.save(&ctx.window, QStringLiteral("06_cashier_view.png"));
+  // A panel a cashier may open but not change: its refused buttons in the one refused look.
+  ctx.controller.selectModule(QStringLiteral("products"));
+  ctx.settle();
+  ctx.save(&ctx.window, QStringLiteral("06b_cashier_products.png"));
+  ctx.controller.selectModule(QStringLiteral("home"));
+  ctx.settle();
   ctx.controller.cancelInvoice();
   ctx.controller.logout();
   ctx.controller.login(QStringLiteral("admin"), ctx.pin);

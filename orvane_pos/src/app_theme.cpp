@@ -305,6 +305,28 @@ QString buildStyleSheet(const Theme& t) {
                       "border-color: %2; }\n")
            .arg(css(disabledText), css(disabledFill));
 
+  // The danger button: the choice that loses or deletes something (leaving with a cart still
+  // open), in the pale red of the sale column's bin button, never in the green of the saving acts.
+  const QColor danger = QColor::fromRgba(meaning_colors::bad);
+  QColor dangerBorder = danger;
+  dangerBorder.setAlphaF(0.22f);
+  const QColor dangerFill(0xFFFFF1F1);
+  s += QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: %2; "
+                      "border: 1px solid %3; border-radius: %4px; padding: 10px 24px; }\n")
+           .arg(css(dangerFill), css(danger), css(dangerBorder))
+           .arg(t.filledButtonRadius);
+  s += QStringLiteral("QPushButton[variant=\"danger\"]:pressed { background: %1; }\n")
+           .arg(css(dangerFill.darker(108)));
+
+  // A control refused for want of a right (rights_gate.h): no colour at all, a grey dashed
+  // outline, whatever its variant; the same look the painted lists give their refused buttons.
+  // Last, so that it wins over the variants' own disabled looks.
+  QColor refusedOutline = QColor::fromRgba(control_colors::disabledTone);
+  refusedOutline.setAlphaF(0.45f);
+  s += QStringLiteral("QPushButton[lacksRight=\"true\"]:disabled, QToolButton[lacksRight=\"true\"]:disabled "
+                      "{ background: transparent; color: %1; border: 1px dashed %2; }\n")
+           .arg(css(QColor::fromRgba(control_colors::disabledTone)), css(refusedOutline));
+
   // Title bars: flat, with the title centred.
   s += QStringLiteral("*[orvaneRole=\"titleBar\"] { background: transparent; border: none; }\n");
   s += QStringLiteral("QLabel[orvaneRole=\"titleBarTitle\"] { qproperty-alignment: AlignCenter; }\n");

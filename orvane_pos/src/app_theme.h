@@ -6,6 +6,8 @@
 //   - a label: setTextRole(label, TextRole::TitleLarge) (the style sheet matches the role);
 //   - a card frame: widget->setProperty("orvaneCard", true);
 //   - an outlined button: button->setProperty("variant", "outlined") (plain buttons are filled);
+//   - a danger button, the choice that loses or deletes something: variant "danger";
+//   - a control refused for want of a right: rights_gate.h (property "lacksRight");
 //   - a title bar: a widget with property orvaneRole = "titleBar" holding a label with
 //     orvaneRole = "titleBarTitle".
 #pragma once

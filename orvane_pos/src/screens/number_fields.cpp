@@ -1,5 +1,6 @@
 #include "screens/number_fields.h"
 
+#include <QLineEdit>
 #include <cmath>
 
 #include "platform/numbers.h"
@@ -85,4 +86,10 @@ double TypedNumbers::read(const QString& text, NumberKind kind, const QString& c
   if (value) return *value;
   if (!refusal_) refusal_ = numberFieldRefusal(text, kind, caption);
   return 0;
+}
+
+void showAsFigureField(QLineEdit* field) {
+  field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  field->setLayoutDirection(Qt::LeftToRight);
+  field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
 }

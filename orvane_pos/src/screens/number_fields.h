@@ -19,6 +19,8 @@
 #include <QString>
 #include <optional>
 
+class QLineEdit;
+
 #include "app_controller/app_controller.h"
 
 enum class NumberKind {
@@ -65,3 +67,9 @@ class TypedNumbers {
  private:
   std::optional<ActionResult> refusal_;
 };
+
+// Makes `field` a field that takes figures, as every such field of the program shows them: the
+// figures read left to right with their sign in front ("-1", never "1-" as a right-to-left field
+// would lay it out), standing at the right edge like the captions of the right-to-left forms, and
+// a keyboard of figures where there is one. Only the display changes: the text is as typed.
+void showAsFigureField(QLineEdit* field);

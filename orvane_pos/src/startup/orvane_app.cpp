@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QSettings>
 #include <QWindow>
 
@@ -119,10 +120,20 @@ void OrvaneApp::closeEvent(QCloseEvent* event) {
   box->setObjectName(QStringLiteral("leaveQuestion"));
   box->setLayoutDirection(Qt::RightToLeft);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  // Leaving loses the cart and the held invoices: it looks like every choice that loses
+  // something; staying is a plain button.
   QPushButton* leave = box->addButton(kLeaveClose, QMessageBox::DestructiveRole);
   leave->setObjectName(QStringLiteral("leaveClose"));
+  leave->setProperty("variant", QStringLiteral("danger"));
   QPushButton* stay = box->addButton(kLeaveStay, QMessageBox::RejectRole);
   stay->setObjectName(QStringLiteral("leaveStay"));
+  stay->setProperty("variant", QStringLiteral("outlined"));
+  // The message box has already polished its buttons: the style sheet reads the new variants
+  // only when they are polished again.
+  for (QPushButton* b : {leave, stay}) {
+    b->style()->unpolish(b);
+    b->style()->polish(b);
+  }
   box->setDefaultButton(stay);
   connect(leave, &QPushButton::clicked, this, [this] {
     leaveConfirmed_ = true;

@@ -1,5 +1,7 @@
 #include "startup/startup_error_app.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
@@ -8,7 +10,20 @@
 #include <QTextOption>
 #include <QVBoxLayout>
 
+#include "startup/startup_log.h"
 #include "startup/startup_texts.h"
+
+QString StartupErrorApp::logLineText() {
+  // The sentence names the program's logs folder, not a Windows folder name that is no folder
+  // here; the folder's real path follows on a line of its own (logFolderText). A right-to-left
+  // mark opens the sentence: it is laid out right to left whatever the label's guess.
+  return QChar(0x200F) + QString::fromUtf8(startup::kStartupErrorLogLine)
+                             .replace(QStringLiteral("AppData"), QStringLiteral("السجلات"));
+}
+
+QString StartupErrorApp::logFolderText() {
+  return QDir::toNativeSeparators(QFileInfo(startup::startupLogPath()).absolutePath());
+}
 
 StartupErrorApp::StartupErrorApp(QString error, QWidget* parent)
     : QWidget(parent), error_(std::move(error)) {
@@ -36,10 +51,28 @@ StartupErrorApp::StartupErrorApp(QString error, QWidget* parent)
   heading->setAlignment(Qt::AlignCenter);
   heading->setWordWrap(true);
 
-  auto* logLine = new QLabel(QString::fromUtf8(startup::kStartupErrorLogLine), card);
+  auto* logLine = new QLabel(logLineText(), card);
   logLine->setObjectName(QStringLiteral("startupErrorLogLine"));
+  logLine->setTextFormat(Qt::PlainText);
   logLine->setAlignment(Qt::AlignCenter);
   logLine->setWordWrap(true);
+
+  // Where the log is, left to right as a path reads, selectable so that it can be copied as it
+  // is; a path longer than the card breaks where it must.
+  auto* folder = new QLabel(card);
+  folder->setObjectName(QStringLiteral("startupErrorLogFolder"));
+  folder->setTextFormat(Qt::PlainText);
+  folder->setLayoutDirection(Qt::LeftToRight);
+  folder->setAlignment(Qt::AlignCenter);
+  folder->setWordWrap(true);
+  folder->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  folder->setText(logFolderText());
+  if (auto* document = folder->findChild<QTextDocument*>()) {
+    QTextOption option = document->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(option);
+  }
 
   // The error text is laid out left to right and left-aligned whatever its first letters. A
   // label lays out a paragraph in the direction of its text, so an Arabic message (the
@@ -65,6 +98,7 @@ StartupErrorApp::StartupErrorApp(QString error, QWidget* parent)
   cardLayout->addWidget(icon);
   cardLayout->addWidget(heading);
   cardLayout->addWidget(logLine);
+  cardLayout->addWidget(folder);
   cardLayout->addWidget(text);
 
   auto* outer = new QVBoxLayout(this);

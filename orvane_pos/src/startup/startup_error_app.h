@@ -8,6 +8,9 @@ class StartupErrorApp : public QWidget {
  public:
   explicit StartupErrorApp(QString error, QWidget* parent = nullptr);
   const QString& error() const { return error_; }
+  // The line that says where the details were saved, and the log's real folder under it.
+  static QString logLineText();
+  static QString logFolderText();
 
  private:
   QString error_;

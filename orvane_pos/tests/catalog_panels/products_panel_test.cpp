@@ -3,11 +3,13 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
 
 #include "catalog_fixture.h"
 #include "screens/management_panels/product_dialogs.h"
+#include "screens/management_panels/painted_rows.h"
 #include "screens/management_panels/products_panel.h"
 #include "screens/pos_screen/product_image.h"
 #include "services/money_formatter.h"
@@ -309,3 +311,30 @@ TEST(ProductThumbnails, KeywordOrderAndFilesThatNoLongerRead) {
 }
 
 }  // namespace
+
+TEST(PaintedRowText, TextKeepsTheSideItIsGivenWhateverItsOwnDirection) {
+  // A product row gives its name the start edge (the right, beside the picture): an Arabic name
+  // and a Latin one both stand there, not at the far side by the buttons.
+  for (const QString& name : {QStringLiteral(u"طماطم محلية"), QStringLiteral("Tomato")}) {
+    SCOPED_TRACE(name.toStdString());
+    QImage image(400, 30, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setLayoutDirection(Qt::RightToLeft);
+    p.setPen(Qt::black);
+    p.setFont(panelFont(15, 800));
+    drawElidedText(p, QRectF(0, 0, 400, 30), name, Qt::AlignRight | Qt::AlignVCenter);
+    p.end();
+    int left = image.width(), right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+      for (int y = 0; y < image.height(); ++y) {
+        if (qGray(image.pixel(x, y)) < 128) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    }
+    EXPECT_GT(left, 250);
+    EXPECT_GT(right, 390);
+  }
+}

@@ -1,12 +1,16 @@
 // The daily-shortage register on a real store: its counts and filters, the actions of a row
 // (each one store change per press), the search, and the add-purchase dialog.
 #include <QFileInfo>
+#include <QImage>
 #include <QMenu>
+#include <QPushButton>
 
 #include "catalog_fixture.h"
 #include "screens/management_panels/products_panel.h"
 #include "screens/management_panels/purchases_panel.h"
 #include "screens/management_panels/shortage_dialog.h"
+#include "screens/management_panels/shortage_register.h"
+#include "screens/rights_gate.h"
 
 namespace {
 
@@ -127,6 +131,25 @@ TEST_F(RegisterPanelTest, ConvertingStoresOneDraftPurchaseEvenWhenPressedTwice) 
   EXPECT_EQ(db()._scalar("SELECT status FROM daily_shortages WHERE shopper_name = 'to-convert'").toString(),
             QStringLiteral("completed"));
   EXPECT_FALSE(list->control(rowOf(panel, QStringLiteral("to-convert")), ShortageList::Convert).enabled);
+}
+
+TEST_F(RegisterPanelTest, TheStatusMenuIsAPlainDropDownWithTheStatusColourOnItsDot) {
+  saveRecord(QStringLiteral("Umm Ali"), ShortageStatus::ready, 0, 1);
+  PurchasesPanel* panel = open();
+  ShortageList* list = panel->list();
+  ASSERT_EQ(list->rowCount(), 1);
+  const QImage face = list->viewport()->grab().toImage();
+  const qreal dpr = face.devicePixelRatio();
+  const QRect menu = list->control(0, ShortageList::Status).rect;
+  const auto at = [&](int x, int y) { return face.pixelColor(QPoint(int(x * dpr), int(y * dpr))); };
+  // The field: the pale fill every drop-down has, not a wash of the status colour.
+  const QColor fill = at(menu.center().x(), menu.top() + 4);
+  EXPECT_GT(fill.lightness(), 245) << fill.name().toStdString();
+  EXPECT_LT(std::abs(fill.red() - fill.green()), 8) << fill.name().toStdString();
+  // The dot at the start of the label (the right, in Arabic) in the status colour.
+  const QColor dot = at(menu.right() - 12 - 5, menu.center().y());
+  EXPECT_EQ(dot.rgb(), QColor::fromRgba(shortageStatusColor(ShortageStatus::ready)).rgb())
+      << dot.name().toStdString();
 }
 
 TEST_F(RegisterPanelTest, RowActionsEachMakeOneChange) {
@@ -257,6 +280,12 @@ TEST_F(RegisterPanelTest, ACashierSeesTheRegisterAndTheCatalogButChangesNothing)
   ASSERT_EQ(panel->list()->rowCount(), 1);
   EXPECT_FALSE(panel->newRecordButton()->isEnabled());
   EXPECT_FALSE(panel->addPurchaseButton()->isEnabled());
+  EXPECT_EQ(panel->newRecordButton()->toolTip(), QStringLiteral(u"يتطلب صلاحية «إنشاء سجل نواقص»"));
+  EXPECT_TRUE(lacksRight(panel->newRecordButton()));
+  EXPECT_EQ(panel->list()->control(0, ShortageList::Status).tooltip,
+            QStringLiteral(u"يتطلب صلاحية «تغيير حالة النواقص»"));
+  EXPECT_EQ(panel->list()->control(0, ShortageList::Convert).tooltip,
+            QStringLiteral(u"يتطلب صلاحية «تحويل النواقص إلى مشتريات»"));
   for (int id : {ShortageList::Status, ShortageList::Edit, ShortageList::Duplicate,
                  ShortageList::Pdf, ShortageList::Convert}) {
     EXPECT_FALSE(panel->list()->control(0, id).enabled) << id;
@@ -271,6 +300,17 @@ TEST_F(RegisterPanelTest, ACashierSeesTheRegisterAndTheCatalogButChangesNothing)
   ASSERT_NE(products, nullptr);
   EXPECT_FALSE(products->newProductButton()->isEnabled());
   EXPECT_FALSE(products->categoriesButton()->isEnabled());
+  // Greyed the one way, whether filled or outlined, and saying which right they need.
+  const QString needsProducts = QStringLiteral(u"يتطلب صلاحية «إدارة المنتجات»");
+  for (QPushButton* b : {products->newProductButton(), products->categoriesButton()}) {
+    EXPECT_TRUE(lacksRight(b));
+    EXPECT_EQ(b->toolTip(), needsProducts);
+    // As it stands on the panel (a button without a fill shows the panel through it).
+    const QImage face = b->window()->grab(QRect(b->mapTo(b->window(), QPoint()), b->size())).toImage();
+    const QColor fill = face.pixelColor(face.width() / 2, 3);
+    EXPECT_GT(fill.red(), 200) << fill.name().toStdString();  // no green fill left
+  }
+  EXPECT_EQ(products->list()->control(0, ProductList::Edit).tooltip, needsProducts);
   EXPECT_FALSE(products->list()->control(0, ProductList::Delete).enabled);
   click(products->list()->viewport(), products->list()->control(0, ProductList::Delete).rect.center());
   settle();

@@ -1,6 +1,7 @@
 // On a 1366 x 768 counter screen each panel keeps in sight what it is for: its header actions,
 // its figures on one row, and its list with every column and at least eight rows.
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "on_screen.h"
@@ -95,7 +96,8 @@ TEST_F(PanelsFitTest, ReportsPanelKeepsSevenCardsOnOneRowAndTheSalesColumnsWhole
   EXPECT_TRUE(allColumnsInView(table));
   EXPECT_GE(rowsInView(table, 38), 8);
   EXPECT_TRUE(shownWhole(panel->auditList(), panel));
-  EXPECT_GE(panel->auditList()->width(), 200);
+  // The times of the sales take one line each, which leaves the audit list its least width.
+  EXPECT_GE(panel->auditList()->width(), 150);
 }
 
 TEST_F(PanelsFitTest, ExpensesInventoryAndCustomersShowTheirActionsCardsAndLists) {
@@ -149,21 +151,29 @@ TEST_F(PanelsFitTest, FigureRowsNeverCutACardOnSmallerScreens) {
   }
 }
 
-// At 1280 x 800 too the reports panel shows every column of its recent sales without scrolling
-// sideways, and a total stays on one line with its currency.
-TEST_F(PanelsFitTest, At1280TheRecentSalesShowEveryColumnAndTotalsOnOneLine) {
+// At 1280 x 800 the reports panel keeps a total on one line with its currency and a time on one
+// line as stored; beside an audit list of its least width the table scrolls sideways to its last
+// columns rather than break a time in two.
+TEST_F(PanelsFitTest, At1280TheRecentSalesKeepTotalsAndTimesOnOneLine) {
   window_->resize(1280, 800);
   settle();
   ReportsPanel* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
   ASSERT_NE(panel, nullptr);
   QTableView* table = panel->salesTable()->view();
   EXPECT_TRUE(shownWhole(table, panel));
-  EXPECT_TRUE(allColumnsInView(table));
   const QFontMetrics cell(panelFont(13, 400));
   for (int row = 0; row < panel->salesTable()->rowCount(); ++row) {
     const QString total = panel->salesTable()->cellText(row, 1);
     EXPECT_LE(cell.horizontalAdvance(total) + 20, table->columnWidth(1)) << total.toStdString();
+    const QString time = panel->salesTable()->cellText(row, 4);
+    EXPECT_LE(cell.horizontalAdvance(time) + 20, table->columnWidth(4)) << time.toStdString();
   }
+  // The time column can be brought whole into view.
+  table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+  settle();
+  const int x = table->columnViewportPosition(4);
+  EXPECT_GE(x, 0);
+  EXPECT_LE(x + table->columnWidth(4), table->viewport()->width());
   EXPECT_GE(panel->auditList()->width(), 150);
 }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QTableView>
+#include <QTextLayout>
 
 #include "document_reading.h"
 #include "panels_fixture.h"
@@ -11,6 +12,7 @@
 #include "screens/management_panels/panel_texts.h"
 #include "screens/management_panels/reports_panel.h"
 #include "screens/management_panels/sales_panel.h"
+#include "screens/pos_screen/pos_widgets.h"
 #include "services/money_formatter.h"
 
 namespace {
@@ -23,7 +25,46 @@ QStringList rowTexts(const PanelTable* table, int row) {
   return cells;
 }
 
+// Whether `run`, inside `shown` laid out as a right-to-left line, stands in reading order from
+// left to right: each of its characters further right than the one before.
+bool readsAsStored(const QString& shown, const QString& run) {
+  const qsizetype at = shown.indexOf(run);
+  if (at < 0) return false;
+  QTextLayout layout(shown, QFont(QStringLiteral("Cairo"), 12));
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(2000);
+  layout.endLayout();
+  // Between its characters only: at its ends a cursor is also at the edge of the line around it.
+  qreal previous = line.cursorToX(int(at + 1));
+  for (qsizetype i = at + 2; i < at + run.size(); ++i) {
+    const qreal x = line.cursorToX(int(i));
+    if (!(x > previous)) return false;
+    previous = x;
+  }
+  return true;
+}
+
 }  // namespace
+
+TEST(StoredTimesAsShown, ReadExactlyAsStoredInARightToLeftLine) {
+  // An audit row of an Arabic user name: the time reads from its first digit to its last, left
+  // to right, whatever the line around it.
+  const QString stored = QStringLiteral("2026-12-15T11:33:30.123");
+  const QString shown =
+      AuditList::detailLine({{"user_name", QStringLiteral(u"سارة")}, {"created_at", stored}});
+  EXPECT_TRUE(readsAsStored(shown, stored));
+  // The sales table's time cell, in the right-to-left table.
+  RecentSalesTable table;
+  table.setSales({{{"invoice_number", "ORV-1"}, {"cashier", QStringLiteral(u"سارة")},
+                   {"created_at", QStringLiteral("2026-12-15T11:33:30.123")}}});
+  const QString cell = table.view()->model()->index(0, 4).data().toString();
+  EXPECT_TRUE(readsAsStored(cell, QStringLiteral("2026-12-15 11:33:30.123")));
+  EXPECT_EQ(table.cellText(0, 4), QStringLiteral("2026-12-15 11:33:30.123"));  // kept as given
+}
 
 TEST(RecentSalesTableCells, CreditLabelTotalsAndTimes) {
   struct Case {
@@ -80,7 +121,9 @@ TEST_F(PanelsTest, SalesPanelOfAnEmptyDayThenFollowsEachSaleInPlace) {
   EXPECT_EQ(newest[2], panel_texts::debt);
   EXPECT_EQ(newest[3], controller().session()->name);
   const QString stored = db()._scalar("SELECT created_at FROM sales ORDER BY id DESC LIMIT 1").toString();
-  EXPECT_EQ(newest[4], QString(stored).replace(QLatin1Char('T'), QLatin1Char(' ')));
+  // Shown as one left-to-right run, on one line.
+  EXPECT_EQ(newest[4], leftToRightRun(QString(stored).replace(QLatin1Char('T'), QLatin1Char(' '))));
+  EXPECT_TRUE(table->view()->model()->index(0, 4).data(kOneLineRole).toBool());
   EXPECT_EQ(rowTexts(table, 1)[2], panel_texts::cash);
 }
 
@@ -121,9 +164,10 @@ TEST_F(PanelsTest, AuditRowsShowTheStoredActionUserAndTime) {
   const QVariantMap withUser{{"action", "daily_shortage_created"}, {"user_name", "Admin"},
                              {"created_at", "2025-03-01T14:05:09.123"}};
   EXPECT_EQ(AuditList::actionLine(withUser), QStringLiteral("daily_shortage_created"));
-  EXPECT_EQ(AuditList::detailLine(withUser), QStringLiteral("Admin • 2025-03-01T14:05:09.123"));
+  EXPECT_EQ(AuditList::detailLine(withUser),
+            QStringLiteral("Admin • ") + leftToRightRun(QStringLiteral("2025-03-01T14:05:09.123")));
   EXPECT_EQ(AuditList::detailLine({{"created_at", "2025-03-01T14:05:09.123"}}),
-            QStringLiteral(" • 2025-03-01T14:05:09.123"));
+            QStringLiteral(" • ") + leftToRightRun(QStringLiteral("2025-03-01T14:05:09.123")));
 
   makeController();
   showScreen();

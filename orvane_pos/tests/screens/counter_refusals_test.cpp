@@ -186,6 +186,24 @@ TEST_F(ScreensTest, ClosingTheWindowWithHeldInvoicesOrACartAsksFirst) {
   ASSERT_TRUE(question);
   EXPECT_TRUE(question->isVisible());
   EXPECT_TRUE(window_->isVisible());
+  {
+    // Leaving, which loses the held invoice, is the pale red danger button; staying is plain:
+    // neither is filled with the green of the saving acts.
+    auto* leave = question->findChild<QPushButton*>(QStringLiteral("leaveClose"));
+    auto* stay = question->findChild<QPushButton*>(QStringLiteral("leaveStay"));
+    ASSERT_TRUE(leave && stay);
+    // As they stand in the question (a button without a fill shows the dialog through it).
+    const auto face = [](QPushButton* b) {
+      return b->window()->grab(QRect(b->mapTo(b->window(), QPoint()), b->size())).toImage();
+    };
+    const QImage leaveFace = face(leave);
+    const QColor leaveFill = leaveFace.pixelColor(leaveFace.width() / 2, 4);
+    EXPECT_GT(leaveFill.red(), leaveFill.green() + 8) << leaveFill.name().toStdString();
+    EXPECT_GT(leaveFill.red(), 230);
+    const QImage stayFace = face(stay);
+    const QColor stayFill = stayFace.pixelColor(stayFace.width() / 2, 4);
+    EXPECT_GT(stayFill.red(), 200) << stayFill.name().toStdString();  // not the green 0x42D884
+  }
   question->findChild<QPushButton*>(QStringLiteral("leaveStay"))->click();
   settle();
   EXPECT_TRUE(window_->isVisible());

@@ -6,7 +6,9 @@
 #include "screens/pos_screen/product_boards.h"
 #include "screens/pos_screen/sale_actions.h"
 #include "screens/pos_screen/sale_console.h"
+#include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/top_bar.h"
+#include "screens/rights_gate.h"
 #include "screens_fixture.h"
 
 TEST_F(ScreensTest, ControlsFollowTheSessionsRights) {
@@ -23,6 +25,24 @@ TEST_F(ScreensTest, ControlsFollowTheSessionsRights) {
   EXPECT_TRUE(search->field()->isReadOnly());
   // The quick customer button needs "manage_customers".
   EXPECT_FALSE(s.topBar()->quickButtons().at(2)->isEnabled());
+  // Each refused control is marked as such (one look everywhere) and its tooltip names the right
+  // it needs by the label the users section shows.
+  EXPECT_TRUE(lacksRight(search->addButton()));
+  EXPECT_EQ(search->addButton()->toolTip(), QStringLiteral(u"يتطلب صلاحية «قراءة باركود»"));
+  EXPECT_EQ(search->field()->toolTip(), QStringLiteral(u"يتطلب صلاحية «قراءة باركود»"));
+  EXPECT_TRUE(lacksRight(s.topBar()->quickButtons().at(2)));
+  EXPECT_EQ(s.topBar()->quickButtons().at(2)->toolTip(), QStringLiteral(u"يتطلب صلاحية «إدارة العملاء»"));
+  SaleActionsPanel* actions = s.saleConsole()->findChild<SaleActionsPanel*>();
+  ASSERT_NE(actions, nullptr);
+  EXPECT_EQ(actions->cancelButton()->toolTip(), QStringLiteral(u"يتطلب صلاحية «إلغاء فاتورة»"));
+  EXPECT_TRUE(lacksRight(actions->cancelButton()));
+  // A module the user may not open, on the rail, the same way.
+  for (NavButton* b : s.navigationRail()->buttons()) {
+    if (b->key() != QStringLiteral("settings")) continue;
+    EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(lacksRight(b));
+    EXPECT_EQ(b->toolTip(), QStringLiteral(u"يتطلب صلاحية «الإعدادات»"));
+  }
   // A tap on a tile adds nothing.
   ProductGrid* grid = s.productStudio()->grid();
   controller().setManualWeight(1.0);
@@ -37,6 +57,16 @@ TEST_F(ScreensTest, ControlsFollowTheSessionsRights) {
   settle();
   EXPECT_TRUE(search->addButton()->isEnabled());
   EXPECT_FALSE(search->field()->isReadOnly());
+  EXPECT_FALSE(lacksRight(search->addButton()));
+  EXPECT_TRUE(search->field()->toolTip().isEmpty());
+  // Disabled only for want of lines in the cart: the ordinary dimmed look and its own tooltip.
+  EXPECT_FALSE(actions->cancelButton()->isEnabled());
+  EXPECT_FALSE(lacksRight(actions->cancelButton()));
+  EXPECT_EQ(actions->cancelButton()->toolTip(), pos_texts::cancelCart);
+  for (NavButton* b : s.navigationRail()->buttons()) {
+    EXPECT_TRUE(b->isEnabled()) << b->key().toStdString();
+    EXPECT_FALSE(lacksRight(b));
+  }
 }
 
 // A cashier who taps the wrong tile takes the line out again with its cross; emptying the

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "screens/counted_texts.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "screens/pos_screen/sale_actions.h"
@@ -207,6 +208,21 @@ TEST_F(SaleActionsTest, DebtWithoutCustomersIsRefusedAndKeepsTheCart) {
   EXPECT_EQ(controller().statusMessage(), QStringLiteral(u"اختر عميلًا قبل البيع بالدين"));
 }
 
+TEST(CountedText, TheArabicFormOfTheNounForEachCount) {
+  const struct {
+    long long count;
+    QString text;
+  } cases[] = {
+      {1, QStringLiteral(u"صنف واحد")}, {2, QStringLiteral(u"صنفان")},
+      {3, QStringLiteral(u"3 أصناف")},  {4, QStringLiteral(u"4 أصناف")},
+      {10, QStringLiteral(u"10 أصناف")}, {11, QStringLiteral(u"11 صنفًا")},
+      {99, QStringLiteral(u"99 صنفًا")}, {100, QStringLiteral(u"100 صنف")},
+      {102, QStringLiteral(u"102 صنف")}, {103, QStringLiteral(u"103 أصناف")},
+      {111, QStringLiteral(u"111 صنفًا")}, {0, QStringLiteral(u"0 صنف")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(countedText(c.count, counted_nouns::items), c.text) << c.count;
+}
+
 TEST_F(SaleActionsTest, HeldInvoiceVectors) {
   addLine(1.0);
   actions()->holdButton()->click();
@@ -224,8 +240,11 @@ TEST_F(SaleActionsTest, HeldInvoiceVectors) {
   const QList<QWidget*> tiles = d->tiles();
   EXPECT_EQ(tiles.at(0)->findChild<QLabel*>(QStringLiteral("heldLabel"))->text(), HeldInvoice::labelFor(2));
   EXPECT_EQ(tiles.at(0)->findChild<QLabel*>(QStringLiteral("heldSummary"))->text(),
-            QStringLiteral("2") + pos_texts::heldLinesSuffix +
+            QStringLiteral(u"صنفان") + pos_texts::heldSummarySeparator +
                 MoneyFormatter::money(controller().heldInvoices().at(0).total()));
+  EXPECT_EQ(tiles.at(1)->findChild<QLabel*>(QStringLiteral("heldSummary"))->text(),
+            QStringLiteral(u"صنف واحد") + pos_texts::heldSummarySeparator +
+                MoneyFormatter::money(controller().heldInvoices().at(1).total()));
   EXPECT_EQ(tiles.at(0)->findChild<QLabel*>(QStringLiteral("heldTime"))->text(),
             controller().heldInvoices().at(0).heldAt.toString(QStringLiteral("HH:mm")));
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "dialogs_fixture.h"
+#include "screens/management_panels/panel_frame.h"
 #include "screens/pos_screen/price_dialogs.h"
 #include "screens/pos_screen/price_list.h"
 #include "screens/pos_screen/quick_dialogs.h"
@@ -67,6 +68,44 @@ TEST_F(DialogsTest, WordFieldsStartAtTheRightEdgeAndEveryMenuIsTheSharedDropDown
     }
   }
   EXPECT_GE(menus, 4);  // the incoming product, and the shortage's product, unit and quality
+  for (const QPointer<QDialog>& d : dialogs) {
+    if (d) d->reject();
+  }
+}
+
+TEST_F(DialogsTest, TypedFiguresReadLeftToRightWithTheirSignInFrontAtTheRightEdge) {
+  makeController();
+  QList<QPointer<QDialog>> dialogs = {_showQuickCustomerDialog(page(), controller()),
+                                      _showQuickIncomingDialog(page(), controller()),
+                                      _showQuickShortageDialog(page(), controller())};
+  auto* backOffice = new PanelDialog(QStringLiteral("t"), 400, QStringLiteral("حفظ"), page());
+  QLineEdit* panelField = backOffice->addField(QStringLiteral("المبلغ"), QString(), true);
+  panelField->setObjectName(QStringLiteral("panelAmount"));
+  backOffice->show();
+  dialogs.append(backOffice);
+  settle();
+  // Where the cursor stands before the text's first character and after its last.
+  const auto cursorX = [](QLineEdit* field, int position) {
+    field->setCursorPosition(position);
+    return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+  };
+  for (const char* name : {"customerDebtLimitField", "incomingBoxesField", "incomingPurchasePriceField",
+                           "shortageQuantityField", "panelAmount"}) {
+    SCOPED_TRACE(name);
+    QLineEdit* field = nullptr;
+    for (const QPointer<QDialog>& d : dialogs) {
+      if (field == nullptr && d) field = d->findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("-1"));
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("-1"));  // only the display changes
+    // "-1", not "1-": the sign stands left of the digit, and the figure at the right edge.
+    const int beforeSign = cursorX(field, 0);
+    const int afterDigit = cursorX(field, 2);
+    EXPECT_LT(beforeSign, afterDigit);
+    EXPECT_GT(double(afterDigit) / field->width(), 0.8);
+  }
   for (const QPointer<QDialog>& d : dialogs) {
     if (d) d->reject();
   }

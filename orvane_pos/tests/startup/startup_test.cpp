@@ -213,12 +213,36 @@ TEST(StartupErrorScreen, ShowsHeadingWhereTheLogIsAndTheSelectableError) {
   EXPECT_EQ(heading->text(), QString::fromUtf8(startup::kStartupErrorHeading));
   EXPECT_EQ(heading->font().pixelSize(), 22);
   EXPECT_EQ(heading->font().weight(), QFont::Black);
-  EXPECT_EQ(line->text(), QString::fromUtf8(startup::kStartupErrorLogLine));
+  EXPECT_EQ(line->text(), StartupErrorApp::logLineText());
   EXPECT_EQ(text->text(), QString("SQLite error: disk I/O error\n/path/orvane_pos.sqlite"));
   EXPECT_EQ(text->textFormat(), Qt::PlainText);  // an error text is never read as markup
   EXPECT_EQ(text->layoutDirection(), Qt::LeftToRight);
   EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
   EXPECT_EQ(screen.findChild<QWidget*>("startupErrorCard")->width(), 560);
+}
+
+TEST_F(StartupTest, TheErrorScreenNamesTheLogsRealFolderUnderARightToLeftSentence) {
+  StartupErrorApp screen(QStringLiteral("database is locked"));
+  screen.show();
+  QCoreApplication::processEvents();
+  auto* line = screen.findChild<QLabel*>("startupErrorLogLine");
+  auto* folder = screen.findChild<QLabel*>("startupErrorLogFolder");
+  ASSERT_TRUE(line && folder);
+  // The sentence as written, naming the logs folder where it named a Windows folder, opened by a
+  // right-to-left mark so that it is laid out right to left from its start.
+  QString sentence = QString::fromUtf8(startup::kStartupErrorLogLine);
+  sentence.replace("AppData", QStringLiteral(u"السجلات"));
+  EXPECT_EQ(line->text(), QChar(0x200F) + sentence);
+  EXPECT_TRUE(line->text().isRightToLeft());
+  // Under it the folder where the log really is, left to right and selectable as it is.
+  EXPECT_EQ(folder->text(), QDir::toNativeSeparators(tmp.path() + "/appdata/Orvane Lumo/logs"));
+  EXPECT_EQ(folder->textFormat(), Qt::PlainText);  // a folder's name is never read as markup
+  EXPECT_EQ(folder->layoutDirection(), Qt::LeftToRight);
+  EXPECT_TRUE(folder->textInteractionFlags() & Qt::TextSelectableByMouse);
+  // Both are given the height their lines need.
+  for (QLabel* label : {line, folder}) {
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->objectName().toStdString();
+  }
 }
 
 TEST(StartupErrorScreen, TheErrorTextRunsLeftToRightFromTheLeftEvenWhenArabic) {

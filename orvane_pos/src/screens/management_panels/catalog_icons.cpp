@@ -105,14 +105,28 @@ QIcon catalogIcon(CatalogIcon icon, const QColor& color, int size) {
   return result;
 }
 
+namespace {
+
+// The button's picture in its colour, and in grey while it cannot be pressed.
+QIcon catalogButtonIcon(CatalogIcon icon, const QColor& color) {
+  QIcon result = catalogIcon(icon, color, 18);
+  for (qreal dpr : {1.0, 2.0}) {
+    result.addPixmap(catalogIconPixmap(icon, QColor::fromRgba(control_colors::disabledTone), 18, dpr),
+                     QIcon::Disabled);
+  }
+  return result;
+}
+
+}  // namespace
+
 QPushButton* filledButton(const QString& label, CatalogIcon icon, QWidget* parent) {
   QPushButton* b = filledButton(label, PanelIcon::Leaf, parent);
-  b->setIcon(catalogIcon(icon, Qt::white, 18));
+  b->setIcon(catalogButtonIcon(icon, Qt::white));
   return b;
 }
 
 QPushButton* outlinedButton(const QString& label, CatalogIcon icon, QWidget* parent) {
   QPushButton* b = outlinedButton(label, PanelIcon::Leaf, parent);
-  b->setIcon(catalogIcon(icon, QColor::fromRgba(meaning_colors::neutral), 18));
+  b->setIcon(catalogButtonIcon(icon, QColor::fromRgba(meaning_colors::neutral)));
   return b;
 }

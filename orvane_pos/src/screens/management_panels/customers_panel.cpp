@@ -15,6 +15,7 @@
 #include "screens/pos_screen/pos_widgets.h"
 #include "services/money_formatter.h"
 #include "screens/number_fields.h"
+#include "screens/rights_gate.h"
 
 bool isOverLimit(const Customer& customer) {
   return customer.debtLimit > 0 && customer.currentBalance > customer.debtLimit;
@@ -80,10 +81,10 @@ CustomerCard::CustomerCard(QWidget* parent) : QWidget(parent) {
   connect(pay_, &QPushButton::clicked, this, [this] { Q_EMIT payRequested(customer_); });
 }
 
-void CustomerCard::showCustomer(const Customer& customer, bool canPay, bool whatsapp) {
+void CustomerCard::showCustomer(const Customer& customer, const QString& payRefusal, bool whatsapp) {
   customer_ = customer;
   overLimit_ = isOverLimit(customer);
-  pay_->setEnabled(customer.currentBalance > 0 && canPay);
+  showRightsRefusal(pay_, payRefusal, customer.currentBalance > 0);
   reminder_->setEnabled(whatsapp);
   update();
 }
@@ -244,9 +245,10 @@ CustomerList::CustomerList(QWidget* parent) : QScrollArea(parent) {
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCards(); });
 }
 
-void CustomerList::setCustomers(const QList<Customer>& customers, bool canPay, bool whatsapp) {
+void CustomerList::setCustomers(const QList<Customer>& customers, const QString& payRefusal,
+                                bool whatsapp) {
   customers_ = customers;
-  canPay_ = canPay;
+  payRefusal_ = payRefusal;
   whatsapp_ = whatsapp;
   measuredWidth_ = -1;
   placeCards();
@@ -303,7 +305,7 @@ void CustomerList::placeCards() {
     }
     const int index = first_ + i;
     card->setGeometry(0, index * pitch, width, cardHeight);
-    card->showCustomer(customers_[index], canPay_, whatsapp_);
+    card->showCustomer(customers_[index], payRefusal_, whatsapp_);
     card->show();
   }
 }
@@ -343,10 +345,10 @@ void CustomersPanel::refresh() {
   totalDebts_->setValue(MoneyFormatter::money(controller_.todayReport().totalDebts));
   count_->setValue(QString::number(customers.size()));
   alerts_->setValue(QString::number(over));
-  newCustomer_->setEnabled(controller_.can(QStringLiteral("manage_customers")));
+  gateByRights(newCustomer_, controller_, {QStringLiteral("manage_customers")});
 
   // Cards are kept and refilled, so a button under the pointer or holding focus stays.
-  list_->setCustomers(customers, controller_.can(QStringLiteral("manage_debts")),
+  list_->setCustomers(customers, missingRightTip(controller_, {QStringLiteral("manage_debts")}),
                       controller_.featureEnabled(QStringLiteral("whatsapp")));
 }
 

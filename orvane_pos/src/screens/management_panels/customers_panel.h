@@ -20,7 +20,8 @@ class CustomerCard : public QWidget {
   Q_OBJECT
  public:
   explicit CustomerCard(QWidget* parent = nullptr);
-  void showCustomer(const Customer& customer, bool canPay, bool whatsapp);
+  // payRefusal: why the user may not record a payment (missingRightTip), empty when allowed.
+  void showCustomer(const Customer& customer, const QString& payRefusal, bool whatsapp);
   const Customer& customer() const { return customer_; }
   bool overLimit() const { return overLimit_; }
 
@@ -98,7 +99,7 @@ class CustomerList : public QScrollArea {
   Q_OBJECT
  public:
   explicit CustomerList(QWidget* parent = nullptr);
-  void setCustomers(const QList<Customer>& customers, bool canPay, bool whatsapp);
+  void setCustomers(const QList<Customer>& customers, const QString& payRefusal, bool whatsapp);
   // The cards in view, in list order.
   QList<CustomerCard*> cards() const;
 
@@ -115,7 +116,7 @@ class CustomerList : public QScrollArea {
   void measureCards(int width);
   QWidget* rows_;
   QList<Customer> customers_;
-  bool canPay_ = false;
+  QString payRefusal_;  // why payments cannot be recorded; empty when they can
   bool whatsapp_ = false;
   QList<CustomerCard*> pool_;
   int first_ = 0;

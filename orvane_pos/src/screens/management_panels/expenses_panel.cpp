@@ -10,6 +10,7 @@
 #include "screens/pos_screen/pos_widgets.h"
 #include "services/money_formatter.h"
 #include "screens/number_fields.h"
+#include "screens/rights_gate.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ void ExpensesPanel::refresh() {
   expenses_->setValue(MoneyFormatter::money(report.expenses));
   sales_->setValue(MoneyFormatter::money(report.salesTotal));
   profit_->setValue(MoneyFormatter::money(report.netProfit));
-  addExpense_->setEnabled(controller_.can(QStringLiteral("manage_expenses")));
+  gateByRights(addExpense_, controller_, {QStringLiteral("manage_expenses")});
 }
 
 ExpenseDialog* ExpensesPanel::_showExpenseDialog() {

@@ -9,6 +9,7 @@
 #include "screens/pos_screen/pos_widgets.h"
 #include "services/money_formatter.h"
 #include "screens/number_fields.h"
+#include "screens/rights_gate.h"
 
 // ---- Incoming-stock dialog -----------------------------------------------------------------
 
@@ -82,7 +83,7 @@ void InventoryPanel::refresh() {
   lowest_->setValue(low.isEmpty() ? panel_texts::none
                                   : low.first().value(QStringLiteral("name")).toString());
   waste_->setValue(MoneyFormatter::money(controller_.todayReport().wasteCost));
-  addStock_->setEnabled(controller_.can(QStringLiteral("manage_inventory")));
+  gateByRights(addStock_, controller_, {QStringLiteral("manage_inventory")});
   QList<QStringList> rows;
   rows.reserve(low.size());
   for (const QVariantMap& r : low) {

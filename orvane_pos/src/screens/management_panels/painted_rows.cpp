@@ -11,6 +11,7 @@
 
 #include "app_theme.h"
 #include "screens/pos_screen/pos_widgets.h"
+#include "screens/rights_gate.h"
 
 PaintedRowList::PaintedRowList(int rowHeight, int spacing, QWidget* parent)
     : QAbstractScrollArea(parent), rowHeight_(rowHeight), spacing_(spacing) {
@@ -172,7 +173,18 @@ QFont panelFont(int pixelSize, int weight) {
 }
 
 Qt::LayoutDirection textDirectionOf(const QString& text, Qt::LayoutDirection otherwise) {
+  int isolated = 0;  // depth inside directional isolates, whose letters do not count
   for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x2066 && u <= 0x2068) {
+      ++isolated;
+      continue;
+    }
+    if (u == 0x2069) {
+      if (isolated > 0) --isolated;
+      continue;
+    }
+    if (isolated > 0) continue;
     switch (c.direction()) {
       case QChar::DirL:
         return Qt::LeftToRight;
@@ -188,7 +200,9 @@ Qt::LayoutDirection textDirectionOf(const QString& text, Qt::LayoutDirection oth
 
 void drawElidedText(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment align,
                     Qt::TextElideMode mode) {
-  QTextOption option(align);
+  // The alignment names the side of the box (the start edge of the row): absolute, or a text
+  // whose own direction differs from the row's would stand at the other side.
+  QTextOption option(align | Qt::AlignAbsolute);
   option.setWrapMode(QTextOption::NoWrap);
   // The run takes the direction of its own first strong letter: a Latin name cut in a
   // right-to-left row then shows its ellipsis after its last letter, where it was cut, not
@@ -228,20 +242,22 @@ QRectF drawMiniPill(QPainter& p, const QPointF& startTop, const QString& text, Q
 void drawIconButton(QPainter& p, const QRect& rect, const QPixmap& icon, QRgb tone, bool hovered,
                     bool enabled) {
   p.save();
-  // A button that cannot be pressed loses its colour: a grey outline and a grey picture, so that
-  // it is not taken for a pale enabled one.
-  QColor fill = QColor::fromRgba(enabled ? tone : control_colors::disabledTone);
-  fill.setAlphaF(!enabled ? 0.0f : hovered ? 0.18f : 0.08f);
-  QColor outline = QColor::fromRgba(control_colors::disabledTone);
-  outline.setAlphaF(0.45f);
-  p.setPen(enabled ? QPen(Qt::NoPen) : QPen(outline, 1, Qt::DashLine));
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+  // A button that cannot be pressed loses its colour: the refused look of every control (a grey
+  // dashed outline and a grey picture), so that it is not taken for a pale enabled one.
+  if (enabled) {
+    QColor fill = QColor::fromRgba(tone);
+    fill.setAlphaF(hovered ? 0.18f : 0.08f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+  } else {
+    paintRefusedOutline(p, QRectF(rect), 10);
+  }
   QPixmap face = icon;
   if (!enabled) {
     QPainter tint(&face);
     tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(face.rect(), QColor::fromRgba(control_colors::disabledTone));
+    tint.fillRect(face.rect(), refusedInk());
     tint.end();
     p.setOpacity(0.6);
   }

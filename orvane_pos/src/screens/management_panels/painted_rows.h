@@ -75,11 +75,12 @@ class PaintedRowList : public QAbstractScrollArea {
 
 // The application's family at a pixel size and CSS weight.
 QFont panelFont(int pixelSize, int weight);
-// The direction of the text's first strong letter; `otherwise` for a text without one (digits,
-// signs).
+// The direction of the text's first strong letter outside directional isolates; `otherwise` for
+// a text without one (digits, signs).
 Qt::LayoutDirection textDirectionOf(const QString& text, Qt::LayoutDirection otherwise);
 // Text on one line in the box, cut with an ellipsis (at its end, or in the middle so that its
-// ending stays) when it does not fit.
+// ending stays) when it does not fit. align names the side of the box the text keeps (Qt::AlignRight
+// is the right side whatever the text's own direction).
 void drawElidedText(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment align,
                     Qt::TextElideMode mode = Qt::ElideRight);
 // A small rounded label: the text in the colour, small heavy type, on the colour at 10 %

@@ -19,6 +19,7 @@
 
 #include "app_controller/app_controller.h"
 #include "screens/management_panels/panel_texts.h"
+#include "screens/number_fields.h"
 #include "screens/pos_screen/pos_widgets.h"
 
 namespace {
@@ -100,10 +101,24 @@ QIcon panelIcon(PanelIcon icon, const QColor& color, int size) {
   return result;
 }
 
+namespace {
+
+// The button's picture in its colour, and in grey while it cannot be pressed (a white picture
+// would vanish from a button that has lost its fill).
+QIcon buttonIcon(PanelIcon icon, const QColor& color) {
+  QIcon result = panelIcon(icon, color, 18);
+  for (qreal dpr : {1.0, 2.0}) {
+    result.addPixmap(panelIconPixmap(icon, rgb(control_colors::disabledTone), 18, dpr), QIcon::Disabled);
+  }
+  return result;
+}
+
+}  // namespace
+
 QPushButton* filledButton(const QString& label, PanelIcon icon, QWidget* parent) {
   auto* b = new QPushButton(label, parent);
   b->setCursor(Qt::PointingHandCursor);
-  b->setIcon(panelIcon(icon, Qt::white, 18));
+  b->setIcon(buttonIcon(icon, Qt::white));
   b->setIconSize(QSize(18, 18));
   b->setMinimumHeight(40);
   return b;
@@ -113,7 +128,7 @@ QPushButton* outlinedButton(const QString& label, PanelIcon icon, QWidget* paren
   auto* b = new QPushButton(label, parent);
   b->setProperty("variant", QStringLiteral("outlined"));
   b->setCursor(Qt::PointingHandCursor);
-  b->setIcon(panelIcon(icon, rgb(meaning_colors::neutral), 18));
+  b->setIcon(buttonIcon(icon, rgb(meaning_colors::neutral)));
   b->setIconSize(QSize(18, 18));
   b->setMinimumHeight(40);
   return b;
@@ -583,7 +598,10 @@ int PanelTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant PanelTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  if (role == Qt::DisplayRole) return rows_.value(index.row()).value(index.column());
+  if (role == Qt::DisplayRole) {
+    const QString text = rows_.value(index.row()).value(index.column());
+    return leftToRight_.contains(index.column()) && !text.isEmpty() ? leftToRightRun(text) : text;
+  }
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeading | Qt::AlignVCenter);
   if (role == kOneLineRole) return oneLine_.contains(index.column());
   return {};
@@ -718,6 +736,11 @@ void PanelTable::keepOnOneLine(int column) {
   if (fitToContents_) fitColumns();
 }
 
+void PanelTable::showTimesAsStored(int column) {
+  model_->showLeftToRight(column);
+  keepOnOneLine(column);
+}
+
 void PanelTable::fitColumnsToContents() {
   fitToContents_ = true;
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -839,11 +862,7 @@ QLineEdit* PanelDialog::addField(const QString& label, const QString& text, bool
                                  const QString& objectName) {
   auto* field = new QLineEdit(text, this);
   field->setObjectName(objectName);
-  if (numeric) {
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    // Digits would otherwise stand at the left edge of a right-to-left form.
-    field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-  }
+  if (numeric) showAsFigureField(field);
   addLabelled(label, field);
   return field;
 }

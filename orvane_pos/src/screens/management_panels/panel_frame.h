@@ -239,6 +239,9 @@ class PanelTableModel : public QAbstractTableModel {
   const QStringList& headers() const { return headers_; }
   void keepOnOneLine(int column) { oneLine_.insert(column); }
   bool onOneLine(int column) const { return oneLine_.contains(column); }
+  // The column's texts are shown as left-to-right runs (leftToRightRun); rows() keeps them as
+  // given.
+  void showLeftToRight(int column) { leftToRight_.insert(column); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -249,6 +252,7 @@ class PanelTableModel : public QAbstractTableModel {
   QStringList headers_;
   QList<QStringList> rows_;
   QSet<int> oneLine_;
+  QSet<int> leftToRight_;
 };
 
 // Gives a table or list view a transparent surface and thin scroll bars without a style sheet
@@ -275,6 +279,9 @@ class PanelTable : public QWidget {
   // The column's texts never take two lines: an amount with its currency ("12,750 د.ع") reads as
   // one figure, and the two-part texts of the other columns give way first.
   void keepOnOneLine(int column);
+  // The column holds stored times or codes (2025-03-01 14:05:09): each reads left to right as
+  // stored, on one line, whatever the direction of the row around it.
+  void showTimesAsStored(int column);
   // The width the columns take now, and the least width at which no column is cut or hidden
   // (two-part texts on two lines), margins included.
   int contentWidth() const;

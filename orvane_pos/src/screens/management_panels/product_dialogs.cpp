@@ -20,6 +20,7 @@
 #include "screens/pos_screen/selling_dialogs.h"
 #include "screens/management_panels/products_panel.h"
 #include "screens/number_fields.h"
+#include "screens/rights_gate.h"
 
 namespace texts = catalog_texts;
 
@@ -30,9 +31,7 @@ QColor rgb(QRgb v) { return QColor::fromRgba(v); }
 QLineEdit* numberField(const QString& text, const QString& objectName) {
   auto* field = new QLineEdit(text);
   field->setObjectName(objectName);
-  field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  // Digits would otherwise stand at the left edge of the right-to-left form.
-  field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  showAsFigureField(field);
   return field;
 }
 
@@ -259,8 +258,7 @@ void CategoriesDialog::rebuild() {
   for (QWidget* w : rowWidgets_) w->deleteLater();
   rowWidgets_.clear();
   empty_->setVisible(shown_.isEmpty());
-  const bool canManage = controller_.can(QStringLiteral("manage_products"));
-  newCategory_->setEnabled(canManage);
+  gateByRights(newCategory_, controller_, {QStringLiteral("manage_products")});
   for (int i = 0; i < shown_.size(); ++i) {
     const ProductCategory& category = shown_[i];
     auto* line = new QWidget;
@@ -284,8 +282,8 @@ void CategoriesDialog::rebuild() {
     edit->setObjectName(QStringLiteral("editCategory"));
     auto* remove = rowButton(CatalogIcon::Bin, meaning_colors::bad, catalog_texts::deleteTip, line);
     remove->setObjectName(QStringLiteral("deleteCategory"));
-    edit->setEnabled(canManage);
-    remove->setEnabled(canManage);
+    gateByRights(edit, controller_, {QStringLiteral("manage_products")});
+    gateByRights(remove, controller_, {QStringLiteral("manage_products")});
     connect(edit, &QToolButton::clicked, this, [this, i] { editCategory(i); });
     connect(remove, &QToolButton::clicked, this, [this, i] { deleteCategory(i); });
     row->addWidget(badge);

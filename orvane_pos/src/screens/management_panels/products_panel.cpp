@@ -14,6 +14,7 @@
 #include "screens/management_panels/product_dialogs.h"
 #include "screens/pos_screen/product_image.h"
 #include "services/money_formatter.h"
+#include "screens/rights_gate.h"
 
 namespace texts = catalog_texts;
 
@@ -99,6 +100,7 @@ void ProductList::refresh() {
   const QList<Product>& products = controller_.products();
   if (canManage == canManage_ && products == products_) return;
   canManage_ = canManage;
+  refusal_ = missingRightTip(controller_, {QStringLiteral("manage_products")});
   products_ = products;
   rowsChanged();
 }
@@ -109,8 +111,9 @@ QList<PaintedRowList::Control> ProductList::controls(int, const QRect& r) const 
   // The buttons close the row: at its end edge (the left, in Arabic), delete last.
   const int deleteX = rtl ? r.left() + 8 : r.right() - 8 - kButton;
   const int editX = rtl ? deleteX + kButton + 6 : deleteX - 6 - kButton;
-  return {{Edit, QRect(editX, y, kButton, kButton), texts::editTip, canManage_},
-          {Delete, QRect(deleteX, y, kButton, kButton), texts::deleteTip, canManage_}};
+  return {{Edit, QRect(editX, y, kButton, kButton), canManage_ ? texts::editTip : refusal_, canManage_},
+          {Delete, QRect(deleteX, y, kButton, kButton), canManage_ ? texts::deleteTip : refusal_,
+           canManage_}};
 }
 
 void ProductList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
@@ -215,8 +218,7 @@ void ProductsPanel::refresh() {
   count_->setValue(QString::number(products.size()));
   categoryCount_->setValue(QString::number(controller_.categories().size()));
   lowest_->setValue(lowestStockName(products));
-  const bool canManage = controller_.can(QStringLiteral("manage_products"));
-  categories_->setEnabled(canManage);
-  newProduct_->setEnabled(canManage);
+  gateByRights(categories_, controller_, {QStringLiteral("manage_products")});
+  gateByRights(newProduct_, controller_, {QStringLiteral("manage_products")});
   list_->refresh();
 }

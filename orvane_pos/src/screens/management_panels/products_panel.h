@@ -62,6 +62,7 @@ class ProductList : public PaintedRowList {
   AppController& controller_;
   QList<Product> products_;
   bool canManage_ = false;
+  QString refusal_;  // the tooltip of the row buttons while the user may not manage products
 };
 
 class ProductsPanel : public PanelShell {

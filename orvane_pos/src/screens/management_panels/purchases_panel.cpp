@@ -32,6 +32,8 @@
 #include "screens/management_panels/shortage_register.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "screens/number_fields.h"
+#include "screens/rights_gate.h"
+#include "screens/shared_controls.h"
 
 namespace texts = catalog_texts;
 
@@ -62,6 +64,8 @@ constexpr int kActionsWidth = 4 * kButton + 3 * kButtonGap;
 constexpr int kGap = 12;
 constexpr int kNarrowGap = 6;
 constexpr QRgb kAmber = 0xFFD79B2B;
+// The fill of the program's fields and drop-downs (the light theme's).
+constexpr QRgb kFieldFill = 0xFFFBFFFC;
 
 // The strip over the list with the column captions, laid out on the list's own columns.
 class ShortageHeader : public QWidget {
@@ -99,15 +103,15 @@ class ShortageHeader : public QWidget {
   ShortageList* list_;
 };
 
-// The status menu at its narrowest: its longest label and its chevron, whole.
+// The status menu at its narrowest: its dot, its longest label and its chevron, whole.
 int statusNeed() {
   static const int need = [] {
-    const QFontMetricsF metrics(panelFont(13, 800));
+    const QFontMetricsF metrics(panelFont(13, 700));
     double widest = 0;
     for (ShortageStatus status : allShortageStatuses) {
       widest = std::max(widest, metrics.horizontalAdvance(labelOf(status)));
     }
-    return static_cast<int>(std::ceil(widest)) + 38 + 4;
+    return static_cast<int>(std::ceil(widest)) + 58 + 4;
   }();
   return need;
 }
@@ -210,28 +214,35 @@ QList<PaintedRowList::Control> ShortageList::controls(int row, const QRect& r) c
   const bool rtl = isRightToLeft();
   const Columns c = columnsFor(r, rtl);
   const bool idle = !busy_.contains(record.id);
-  const auto can = [this](const char* right) { return controller_.can(QString::fromLatin1(right)); };
+  // A control the user may not use says in its tooltip which right it needs.
+  const auto refusal = [this](const char* right) {
+    return missingRightTip(controller_, {QString::fromLatin1(right)});
+  };
   QList<Control> list;
+  const QString statusRefusal = refusal("daily_shortages.change_status");
   list.append({Status, QRect(c.status.left(), c.status.center().y() - 19, c.status.width(), 38),
-               labelOf(record.status), idle && can("daily_shortages.change_status")});
+               statusRefusal.isEmpty() ? labelOf(record.status) : statusRefusal,
+               idle && statusRefusal.isEmpty()});
   struct Action {
     ControlId id;
     QString tip;
+    QString refusal;
     bool enabled;
   };
   const Action actions[] = {
-      {Edit, texts::editTip, can("daily_shortages.update")},
-      {Duplicate, texts::duplicateTip, can("daily_shortages.create")},
-      {Pdf, texts::pdfTip, can("daily_shortages.print")},
-      {Convert, texts::convertTip,
-       record.status != ShortageStatus::completed && can("daily_shortages.convert_to_purchase")},
+      {Edit, texts::editTip, refusal("daily_shortages.update"), true},
+      {Duplicate, texts::duplicateTip, refusal("daily_shortages.create"), true},
+      {Pdf, texts::pdfTip, refusal("daily_shortages.print"), true},
+      {Convert, texts::convertTip, refusal("daily_shortages.convert_to_purchase"),
+       record.status != ShortageStatus::completed},
   };
   const int y = c.actions.center().y() - kButton / 2;
   for (int i = 0; i < 4; ++i) {
     const int offset = i * (kButton + kButtonGap);
     const int x = rtl ? c.actions.right() + 1 - offset - kButton : c.actions.left() + offset;
-    list.append({actions[i].id, QRect(x, y, kButton, kButton), actions[i].tip,
-                 idle && actions[i].enabled});
+    const bool allowed = actions[i].refusal.isEmpty();
+    list.append({actions[i].id, QRect(x, y, kButton, kButton), allowed ? actions[i].tip : actions[i].refusal,
+                 idle && allowed && actions[i].enabled});
   }
   return list;
 }
@@ -284,21 +295,29 @@ void ShortageList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
                texts::requiredPillPrefix + record.requiredDate.toString(pattern), kAmber, rtl);
 
   const QList<Control> list = controls(row, r);
-  // The status menu: the status in its colour, with the menu's chevron at its end.
+  // The status menu looks like every drop-down of the program (the field, its border and its
+  // chevron); the status keeps its colour on the dot at the start of its label, as in the
+  // entries of the open menu and of the record dialog's status menu.
   const Control& menu = list[0];
   p.save();
-  if (!menu.enabled) p.setOpacity(0.5);
-  p.setPen(QPen(withOpacity(tone, hovered == Status ? 0.8 : 0.45), 1));
-  p.setBrush(withOpacity(tone, hovered == Status ? 0.16 : 0.08));
-  p.drawRoundedRect(QRectF(menu.rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-  p.setPen(rgb(tone).darker(115));
-  p.setFont(panelFont(13, 800));
-  const QRect label = menu.rect.adjusted(rtl ? 26 : 12, 0, rtl ? -12 : -26, 0);
+  if (menu.enabled) {
+    p.setPen(QPen(hovered == Status ? rgb(meaning_colors::good) : rgb(control_colors::fieldBorder), 1));
+    p.setBrush(rgb(kFieldFill));
+    p.drawRoundedRect(QRectF(menu.rect).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  } else {
+    paintRefusedOutline(p, QRectF(menu.rect), 8);
+  }
+  const int dot = 10;
+  const int dotX = rtl ? menu.rect.right() - 12 - dot : menu.rect.left() + 12;
+  p.setPen(Qt::NoPen);
+  p.setBrush(menu.enabled ? rgb(tone) : refusedInk());
+  p.drawEllipse(QRectF(dotX, menu.rect.center().y() - dot / 2.0 + 0.5, dot, dot));
+  p.setPen(menu.enabled ? rgb(control_colors::labelText) : refusedInk());
+  p.setFont(panelFont(13, 700));
+  const QRect label = menu.rect.adjusted(rtl ? 30 : 12 + dot + 6, 0, rtl ? -(12 + dot + 6) : -30, 0);
   drawElidedText(p, label, labelOf(record.status), start);
-  const double cx = rtl ? menu.rect.left() + 15 : menu.rect.right() - 15;
-  const double cy = menu.rect.center().y() + 1;
-  p.setPen(QPen(rgb(tone).darker(115), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.drawPolyline(QPolygonF({QPointF(cx - 4, cy - 2), QPointF(cx, cy + 2), QPointF(cx + 4, cy - 2)}));
+  paintDropDownChevron(p, QPointF(rtl ? menu.rect.left() + 16 : menu.rect.right() - 16, menu.rect.center().y() + 1),
+                       menu.enabled ? rgb(control_colors::chevron) : refusedInk());
   p.restore();
 
   struct Face {
@@ -458,6 +477,10 @@ QMenu* ShortageList::openStatusMenu(int row) {
     entry->setChecked(status == records_[row].status);
     if (status == ShortageStatus::cancelled) {
       entry->setEnabled(controller_.can(QStringLiteral("daily_shortages.delete")));
+      if (!entry->isEnabled()) {
+        entry->setToolTip(missingRightTip(controller_, {QStringLiteral("daily_shortages.delete")}));
+        menu->setToolTipsVisible(true);
+      }
     }
     connect(entry, &QAction::triggered, this, [this, id, status] {
       for (int i = 0; i < records_.size(); ++i) {
@@ -623,8 +646,8 @@ void PurchasesPanel::refresh() {
                        QString::number(counts.forFilter(filters[i].key)));
     chips_[i]->setChecked(filters[i].key == filter_);
   }
-  addPurchase_->setEnabled(controller_.can(QStringLiteral("manage_inventory")));
-  newRecord_->setEnabled(controller_.can(QStringLiteral("daily_shortages.create")));
+  gateByRights(addPurchase_, controller_, {QStringLiteral("manage_inventory")});
+  gateByRights(newRecord_, controller_, {QStringLiteral("daily_shortages.create")});
 
   const QList<DailyShortage> shown = _filteredShortages(records, filter_, now);
   list_->setRecords(shown);

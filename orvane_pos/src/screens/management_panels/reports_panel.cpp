@@ -17,10 +17,15 @@
 #include "screens/management_panels/sales_panel.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "services/money_formatter.h"
+#include "screens/rights_gate.h"
 
 namespace {
 
 constexpr int kDetailRole = Qt::UserRole + 1;
+// The detail line's two parts: the user's name, and the separator with the time as shown.
+constexpr int kUserRole = Qt::UserRole + 2;
+constexpr int kTimeRole = Qt::UserRole + 3;
+constexpr int kIconSize = 18;
 
 QFont auditFont(int pixelSize, int weight) {
   QFont f(QString::fromLatin1(kAppFontFamily));
@@ -41,7 +46,7 @@ class AuditRowDelegate : public QStyledItemDelegate {
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect.adjusted(4, 2, -4, -2);
     const bool rtl = option.direction == Qt::RightToLeft;
-    const int icon = 18;
+    const int icon = kIconSize;
     const int iconX = rtl ? r.right() - icon - 4 : r.left() + 4;
     p->drawPixmap(iconX, r.center().y() - icon / 2,
                   panelIconPixmap(PanelIcon::History, QColor::fromRgba(meaning_colors::good), icon,
@@ -61,7 +66,17 @@ class AuditRowDelegate : public QStyledItemDelegate {
     p->setFont(detailFont);
     p->setPen(QColor::fromRgba(meaning_colors::secondaryText));
     const QRect bottom(text.left(), text.top() + half, text.width(), text.height() - half);
-    drawElidedText(*p, bottom, index.data(kDetailRole).toString(), start);
+    // Where the line is short, the name gives way to the time, down to a few letters; on a line
+    // too short for the time even so, the line is cut at its end.
+    const QString time = index.data(kTimeRole).toString();
+    const QString user = index.data(kUserRole).toString();
+    const int room = bottom.width() - p->fontMetrics().horizontalAdvance(time);
+    const bool nameGivesWay = p->fontMetrics().horizontalAdvance(user) > room &&
+                              room >= p->fontMetrics().horizontalAdvance(QStringLiteral("Adm…"));
+    drawElidedText(*p, bottom,
+                   nameGivesWay ? p->fontMetrics().elidedText(user, Qt::ElideRight, room) + time
+                                : index.data(kDetailRole).toString(),
+                   start);
     p->setPen(QColor::fromRgba(0xFFEEF4F1));
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     p->restore();
@@ -97,8 +112,11 @@ QString AuditList::actionLine(const QVariantMap& row) {
 }
 
 QString AuditList::detailLine(const QVariantMap& row) {
+  // The stored time as it is, read left to right: in a line that starts with an Arabic name
+  // its dashes and colons would otherwise be laid out around its digits right to left.
+  const QString time = row.value(QStringLiteral("created_at")).toString();
   return row.value(QStringLiteral("user_name")).toString() + panel_texts::userTimeSeparator +
-         row.value(QStringLiteral("created_at")).toString();
+         (time.isEmpty() ? time : leftToRightRun(time));
 }
 
 void AuditList::setRows(const QList<QVariantMap>& rows) {
@@ -108,6 +126,9 @@ void AuditList::setRows(const QList<QVariantMap>& rows) {
     if (item == nullptr) item = new QListWidgetItem(list_);
     item->setText(actionLine(rows[i]));
     item->setData(kDetailRole, detailLine(rows[i]));
+    const QString user = rows[i].value(QStringLiteral("user_name")).toString();
+    item->setData(kUserRole, user);
+    item->setData(kTimeRole, detailLine(rows[i]).mid(user.size()));
   }
 }
 
@@ -170,9 +191,9 @@ void ReportsPanel::refresh() {
   sales_->setSales(controller_.recentSales());
   audit_->setRows(controller_.auditRows());
   placeHalves();
-  excel_->setEnabled(!exporting_ && controller_.can(QStringLiteral("view_basic_reports")) &&
-                     controller_.can(QStringLiteral("export_reports")));
-  expense_->setEnabled(controller_.can(QStringLiteral("manage_expenses")));
+  gateByRights(excel_, controller_,
+               {QStringLiteral("view_basic_reports"), QStringLiteral("export_reports")}, !exporting_);
+  gateByRights(expense_, controller_, {QStringLiteral("manage_expenses")});
 }
 
 bool ReportsPanel::eventFilter(QObject* watched, QEvent* event) {

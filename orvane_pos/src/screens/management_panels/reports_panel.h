@@ -20,7 +20,7 @@ class AuditList : public QWidget {
   explicit AuditList(QWidget* parent = nullptr);
   void setRows(const QList<QVariantMap>& rows);
   QListWidget* list() const { return list_; }
-  // The two lines of one row.
+  // The two lines of one row as shown (the time inside a left-to-right run).
   static QString actionLine(const QVariantMap& row);
   static QString detailLine(const QVariantMap& row);
 

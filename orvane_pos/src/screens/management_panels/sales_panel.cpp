@@ -13,6 +13,7 @@ RecentSalesTable::RecentSalesTable(QWidget* parent)
   setObjectName(QStringLiteral("recentSalesTable"));
   fitColumnsToContents();
   keepOnOneLine(1);  // the total
+  showTimesAsStored(4);
 }
 
 QStringList RecentSalesTable::cells(const QVariantMap& row) {

@@ -15,7 +15,9 @@
 #include "screens/management_panels/panel_frame.h"
 #include "screens/management_panels/settings_texts.h"
 #include "screens/management_panels/settings_panel_widgets.h"
+#include "screens/number_fields.h"
 #include "services/scale_service/scale_service.h"
+#include "screens/rights_gate.h"
 
 namespace texts = settings_texts;
 
@@ -145,7 +147,7 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   scaleCode_ = new QLineEdit;
   scaleCode_->setObjectName(QStringLiteral("scaleCodeField"));
   scaleCode_->setPlaceholderText(QStringLiteral("27"));
-  scaleCode_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  showAsFigureField(scaleCode_);
   baud_ = new PanelMenu;
   baud_->setObjectName(QStringLiteral("scaleBaudBox"));
   for (int baud : ScaleService::baudRates()) baud_->addItem(QString::number(baud), baud);
@@ -325,10 +327,9 @@ void _BarcodeScaleSyncPanel::setBusy(bool busy) {
 }
 
 void _BarcodeScaleSyncPanel::refresh() {
-  const bool allowed = controller_.can(QStringLiteral("manage_settings"));
   kind_->setEnabled(!busy_);
-  test_->setEnabled(allowed && !busy_);
-  approve_->setEnabled(allowed && !busy_);
+  gateByRights(test_, controller_, {QStringLiteral("manage_settings")}, !busy_);
+  gateByRights(approve_, controller_, {QStringLiteral("manage_settings")}, !busy_);
   refreshReading();
 }
 

@@ -16,6 +16,7 @@
 #include "screens/management_panels/settings_panel_widgets.h"
 #include "screens/management_panels/settings_texts.h"
 #include "screens/shared_controls.h"
+#include "screens/rights_gate.h"
 
 namespace texts = settings_texts;
 
@@ -188,5 +189,5 @@ void SettingsPanel::selectSection(const QString& key) {
 QWidget* SettingsPanel::currentSection() const { return stack_->currentWidget(); }
 
 void SettingsPanel::refresh() {
-  headerSave_->setEnabled(controller_.can(QStringLiteral("manage_settings")));
+  gateByRights(headerSave_, controller_, {QStringLiteral("manage_settings")});
 }

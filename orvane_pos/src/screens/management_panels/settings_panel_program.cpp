@@ -11,6 +11,7 @@
 
 #include "app_controller/app_controller.h"
 #include "screens/management_panels/settings_texts.h"
+#include "screens/rights_gate.h"
 
 namespace texts = settings_texts;
 
@@ -250,7 +251,7 @@ void SettingsProgramSection::_save() {
 }
 
 void SettingsProgramSection::refresh() {
-  save_->setEnabled(controller_.can(QStringLiteral("manage_settings")));
+  gateByRights(save_, controller_, {QStringLiteral("manage_settings")});
 }
 
 void SettingsProgramSection::showPrinters() {

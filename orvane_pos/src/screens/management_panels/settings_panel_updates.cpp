@@ -11,6 +11,7 @@
 #include "app_controller/app_controller.h"
 #include "screens/management_panels/panel_frame.h"
 #include "screens/management_panels/settings_texts.h"
+#include "screens/rights_gate.h"
 
 namespace texts = settings_texts;
 
@@ -167,9 +168,8 @@ void _UpdatesCard::refresh() {
     downloaded_->setText(downloaded_->fontMetrics().elidedText(
         text, Qt::ElideMiddle, std::max(200, 2 * std::max(downloaded_->width(), 300))));
   }
-  const bool allowed = controller_.can(QStringLiteral("manage_settings"));
   install_->setVisible(file.has_value());
-  install_->setEnabled(allowed);
+  gateByRights(install_, controller_, {QStringLiteral("manage_settings")});
   const bool busy = checking();
   const auto& attempt = controller_.lastUpdateAttempt();
   attempt_->setVisible(attempt.has_value());
@@ -177,8 +177,8 @@ void _UpdatesCard::refresh() {
   // A retry is offered for an update whose install did not go through.
   retry_->setVisible(attempt && (attempt->state == UpdateAttempt::State::NotApplied ||
                                  attempt->state == UpdateAttempt::State::Pending));
-  retry_->setEnabled(allowed && !busy);
-  check_->setEnabled(allowed && !busy);
+  gateByRights(retry_, controller_, {QStringLiteral("manage_settings")}, !busy);
+  gateByRights(check_, controller_, {QStringLiteral("manage_settings")}, !busy);
   check_->setText(busy ? texts::checkingForUpdate : texts::updatesSection);
   ring_->setRunning(busy);
   if (!busy) check_->setIcon(posIcon(PosIcon::Refresh, Qt::white, 18));

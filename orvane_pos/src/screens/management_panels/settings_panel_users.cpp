@@ -15,6 +15,7 @@
 #include "app_controller/app_controller.h"
 #include "screens/management_panels/panel_texts.h"
 #include "screens/management_panels/settings_texts.h"
+#include "screens/rights_gate.h"
 
 namespace texts = settings_texts;
 
@@ -290,12 +291,11 @@ void SettingsUsersSection::reloadUsers() {
 }
 
 void SettingsUsersSection::refresh() {
-  const bool allowed = controller_.can(QStringLiteral("manage_users"));
-  newUser_->setEnabled(allowed);
+  gateByRights(newUser_, controller_, {QStringLiteral("manage_users")});
   if (!built_ || shown_ != controller_.managedUsers()) showUsers();
   for (QWidget* card : cards_) {
     if (auto* edit = card->findChild<QToolButton*>(QStringLiteral("editUserButton"))) {
-      edit->setEnabled(allowed);
+      gateByRights(edit, controller_, {QStringLiteral("manage_users")});
     }
   }
 }

@@ -64,8 +64,7 @@ ShortageItemEditor::ShortageItemEditor(const DailyShortageItem& item,
 
   quantity_ = new QLineEdit(quantityText(item.unit, item.quantity));
   quantity_->setObjectName(QStringLiteral("itemQuantity"));
-  quantity_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  quantity_->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  showAsFigureField(quantity_);
   quantity_->setFixedWidth(110);
 
   qualityMenu_ = new PanelMenu;

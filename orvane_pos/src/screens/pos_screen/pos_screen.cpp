@@ -24,6 +24,7 @@
 #include "screens/pos_screen/product_image.h"
 #include "screens/pos_screen/sale_console.h"
 #include "screens/pos_screen/top_bar.h"
+#include "screens/rights_gate.h"
 
 namespace pos_hooks {
 Hooks& hooks() {
@@ -176,12 +177,19 @@ void NavButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QColor fill = selected_ ? rgb(pos_colors::paleGreen) : QColor(Qt::white);
   const QColor border = selected_ ? rgb(pos_colors::selectedBorder) : rgb(pos_colors::paleBorder);
-  const QColor ink = selected_ ? rgb(meaning_colors::good) : rgb(meaning_colors::secondaryText);
-  // A module the session may not open stays in its place, faded, and takes no tap.
-  if (!isEnabled()) p.setOpacity(0.38);
-  p.setPen(QPen(border, 1));
-  p.setBrush(isDown() ? fill.darker(104) : fill);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+  // A module the session may not open stays in its place in the refused look, and takes no tap.
+  const bool refused = lacksRight(this);
+  const QColor ink = refused     ? refusedInk()
+                     : selected_ ? rgb(meaning_colors::good)
+                                 : rgb(meaning_colors::secondaryText);
+  if (refused) {
+    paintRefusedOutline(p, QRectF(rect()), 14);
+  } else {
+    if (!isEnabled()) p.setOpacity(0.38);
+    p.setPen(QPen(border, 1));
+    p.setBrush(isDown() ? fill.darker(104) : fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+  }
   p.drawPixmap(width() / 2 - 11, 7,
                posIconPixmap(static_cast<PosIcon>(icon_), ink, 22, devicePixelRatioF()));
   p.setPen(ink);
@@ -231,7 +239,9 @@ NavigationRail::NavigationRail(AppController& controller, QWidget* parent)
 void NavigationRail::refresh() {
   for (NavButton* b : buttons_) {
     b->setSelectedButton(b->key() != QStringLiteral("exit") && b->key() == controller_.activeModule());
-    b->setEnabled(b->key() == QStringLiteral("exit") || controller_.canOpenModule(b->key()));
+    const bool open = b->key() == QStringLiteral("exit") || controller_.canOpenModule(b->key());
+    // Refused: the tooltip names a right that would open the module.
+    showRightsRefusal(b, open ? QString() : missingRightTip(controller_, AppController::moduleRights(b->key())));
   }
 }
 

@@ -90,7 +90,8 @@ inline const QString cash = QStringLiteral("نقد");
 inline const QString debt = QStringLiteral("دين");
 inline const QString customer = QStringLiteral("العميل");
 inline const QString noHeldInvoices = QStringLiteral("لا توجد فواتير معلقة");
-inline const QString heldLinesSuffix = QStringLiteral(" صنف - ");
+// Between a held invoice's count of lines (countedText) and its total.
+inline const QString heldSummarySeparator = QStringLiteral(" - ");
 inline const QString deleteHeld = QStringLiteral("حذف المعلقة");
 inline const QString close = QStringLiteral("إغلاق");
 inline const QString allCategories = QStringLiteral("الكل");

@@ -432,11 +432,18 @@ void CommandButton::applyTone() {
                     "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
                     " padding: 0px 8px; font-size: %4px; font-weight: 700; }"
                     "QPushButton:pressed { background: %5; }"
-                    "QPushButton:disabled { background: %6; color: %7; border: 1px solid %3; }")
+                    "QPushButton:disabled { background: %6; color: %7; border: 1px solid %3; }"
+                    // Refused for want of a right (rights_gate.h): the one refused look.
+                    "QPushButton[lacksRight=\"true\"]:disabled { background: transparent; color: %8;"
+                    " border: 1px dashed %9; }")
                     .arg(cssColor(fill), cssColor(text), cssColor(border))
                     .arg(fontSize)
-                    .arg(cssColor(fill.darker(108)), cssColor(dimmed), cssColor(dimmedText)));
+                    .arg(cssColor(fill.darker(108)), cssColor(dimmed), cssColor(dimmedText),
+                         cssColor(QColor::fromRgba(control_colors::disabledTone)),
+                         cssColor(withAlpha(control_colors::disabledTone, 0.45))));
 }
+
+QString leftToRightRun(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
 
 QLabel* dialogErrorLine(const QString& objectName, QWidget* parent) {
   auto* line = new QLabel(parent);

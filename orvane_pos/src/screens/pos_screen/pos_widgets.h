@@ -129,6 +129,11 @@ QLabel* dialogErrorLine(const QString& objectName, QWidget* parent);
 // Text with exactly `decimals` decimals, halves rounded away from zero, ASCII digits.
 QString fixedDecimals(double value, int decimals);
 
+// The text as one left-to-right run wherever it stands (inside a left-to-right isolate, U+2066
+// ... U+2069): a stored time, a code or a path then reads exactly as stored in an Arabic line,
+// its digits, dashes and colons in their places. Only what is shown changes.
+QString leftToRightRun(const QString& text);
+
 // A colour with an opacity (0..1).
 QColor withAlpha(QRgb rgb, double opacity);
 QString cssColor(const QColor& color);

@@ -61,9 +61,7 @@ QuickPriceRow::QuickPriceRow(AppController& controller, const Product& product, 
   const auto makeField = [this](const QString& objectName, double value) {
     auto* field = new QLineEdit(numberFieldText(value, NumberKind::money), this);
     field->setObjectName(objectName);
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    field->setLayoutDirection(Qt::LeftToRight);
-    field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    showAsFigureField(field);
     field->setFixedHeight(32);
     connect(field, &QLineEdit::returnPressed, this, &QuickPriceRow::save);
     return field;

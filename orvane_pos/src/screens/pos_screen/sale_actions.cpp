@@ -14,9 +14,11 @@
 #include <utility>
 
 #include "app_controller/app_controller.h"
+#include "screens/counted_texts.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "services/money_formatter.h"
+#include "screens/rights_gate.h"
 #include "screens/shared_controls.h"
 
 // ---- Panel ---------------------------------------------------------------------------------
@@ -57,10 +59,10 @@ SaleActionsPanel::SaleActionsPanel(AppController& controller, QWidget* parent)
 
 void SaleActionsPanel::refresh() {
   const bool hasLines = !controller_.cart().isEmpty();
-  complete_->setActionEnabled(hasLines && controller_.can(QStringLiteral("sell")) &&
-                              !controller_.completingSale());
-  cancel_->setActionEnabled(hasLines && controller_.can(QStringLiteral("cancel_invoice")));
-  hold_->setActionEnabled(hasLines && controller_.can(QStringLiteral("hold_invoice")));
+  gateByRights(complete_, controller_, {QStringLiteral("sell")},
+               hasLines && !controller_.completingSale());
+  gateByRights(cancel_, controller_, {QStringLiteral("cancel_invoice")}, hasLines);
+  gateByRights(hold_, controller_, {QStringLiteral("hold_invoice")}, hasLines);
   held_->setActionEnabled(!controller_.heldInvoices().isEmpty());
 }
 
@@ -303,8 +305,8 @@ class HeldTile : public QWidget {
     auto* label = new QLabel(invoice.label, this);
     label->setObjectName(QStringLiteral("heldLabel"));
     label->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800; color: #003B56;"));
-    auto* summary = new QLabel(QString::number(invoice.lines.size()) + pos_texts::heldLinesSuffix +
-                                   MoneyFormatter::money(invoice.total()),
+    auto* summary = new QLabel(countedText(invoice.lines.size(), counted_nouns::items) +
+                                   pos_texts::heldSummarySeparator + MoneyFormatter::money(invoice.total()),
                                this);
     summary->setObjectName(QStringLiteral("heldSummary"));
     summary->setStyleSheet(QStringLiteral("font-size: 12px; color: #667A78;"));
@@ -416,6 +418,8 @@ void HeldInvoicesDialog::refresh() {
     auto* tile = new HeldTile(
         invoice, canRestore, [this, at] { restoreAt(at); }, [this, at] { removeAt(at); },
         list_->parentWidget());
+    // A tile that cannot be brought back says which right that needs.
+    if (!canRestore) tile->setToolTip(missingRightTip(controller_, {QStringLiteral("sell")}));
     list_->insertWidget(at, tile);
   }
   tileCount_ = static_cast<int>(shown_.size());

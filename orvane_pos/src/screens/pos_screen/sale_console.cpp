@@ -26,6 +26,7 @@
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/sale_actions.h"
 #include "services/money_formatter.h"
+#include "screens/rights_gate.h"
 
 namespace {
 
@@ -210,8 +211,7 @@ QDialog* _showManualWeightDialog(QWidget* parent, AppController& controller) {
   layout->addWidget(label);
   auto* field = new QLineEdit(fixedDecimals(controller.scaleReading().weight, 3));
   field->setObjectName(QStringLiteral("manualWeightField"));
-  field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  field->setLayoutDirection(Qt::LeftToRight);
+  showAsFigureField(field);
   field->selectAll();
   label->setBuddy(field);
   layout->addWidget(field);
@@ -322,8 +322,9 @@ QString CartBarcodeSearch::refusalText() const {
 
 void CartBarcodeSearch::showBusy() {
   const bool allowed = controller_.can(QStringLiteral("scan_barcode"));
-  button_->setEnabled(allowed && !busy_);
+  gateByRights(button_, controller_, {QStringLiteral("scan_barcode")}, !busy_);
   field_->setReadOnly(!allowed);
+  field_->setToolTip(missingRightTip(controller_, {QStringLiteral("scan_barcode")}));
   button_->setIcon(busy_ ? posIcon(PosIcon::Hourglass, Qt::white, 16)
                          : posIcon(PosIcon::Plus, Qt::white, 16));
 }
@@ -540,14 +541,18 @@ void QuickSaleTableCartCard::paintEvent(QPaintEvent* event) {
                  option);
     }
     const QRect del = deleteRect(i);
-    // Without the right to sell the cross stays, faded (a press says why).
+    // Without the right to sell the cross stays, in the refused look (a press says why).
     p.save();
-    if (!canDelete) p.setOpacity(0.35);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(pos_colors::paleRed));
-    p.drawRoundedRect(del, 7, 7);
+    if (canDelete) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(pos_colors::paleRed));
+      p.drawRoundedRect(del, 7, 7);
+    } else {
+      paintRefusedOutline(p, QRectF(del), 7);
+    }
     p.drawPixmap(del.adjusted(4, 4, -4, -4),
-                 posIconPixmap(PosIcon::Close, QColor::fromRgba(meaning_colors::bad), 14,
+                 posIconPixmap(PosIcon::Close,
+                               canDelete ? QColor::fromRgba(meaning_colors::bad) : refusedInk(), 14,
                                devicePixelRatioF()));
     p.restore();
   }
@@ -591,7 +596,9 @@ bool QuickSaleTableCartCard::viewportEvent(QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     const int row = rowAt(help->pos());
     if (row >= 0 && deleteRect(row).contains(help->pos())) {
-      QToolTip::showText(help->globalPos(), pos_texts::deleteLine, viewport(), deleteRect(row));
+      const QString refusal = missingRightTip(controller_, {QStringLiteral("delete_invoice")});
+      QToolTip::showText(help->globalPos(), refusal.isEmpty() ? pos_texts::deleteLine : refusal,
+                         viewport(), deleteRect(row));
     } else {
       QToolTip::hideText();
     }

@@ -15,6 +15,7 @@
 #include "screens/pos_screen/price_list.h"
 #include "screens/pos_screen/quick_dialogs.h"
 #include "screens/pos_screen/quick_shortage_dialog.h"
+#include "screens/number_fields.h"
 #include "screens/shared_controls.h"
 
 void registerSellingDialogs() {
@@ -93,10 +94,7 @@ QLineEdit* SellingDialog::lineField(const QString& objectName, const QString& te
   auto* field = new QLineEdit(text, this);
   field->setObjectName(objectName);
   if (keys == FieldKeys::number) {
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    // Figures read left to right; they sit at the right edge like the captions above them.
-    field->setLayoutDirection(Qt::LeftToRight);
-    field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    showAsFigureField(field);
   } else if (keys == FieldKeys::phone) {
     field->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   } else {

@@ -16,6 +16,7 @@
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "screens/pos_screen/product_image.h"
+#include "screens/rights_gate.h"
 
 namespace {
 
@@ -226,12 +227,19 @@ void HeaderQuickButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const bool enabled = isEnabled();
+  const bool refused = lacksRight(this);
   QColor fill = outlined_ ? QColor(Qt::white) : rgb(meaning_colors::pageBackground);
   if (isDown()) fill = rgb(pos_colors::paleGreen);
-  p.setPen(QPen(outlined_ ? rgb(pos_colors::cardBorder) : rgb(pos_colors::paleBorder), 1));
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  const QColor ink = enabled ? rgb(meaning_colors::neutral) : withAlpha(meaning_colors::neutral, 0.43);
+  if (refused) {
+    paintRefusedOutline(p, QRectF(rect()), 12);
+  } else {
+    p.setPen(QPen(outlined_ ? rgb(pos_colors::cardBorder) : rgb(pos_colors::paleBorder), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  }
+  const QColor ink = refused  ? refusedInk()
+                     : enabled ? rgb(meaning_colors::neutral)
+                               : withAlpha(meaning_colors::neutral, 0.43);
   const qreal dpr = devicePixelRatioF();
   switch (fit_) {
     case Fit::wide: {
@@ -390,7 +398,8 @@ HeaderQuickButton* TopBar::addQuick(PosIcon icon, const QString& label, DialogHo
 void TopBar::updateQuickButtons() {
   for (const Quick& q : quick_) {
     const bool registered = q.hook == nullptr || bool(pos_hooks::hooks().*(q.hook));
-    q.button->setEnabled(registered && (q.right.isEmpty() || controller_.can(q.right)));
+    gateByRights(q.button, controller_, q.right.isEmpty() ? QStringList() : QStringList{q.right},
+                 registered);
   }
 }
 
