@@ -12,7 +12,8 @@ file(CREATE_LINK /usr/include/nlohmann ${_kvs_json_include}/nlohmann SYMBOLIC)
 add_library(kvs_json INTERFACE)
 target_include_directories(kvs_json SYSTEM INTERFACE ${_kvs_json_include})
 
-set(KVS_WINDOWS_LIBS ws2_32 iphlpapi gdi32 bcrypt)
+# comdlg32 and user32: the font dialog of kvscaleGetFontCharset.
+set(KVS_WINDOWS_LIBS ws2_32 iphlpapi gdi32 bcrypt comdlg32 user32)
 
 function(kvs_configure target)
   orvane_strict(${target})
