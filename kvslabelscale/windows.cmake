@@ -12,7 +12,8 @@ file(CREATE_LINK /usr/include/nlohmann ${_kvs_json_include}/nlohmann SYMBOLIC)
 add_library(kvs_json INTERFACE)
 target_include_directories(kvs_json SYSTEM INTERFACE ${_kvs_json_include})
 
-set(KVS_WINDOWS_LIBS ws2_32 iphlpapi gdi32 bcrypt)
+# comdlg32 and user32: the font dialog of kvscaleGetFontCharset.
+set(KVS_WINDOWS_LIBS ws2_32 iphlpapi gdi32 bcrypt comdlg32 user32)
 
 function(kvs_configure target)
   orvane_strict(${target})
@@ -92,6 +93,16 @@ target_include_directories(kvslabelscale_wine_tests PRIVATE src)
 target_link_libraries(kvslabelscale_wine_tests PRIVATE kvslabelscale kvs_json gtest gtest_main)
 target_link_options(kvslabelscale_wine_tests PRIVATE -static)
 
+# The Windows programs that open windows (the font dialog), run on an X display of their own.
+file(GLOB _kvs_wine_display_tests CONFIGURE_DEPENDS tests/windows/on_display/*.cpp)
+add_executable(kvslabelscale_wine_display_tests ${_kvs_wine_display_tests})
+orvane_strict(kvslabelscale_wine_display_tests)
+target_compile_definitions(kvslabelscale_wine_display_tests PRIVATE _WIN32_WINNT=0x0601 NOMINMAX
+                                                                    UNICODE _UNICODE)
+target_link_libraries(kvslabelscale_wine_display_tests PRIVATE kvslabelscale user32 gtest
+                                                               gtest_main)
+target_link_options(kvslabelscale_wine_display_tests PRIVATE -static)
+
 # Exports, calling convention and import table, read from the DLL file itself.
 string(REGEX REPLACE "g(cc|\\+\\+)-posix$" "objdump" KVS_OBJDUMP_NAME ${CMAKE_CXX_COMPILER})
 find_program(KVS_OBJDUMP NAMES ${KVS_OBJDUMP_NAME} REQUIRED)
@@ -131,9 +142,25 @@ if(KVS_SIM_SERVER)
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/compare_glyphs.py
             ${_kvs_linux_bin}/kvslabelscale_glyph_cells "DejaVu Sans" 16 em --
             ${_kvs_wine} $<TARGET_FILE:kvslabelscale_glyph_cells> "DejaVu Sans" 16 em)
-  set_tests_properties(windows_host_load windows_suite windows_glyph_cells windows_glyph_cells_em
-    PROPERTIES
+  # Wine draws windows only on an X server: the dialog's program runs on a display of its own.
+  # Wine's desktop process keeps the display of the session that started it, so the program
+  # waits for the prefix's Wine server to be gone first (and the display outlives its session).
+  find_program(KVS_WINESERVER NAMES wineserver PATHS /usr/lib/wine)
+  set(_kvs_wineserver)
+  if(KVS_WINESERVER)
+    set(_kvs_wineserver --wineserver ${KVS_WINESERVER})
+  endif()
+  add_test(NAME windows_font_dialog
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/on_display.py ${_kvs_wineserver} --
+            ${_kvs_wine} $<TARGET_FILE:kvslabelscale_wine_display_tests>)
+  set(_kvs_wine_tests windows_host_load windows_suite windows_glyph_cells windows_glyph_cells_em
+                      windows_font_dialog)
+  set_tests_properties(${_kvs_wine_tests} PROPERTIES
     TIMEOUT 900 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  # Each simulator run points the prefix's COM9 at its own serial line: one at a time.
-  set_tests_properties(windows_host_load windows_suite PROPERTIES RESOURCE_LOCK wine_com9)
+  # A Wine session that another test starts during the dialog's run would share its desktop:
+  # one Wine test at a time. Each simulator run also points the prefix's COM9 at its own serial
+  # line.
+  set_tests_properties(${_kvs_wine_tests} PROPERTIES RESOURCE_LOCK wine_session)
+  set_tests_properties(windows_host_load windows_suite PROPERTIES
+    RESOURCE_LOCK "wine_com9;wine_session")
 endif()

@@ -270,8 +270,13 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleCheckFirmwareVer(int32_t reserved, int32_t
  *   skipped. A character that cannot be drawn keeps its glyph slot blank. More than 631 rare
  *   characters give -1 (the index file addresses no more); the first 631 are written.
  * kvscaleLoadHZCode: codes beyond the table's 30,722 are ignored.
- * kvscaleGetFontCharset: there is no font dialog; it answers as a cancelled dialog (false, the
- *   charset untouched).
+ * kvscaleGetFontCharset: opens the system's font dialog (Windows), modal on the calling thread
+ *   and owned by that thread's active window when it has one, with the face fontName and the
+ *   character set in the low byte of *charset chosen. Confirmed: *charset becomes the chosen
+ *   character set (0..255), true. Cancelled, or the dialog could not be shown: *charset is
+ *   untouched, false. A null fontName or charset is false without a dialog. Call it from the
+ *   host's user-interface thread. Linux: there is no font dialog (it would need a desktop
+ *   toolkit, which the library does not load); the call answers as a cancelled dialog.
  * The downloads stop at a block the scale does not acknowledge or at kvscaleSetTransBreak;
  * kvscaleDownLoadIM returns 0 for an empty file and -2 for a missing one. */
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleLoadHZCode(KVS_BOOL isFull);

@@ -433,8 +433,12 @@ TEST_F(FontLibrary, CustomFontsAndTheCharsetDialog) {
   EXPECT_GT(InkBits(Read("8x16_b.fnt")), InkBits(Read("8x16.fnt")));  // bold is bolder
   EXPECT_EQ(g_progress.size(), 17u * 256);
 
+  // No font dialog on Linux: the answer of a cancelled one, the charset untouched.
   int32_t charset = 134;
   EXPECT_FALSE(kvscaleGetFontCharset("Noto Sans", &charset));
+  EXPECT_EQ(charset, 134);
+  EXPECT_FALSE(kvscaleGetFontCharset(nullptr, &charset));
+  EXPECT_FALSE(kvscaleGetFontCharset("Noto Sans", nullptr));
   EXPECT_EQ(charset, 134);
 }
 

@@ -10,6 +10,7 @@
 
 #include "ScaleComm.h"
 #include "platform/files.h"
+#include "platform/font_dialog.h"
 #include "kvslabelscale.h"
 #include "uCreateFont.h"
 #include "uGlobal.h"
@@ -158,10 +159,17 @@ KVS_EXPORT int32_t KVS_STDCALL kvscaleCreateFontLib(const char* json, TDataCallB
   });
 }
 
-// There is no font dialog in this library: the call answers as a dialog the user cancelled.
-KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleGetFontCharset(const char* /*fontName*/,
-                                                     int32_t* /*charset*/) {
-  return 0;
+// The platform's font dialog on the caller's thread (none on Linux: there the answer is a
+// cancel). Only a confirmed choice reaches the host's value.
+KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleGetFontCharset(const char* fontName, int32_t* charset) {
+  return Guarded(KVS_BOOL{0}, [&]() -> KVS_BOOL {
+    if (!fontName || !charset) return 0;
+    const auto chosen = platform::ChooseFontCharset(
+        FaceName(fontName), static_cast<uint8_t>(static_cast<uint32_t>(*charset) & 0xFF));
+    if (!chosen) return 0;
+    *charset = *chosen;
+    return 1;
+  });
 }
 
 KVS_EXPORT KVS_BOOL KVS_STDCALL kvscaleCreateCustomFont(const char* fontName,

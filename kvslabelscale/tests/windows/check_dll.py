@@ -8,7 +8,7 @@ import sys
 
 # Present on every Windows since XP/7; nothing from the compiler's runtime.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ws2_32.dll",
-               "iphlpapi.dll", "bcrypt.dll", "msvcrt.dll"}
+               "iphlpapi.dll", "bcrypt.dll", "msvcrt.dll", "comdlg32.dll"}
 
 
 def main(objdump, dll, deffile):
