@@ -38,10 +38,11 @@ class SaleActionsPanel : public QWidget {
 
 // "إتمام البيع": the total, cash or debt, the customer for a debt, and "تأكيد".
 //
-// "تأكيد" completes the sale, pressed, or by Enter or Space as in any dialog. A scanner sends a
-// code's characters and then Enter: characters followed by Enter are a code, never a
-// confirmation; the code closes the dialog without completing and then goes into the cart like
-// any scan. Only Enter with nothing typed since the dialog opened confirms.
+// "تأكيد" completes the sale when pressed, or from the keyboard as in any dialog: Enter presses
+// the focused "إلغاء", else "تأكيد"; Space presses the focused button. A scanner sends a code's
+// characters and then Enter: characters followed by Enter are a code, never a confirmation;
+// the code closes the dialog without completing and then goes into the cart like any scan. So
+// only Enter with nothing typed since the dialog opened confirms.
 class CompleteSaleDialog : public QDialog {
   Q_OBJECT
  public:
