@@ -220,6 +220,11 @@ class AppDatabase {
   // Inserts or replaces the key; none stores null.
   void upsertSetting(const QString& key, const std::optional<QString>& value,
                      const QString& type = QStringLiteral("string"));
+  // Removes the key's row (nothing when there is none).
+  void deleteSetting(const QString& key);
+  // Removes every row whose key begins with the prefix, as written (no pattern characters);
+  // returns how many went.
+  int deleteSettingsWithPrefix(const QString& prefix);
   void updateSettings(const AppSettings& settings);
   AppSettings loadSettings();
   QMap<QString, bool> featureFlags();
