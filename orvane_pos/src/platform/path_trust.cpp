@@ -19,7 +19,9 @@ namespace {
 // The kernel's own limit on links followed in one path.
 constexpr int kMaxLinks = 40;
 
-QString shown(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString shown(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 // A folder's or file's owner may change it: only root and this process's own account may own
 // what is run.
@@ -108,7 +110,9 @@ std::optional<QString> pathOpenToOthers(const QString& path) {
     }
     if (link) {
       if (++links > kMaxLinks) {
-        return QStringLiteral("%1: more than %2 links on the path").arg(shown(entry)).arg(kMaxLinks);
+        return QStringLiteral("%1: more than %2 links on the path")
+            .arg(shown(entry))
+            .arg(kMaxLinks);
       }
       const std::optional<std::string> target = readLink(entry, st.st_size);
       if (!target) return systemReason(entry, errno);
