@@ -119,7 +119,7 @@ std::optional<QString> pathOpenToOthers(const QString& path) {
       if (target->empty()) return QStringLiteral("the link %1 is empty").arg(shown(entry));
       // The target is walked as written: from the root, or from the folder holding the link.
       if ((*target)[0] == '/') {
-        folder = "/";
+        folder.assign(1, '/');  // not = "/": GCC's optimiser warns (wrongly) about that copy
         if (::lstat(folder.c_str(), &folderStat) != 0) return systemReason(folder, errno);
       }
       pushFront(pending, *target);
