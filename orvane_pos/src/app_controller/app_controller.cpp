@@ -226,6 +226,7 @@ void AppController::initialize() {
     database_.updateDefaultAdminName(owner.isEmpty() ? settings_.marketName : owner);
   }
   _reloadSetupRights();
+  _forgetTypedNameThrottles();
   featureFlags_ = database_.featureFlags();
   barcodeScaleSettings_ = database_.loadBarcodeScaleSettings();
   _ensureKalvorDllScaleSettings();
@@ -264,17 +265,11 @@ void AppController::_onScaleReading(const ScaleReading& reading) {
   Q_EMIT scaleReadingChanged();
 }
 
-bool AppController::_labelScaleAddressSet() {
-  // The address has a default for the settings panel to show; only a stored one was chosen
-  // by someone (the scale step of the wizard or the scale link panel).
-  const QString unset = QStringLiteral("\u0001unset");
-  return database_.setting(QStringLiteral("barcode_scale_ip"), unset) != unset;
-}
-
 void AppController::_startConfiguredScale() {
+  // The stored link, else the one the label-scale settings give, stored or at their defaults.
   if (activeScaleSettings_) {
     _startScale(activeScaleSettings_);
-  } else if (_labelScaleAddressSet()) {
+  } else {
     _startScale(_scaleConnectionFromBarcode(barcodeScaleSettings_));
   }
 }
@@ -293,8 +288,10 @@ void AppController::_startScale(const std::optional<ScaleConnectionSettings>& li
 }
 
 void AppController::_ensureKalvorDllScaleSettings() {
-  // The bridge would be pointed at the default address when nobody chose one.
-  if (!_labelScaleAddressSet() || !scaleService_->kalvorBridgeAvailable()) return;
+  // At every start, also before the first-run setup and with the label scale at its default
+  // address: the link is only stored here, and nothing is opened before setup has finished
+  // (_startScale).
+  if (!scaleService_->kalvorBridgeAvailable()) return;
   const QString ip = ScaleService::normalizeKalvorIp(barcodeScaleSettings_.ip);
   ScaleConnectionSettings link = _bridgeLink(ip);
   const qint64 id = database_.replaceScaleSettings(link);
@@ -406,16 +403,40 @@ void AppController::_loadStaleSideData() const {
   _readOnFirstUse([this] {
     customers_ = database_.customers();
     todayReport_ = database_.reportToday();
-    recentSales_ = database_.recentSales();
+    recentSales_ = _maySeeSales() ? database_.recentSales() : QList<QVariantMap>{};
     lowStockRows_ = database_.lowStockRows();
   });
+}
+
+bool AppController::_maySeeSales() const {
+  // The sales list is shown by the sales and reports modules only.
+  return can(QStringLiteral("view_basic_reports")) ||
+         can(QStringLiteral("view_advanced_reports"));
+}
+
+void AppController::_clearGatedLists() {
+  auditRows_.clear();
+  managedUsers_.clear();
+  roles_.clear();
+  permissions_.clear();
+  dailyShortages_.clear();
+  recentSales_.clear();
+  // Read again, under the rights of whoever uses them next.
+  _markSideDataStale();
+}
+
+void AppController::_reloadModuleLists() {
+  if (activeModule_ == QStringLiteral("home")) return;
+  refreshSideData(activeModule_ == QStringLiteral("settings") ||
+                      activeModule_ == QStringLiteral("reports"),
+                  activeModule_ == QStringLiteral("purchases"));
 }
 
 void AppController::_refreshSideData(bool includeAdmin, bool includeShortages) {
   sideDataStale_ = false;
   customers_ = database_.customers();
   todayReport_ = database_.reportToday();
-  recentSales_ = database_.recentSales();
+  recentSales_ = _maySeeSales() ? database_.recentSales() : QList<QVariantMap>{};
   lowStockRows_ = database_.lowStockRows();
   if (includeAdmin) {
     // The audit trail and the users list are loaded only for a session that may see them.
@@ -433,7 +454,11 @@ void AppController::_refreshSideData(bool includeAdmin, bool includeShortages) {
       managedUsers_.clear();
     }
   }
-  if (includeShortages) dailyShortages_ = database_.dailyShortages(shortageSearch_);
+  if (includeShortages) {
+    dailyShortages_ = can(QStringLiteral("daily_shortages.view"))
+                          ? database_.dailyShortages(shortageSearch_)
+                          : QList<DailyShortage>{};
+  }
   notifyListeners();
 }
 
@@ -477,7 +502,8 @@ ActionResult AppController::setCategory(qint64 categoryId) {
 ActionResult AppController::setShortageSearch(const QString& text) {
   shortageSearch_ = text;
   return _guard([&] {
-    dailyShortages_ = database_.dailyShortages(text);
+    dailyShortages_ = can(QStringLiteral("daily_shortages.view")) ? database_.dailyShortages(text)
+                                                                   : QList<DailyShortage>{};
     notifyListeners();
   });
 }

@@ -228,8 +228,10 @@ class AppController : public QObject {
   // True when an active manager or super_admin has the password. A success approves the one
   // price change that follows (named with that manager in its audit row). After
   // kAttemptsBeforeWait wrong passwords in a row the check refuses every password, right ones
-  // included, for a wait that grows with each lock; counted per signed-in user, each refusal
-  // audited. Sign-in is limited the same way per login name.
+  // included, for a wait that grows with each lock; counted per signed-in user. The start of
+  // each wait is audited once, with the count of wrong passwords; refusals within it are not.
+  // Sign-in is limited the same way per login, with one count shared by every name that is no
+  // login.
   bool verifyManagerPassword(const QString& password);
   // The price list is unlocked once for all its rows: while it holds the approval, each of
   // its changes is approved by the manager who unlocked it. Releasing ends the approval.
@@ -342,23 +344,47 @@ class AppController : public QObject {
 
   // Wrong passwords in a row and the wait they earned.
   struct AttemptThrottle {
+    // Wrong passwords since the last wait began.
     int failures = 0;
     int locks = 0;
     platform::TimePoint until{};
   };
+  // The length of the wait that the lock-th lock earns (locks from 1): 30 s, doubled with each
+  // lock, at most 16 minutes.
+  static int _waitSeconds(int locks);
+  static constexpr int kLongestWaitDoublings = 5;
   // Seconds left to wait, or 0 when an attempt may be checked.
   static qint64 _secondsLeft(const AttemptThrottle& t);
+  // Wrong passwords since the count began (the last right password).
+  static int _wrongAttempts(const AttemptThrottle& t);
   // Counts a wrong password; true when it starts a wait.
   static bool _countFailure(AttemptThrottle& t);
-  // The count of one login name ("sign_in:" + name) or of one asker at the manager check
-  // ("manager:" + id). It is kept in the store, so that closing and reopening the program
-  // does not give a guesser a fresh count.
+  // Cuts a wait that ends further ahead than its own length from now (the clock was put
+  // back since it was set) to now plus that length; true when it was cut.
+  static bool _boundWait(AttemptThrottle& t);
+  // The sign-in count of a login ("login:" + its id), or the one count shared by every name
+  // that is no login ("login:other").
+  static QString _signInThrottleKey(std::optional<qint64> loginId);
+  // The count of a sign-in key or of one asker at the manager check ("manager:" + id). It is
+  // kept in the store (app_settings "password_wait." + key), so that closing and reopening the
+  // program does not give a guesser a fresh count; its wait is bounded on every look.
   AttemptThrottle& _throttle(const QString& key) const;
+  void _storeThrottle(const QString& key, const AttemptThrottle& t) const;
   void _keepThrottle(const QString& key);
+  // Forgets the count and deletes its row.
   void _forgetThrottle(const QString& key);
-  // The manager whose password approves the next price change, when the caller says it asked
-  // for one; spent by the change once stored, unless the price list holds it.
-  std::optional<qint64> _priceApproval(bool approved) const;
+  // Deletes the counts older releases kept under every name typed at sign-in.
+  void _forgetTypedNameThrottles();
+  // Whether the session may see the sales list (the sales or the reports module).
+  bool _maySeeSales() const;
+  // Empties every list that a right gates (audit rows, users, roles, permissions, daily
+  // shortages, recent sales) and marks the side data for a new read: the user changed.
+  void _clearGatedLists();
+  // Reloads the lists of the shown module, after a sign-in.
+  void _reloadModuleLists();
+  // The manager whose password approves this price change, when the caller says it asked for
+  // one; taking it spends it, whatever becomes of the change, unless the price list holds it.
+  std::optional<qint64> _priceApproval(bool approved);
   // Runs body; turns what it throws into a result and reports unexpected errors.
   ActionResult _guard(const std::function<void()>& body);
   ActionResult _failure(const QString& errorText, bool refused);
@@ -383,10 +409,9 @@ class AppController : public QObject {
   void _ensureKalvorDllScaleSettings();
   // Starts the scale service on a link; does nothing before the first-run setup is complete.
   void _startScale(const std::optional<ScaleConnectionSettings>& link);
-  // The stored link, else the one derived from label-scale settings someone stored; none
-  // starts nothing.
+  // The stored link, else the one derived from the label-scale settings (stored or their
+  // defaults).
   void _startConfiguredScale();
-  bool _labelScaleAddressSet();
   void _holdCurrentInvoice();
   ActionResult _addProduct(const Product& product, std::optional<double> forcedQuantity,
                            std::optional<double> forcedPrice);

@@ -1,6 +1,9 @@
 // AppController: the current invoice, held invoices, sign-in and sale completion.
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QUuid>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -172,8 +175,14 @@ double AppController::_storedPurchasePrice(const Product& product) {
   return stored ? stored->purchasePrice : product.purchasePrice;
 }
 
-std::optional<qint64> AppController::_priceApproval(bool approved) const {
-  return approved ? priceApprover_ : std::nullopt;
+std::optional<qint64> AppController::_priceApproval(bool approved) {
+  if (!approved || !priceApprover_) return std::nullopt;
+  const std::optional<qint64> approver = priceApprover_;
+  // One password, one change: the approval is spent by the first change it is used for,
+  // whether that change is stored or refused. Only the price list keeps it for its rows while
+  // it is open.
+  if (!holdPriceApproval_) priceApprover_.reset();
+  return approver;
 }
 
 void AppController::holdPriceApproval(bool hold) {
@@ -239,9 +248,6 @@ bool AppController::_storeProductPrices(const Product& product, double purchaseP
   const ActionResult r = _guard([&] {
     database_.updateProductPrices(product.id, reason, _actingUser(), purchasePrice, salePrice,
                                   approver);
-    // One password, one change: the approval is spent once a change is stored (a refused
-    // price may be corrected). Only the price list keeps it for its rows while it is open.
-    if (approver && !holdPriceApproval_) priceApprover_.reset();
     for (CartLine& l : cart_) {
       if (l.product.id == product.id) l.unitPrice = salePrice;
     }
@@ -398,87 +404,141 @@ bool AppController::login(const QString& username, const QString& password) {
   return signIn(username, password).ok;
 }
 
+int AppController::_waitSeconds(int locks) {
+  // 30 s, then twice as long for each lock that follows, up to 16 minutes.
+  return kFirstWaitSeconds << std::clamp(locks - 1, 0, kLongestWaitDoublings);
+}
+
 qint64 AppController::_secondsLeft(const AttemptThrottle& t) {
   const auto left = t.until - platform::clock().now();
   if (left <= std::chrono::seconds(0)) return 0;
   return std::chrono::ceil<std::chrono::seconds>(left).count();
 }
 
+int AppController::_wrongAttempts(const AttemptThrottle& t) {
+  // Each wait began after kAttemptsBeforeWait wrong passwords; the count starts afresh only
+  // with the right one.
+  return t.failures + t.locks * kAttemptsBeforeWait;
+}
+
 bool AppController::_countFailure(AttemptThrottle& t) {
   if (++t.failures < kAttemptsBeforeWait) return false;
-  // 30 s, then twice as long for each lock that follows, up to 16 minutes.
-  const int doublings = std::min(t.locks, 5);
-  t.until = platform::clock().now() + std::chrono::seconds(kFirstWaitSeconds << doublings);
-  t.failures = 0;
   ++t.locks;
+  t.until = platform::clock().now() + std::chrono::seconds(_waitSeconds(t.locks));
+  t.failures = 0;
+  return true;
+}
+
+bool AppController::_boundWait(AttemptThrottle& t) {
+  // A wait ends at most its own length from now: an end further ahead was set against a clock
+  // that has since been put back, and would otherwise last as long as the jump.
+  const platform::TimePoint now = platform::clock().now();
+  const auto length = std::chrono::seconds(t.locks > 0 ? _waitSeconds(t.locks) : 0);
+  if (t.until <= now + length) return false;
+  t.until = now + length;
   return true;
 }
 
 namespace {
+
 const QString kThrottleSettingPrefix = QStringLiteral("password_wait.");
+// Older releases kept a count under every name typed at sign-in.
+const QString kTypedNameThrottlePrefix = QStringLiteral("password_wait.sign_in:");
+
+// A typed login name as the audit row of a wait names it; a stranger's text is cut short.
+constexpr int kAuditedNameLength = 64;
+
+QString waitAuditValue(const QString& username, int wrongAttempts, qint64 waitSeconds) {
+  QJsonObject value;
+  if (!username.isNull()) {
+    value.insert(QStringLiteral("username"), username.left(kAuditedNameLength));
+  }
+  value.insert(QStringLiteral("wrong_attempts"), wrongAttempts);
+  value.insert(QStringLiteral("wait_seconds"), waitSeconds);
+  return QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact));
+}
+
 }  // namespace
+
+QString AppController::_signInThrottleKey(std::optional<qint64> loginId) {
+  return loginId ? QStringLiteral("login:") + QString::number(*loginId)
+                 : QStringLiteral("login:other");
+}
+
+void AppController::_storeThrottle(const QString& key, const AttemptThrottle& t) const {
+  const qint64 until =
+      std::chrono::duration_cast<std::chrono::seconds>(t.until.time_since_epoch()).count();
+  database_.upsertSetting(kThrottleSettingPrefix + key,
+                          QString::number(t.failures) + QLatin1Char(',') +
+                              QString::number(t.locks) + QLatin1Char(',') +
+                              QString::number(until),
+                          QStringLiteral("string"));
+}
 
 AppController::AttemptThrottle& AppController::_throttle(const QString& key) const {
   auto found = throttles_.find(key);
-  if (found != throttles_.end()) return *found;
-  AttemptThrottle t;
-  // "failures,locks,until (seconds since the epoch)"; anything else counts as no count.
-  try {
-    const QStringList parts =
-        database_.setting(kThrottleSettingPrefix + key, QString()).split(QLatin1Char(','));
-    bool ok[3] = {false, false, false};
-    if (parts.size() == 3) {
-      const int failures = parts[0].toInt(&ok[0]);
-      const int locks = parts[1].toInt(&ok[1]);
-      const qint64 until = parts[2].toLongLong(&ok[2]);
-      if (ok[0] && ok[1] && ok[2] && failures >= 0 && locks >= 0 && until >= 0) {
-        t.failures = failures;
-        t.locks = locks;
-        t.until = platform::TimePoint(std::chrono::seconds(until));
+  if (found == throttles_.end()) {
+    AttemptThrottle t;
+    // "failures,locks,until (seconds since the epoch)"; anything else counts as no count.
+    try {
+      const QStringList parts =
+          database_.setting(kThrottleSettingPrefix + key, QString()).split(QLatin1Char(','));
+      bool ok[3] = {false, false, false};
+      if (parts.size() == 3) {
+        const int failures = parts[0].toInt(&ok[0]);
+        const int locks = parts[1].toInt(&ok[1]);
+        const qint64 until = parts[2].toLongLong(&ok[2]);
+        if (ok[0] && ok[1] && ok[2] && failures >= 0 && locks >= 0 && until >= 0) {
+          t.failures = failures;
+          t.locks = locks;
+          t.until = platform::TimePoint(std::chrono::seconds(until));
+        }
       }
+    } catch (const std::exception&) {
+      // An unreadable store starts from no count; the password check itself still runs.
     }
-  } catch (const std::exception&) {
-    // An unreadable store starts from no count; the password check itself still runs.
+    found = throttles_.insert(key, t);
   }
-  return *throttles_.insert(key, t);
+  if (_boundWait(*found)) {
+    try {
+      _storeThrottle(key, *found);
+    } catch (const std::exception&) {
+      // The cut wait holds for this run; the next start cuts the stored end again.
+    }
+  }
+  return *found;
 }
 
 void AppController::_keepThrottle(const QString& key) {
   const AttemptThrottle& t = _throttle(key);
-  const qint64 until =
-      std::chrono::duration_cast<std::chrono::seconds>(t.until.time_since_epoch()).count();
-  _guard([&] {
-    database_.upsertSetting(kThrottleSettingPrefix + key,
-                            QString::number(t.failures) + QLatin1Char(',') +
-                                QString::number(t.locks) + QLatin1Char(',') +
-                                QString::number(until),
-                            QStringLiteral("string"));
-  });
+  _guard([&] { _storeThrottle(key, t); });
 }
 
 void AppController::_forgetThrottle(const QString& key) {
-  const AttemptThrottle& t = _throttle(key);
-  const bool stored = t.failures > 0 || t.locks > 0;
   throttles_.remove(key);
-  if (stored) {
-    _guard([&] {
-      database_.upsertSetting(kThrottleSettingPrefix + key, std::nullopt,
-                              QStringLiteral("string"));
-    });
-  }
+  // The row goes with the count: nothing of a login's wrong passwords stays once the right
+  // one is given.
+  _guard([&] { database_.deleteSetting(kThrottleSettingPrefix + key); });
+}
+
+void AppController::_forgetTypedNameThrottles() {
+  database_.deleteSettingsWithPrefix(kTypedNameThrottlePrefix);
 }
 
 ActionResult AppController::signIn(const QString& username, const QString& password) {
   const QString name = username.trimmed();
   const bool counted = !name.isEmpty() && !password.trimmed().isEmpty();
-  const QString throttleKey = QStringLiteral("sign_in:") + name;
+  // Wrong passwords are counted per login; every name that is no login shares one count, so
+  // that what a stranger types leaves no row of its own.
+  std::optional<qint64> loginId;
+  QString throttleKey;
   if (counted) {
+    const ActionResult looked = _guard([&] { loginId = database_.userIdByUsername(name); });
+    if (!looked) return looked;
+    throttleKey = _signInThrottleKey(loginId);
     if (const qint64 left = _secondsLeft(_throttle(throttleKey))) {
+      // Refused within the wait without a row: the wait's start was recorded once.
       const QString text = texts::waitAfterWrongPasswords(left);
-      _guard([&] {
-        database_.audit(database_.userIdByUsername(name), QStringLiteral("user_login_refused"),
-                        QStringLiteral("user"), name, text);
-      });
       _message(text);
       return _failure(text, true);
     }
@@ -488,13 +548,16 @@ ActionResult AppController::signIn(const QString& username, const QString& passw
   if (!r) return r;
   if (!user) {
     if (counted) {
-      const bool locked = _countFailure(_throttle(throttleKey));
+      AttemptThrottle& t = _throttle(throttleKey);
+      const bool locked = _countFailure(t);
+      const int wrongAttempts = _wrongAttempts(t);
       _keepThrottle(throttleKey);
       if (locked) {
         _guard([&] {
-          database_.audit(database_.userIdByUsername(name), QStringLiteral("user_login_locked"),
-                          QStringLiteral("user"), name,
-                          QString::number(_secondsLeft(_throttle(throttleKey))));
+          database_.audit(loginId, QStringLiteral("user_login_locked"), QStringLiteral("user"),
+                          loginId ? QString::number(*loginId) : QString(),
+                          waitAuditValue(name, wrongAttempts,
+                                         _secondsLeft(_throttle(throttleKey))));
         });
       }
     }
@@ -502,12 +565,14 @@ ActionResult AppController::signIn(const QString& username, const QString& passw
     return _failure(texts::kLoginFailed, true);
   }
   if (counted) _forgetThrottle(throttleKey);
+  const bool sameUser = session_ && session_->id == user->id;
   session_ = user;
   loggedIn_ = true;
   priceApprover_.reset();
   holdPriceApproval_ = false;
+  if (!sameUser) _clearGatedLists();
   _leaveClosedModule();
-  if (activeModule_ == QStringLiteral("settings")) refreshSideData(true, false);
+  _reloadModuleLists();
   notifyListeners();
   return {};
 }
@@ -519,6 +584,8 @@ void AppController::logout() {
   holdPriceApproval_ = false;
   cart_.clear();
   activeModule_ = QStringLiteral("home");
+  // Nothing that the user who left could see stays in memory for whoever signs in next.
+  _clearGatedLists();
   _message(texts::kLoggedOut);
 }
 
@@ -531,12 +598,9 @@ ActionResult AppController::checkManagerPassword(const QString& password) {
   const QString askerId = QString::number(asker);
   const QString throttleKey = QStringLiteral("manager:") + askerId;
   if (const qint64 left = _secondsLeft(_throttle(throttleKey))) {
-    // Within the wait even the right password is refused: guessing gains nothing.
+    // Within the wait even the right password is refused: guessing gains nothing. No row: the
+    // wait's start was recorded once.
     const QString text = texts::waitAfterWrongPasswords(left);
-    _guard([&] {
-      database_.audit(asker, QStringLiteral("manager_password_refused"), QStringLiteral("user"),
-                      askerId, text);
-    });
     _message(text);
     return _failure(text, true);
   }
@@ -544,12 +608,16 @@ ActionResult AppController::checkManagerPassword(const QString& password) {
   const ActionResult read = _guard([&] { manager = database_.verifyPassword(password); });
   if (!read) return read;
   if (!manager) {
-    const bool locked = _countFailure(_throttle(throttleKey));
+    AttemptThrottle& t = _throttle(throttleKey);
+    const bool locked = _countFailure(t);
+    const int wrongAttempts = _wrongAttempts(t);
     _keepThrottle(throttleKey);
     if (locked) {
       _guard([&] {
         database_.audit(asker, QStringLiteral("manager_password_locked"), QStringLiteral("user"),
-                        askerId, QString::number(_secondsLeft(_throttle(throttleKey))));
+                        askerId,
+                        waitAuditValue(QString(), wrongAttempts,
+                                       _secondsLeft(_throttle(throttleKey))));
       });
     }
     return _failure(QString(), true);  // the unlock dialog says the password is wrong

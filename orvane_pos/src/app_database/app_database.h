@@ -224,6 +224,11 @@ class AppDatabase {
                      const QString& type = QStringLiteral("string"));
   // Several text settings in one transaction: all of them are stored, or none.
   void upsertSettings(const QList<QPair<QString, QString>>& values);
+  // Removes the key's row (nothing when there is none).
+  void deleteSetting(const QString& key);
+  // Removes every row whose key begins with the prefix, as written (no pattern characters);
+  // returns how many went.
+  int deleteSettingsWithPrefix(const QString& prefix);
   void updateSettings(const AppSettings& settings);
   AppSettings loadSettings();
   QMap<QString, bool> featureFlags();

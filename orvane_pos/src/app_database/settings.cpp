@@ -45,6 +45,18 @@ void AppDatabase::upsertSettings(const QList<QPair<QString, QString>>& values) {
   tx.commit();
 }
 
+void AppDatabase::deleteSetting(const QString& key) {
+  _execute("DELETE FROM app_settings WHERE key = ?", {key});
+}
+
+int AppDatabase::deleteSettingsWithPrefix(const QString& prefix) {
+  if (prefix.isEmpty()) return 0;
+  // substr, not LIKE: "_" and "%" in a key are characters, not patterns. SQLite counts a
+  // text's length in characters.
+  return _execute("DELETE FROM app_settings WHERE substr(key, 1, ?) = ?",
+                  {static_cast<qint64>(prefix.toUcs4().size()), prefix});
+}
+
 void AppDatabase::updateSettings(const AppSettings& s) {
   // One unit: a failure half-way must not leave a mix of old and new settings.
   store_write::WriteTransaction tx(db());

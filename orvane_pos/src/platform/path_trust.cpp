@@ -19,7 +19,9 @@ namespace {
 // The kernel's own limit on links followed in one path.
 constexpr int kMaxLinks = 40;
 
-QString shown(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString shown(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 // A folder's or file's owner may change it: only root and this process's own account may own
 // what is run.
@@ -108,14 +110,16 @@ std::optional<QString> pathOpenToOthers(const QString& path) {
     }
     if (link) {
       if (++links > kMaxLinks) {
-        return QStringLiteral("%1: more than %2 links on the path").arg(shown(entry)).arg(kMaxLinks);
+        return QStringLiteral("%1: more than %2 links on the path")
+            .arg(shown(entry))
+            .arg(kMaxLinks);
       }
       const std::optional<std::string> target = readLink(entry, st.st_size);
       if (!target) return systemReason(entry, errno);
       if (target->empty()) return QStringLiteral("the link %1 is empty").arg(shown(entry));
       // The target is walked as written: from the root, or from the folder holding the link.
       if ((*target)[0] == '/') {
-        folder = "/";
+        folder.assign(1, '/');  // not = "/": GCC's optimiser warns (wrongly) about that copy
         if (::lstat(folder.c_str(), &folderStat) != 0) return systemReason(folder, errno);
       }
       pushFront(pending, *target);

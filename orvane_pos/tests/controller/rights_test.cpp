@@ -296,11 +296,12 @@ TEST_F(Rights, WrongManagerPasswordsEarnAWaitThatRefusesEvenTheRightOne) {
   }
   EXPECT_EQ(count("audit_logs", "action = 'manager_password_locked'"), 1);
   EXPECT_EQ(auditUser("manager_password_locked"), cashier);
-  // The sixth try, right or not, is refused within the wait, and each refusal is audited.
+  // The sixth try, right or not, is refused within the wait; the wait's start was audited,
+  // the refusals within it are not.
   EXPECT_FALSE(c.verifyManagerPassword("boss-pw"));
   EXPECT_FALSE(c.verifyManagerPassword("boss-pw"));
-  EXPECT_EQ(count("audit_logs", "action = 'manager_password_refused'"), 2);
-  EXPECT_EQ(auditUser("manager_password_refused"), cashier);
+  EXPECT_EQ(count("audit_logs", "action = 'manager_password_refused'"), 0);
+  EXPECT_EQ(count("audit_logs", "action = 'manager_password_locked'"), 1);
   EXPECT_FALSE(c.managerPasswordWaitText().isEmpty());
   EXPECT_FALSE(c.updateProductPrices(true, anyUnitProduct(), 900, 1600));
 
@@ -329,8 +330,8 @@ TEST_F(Rights, WrongSignInsWaitPerLoginName) {
   EXPECT_TRUE(locked.refused);
   EXPECT_FALSE(c.loggedIn());
   EXPECT_EQ(count("audit_logs", "action = 'user_login_locked'"), 1);
-  EXPECT_EQ(count("audit_logs", "action = 'user_login_refused'"), 1);
-  EXPECT_EQ(auditUser("user_login_refused"), 1);
+  EXPECT_EQ(auditUser("user_login_locked"), 1);
+  EXPECT_EQ(count("audit_logs", "action = 'user_login_refused'"), 0);
   // Another login name is not held back.
   insertUser("till", "till-pw", "cashier");
   EXPECT_TRUE(c.login("till", "till-pw"));
@@ -355,7 +356,7 @@ TEST_F(Rights, ACountAndAWaitOutliveARestartOfTheProgram) {
   EXPECT_FALSE(c->login("admin", "0000"));
   c = restart();
   EXPECT_FALSE(c->login("admin", kAdminPin));
-  EXPECT_EQ(count("audit_logs", "action = 'user_login_refused'"), 1);
+  EXPECT_EQ(count("audit_logs", "action = 'user_login_locked'"), 1);
 
   // The same at the manager check of one signed-in user.
   ASSERT_TRUE(c->login("till", "till-pw"));
@@ -371,6 +372,7 @@ TEST_F(Rights, ACountAndAWaitOutliveARestartOfTheProgram) {
   c->logout();
   EXPECT_TRUE(c->login("admin", kAdminPin));
   EXPECT_EQ(count("app_settings", "key LIKE 'password_wait.%' AND value IS NOT NULL"), 0);
+  EXPECT_EQ(count("app_settings", "key LIKE 'password_wait.%'"), 0);  // no empty rows left
 }
 
 TEST_F(Rights, ATakeOverThroughTheUsersSectionIsRefused) {
@@ -417,15 +419,18 @@ TEST_F(Rights, NothingIsDialledBeforeSetupIsFinished) {
   EXPECT_TRUE(waitFor([&] { return scale.hasPendingConnections(); }));
 }
 
-TEST_F(Rights, AFreshInstallationWithNoScaleSetDialsNothing) {
-  // Setup finished but no link and no label-scale address ever stored: the default address
-  // of the label scale is not tried.
+TEST_F(Rights, AfterSetupWithNoLinkStoredTheLabelScaleSettingsAreDialled) {
+  // Setup finished, no link stored: the link derived from the label-scale settings is opened,
+  // here the test shop's scale on this computer.
+  QTcpServer scale;
+  ASSERT_TRUE(scale.listen(QHostAddress::LocalHost));
+  BarcodeScaleSettings label = db().loadBarcodeScaleSettings();
+  label.networkPort = QString::number(scale.serverPort());
+  db().saveBarcodeScaleSettings(label);
   AppController& c = makeController();
   c.initialize();
-  processEvents(100);
   EXPECT_FALSE(c.activeScaleSettings());
-  EXPECT_TRUE(c.scaleService().current().activePort.isEmpty());
-  EXPECT_FALSE(c.scaleReading().linkUp);
+  EXPECT_TRUE(waitFor([&] { return scale.hasPendingConnections(); }));
 }
 
 }  // namespace

@@ -191,6 +191,11 @@ TEST(OnDemandLibraries, AreNotInTheProgramWhenItHasPaintedItsFirstFace) {
     ScopedEnv xdg("XDG_DATA_HOME", (tmp.path() + "/data").toUtf8());
     AppDatabase store;
     store.open();
+    // The shop's label scale is on this computer, where nothing answers.
+    BarcodeScaleSettings label = store.loadBarcodeScaleSettings();
+    label.ip = QStringLiteral("127.0.0.1");
+    label.networkPort = QStringLiteral("9");
+    store.saveBarcodeScaleSettings(label);
     store.upsertSetting("setup_completed", "true", "bool");
   }
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -78,7 +78,8 @@ TEST_F(PathTrust, WalksThePathAsWritten) {
       EXPECT_TRUE(why->startsWith(c.reason)) << why->toStdString();
     }
   }
-  EXPECT_TRUE(platform::pathOpenToOthers(path("a/loop1"))->endsWith("more than 40 links on the path"));
+  EXPECT_TRUE(
+      platform::pathOpenToOthers(path("a/loop1"))->endsWith("more than 40 links on the path"));
 
   // A relative path is taken from the current folder.
   const QString here = QDir::currentPath();

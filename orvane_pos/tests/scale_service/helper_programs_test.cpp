@@ -181,9 +181,10 @@ class CapturedWarnings {
  public:
   CapturedWarnings() {
     lines().clear();
-    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-      if (type == QtWarningMsg) lines().append(m);
-    });
+    previous_ =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+          if (type == QtWarningMsg) lines().append(m);
+        });
   }
   ~CapturedWarnings() { qInstallMessageHandler(previous_); }
   static QStringList& lines() {
@@ -379,7 +380,8 @@ TEST(KalvorHelper, ABridgeInTheWorkingFolderRunsOnlyWhenNoOtherAccountCouldHaveP
       EXPECT_TRUE(available);
       EXPECT_EQ(chosen, planted);
       EXPECT_FALSE(writableByOthers(planted));
-      EXPECT_TRUE(CapturedWarnings::lines().isEmpty()) << CapturedWarnings::lines().join("\n").toStdString();
+      EXPECT_TRUE(CapturedWarnings::lines().isEmpty())
+          << CapturedWarnings::lines().join("\n").toStdString();
       continue;
     }
     EXPECT_FALSE(available);

@@ -212,11 +212,26 @@ TEST_F(UsersSection, TheLastUserManagerCannotBeDeactivatedOrDemoted) {
   EXPECT_EQ(count("users", "username = 'admin' AND is_active = 1"), 1);
   EXPECT_TRUE(controller().can(QStringLiteral("manage_users")));
 
-  // With a second manager the administrator may step down.
+  // With a second manager this guard lets the administrator go, but he is the only super
+  // administrator: the dialog stays with that sentence.
   dialog->reject();
   ASSERT_TRUE(controller().saveUser(std::nullopt, true, "Deputy", "5",
                                     {"manage_users", "manage_roles"}, roleId("cashier"),
                                     "deputy"));
+  settle();
+  dialog = editDialog(section, 0);
+  ASSERT_NE(dialog, nullptr);
+  dialog->activeSwitch()->click();
+  dialog->saveButton()->click();
+  settle();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->messageLabel()->text(), store_texts::kLastSuperAdmin);
+  EXPECT_EQ(count("users", "username = 'admin' AND is_active = 1"), 1);
+
+  // With a second super administrator he may step down.
+  dialog->reject();
+  ASSERT_TRUE(controller().saveUser(std::nullopt, true, "Owner", "6", {}, roleId("super_admin"),
+                                    "owner"));
   settle();
   dialog = editDialog(section, 0);
   ASSERT_NE(dialog, nullptr);

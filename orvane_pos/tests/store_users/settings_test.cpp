@@ -26,6 +26,23 @@ TEST_F(SettingsTest, SettingGivesTheFallbackOnlyForMissingOrNullValues) {
   EXPECT_EQ(db().setting("k_text"), "w");
 }
 
+TEST_F(SettingsTest, RowsGoByKeyOrByAPrefixTakenAsWritten) {
+  for (const char* key : {"pw.sign_in:a", "pw.sign_in:b%", "pw.sign_inX", "pw.signXin:c",
+                          "pw.sign_in", "other"}) {
+    db().upsertSetting(key, QStringLiteral("1"));
+  }
+  db().upsertSetting("pw.sign_in:null", std::nullopt);
+  // "_" and "%" are characters of the prefix, not patterns.
+  EXPECT_EQ(db().deleteSettingsWithPrefix("pw.sign_in:"), 3);
+  EXPECT_EQ(count("app_settings", "key LIKE 'pw.%'"), 3);
+  EXPECT_EQ(db().deleteSettingsWithPrefix(QString()), 0);
+  db().deleteSetting("pw.sign_inX");
+  db().deleteSetting("no such key");
+  EXPECT_EQ(count("app_settings", "key = 'pw.sign_inX'"), 0);
+  EXPECT_EQ(count("app_settings", "key LIKE 'pw.%'"), 2);
+  EXPECT_EQ(db().setting("other"), "1");
+}
+
 TEST_F(SettingsTest, LoadSettingsFallsBackPerKeyRule) {
   db()._execute("DELETE FROM app_settings");
   AppSettings missing = db().loadSettings();
