@@ -120,12 +120,24 @@ void BM_PacedFrameLastByteToPublishedReading(benchmark::State& state) {
   Pty pty;
   ScaleService service(benchOptions());
   int published = 0;
+  double lastPublishedWeight = 0;
   std::chrono::steady_clock::time_point publishedAt;
-  QObject::connect(&service, &ScaleService::readingPublished, &service, [&](const ScaleReading&) {
-    ++published;
-    publishedAt = std::chrono::steady_clock::now();
-  });
+  QObject::connect(&service, &ScaleService::readingPublished, &service,
+                   [&](const ScaleReading& reading) {
+                     ++published;
+                     lastPublishedWeight = reading.weight;
+                     publishedAt = std::chrono::steady_clock::now();
+                   });
   if (!openPtyLink(state, pty, service)) return;
+  // A scale that ends its frames, as this one does, has shown it once before the frames that
+  // are timed: until a link has seen a frame end, a pause (a writer thread held up on a loaded
+  // machine) would end a frame too.
+  pty.write("ST,GS,+  0.500kg\r\n");
+  // Its reading, not one of the link's opening, is the last one published.
+  if (!runUntil([&] { return lastPublishedWeight > 0; }, 2000)) {
+    state.SkipWithError("no reading published");
+    return;
+  }
   std::vector<double> latencies;
   int early = 0;
   int grams = 1000;
