@@ -88,8 +88,21 @@ double TypedNumbers::read(const QString& text, NumberKind kind, const QString& c
   return 0;
 }
 
-void showAsFigureField(QLineEdit* field) {
-  field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+namespace {
+
+void figuresLeftToRightAtTheRight(QLineEdit* field) {
   field->setLayoutDirection(Qt::LeftToRight);
   field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
+}  // namespace
+
+void showAsFigureField(QLineEdit* field) {
+  field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  figuresLeftToRightAtTheRight(field);
+}
+
+void showAsPhoneField(QLineEdit* field) {
+  field->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+  figuresLeftToRightAtTheRight(field);
 }

@@ -73,3 +73,7 @@ class TypedNumbers {
 // would lay it out), standing at the right edge like the captions of the right-to-left forms, and
 // a keyboard of figures where there is one. Only the display changes: the text is as typed.
 void showAsFigureField(QLineEdit* field);
+
+// The same for a phone number's field, with a keyboard of dialable characters: its groups keep
+// their order ("0770 123 4567", never "4567 123 0770").
+void showAsPhoneField(QLineEdit* field);

@@ -50,6 +50,7 @@ TEST_F(ScreensTest, ControlsFollowTheSessionsRights) {
   click(grid->viewport(), grid->tileRect(0).center());
   settle();
   EXPECT_TRUE(controller().cart().isEmpty());
+  EXPECT_EQ(grid->viewport()->toolTip(), QStringLiteral(u"يتطلب صلاحية «البيع»"));
 
   // The administrator gets them back.
   controller().logout();
@@ -58,6 +59,7 @@ TEST_F(ScreensTest, ControlsFollowTheSessionsRights) {
   EXPECT_TRUE(search->addButton()->isEnabled());
   EXPECT_FALSE(search->field()->isReadOnly());
   EXPECT_FALSE(lacksRight(search->addButton()));
+  EXPECT_TRUE(grid->viewport()->toolTip().isEmpty());
   EXPECT_TRUE(search->field()->toolTip().isEmpty());
   // Disabled only for want of lines in the cart: the ordinary dimmed look and its own tooltip.
   EXPECT_FALSE(actions->cancelButton()->isEnabled());

@@ -106,6 +106,19 @@ TEST_F(DialogsTest, TypedFiguresReadLeftToRightWithTheirSignInFrontAtTheRightEdg
     EXPECT_LT(beforeSign, afterDigit);
     EXPECT_GT(double(afterDigit) / field->width(), 0.8);
   }
+  // A phone's groups keep their order: the first group stands left of the last.
+  for (const char* name : {"customerPhoneField", "shortagePhoneField"}) {
+    SCOPED_TRACE(name);
+    QLineEdit* field = nullptr;
+    for (const QPointer<QDialog>& d : dialogs) {
+      if (field == nullptr && d) field = d->findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("0770 123 4567"));
+    settle();
+    EXPECT_LT(cursorX(field, 1), cursorX(field, 12));
+    EXPECT_GT(double(cursorX(field, 13)) / field->width(), 0.8);
+  }
   for (const QPointer<QDialog>& d : dialogs) {
     if (d) d->reject();
   }

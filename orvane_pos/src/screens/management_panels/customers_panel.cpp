@@ -197,6 +197,7 @@ CustomerDialog::CustomerDialog(AppController& controller, QWidget* parent)
   setObjectName(QStringLiteral("customerDialog"));
   name_ = addField(panel_texts::name, QString(), false, QStringLiteral("customerNameField"));
   phone_ = addField(panel_texts::phone, QString(), false, QStringLiteral("customerPhoneField"));
+  showAsPhoneField(phone_);
   address_ = addField(panel_texts::address, QString(), false, QStringLiteral("customerAddressField"));
   limit_ = addField(panel_texts::debtLimit, QStringLiteral("0"), true, QStringLiteral("debtLimitField"));
   setSaveAction([this, &controller] {

@@ -270,7 +270,7 @@ ShortageRecordDialog::ShortageRecordDialog(AppController& controller,
   shopper_->setObjectName(QStringLiteral("shopperName"));
   phone_ = new QLineEdit(record ? record->phone : QString());
   phone_->setObjectName(QStringLiteral("shopperPhone"));
-  phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+  showAsPhoneField(phone_);
   statusMenu_ = new PanelMenu;
   statusMenu_->setObjectName(QStringLiteral("recordStatus"));
   for (ShortageStatus s : allShortageStatuses) {

@@ -19,6 +19,7 @@
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/product_image.h"
 #include "services/money_formatter.h"
+#include "screens/rights_gate.h"
 
 namespace {
 
@@ -179,6 +180,8 @@ void ProductGrid::refresh() {
     }
   }
   canSell_ = canSell;
+  // Without the right to sell a tile adds nothing: the tiles say which right that needs.
+  viewport()->setToolTip(canSell ? QString() : missingRightTip(controller_, {QStringLiteral("sell")}));
   products_ = products;
   if (pressed_ >= products_.size()) pressed_ = -1;
   hovered_ = -1;
@@ -290,9 +293,14 @@ void ProductGrid::paintStudioTile(QPainter& p, const QRect& r, int index, bool h
   const QRectF chip = priceChipRect(index);
   const QRectF add = rtl ? QRectF(chip.right() + 6, chip.top(), box.right() - 8 - chip.right() - 6, 26)
                          : QRectF(box.left() + 8, chip.top(), chip.left() - 6 - box.left() - 8, 26);
-  p.setBrush(rgb(meaning_colors::good));
-  p.drawRoundedRect(add, 8, 8);
-  p.setPen(Qt::white);
+  if (canSell_) {
+    p.setBrush(rgb(meaning_colors::good));
+    p.drawRoundedRect(add, 8, 8);
+    p.setPen(Qt::white);
+  } else {
+    paintRefusedOutline(p, add, 8);
+    p.setPen(refusedInk());
+  }
   p.setFont(appFont(12, 800));
   p.drawText(add, Qt::AlignCenter, pos_texts::add);
   p.save();

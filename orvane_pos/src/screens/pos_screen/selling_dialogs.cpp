@@ -96,7 +96,7 @@ QLineEdit* SellingDialog::lineField(const QString& objectName, const QString& te
   if (keys == FieldKeys::number) {
     showAsFigureField(field);
   } else if (keys == FieldKeys::phone) {
-    field->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    showAsPhoneField(field);
   } else {
     alignFieldWithRow(field);
   }
