@@ -1,11 +1,13 @@
 #include "on_screen.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QWheelEvent>
 
 ::testing::AssertionResult shownWhole(const QWidget* owner, const QRect& rect, const QWidget* area) {
   if (owner == nullptr || area == nullptr) return ::testing::AssertionFailure() << "no widget";
@@ -84,5 +86,16 @@ void scrollIntoView(QWidget* w) {
       }
     }
     target = scroll;
+  }
+}
+
+void turnWheel(QWidget* over, int angle) {
+  const QPointF global = over->mapToGlobal(QRectF(over->rect()).center());
+  for (QWidget* to = over; to != nullptr; to = to->isWindow() ? nullptr : to->parentWidget()) {
+    QWheelEvent wheel(to->mapFromGlobal(global), global, QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheel.ignore();
+    QApplication::sendEvent(to, &wheel);
+    if (wheel.isAccepted()) return;
   }
 }

@@ -23,3 +23,7 @@ class QTableView;
 void scrollIntoView(QWidget* widget);
 // How many rows of the given height (and gap) the scrolling view shows at once.
 int rowsInView(const QAbstractScrollArea* view, int rowHeight, int gap = 0);
+// Turns the mouse wheel over the middle of the widget by the angle (in eighths of a degree; 120
+// is one notch, negative is down): the widget and then its parents get the turn, until one takes
+// it, as a real wheel's turn is delivered.
+void turnWheel(QWidget* over, int angle);
