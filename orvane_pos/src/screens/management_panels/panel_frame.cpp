@@ -498,8 +498,10 @@ MetricRow::MetricRow(QWidget* parent) : QWidget(parent) {
   scroll_->viewport()->setAutoFillBackground(false);
   useThinScrollBars(scroll_);
   strip_ = new QWidget;
-  strip_->setAutoFillBackground(false);
   scroll_->setWidget(strip_);
+  // The panel's card shows between the cards (and beside a short last line): setWidget() made
+  // the strip fill itself with the page colour.
+  strip_->setAutoFillBackground(false);
   // The row scrolls a whole card at a time, so that its edge never cuts a card: a figure cut at
   // its first digit ("-69,000" shown as "9,000") reads as another, believable amount.
   QScrollBar* bar = scroll_->horizontalScrollBar();
