@@ -1,9 +1,14 @@
 #include "on_screen.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -98,4 +103,61 @@ void turnWheel(QWidget* over, int angle) {
     QApplication::sendEvent(to, &wheel);
     if (wheel.isAccepted()) return;
   }
+}
+
+namespace {
+
+bool isControl(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) != nullptr || qobject_cast<const QLineEdit*>(w) != nullptr ||
+         qobject_cast<const QComboBox*>(w) != nullptr || qobject_cast<const QLabel*>(w) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
+         qobject_cast<const QAbstractScrollArea*>(w) != nullptr;
+}
+
+void lowestControl(const QWidget* w, const QWidget* content, int* bottom, const QWidget** which) {
+  bool inner = false;
+  for (const QObject* o : w->children()) {
+    const auto* child = qobject_cast<const QWidget*>(o);
+    if (child == nullptr || child->isWindow() || !child->isVisibleTo(content)) continue;
+    inner = true;
+    if (isControl(child)) {
+      const int b = child->mapTo(content, QPoint(0, child->height())).y();
+      if (b > *bottom) {
+        *bottom = b;
+        *which = child;
+      }
+    } else {
+      lowestControl(child, content, bottom, which);
+    }
+  }
+  if (!inner && w != content) {
+    const int b = w->mapTo(content, QPoint(0, w->height())).y();
+    if (b > *bottom) {
+      *bottom = b;
+      *which = w;
+    }
+  }
+}
+
+}  // namespace
+
+int lastControlBottom(const QScrollArea* area) {
+  int bottom = 0;
+  const QWidget* which = nullptr;
+  if (area->widget() != nullptr) lowestControl(area->widget(), area->widget(), &bottom, &which);
+  return bottom;
+}
+
+::testing::AssertionResult endsBelowItsLastControl(const QScrollArea* area, int margin) {
+  const QWidget* content = area->widget();
+  if (content == nullptr) return ::testing::AssertionFailure() << "no content";
+  int bottom = 0;
+  const QWidget* which = nullptr;
+  lowestControl(content, content, &bottom, &which);
+  if (content->height() >= bottom + margin) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << area->objectName().toStdString() << " in " << (area->parentWidget() ? area->parentWidget()->metaObject()->className() : "")
+         << ": content ends at " << content->height() << ", its last control ("
+         << (which ? which->metaObject()->className() : "") << " "
+         << (which ? which->objectName().toStdString() : "") << ") at " << bottom << ", margin wanted " << margin;
 }
