@@ -24,7 +24,7 @@ class OrvaneApp : public QMainWindow {
   static constexpr QSize kDefaultSize{1280, 800};
   // The least size at which every face stays usable: the sale column beside a panel wide
   // enough for its actions and figures, and every button of the rail in sight.
-  static constexpr QSize kLeastSize{1000, 640};
+  static constexpr QSize kLeastSize{1024, 640};
   // What a window manager's frame adds (title bar above, borders around) while the platform
   // does not know it yet (an X11 window before it is first mapped): on the large side, so that
   // a window placed by it keeps its title bar on the screen.

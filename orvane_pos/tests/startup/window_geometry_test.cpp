@@ -89,21 +89,23 @@ TEST(WindowGeometry, TheSizeItWasClosedAtIsTheSizeItOpensAt) {
   ScopedEnv appdata("APPDATA", dir.path().toLocal8Bit());
   {
     OrvaneApp window;
-    window.resize(1000, 640);
+    window.resize(1100, 700);
     window.close();
   }
   QSettings stored(OrvaneApp::geometryFile(), QSettings::IniFormat);
-  EXPECT_EQ(stored.value(QStringLiteral("window/size")).toSize(), QSize(1000, 640));
+  EXPECT_EQ(stored.value(QStringLiteral("window/size")).toSize(), QSize(1100, 700));
   EXPECT_FALSE(stored.value(QStringLiteral("window/maximized")).toBool());
-  // Opened again on a screen where that size fits, it takes it; where it does not, it is
-  // maximised within the screen.
+  // Opened again on a screen where that size and the frame fit, it takes it; where they do not,
+  // it is maximised within the screen.
   OrvaneApp again;
   again.showOnScreen();
   const QRect available = again.screen()->availableGeometry();
-  if (available.width() >= 1000 && available.height() >= 640) {
+  const QSize room = available.marginsRemoved(again.frameMargins()).size();
+  if (room.width() >= 1100 && room.height() >= 700) {
     EXPECT_FALSE(again.isMaximized());
-    EXPECT_EQ(again.size(), QSize(1000, 640));
+    EXPECT_EQ(again.size(), QSize(1100, 700));
   } else {
+    EXPECT_TRUE(again.isMaximized());
     EXPECT_TRUE(available.contains(again.normalGeometry()));
   }
   again.close();
