@@ -32,6 +32,7 @@ OrvaneApp::OrvaneApp(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Orvane Lumo"));
   setLayoutDirection(Qt::RightToLeft);
   setLocale(QLocale(QLocale::Arabic));
+  setMinimumSize(kLeastSize);
   resize(kDefaultSize);
   auto* placeholder = new QLabel(QStringLiteral("Orvane Lumo"));
   placeholder->setObjectName(QStringLiteral("homePlaceholder"));
@@ -46,46 +47,86 @@ QString OrvaneApp::geometryFile() {
 }
 
 OrvaneApp::Placement OrvaneApp::placeIn(const QSize& wanted, const QRect& available,
-                                        bool wasMaximized) {
+                                        const QMargins& frame, bool wasMaximized) {
   Placement p;
   QSize size = wanted.isValid() && !wanted.isEmpty() ? wanted : kDefaultSize;
-  // A window larger than the screen would hide its edges (the sale buttons) until maximised.
-  p.maximized = wasMaximized || size.width() > available.width() || size.height() > available.height();
-  size = size.boundedTo(available.size());
-  p.geometry = QRect(QPoint(0, 0), size);
-  p.geometry.moveCenter(available.center());
+  size = size.expandedTo(kLeastSize);
+  // The window's own room is what the frame leaves of the available area. A window whose frame
+  // reaches past that area hides its title bar (and the close button) or its edges (the sale
+  // buttons) until maximised: it opens maximised.
+  const QSize room = available.marginsRemoved(frame).size();
+  p.maximized = wasMaximized || size.width() > room.width() || size.height() > room.height();
+  size = size.boundedTo(room);
+  const QSize outer = size.grownBy(frame);
+  p.frame = QRect(available.left() + (available.width() - outer.width()) / 2,
+                  available.top() + (available.height() - outer.height()) / 2, outer.width(),
+                  outer.height());
+  p.geometry = p.frame.marginsRemoved(frame);
   return p;
 }
 
-OrvaneApp::Placement OrvaneApp::plannedPlacement(QRect* available) const {
+QMargins OrvaneApp::frameMargins() {
+  if (windowFlags() & Qt::FramelessWindowHint) return {};
+  winId();
+  const QMargins known = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  return known.isNull() ? kFrameEstimate : known;
+}
+
+OrvaneApp::Placement OrvaneApp::plannedPlacement(QRect* available) {
   QScreen* where = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
   QSettings stored(geometryFile(), QSettings::IniFormat);
   const QSize wanted = stored.value(QStringLiteral("window/size"), kDefaultSize).toSize();
   const bool wasMaximized = stored.value(QStringLiteral("window/maximized"), false).toBool();
   *available = where != nullptr ? where->availableGeometry() : QRect(QPoint(0, 0), kDefaultSize);
-  return placeIn(wanted, *available, wasMaximized);
+  const QMargins frame = frameMargins();
+  // On a screen smaller than that, the window may shrink to the screen rather than hide its
+  // edges beyond it.
+  setMinimumSize(kLeastSize.boundedTo(available->marginsRemoved(frame).size()));
+  return placeIn(wanted, *available, frame, wasMaximized);
 }
 
 QSize OrvaneApp::plannedViewSize() {
   QRect available;
   const Placement p = plannedPlacement(&available);
   if (!p.maximized) return p.geometry.size();
-  // A maximised window's frame takes its share of the available area; the platform knows it
-  // once the native window exists.
-  winId();
-  const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
-  return available.marginsRemoved(frame).size();
+  // A maximised window's frame takes its share of the available area.
+  return available.marginsRemoved(frameMargins()).size();
 }
 
 void OrvaneApp::showOnScreen() {
   QRect available;
   const Placement p = plannedPlacement(&available);
+  // Placed by the frame as far as it is known; once shown, checkPlacement() has the real one.
   setGeometry(p.geometry);
+  placementPending_ = !p.maximized;
+  if (placementPending_) windowHandle()->installEventFilter(this);
   if (p.maximized) {
     showMaximized();
   } else {
     show();
   }
+}
+
+bool OrvaneApp::eventFilter(QObject* watched, QEvent* event) {
+  if (placementPending_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+      windowHandle()->isExposed()) {
+    placementPending_ = false;
+    windowHandle()->removeEventFilter(this);
+    checkPlacement();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void OrvaneApp::checkPlacement() {
+  if (isMaximized() || isFullScreen() || screen() == nullptr) return;
+  const QRect available = screen()->availableGeometry();
+  if (available.contains(frameGeometry())) return;
+  const Placement p = placeIn(size(), available, frameMargins(), false);
+  if (p.maximized) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+    return;
+  }
+  move(p.frame.topLeft());
 }
 
 void OrvaneApp::rememberGeometry() const {

@@ -1,5 +1,8 @@
 // On a 1366 x 768 counter screen each panel keeps in sight what it is for: its header actions,
-// its figures on one row, and its list with every column and at least eight rows.
+// its figures (on one row, two for the reports), and its list with every column and at least
+// eight rows.
+#include <QApplication>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -84,20 +87,74 @@ TEST_F(PanelsFitTest, SalesPanelShowsItsFourCardsAndEveryColumnOfEightRows) {
   EXPECT_GE(rowsInView(table, 38), 8);
 }
 
-TEST_F(PanelsFitTest, ReportsPanelKeepsSevenCardsOnOneRowAndTheSalesColumnsWhole) {
+// On the common counter screens every one of the seven figures is in sight, on a second line
+// where one is too short, and the recent sales and the audit list under them keep at least eight
+// rows each.
+TEST_F(PanelsFitTest, ReportsPanelShowsAllSevenFiguresAndEightRowsOfEachList) {
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    window_->resize(size);
+    settle();
+    ReportsPanel* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(shownWhole(panel, window_.get()));
+    for (QWidget* action : panel->headerActions()) EXPECT_TRUE(shownWhole(action, panel));
+    EXPECT_FALSE(panel->metrics()->scrolls());
+    ASSERT_EQ(panel->metrics()->cards().size(), 7);
+    for (const MetricCard* card : panel->metrics()->cards()) {
+      EXPECT_TRUE(shownWhole(card, panel)) << card->title().toStdString();
+      EXPECT_GE(card->width(), MetricCard::kMinWidth) << card->title().toStdString();
+      EXPECT_EQ(card->shownTitle(), card->title());
+      EXPECT_FALSE(card->shownValue().contains(QChar(0x2026))) << card->shownValue().toStdString();
+    }
+    QTableView* table = panel->salesTable()->view();
+    EXPECT_TRUE(shownWhole(table, panel));
+    EXPECT_TRUE(allColumnsInView(table));
+    EXPECT_GE(rowsInView(table, 38), 8);
+    EXPECT_TRUE(shownWhole(panel->auditList(), panel));
+    EXPECT_GE(rowsInView(panel->auditList()->list(), panel->auditList()->list()->sizeHintForRow(0)), 8);
+    EXPECT_GE(panel->auditList()->width(), 150);
+  }
+}
+
+// Where the figures must scroll sideways (a 1024 x 768 screen), the mouse wheel turned over
+// them brings on the next card, whole, and back.
+TEST_F(PanelsFitTest, At1024TheWheelScrollsTheReportsFiguresACardAtATime) {
+  window_->resize(1024, 768);
+  settle();
   ReportsPanel* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
   ASSERT_NE(panel, nullptr);
-  EXPECT_TRUE(shownWhole(panel, window_.get()));
-  for (QWidget* action : panel->headerActions()) EXPECT_TRUE(shownWhole(action, panel));
-  // Seven cards do not fit beside each other here: the row scrolls sideways, one row high.
-  EXPECT_TRUE(oneRowInSight(panel->metrics(), panel));
-  QTableView* table = panel->salesTable()->view();
-  EXPECT_TRUE(shownWhole(table, panel));
-  EXPECT_TRUE(allColumnsInView(table));
-  EXPECT_GE(rowsInView(table, 38), 8);
-  EXPECT_TRUE(shownWhole(panel->auditList(), panel));
-  // The times of the sales take one line each, which leaves the audit list its least width.
-  EXPECT_GE(panel->auditList()->width(), 150);
+  MetricRow* row = panel->metrics();
+  ASSERT_TRUE(row->scrolls());
+  const QList<MetricCard*> cards = row->cards();
+  ASSERT_TRUE(shownWhole(cards.first(), panel));
+  ASSERT_FALSE(shownWhole(cards.last(), panel));
+  const auto turn = [](QWidget* over, int angle) {
+    turnWheel(over, angle);
+    settle();
+  };
+  // Down, a notch at a time, until the last card is in sight; each notch moves one card.
+  int notches = 0;
+  while (!shownWhole(cards.last(), panel) && notches < cards.size()) {
+    QWidget* over = nullptr;
+    for (MetricCard* card : cards) {
+      if (shownWhole(card, panel)) over = card;
+    }
+    ASSERT_NE(over, nullptr);
+    turn(over, -120);
+    ++notches;
+  }
+  EXPECT_TRUE(shownWhole(cards.last(), panel));
+  EXPECT_TRUE(noCardCut(row, panel, 2));
+  EXPECT_GT(notches, 0);
+  EXPECT_LT(notches, cards.size());
+  // Half a notch does nothing yet; the other half moves one card back.
+  turn(cards.last(), 60);
+  EXPECT_TRUE(shownWhole(cards.last(), panel));
+  turn(cards.last(), 60);
+  EXPECT_TRUE(noCardCut(row, panel, 2));
+  for (int i = 0; i < cards.size(); ++i) turn(row->findChild<QScrollArea*>()->viewport(), 120);
+  EXPECT_TRUE(shownWhole(cards.first(), panel));
 }
 
 TEST_F(PanelsFitTest, ExpensesInventoryAndCustomersShowTheirActionsCardsAndLists) {
@@ -125,7 +182,7 @@ TEST_F(PanelsFitTest, ExpensesInventoryAndCustomersShowTheirActionsCardsAndLists
 }
 
 // On the common smaller screens no card of a figure row is cut, whatever the panel: at 1366 x 768
-// and 1280 x 800 the sales panel's four cards and the reports panel's net profit are in sight; at
+// and 1280 x 800 the sales panel's four cards and the reports panel's seven are in sight; at
 // 1024 x 768 the row shows fewer cards, each whole, and scrolls to the others.
 TEST_F(PanelsFitTest, FigureRowsNeverCutACardOnSmallerScreens) {
   ASSERT_TRUE(controller().addExpense(QStringLiteral("إيجار"), QString(), 170000).ok);
@@ -133,7 +190,7 @@ TEST_F(PanelsFitTest, FigureRowsNeverCutACardOnSmallerScreens) {
     QSize screen;
     int salesCards;
     int reportsCards;
-  } sizes[] = {{{1366, 768}, 4, 5}, {{1280, 800}, 4, 5}, {{1024, 768}, 2, 2}};
+  } sizes[] = {{{1366, 768}, 4, 7}, {{1280, 800}, 4, 7}, {{1024, 768}, 2, 2}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(size.screen.width());
     window_->resize(size.screen);

@@ -179,4 +179,27 @@ TEST_F(PanelsTest, MetricCardsCutLongTextsAndKeepOneRowOnANarrowPanel) {
     }
     EXPECT_EQ(inSight, (500 + 12) / (MetricCard::kMinWidth + 12)) << "scrolled to " << value;
   }
+
+  // A row allowed two lines wraps where one is too narrow, the lines as even as can be and the
+  // cards lower, and scrolls only when two lines are too narrow as well.
+  row.setMostLines(2);
+  settle();
+  EXPECT_FALSE(row.scrolls());
+  EXPECT_EQ(row.lines(), 2);
+  EXPECT_EQ(row.height(), 2 * MetricCard::kLineHeight + 12);
+  for (int i = 0; i < row.cards().size(); ++i) {
+    const MetricCard* c = row.cards()[i];
+    EXPECT_EQ(c->geometry().top(), i < 2 ? 0 : MetricCard::kLineHeight + 12);
+    EXPECT_EQ(c->width(), MetricCard::kWidth);
+    EXPECT_EQ(c->height(), MetricCard::kLineHeight);
+  }
+  row.resize(800, row.height());
+  settle();
+  EXPECT_EQ(row.lines(), 1);
+  EXPECT_EQ(row.height(), MetricCard::kHeight);
+  row.resize(200, row.height());
+  settle();
+  EXPECT_EQ(row.lines(), 1);
+  EXPECT_TRUE(row.scrolls());
+  EXPECT_EQ(card->height(), MetricCard::kHeight);
 }

@@ -4,8 +4,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QScrollArea>
 #include <QScrollBar>
 
+#include "on_screen.h"
 #include "screens/pos_screen/login_screen.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/product_boards.h"
@@ -193,4 +195,31 @@ TEST(TopBarRules, InitialOfTheUserName) {
   EXPECT_EQ(TopBar::_initialFor(QStringLiteral("")), QStringLiteral("M"));
   EXPECT_EQ(TopBar::_initialFor(QStringLiteral("   ")), QStringLiteral("M"));
   EXPECT_EQ(TopBar::_initialFor(QStringLiteral(u" علي")), QStringLiteral(u"ع"));
+}
+
+// At the least window size every rail button, "خروج" and the settings included, is whole in
+// the rail's visible area, without scrolling; the window is never made smaller than that. With
+// room to spare the buttons keep their full height.
+TEST_F(ScreensTest, EveryRailButtonIsInSightAtTheLeastWindowSize) {
+  makeController();
+  PosScreen& s = showScreen();
+  NavigationRail* rail = s.navigationRail();
+  for (const QSize size : {OrvaneApp::kLeastSize, QSize(1100, 680), QSize(1366, 768)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window_->resize(size);
+    settle();
+    ASSERT_EQ(window_->size(), size);
+    ASSERT_EQ(rail->buttons().size(), 10);
+    for (NavButton* b : rail->buttons()) {
+      EXPECT_TRUE(shownWhole(b, rail)) << b->key().toStdString();
+      EXPECT_GE(b->height(), NavButton::kLeastHeight) << b->key().toStdString();
+    }
+    EXPECT_EQ(rail->scrollArea()->verticalScrollBar()->maximum(), 0);
+  }
+  window_->resize(1366, 900);
+  settle();
+  for (NavButton* b : rail->buttons()) EXPECT_EQ(b->height(), NavButton::kHeight);
+  window_->resize(800, 500);
+  settle();
+  EXPECT_EQ(window_->size(), OrvaneApp::kLeastSize);
 }

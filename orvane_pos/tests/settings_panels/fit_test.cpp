@@ -3,6 +3,7 @@
 // the user dialog fits the screen with its role menu and its switch.
 #include <QComboBox>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 
 #include "on_screen.h"
@@ -188,4 +189,57 @@ TEST_F(SettingsFitTest, TheRoleAndPrinterMenusAreTheSharedDropDownsWithTheirChev
   EXPECT_FALSE(QRectF(button->mapTo(program->refreshPrintersButton()->parentWidget(), chevron.topLeft().toPoint()),
                       chevron.size())
                    .intersects(refresh));
+}
+
+// Every scrolling column of the settings panel and of the user dialog ends below its last
+// control with a margin: scrolled to the end, the last field, button or permission chip is
+// whole and clear of the edge, at each of the shops' screen sizes.
+TEST_F(SettingsFitTest, EveryScrollingColumnEndsBelowItsLastControl) {
+  const auto columns = [](QWidget* in) {
+    QList<QScrollArea*> found;
+    for (QScrollArea* area : in->findChildren<QScrollArea*>()) {
+      // Columns only: the rows that scroll sideways end with their last card or button.
+      if (area->isVisible() && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+          area->widget() != nullptr) {
+        found << area;
+      }
+    }
+    return found;
+  };
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(1024, 768)}) {
+    window_->resize(size);
+    settle();
+    SettingsPanel* panel = openSettings();
+    ASSERT_NE(panel, nullptr);
+    std::optional<ManagedUser> admin;
+    for (const ManagedUser& u : controller().managedUsers()) {
+      if (u.username == QStringLiteral("admin")) admin = u;
+    }
+    ASSERT_TRUE(admin.has_value());
+    for (const QString& key : SettingsPanel::sectionKeys()) {
+      panel->selectSection(key);
+      settle();
+      SCOPED_TRACE(key.toStdString() + " at " + std::to_string(size.width()));
+      const QList<QScrollArea*> areas = columns(panel);
+      EXPECT_FALSE(areas.isEmpty());
+      for (QScrollArea* area : areas) {
+        EXPECT_TRUE(endsBelowItsLastControl(area, 12));
+      }
+    }
+    for (const std::optional<ManagedUser>& user : {std::optional<ManagedUser>(), admin}) {
+      SCOPED_TRACE(std::string(user ? "edit" : "new") + " user at " + std::to_string(size.width()));
+      UserDialog* dialog = _showUserDialog(window_.get(), controller(), user);
+      settle();
+      const QList<QScrollArea*> areas = columns(dialog);
+      ASSERT_EQ(areas.size(), 1);
+      EXPECT_TRUE(endsBelowItsLastControl(areas.first(), 12));
+      // Scrolled to the end, the last permission chip is whole in the dialog.
+      QScrollArea* area = areas.first();
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      settle();
+      EXPECT_TRUE(shownWhole(dialog->findChildren<QPushButton*>(QStringLiteral("permissionChip")).last(), dialog));
+      dialog->reject();
+      settle();
+    }
+  }
 }

@@ -1,11 +1,18 @@
 #include "on_screen.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QWheelEvent>
 
 ::testing::AssertionResult shownWhole(const QWidget* owner, const QRect& rect, const QWidget* area) {
   if (owner == nullptr || area == nullptr) return ::testing::AssertionFailure() << "no widget";
@@ -85,4 +92,72 @@ void scrollIntoView(QWidget* w) {
     }
     target = scroll;
   }
+}
+
+void turnWheel(QWidget* over, int angle) {
+  const QPointF global = over->mapToGlobal(QRectF(over->rect()).center());
+  for (QWidget* to = over; to != nullptr; to = to->isWindow() ? nullptr : to->parentWidget()) {
+    QWheelEvent wheel(to->mapFromGlobal(global), global, QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheel.ignore();
+    QApplication::sendEvent(to, &wheel);
+    if (wheel.isAccepted()) return;
+  }
+}
+
+namespace {
+
+bool isControl(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) != nullptr || qobject_cast<const QLineEdit*>(w) != nullptr ||
+         qobject_cast<const QComboBox*>(w) != nullptr || qobject_cast<const QLabel*>(w) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
+         qobject_cast<const QAbstractScrollArea*>(w) != nullptr;
+}
+
+void lowestControl(const QWidget* w, const QWidget* content, int* bottom, const QWidget** which) {
+  bool inner = false;
+  for (const QObject* o : w->children()) {
+    const auto* child = qobject_cast<const QWidget*>(o);
+    if (child == nullptr || child->isWindow() || !child->isVisibleTo(content)) continue;
+    inner = true;
+    if (isControl(child)) {
+      const int b = child->mapTo(content, QPoint(0, child->height())).y();
+      if (b > *bottom) {
+        *bottom = b;
+        *which = child;
+      }
+    } else {
+      lowestControl(child, content, bottom, which);
+    }
+  }
+  if (!inner && w != content) {
+    const int b = w->mapTo(content, QPoint(0, w->height())).y();
+    if (b > *bottom) {
+      *bottom = b;
+      *which = w;
+    }
+  }
+}
+
+}  // namespace
+
+int lastControlBottom(const QScrollArea* area) {
+  int bottom = 0;
+  const QWidget* which = nullptr;
+  if (area->widget() != nullptr) lowestControl(area->widget(), area->widget(), &bottom, &which);
+  return bottom;
+}
+
+::testing::AssertionResult endsBelowItsLastControl(const QScrollArea* area, int margin) {
+  const QWidget* content = area->widget();
+  if (content == nullptr) return ::testing::AssertionFailure() << "no content";
+  int bottom = 0;
+  const QWidget* which = nullptr;
+  lowestControl(content, content, &bottom, &which);
+  if (content->height() >= bottom + margin) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << area->objectName().toStdString() << " in " << (area->parentWidget() ? area->parentWidget()->metaObject()->className() : "")
+         << ": content ends at " << content->height() << ", its last control ("
+         << (which ? which->metaObject()->className() : "") << " "
+         << (which ? which->objectName().toStdString() : "") << ") at " << bottom << ", margin wanted " << margin;
 }

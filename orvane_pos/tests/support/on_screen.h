@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QAbstractScrollArea;
+class QScrollArea;
 class QTableView;
 
 // The widget is visible and no part of it is cut by its ancestors up to area, nor lies outside
@@ -23,3 +24,13 @@ class QTableView;
 void scrollIntoView(QWidget* widget);
 // How many rows of the given height (and gap) the scrolling view shows at once.
 int rowsInView(const QAbstractScrollArea* view, int rowHeight, int gap = 0);
+// Turns the mouse wheel over the middle of the widget by the angle (in eighths of a degree; 120
+// is one notch, negative is down): the widget and then its parents get the turn, until one takes
+// it, as a real wheel's turn is delivered.
+void turnWheel(QWidget* over, int angle);
+// The content of the scrolling column reaches at least `margin` below the bottom of its lowest
+// shown control, so that scrolled to its end the last control is whole and clear of the edge.
+// A control is a button, field, menu, label or list, or a widget with no shown widgets inside.
+::testing::AssertionResult endsBelowItsLastControl(const QScrollArea* area, int margin);
+// The lowest bottom of a shown control inside the area's content, in the content's coordinates.
+int lastControlBottom(const QScrollArea* area);

@@ -9,6 +9,7 @@
 #include "app_controller/app_controller.h"
 #include "screens/management_panels/catalog_texts.h"
 #include "screens/management_panels/panel_frame.h"
+#include "screens/management_panels/settings_panel_widgets.h"
 #include "screens/pos_screen/selling_dialogs.h"
 
 QWidget* captionedPair(const QString& firstCaption, QWidget* first, const QString& secondCaption,
@@ -30,6 +31,7 @@ QScrollArea* verticalScroller(QWidget* content, QWidget* parent) {
   // being cut at the edge.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   useThinScrollBars(scroll);
+  endWithSectionMargin(content);
   scroll->setWidget(content);
   return scroll;
 }

@@ -14,7 +14,8 @@ class QWidget;
 QWidget* captionedPair(const QString& firstCaption, QWidget* first, const QString& secondCaption,
                        QWidget* second, QWidget* parent);
 
-// A frameless area around content that scrolls up and down only.
+// A frameless area around content that scrolls up and down only; content ends with the
+// section's bottom margin (settings_panel_widgets.h).
 QScrollArea* verticalScroller(QWidget* content, QWidget* parent);
 // A column of rows in a vertical scroller (returned in scroller): insert rows before its last
 // item, the stretch that keeps them at the top.

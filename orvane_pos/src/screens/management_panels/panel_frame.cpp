@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <optional>
@@ -335,7 +336,8 @@ MetricCard::MetricCard(const QString& title, const QString& value, PanelIcon ico
                        QWidget* parent)
     : QWidget(parent), title_(title), value_(value), icon_(icon), tone_(rgb(tone)) {
   setObjectName(QStringLiteral("metricCard"));
-  setFixedHeight(kCardHeight);
+  setMinimumHeight(kLineHeight);
+  setMaximumHeight(kCardHeight);
   setMinimumWidth(kMinWidth);
   setMaximumWidth(kCardWidth);
   resize(kCardWidth, kCardHeight);
@@ -368,7 +370,9 @@ QRect MetricCard::textRect() const {
   const int textWidth = width() - 2 * padding - badgeSize() - gap;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const int x = rtl ? padding : padding + badgeSize() + gap;
-  return {x, kCardPadding, textWidth, height() - 2 * kCardPadding};
+  // A card of a row of several lines is lower: its texts keep less room above and below.
+  const int upright = height() < kCardHeight ? kCompactPadding : kCardPadding;
+  return {x, upright, textWidth, height() - 2 * upright};
 }
 
 QString MetricCard::shownTitle() const {
@@ -509,8 +513,10 @@ MetricRow::MetricRow(QWidget* parent) : QWidget(parent) {
   scroll_->viewport()->setAutoFillBackground(false);
   useThinScrollBars(scroll_);
   strip_ = new QWidget;
-  strip_->setAutoFillBackground(false);
   scroll_->setWidget(strip_);
+  // The panel's card shows between the cards (and beside a short last line): setWidget() made
+  // the strip fill itself with the page colour.
+  strip_->setAutoFillBackground(false);
   // The row scrolls a whole card at a time, so that its edge never cuts a card: a figure cut at
   // its first digit ("-69,000" shown as "9,000") reads as another, believable amount.
   QScrollBar* bar = scroll_->horizontalScrollBar();
@@ -520,6 +526,7 @@ MetricRow::MetricRow(QWidget* parent) : QWidget(parent) {
     const int snapped = std::min(bar->maximum(), (value + step / 2) / step * step);
     if (snapped != value) bar->setValue(snapped);
   });
+  scroll_->viewport()->installEventFilter(this);
   setFixedHeight(kCardHeight);
 }
 
@@ -529,6 +536,11 @@ MetricCard* MetricRow::addCard(const QString& title, PanelIcon icon, QRgb tone) 
   cards_.append(card);
   arrange();
   return card;
+}
+
+void MetricRow::setMostLines(int lines) {
+  mostLines_ = std::max(1, lines);
+  arrange();
 }
 
 bool MetricRow::scrolls() const { return strip_->width() > scroll_->width(); }
@@ -550,27 +562,77 @@ bool MetricRow::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+bool MetricRow::eventFilter(QObject* watched, QEvent* event) {
+  // A wheel turned over the cards reaches the viewport (the cards and the strip do not take
+  // it); a scroll area would give an upright turn to its vertical bar, which this row has not.
+  if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+    return scrollByWheel(static_cast<QWheelEvent*>(event));
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool MetricRow::scrollByWheel(QWheelEvent* wheel) {
+  if (!scrolls() || cards_.isEmpty()) return false;  // nothing to move: the panel may have a use
+  const QPoint turn = wheel->angleDelta();
+  // Turning the wheel down (or pushing it to the far end of the row) brings on the cards that
+  // follow; a turn of one notch (120) moves one card, a finer wheel adds up to one.
+  int delta = 0;
+  if (std::abs(turn.x()) > std::abs(turn.y())) {
+    delta = isRightToLeft() ? turn.x() : -turn.x();
+  } else {
+    delta = -turn.y();
+  }
+  if (wheel->inverted()) delta = -delta;
+  wheelRest_ += delta;
+  const int notches = wheelRest_ / 120;
+  wheelRest_ -= notches * 120;
+  if (notches != 0) {
+    QScrollBar* bar = scroll_->horizontalScrollBar();
+    bar->setValue(bar->value() + notches * (cards_.first()->width() + kCardGap));
+  }
+  wheel->accept();
+  return true;
+}
+
 void MetricRow::arrange() {
   const int n = static_cast<int>(cards_.size());
   if (n == 0) return;
   const int room = width();
-  int cardWidth = std::clamp((room - (n - 1) * kCardGap) / n, MetricCard::kMinWidth, kCardWidth);
-  int shown = n;
-  if (n * cardWidth + (n - 1) * kCardGap > room) {
-    // Not every card fits: as many whole cards as fit at their least width share the row, and
+  const auto fits = [room](int perLine) {
+    return perLine * MetricCard::kMinWidth + (perLine - 1) * kCardGap <= room;
+  };
+  // The fewest lines (within what the panel allows) on which every card keeps its least width;
+  // the cards of a line share it, as many on each line as the first.
+  int lines = 0;
+  for (int l = 1; l <= std::min(mostLines_, n); ++l) {
+    if (fits((n + l - 1) / l)) {
+      lines = l;
+      break;
+    }
+  }
+  int perLine = lines > 0 ? (n + lines - 1) / lines : n;
+  int cardWidth = std::clamp((room - (perLine - 1) * kCardGap) / perLine, MetricCard::kMinWidth, kCardWidth);
+  int shown = perLine;
+  if (lines == 0) {
+    // Not every card fits: as many whole cards as fit at their least width share one line, and
     // the others are a sideways scroll away, a card at a time.
+    lines = 1;
     shown = std::max(1, (room + kCardGap) / (MetricCard::kMinWidth + kCardGap));
     cardWidth = std::max(1, std::min(kCardWidth, (room - (shown - 1) * kCardGap) / shown));
   }
-  const int stripWidth = n * cardWidth + (n - 1) * kCardGap;
+  lines_ = lines;
+  const int stripWidth = perLine * cardWidth + (perLine - 1) * kCardGap;
+  const int cardHeight = lines > 1 ? MetricCard::kLineHeight : kCardHeight;
+  const int stripHeight = lines * cardHeight + (lines - 1) * kCardGap;
   const int viewWidth = shown * cardWidth + (shown - 1) * kCardGap;
-  strip_->setFixedSize(stripWidth, kCardHeight);
+  strip_->setFixedSize(stripWidth, stripHeight);
   const bool rtl = isRightToLeft();
   for (int i = 0; i < n; ++i) {
-    const int offset = i * (cardWidth + kCardGap);
-    cards_[i]->setGeometry(rtl ? stripWidth - offset - cardWidth : offset, 0, cardWidth, kCardHeight);
+    const int offset = (i % perLine) * (cardWidth + kCardGap);
+    const int top = (i / perLine) * (cardHeight + kCardGap);
+    cards_[i]->setGeometry(rtl ? stripWidth - offset - cardWidth : offset, top, cardWidth, cardHeight);
   }
-  const int height = kCardHeight + (stripWidth > viewWidth ? kScrollRoom : 0);
+  const int height = stripHeight + (stripWidth > viewWidth ? kScrollRoom : 0);
   scroll_->horizontalScrollBar()->setSingleStep(cardWidth + kCardGap);
   scroll_->setGeometry(rtl ? room - viewWidth : 0, 0, viewWidth, height);
   setFixedHeight(height);

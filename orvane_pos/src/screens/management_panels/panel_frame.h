@@ -55,6 +55,7 @@ class QScrollArea;
 class QTableView;
 class QVBoxLayout;
 class QHBoxLayout;
+class QWheelEvent;
 struct ActionResult;
 
 // The pictures of the back office, each drawn in one colour.
@@ -139,7 +140,8 @@ class PanelShell : public QWidget {
 
 // A figure: a round badge with the icon in the tone colour, the title (muted) over the value
 // (heavy); both held to one line, cut with an ellipsis. 190 wide, narrower (down to
-// kMinWidth) where a row of cards must share a narrow panel.
+// kMinWidth) where a row of cards must share a narrow panel; kHeight high, kLineHeight in a row
+// of several lines.
 class MetricCard : public QWidget {
   Q_OBJECT
  public:
@@ -148,6 +150,9 @@ class MetricCard : public QWidget {
   // Low enough that a register under its figures still shows four records on a 768-point
   // screen.
   static constexpr int kHeight = 64;
+  // The height of the cards of a row that takes more than one line, so that the lists under
+  // them keep their rows.
+  static constexpr int kLineHeight = 52;
 
   MetricCard(const QString& title, const QString& value, PanelIcon icon, QRgb tone,
              QWidget* parent = nullptr);
@@ -202,16 +207,22 @@ class FlowLayout : public QLayout {
   int gap_;
 };
 
-// The row of metric cards, 12 points apart, from the start edge. The cards always keep one
-// row, so that the lists under them keep their room: on a narrow panel they share the width
-// (down to MetricCard::kMinWidth each), and when even that is too wide the row scrolls sideways
-// under a thin scroll bar.
+// The row of metric cards, 12 points apart, from the start edge. The cards keep one line
+// unless the panel allows more (setMostLines), so that the lists under them keep their room: on
+// a narrow panel they share the width (down to MetricCard::kMinWidth each); when they do not
+// fit on one line, they wrap onto as many lines as the panel allows, the lines as even as can
+// be; and when even that is too wide, they stand on one line that scrolls sideways, a whole card
+// at a time, under a thin scroll bar and by the mouse wheel.
 class MetricRow : public QWidget {
   Q_OBJECT
  public:
   explicit MetricRow(QWidget* parent = nullptr);
   MetricCard* addCard(const QString& title, PanelIcon icon, QRgb tone);
   QList<MetricCard*> cards() const { return cards_; }
+  // How many lines of cards the row may take (1 unless set).
+  void setMostLines(int lines);
+  // The lines of cards shown now.
+  int lines() const { return lines_; }
   // Whether the cards are wider than the row, which then scrolls sideways.
   bool scrolls() const;
 
@@ -221,12 +232,18 @@ class MetricRow : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void arrange();
+  // Moves a row that scrolls sideways by whole cards for a turn of the mouse wheel.
+  bool scrollByWheel(QWheelEvent* wheel);
   QScrollArea* scroll_;
   QWidget* strip_;
   QList<MetricCard*> cards_;
+  int mostLines_ = 1;
+  int lines_ = 1;
+  int wheelRest_ = 0;  // the part of a wheel turn (in eighths of a degree) not yet scrolled
 };
 
 // The rows of a PanelTable: texts only, replaced whole.

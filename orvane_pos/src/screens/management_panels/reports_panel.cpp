@@ -39,12 +39,13 @@ class AuditRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, 48}; }
+  // As high as a row of the recent sales beside it: both keep eight rows on a counter screen.
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, 38}; }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect r = option.rect.adjusted(4, 2, -4, -2);
+    const QRect r = option.rect.adjusted(4, 1, -4, -1);
     const bool rtl = option.direction == Qt::RightToLeft;
     const int icon = kIconSize;
     const int iconX = rtl ? r.right() - icon - 4 : r.left() + 4;
@@ -156,6 +157,9 @@ ReportsPanel::ReportsPanel(AppController& controller, QWidget* parent)
   column->setSpacing(16);
   exportNote_ = savedFileNote(QStringLiteral("exportNote"), body);
   metrics_ = new MetricRow(body);
+  // Seven figures are too many for one line beside the sale column of a counter screen; a
+  // second line keeps every figure in sight and still leaves the tables their rows.
+  metrics_->setMostLines(2);
   const QRgb good = meaning_colors::good;
   cards_ = {metrics_->addCard(panel_texts::salesTotalReport, PanelIcon::BarChart, good),
             metrics_->addCard(panel_texts::manualIncome, PanelIcon::Payment, good),

@@ -36,6 +36,17 @@ void styleBox(QWidget* box, const QString& objectName, const QString& rules) {
   box->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(objectName, rules));
 }
 
+void endWithSectionMargin(QWidget* content) {
+  // Scrolled to its end, a column's last control (a save button, a permission chip) stands
+  // clear of the edge, as the last control of a section card does.
+  QLayout* layout = content->layout();
+  if (layout == nullptr) return;
+  QMargins margins = layout->contentsMargins();
+  if (margins.bottom() >= kSectionBottomMargin) return;
+  margins.setBottom(kSectionBottomMargin);
+  layout->setContentsMargins(margins);
+}
+
 QScrollArea* scrollingColumn(QWidget* body, QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -46,6 +57,7 @@ QScrollArea* scrollingColumn(QWidget* body, QWidget* parent) {
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
   body->setObjectName(QStringLiteral("scrollBody"));
   body->setStyleSheet(QStringLiteral("#scrollBody { background: transparent; }"));
+  endWithSectionMargin(body);
   scroll->setWidget(body);
   return scroll;
 }

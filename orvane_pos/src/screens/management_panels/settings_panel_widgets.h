@@ -24,7 +24,13 @@ inline const QString kPaleBox =
 // "background: white; border-radius: 14px;").
 void styleBox(QWidget* box, const QString& objectName, const QString& rules);
 
-// A frameless, transparent scroll area holding body, which it widens to its own width.
+// The room below the last control of a section, and under the last control of a scrolling
+// column once scrolled to its end.
+inline constexpr int kSectionBottomMargin = 16;
+// Gives the content's layout at least that bottom margin.
+void endWithSectionMargin(QWidget* content);
+// A frameless, transparent scroll area holding body, which it widens to its own width; body
+// ends with the section's bottom margin.
 QScrollArea* scrollingColumn(QWidget* body, QWidget* parent);
 
 // A caption over a text field (its icon at the start, when given); the field takes the parent.

@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app_controller/app_controller.h"
@@ -162,7 +163,7 @@ NavButton::NavButton(const _NavItem& item, QWidget* parent)
   setAccessibleName(item.label);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
-  setFixedHeight(58);
+  setFixedHeight(kHeight);
   setFlat(true);
 }
 
@@ -190,11 +191,17 @@ void NavButton::paintEvent(QPaintEvent*) {
     p.setBrush(isDown() ? fill.darker(104) : fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
   }
-  p.drawPixmap(width() / 2 - 11, 7,
-               posIconPixmap(static_cast<PosIcon>(icon_), ink, 22, devicePixelRatioF()));
+  // The icon over the label, as one block in the middle; a shorter button draws both smaller.
+  const bool full = height() >= kHeight - 4;
+  const int icon = full ? 22 : 18;
+  const int labelHeight = full ? 22 : 18;
+  const int gap = full ? 2 : 1;
+  const int top = std::max(0, (height() - icon - gap - labelHeight) / 2);
+  p.drawPixmap(width() / 2 - icon / 2, top,
+               posIconPixmap(static_cast<PosIcon>(icon_), ink, icon, devicePixelRatioF()));
   p.setPen(ink);
-  p.setFont(appFont(12, 700));
-  const QRect text(4, 31, width() - 8, 22);
+  p.setFont(appFont(full ? 12 : 11, 700));
+  const QRect text(4, top + icon + gap, width() - 8, labelHeight);
   p.drawText(text, Qt::AlignCenter, p.fontMetrics().elidedText(label_, Qt::ElideRight, text.width()));
 }
 
@@ -206,6 +213,7 @@ NavigationRail::NavigationRail(AppController& controller, QWidget* parent)
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(shadow + QMargins(6, 8, 6, 8));
   auto* scroll = new QScrollArea(this);
+  scroll_ = scroll;
   scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -233,7 +241,26 @@ NavigationRail::NavigationRail(AppController& controller, QWidget* parent)
   column->addStretch(1);
   scroll->setWidget(list);
   outer->addWidget(scroll);
+  scroll->viewport()->installEventFilter(this);
   refresh();
+}
+
+bool NavigationRail::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) fitButtons();
+  return QWidget::eventFilter(watched, event);
+}
+
+void NavigationRail::fitButtons() {
+  // A rail shorter than ten full buttons (a small window) shrinks them, so that "خروج" and the
+  // settings stay in sight; only below their least height does the list scroll.
+  const int n = static_cast<int>(buttons_.size());
+  if (n == 0) return;
+  const auto* column = static_cast<QVBoxLayout*>(scroll_->widget()->layout());
+  const int room = scroll_->viewport()->height() - (n - 1) * column->spacing();
+  const int height = std::clamp(room / n, NavButton::kLeastHeight, NavButton::kHeight);
+  for (NavButton* b : buttons_) {
+    if (b->height() != height || b->minimumHeight() != height) b->setFixedHeight(height);
+  }
 }
 
 void NavigationRail::refresh() {

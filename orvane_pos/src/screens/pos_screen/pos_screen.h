@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class AppController;
+class QScrollArea;
 class LoginScreen;
 class QLineEdit;
 class ProductStudio;
@@ -31,6 +32,11 @@ const QList<_NavItem>& navItems();
 class NavButton : public QPushButton {
   Q_OBJECT
  public:
+  // Its height in a rail with room to spare, and the least it is made on a short window (the
+  // icon and label drawn smaller).
+  static constexpr int kHeight = 58;
+  static constexpr int kLeastHeight = 44;
+
   NavButton(const _NavItem& item, QWidget* parent = nullptr);
   const QString& key() const { return key_; }
   void setSelectedButton(bool selected);
@@ -52,12 +58,18 @@ class NavigationRail : public QWidget {
   NavigationRail(AppController& controller, QWidget* parent = nullptr);
   void refresh();
   QList<NavButton*> buttons() const { return buttons_; }
+  // The list of buttons scrolls when even their least height is too tall for the rail.
+  QScrollArea* scrollArea() const { return scroll_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Every button as tall as the rail's height lets all ten be in sight (at most kHeight).
+  void fitButtons();
   AppController& controller_;
+  QScrollArea* scroll_;
   QList<NavButton*> buttons_;
 };
 
