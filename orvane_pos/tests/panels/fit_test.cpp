@@ -109,7 +109,11 @@ TEST_F(PanelsFitTest, ReportsPanelShowsAllSevenFiguresAndEightRowsOfEachList) {
     }
     QTableView* table = panel->salesTable()->view();
     EXPECT_TRUE(shownWhole(table, panel));
-    EXPECT_TRUE(allColumnsInView(table));
+    // At 1280 the times, kept on one line, take the table past its width: it scrolls sideways
+    // to them (At1280TheRecentSalesKeepTotalsAndTimesOnOneLine).
+    if (size.width() >= 1366) {
+      EXPECT_TRUE(allColumnsInView(table));
+    }
     EXPECT_GE(rowsInView(table, 38), 8);
     EXPECT_TRUE(shownWhole(panel->auditList(), panel));
     EXPECT_GE(rowsInView(panel->auditList()->list(), panel->auditList()->list()->sizeHintForRow(0)), 8);
