@@ -2,6 +2,7 @@
 // section its fields with both buttons pinned in sight under it; the users section its actions;
 // the user dialog fits the screen with its role menu and its switch.
 #include <QComboBox>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -107,6 +108,52 @@ TEST_F(SettingsFitTest, OnA1024ScreenNoSectionWidensTheWindowAndEveryControlIsRe
     EXPECT_TRUE(shownWhole(button, panel));
     EXPECT_GE(button->width(), button->sizeHint().width());
   }
+}
+
+// On a 1024-wide window the menu gives up its words for its icons, so that each section is
+// whole beside it with nothing to scroll sideways; with room again the full tiles come back.
+TEST_F(SettingsFitTest, OnA1024ScreenTheMenuShrinksToIconsAndEverySectionIsWhole) {
+  SettingsPanel* panel = openSettings();
+  ASSERT_NE(panel, nullptr);
+  auto* sideways = panel->findChild<QScrollArea*>(QStringLiteral("settingsBodyScroll"));
+  ASSERT_NE(sideways, nullptr);
+  const auto titleShown = [](SettingsMenuTile* tile) {
+    for (QLabel* label : tile->findChildren<QLabel*>()) {
+      if (label->text() == tile->accessibleName()) return label->isVisible();
+    }
+    return false;
+  };
+  for (const QSize size : {QSize(1024, 640), QSize(1024, 768), QSize(1366, 768)}) {
+    window_->resize(size);
+    settle();
+    const bool narrow = size.width() == 1024;
+    for (const QString& key : SettingsPanel::sectionKeys()) {
+      panel->selectSection(key);
+      settle();
+      SCOPED_TRACE(key.toStdString() + " at " + std::to_string(size.width()) + "x" +
+                   std::to_string(size.height()));
+      EXPECT_EQ(window_->size(), size);
+      EXPECT_TRUE(shownWhole(panel, window_.get()));
+      EXPECT_TRUE(shownWhole(panel->currentSection(), panel));
+      EXPECT_EQ(sideways->horizontalScrollBar()->maximum(), 0);
+      EXPECT_GE(panel->currentSection()->width(), panel->currentSection()->minimumSizeHint().width());
+      EXPECT_EQ(panel->menuCompact(), narrow);
+      for (SettingsMenuTile* tile : panel->menuTiles()) {
+        EXPECT_TRUE(shownWhole(tile, panel));
+        EXPECT_FALSE(tile->accessibleName().isEmpty());
+        EXPECT_EQ(titleShown(tile), !narrow);
+        // Icons only, each says what it is on hover; the current one stays filled.
+        EXPECT_EQ(tile->toolTip(), narrow ? tile->accessibleName() : QString());
+        EXPECT_EQ(tile->current(), tile->property("sectionKey").toString() == key);
+      }
+    }
+  }
+  // The scale section's two buttons stay in sight at the lowest window.
+  window_->resize(1024, 640);
+  panel->selectSection(QStringLiteral("scale"));
+  settle();
+  EXPECT_TRUE(shownWhole(panel->scaleLinkPanel()->testButton(), panel));
+  EXPECT_TRUE(shownWhole(panel->scaleLinkPanel()->approveButton(), panel));
 }
 
 // A user's grey line stays whole on a 1280 x 800 screen (on two lines where needed), and reads,

@@ -1,5 +1,8 @@
 #include "screens/management_panels/settings_panel.h"
 
+#include <algorithm>
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +26,11 @@ namespace texts = settings_texts;
 namespace {
 
 constexpr int kLeastSectionWidth = 360;
+constexpr int kMenuWidth = 300;
+constexpr int kMenuGap = 16;
+// Beside the icons-only menu: a 1024-wide window leaves the panel 430 points, which must hold
+// the menu, this gap and a section's least width.
+constexpr int kCompactMenuGap = 10;
 
 // The menu and the section side by side, as tall as the panel whatever their width: a scroll
 // area gives a row that reports a height for its width the height of its wish (a wrapped hint
@@ -76,23 +84,25 @@ SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
 
   auto* body = new QWidget;
   auto* row = new HeightFreeRow(body);
+  menuRow_ = row;
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(16);
+  row->setSpacing(kMenuGap);
 
   // 1. The section menu.
-  auto* menu = new QWidget(body);
-  menu->setFixedWidth(300);
-  auto* menuColumn = new QVBoxLayout(menu);
+  menu_ = new QWidget(body);
+  menu_->setObjectName(QStringLiteral("settingsMenu"));
+  menu_->setFixedWidth(kMenuWidth);
+  auto* menuColumn = new QVBoxLayout(menu_);
   menuColumn->setContentsMargins(0, 0, 0, 0);
   menuColumn->setSpacing(10);
-  auto* prompt = new QLabel(texts::chooseSection, menu);
-  prompt->setObjectName(QStringLiteral("settingsMenuPrompt"));
-  prompt->setStyleSheet(QStringLiteral(
+  menuPrompt_ = new QLabel(texts::chooseSection, menu_);
+  menuPrompt_->setObjectName(QStringLiteral("settingsMenuPrompt"));
+  menuPrompt_->setStyleSheet(QStringLiteral(
       "#settingsMenuPrompt { background: #E8FFF2; border-radius: 14px; padding: 12px 14px;"
       " font-size: 14px; font-weight: 800; color: #1F9D5A; }"));
-  menuColumn->addWidget(prompt);
+  menuColumn->addWidget(menuPrompt_);
   for (const SectionEntry& s : sections()) {
-    auto* tile = new SettingsMenuTile(s.icon, s.title, s.subtitle, menu);
+    auto* tile = new SettingsMenuTile(s.icon, s.title, s.subtitle, menu_);
     tile->setObjectName(QStringLiteral("settingsMenuTile"));
     tile->setProperty("sectionKey", s.key);
     const QString key = s.key;
@@ -101,7 +111,7 @@ SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
     tiles_.append(tile);
   }
   menuColumn->addStretch(1);
-  row->addWidget(menu);
+  row->addWidget(menu_);
 
   // 2. The current section. The scale section and the program section are built now: the
   // program section holds the typed fields and starts loading the printer lists at once.
@@ -132,10 +142,12 @@ SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
   // A section keeps the width its fields need to be read and typed in ...
   stack_->setMinimumWidth(kLeastSectionWidth);
   row->addWidget(stack_, 1);
-  // ... and on a narrow screen (1024 points) the menu and a section together are wider than the
-  // panel: the panel scrolls sideways, with the menu in sight first, instead of forcing the
-  // window wider than the screen and pushing the navigation rail off it.
+  // ... and on a narrow screen (1024 points) the full menu and a section together are wider than
+  // the panel: the menu then shrinks to its icons (see fitMenu()). Should even that not leave a
+  // section its width, the panel scrolls sideways rather than force the window wider than the
+  // screen and push the navigation rail off it.
   auto* sideways = new QScrollArea;
+  sideways_ = sideways;
   sideways->setObjectName(QStringLiteral("settingsBodyScroll"));
   sideways->setFrameShape(QFrame::NoFrame);
   sideways->setWidgetResizable(true);
@@ -148,6 +160,9 @@ SettingsPanel::SettingsPanel(AppController& controller, QWidget* parent)
   sideways->setWidget(body);
   useThinScrollBars(sideways);
   setBody(sideways);
+  // The room the panel gives is the scroll area's viewport: it follows the window, never the
+  // menu (nothing scrolls down here), so choosing the menu's width from it cannot feed back.
+  sideways->viewport()->installEventFilter(this);
 
   connect(headerSave_, &QPushButton::clicked, program_, &SettingsProgramSection::_save);
   followController(controller_, [this] { refresh(); });
@@ -184,6 +199,29 @@ void SettingsPanel::selectSection(const QString& key) {
     tile->setCurrent(tile->property("sectionKey").toString() == key);
   }
   headerSave_->setVisible(key == QStringLiteral("program"));
+  // A section built just now may want more room than those before it.
+  fitMenu();
+}
+
+void SettingsPanel::fitMenu() {
+  const int room = sideways_->viewport()->width();
+  // What the row will give the sections: their stack's least width, or the widest section's
+  // own least width when that is more.
+  const int section = std::max(stack_->minimumWidth(), stack_->minimumSizeHint().width());
+  const bool compact = room < kMenuWidth + kMenuGap + section;
+  menu_->setFixedWidth(compact ? SettingsMenuTile::kCompactWidth : kMenuWidth);
+  menuRow_->setSpacing(compact ? kCompactMenuGap : kMenuGap);
+  menuPrompt_->setVisible(!compact);
+  for (SettingsMenuTile* tile : tiles_) tile->setCompact(compact);
+}
+
+bool SettingsPanel::menuCompact() const {
+  return !tiles_.isEmpty() && tiles_.first()->compact();
+}
+
+bool SettingsPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sideways_->viewport() && event->type() == QEvent::Resize) fitMenu();
+  return PanelShell::eventFilter(watched, event);
 }
 
 QWidget* SettingsPanel::currentSection() const { return stack_->currentWidget(); }

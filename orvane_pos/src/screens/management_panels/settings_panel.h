@@ -9,7 +9,10 @@
 #include "screens/management_panels/panel_frame.h"
 
 class AppController;
+class QBoxLayout;
+class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class SettingsMenuTile;
 class SettingsProgramSection;
@@ -32,6 +35,9 @@ class SettingsPanel : public PanelShell {
   QWidget* currentSection() const;
 
   QList<SettingsMenuTile*> menuTiles() const { return tiles_; }
+  // Whether the menu shows its tiles' icons only, the panel being too narrow for the full tiles
+  // beside a section.
+  bool menuCompact() const;
   QPushButton* headerSaveButton() const { return headerSave_; }
   _SettingsCard* scaleSection() const { return scaleCard_; }
   _BarcodeScaleSyncPanel* scaleLinkPanel() const { return scaleLink_; }
@@ -40,13 +46,21 @@ class SettingsPanel : public PanelShell {
   SettingsUsersSection* usersSection() const { return users_; }
   SettingsUpdatesSection* updatesSection() const { return updates_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QWidget* sectionWidget(const QString& key);
   void refresh();
+  void fitMenu();
 
   AppController& controller_;
   QString section_;
   QList<SettingsMenuTile*> tiles_;
+  QBoxLayout* menuRow_;
+  QWidget* menu_;
+  QLabel* menuPrompt_;
+  QScrollArea* sideways_;
   QStackedWidget* stack_;
   QPushButton* headerSave_;
   _SettingsCard* scaleCard_;

@@ -148,8 +148,11 @@ void _SettingsCard::setBody(QWidget* body) {
 
 SettingsMenuTile::SettingsMenuTile(PosIcon icon, const QString& title, const QString& subtitle,
                                    QWidget* parent)
-    : QPushButton(parent), icon_(icon) {
+    : QPushButton(parent), icon_(icon), titleText_(title) {
   setCursor(Qt::PointingHandCursor);
+  // The words are child labels, not the button's text: a screen reader gets the title here.
+  setAccessibleName(title);
+  setAccessibleDescription(subtitle);
   setFlat(true);
   setMinimumHeight(70);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -196,6 +199,17 @@ void SettingsMenuTile::setCurrent(bool current, bool animated) {
   animation_.setStartValue(progress_);
   animation_.setEndValue(current ? 1.0 : 0.0);
   animation_.start();
+}
+
+void SettingsMenuTile::setCompact(bool compact) {
+  if (compact == compact_) return;
+  compact_ = compact;
+  // The icon box (40) centred in kCompactWidth.
+  layout()->setContentsMargins(compact ? 8 : 12, 10, compact ? 8 : 12, 10);
+  title_->setVisible(!compact);
+  subtitle_->setVisible(!compact);
+  chevron_->setVisible(!compact);
+  setToolTip(compact ? titleText_ : QString());
 }
 
 void SettingsMenuTile::applyLook(double progress) {

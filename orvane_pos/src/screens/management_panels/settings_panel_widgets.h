@@ -84,6 +84,11 @@ class SettingsMenuTile : public QPushButton {
                    QWidget* parent = nullptr);
   void setCurrent(bool current, bool animated = true);
   bool current() const { return current_; }
+  // Compact: the icon alone, the title in its tooltip, for a menu too narrow for the words.
+  void setCompact(bool compact);
+  bool compact() const { return compact_; }
+  // The width of a compact tile: its icon box and the margins around it.
+  static constexpr int kCompactWidth = 56;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -95,7 +100,9 @@ class SettingsMenuTile : public QPushButton {
   QLabel* title_;
   ElidedLabel* subtitle_;
   QLabel* chevron_;
+  QString titleText_;
   bool current_ = false;
+  bool compact_ = false;
   double progress_ = 0;  // 0 pale, 1 filled
   QVariantAnimation animation_;
 };
