@@ -128,6 +128,18 @@ class StartedControllerTest : public ControllerTest {
     EXPECT_TRUE(controller().login(username, "9999"));
     return id;
   }
+  // A customer and a daily shortage list of one line in the store, so that the lists a right
+  // guards have rows to show.
+  void storeCustomerAndShortage() {
+    db().addCustomer("Umm Ali", "0770", "", 0, 1);
+    const QDateTime today = QDateTime::currentDateTime();
+    db().saveDailyShortage(std::nullopt, "Abu Ali", "0770", today, today.addDays(1),
+                           ShortageStatus::fresh, "",
+                           {DailyShortageItem{0, std::nullopt, "Tomato", ShortageUnit::kg, 5,
+                                              DailyShortageItem::defaultQualityGrade(), ""}},
+                           1);
+  }
+
  private:
   int users_ = 0;
 };

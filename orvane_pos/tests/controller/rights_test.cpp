@@ -124,13 +124,8 @@ TEST_F(Rights, EveryRefusedCartOperationSaysWhy) {
 TEST_F(Rights, TheUsersSectionOffersOnlyRightsThatGateSomething) {
   AppController& c = controller();
   const Product melon = anyUnitProduct();
-  db().addCustomer("Umm Ali", "0770", "", 0, 1);
+  storeCustomerAndShortage();
   const QDateTime today = QDateTime::currentDateTime();
-  db().saveDailyShortage(std::nullopt, "Abu Ali", "0770", today, today.addDays(1),
-                         ShortageStatus::fresh, "",
-                         {DailyShortageItem{0, std::nullopt, "Tomato", ShortageUnit::kg, 5,
-                                            DailyShortageItem::defaultQualityGrade(), ""}},
-                         1);
   const Customer customer = db().customers().first();
   const DailyShortage record = db().dailyShortages().first();
 

@@ -262,13 +262,7 @@ TEST_F(Trust, AUserWhoLeavesTakesWhatHeCouldSeeWithHim) {
   const Product melon = insertProduct("Melon", SaleType::unit, 1500, 900);
   ASSERT_TRUE(c.addProduct(melon));
   ASSERT_TRUE(c.completeSale(std::nullopt, "cash"));
-  db().addCustomer("Umm Ali", "0770", "", 0, 1);
-  const QDateTime today = QDateTime::currentDateTime();
-  db().saveDailyShortage(std::nullopt, "Abu Ali", "0770", today, today.addDays(1),
-                         ShortageStatus::fresh, "",
-                         {DailyShortageItem{0, std::nullopt, "Tomato", ShortageUnit::kg, 5,
-                                            DailyShortageItem::defaultQualityGrade(), ""}},
-                         1);
+  storeCustomerAndShortage();
   c.selectModule("settings");
   c.selectModule("purchases");
   c.selectModule("sales");
