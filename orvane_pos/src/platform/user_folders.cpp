@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <stdexcept>
 
+#include "platform/folders.h"
+
 namespace platform {
 
 QString userDocumentsFolder() {
@@ -29,6 +31,16 @@ QString createFolderPath(const QString& path, bool privateToUser) {
     throw std::runtime_error("cannot restrict folder " + absolute.toStdString());
   }
   return absolute;
+}
+
+QString makeDocumentsFolder(const QString& documents, const QString& sub) {
+  const QString base = documents.isEmpty() ? userDocumentsFolder() : documents;
+  const QString folder =
+      QDir(QDir(base).filePath(QString::fromUtf8(kAppFolderName) + QLatin1Char('/') + sub))
+          .absolutePath();
+  QString folderError;
+  if (!makeFolder(folder, &folderError)) throw std::runtime_error(folderError.toStdString());
+  return folder;
 }
 
 }  // namespace platform

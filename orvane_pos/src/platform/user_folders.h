@@ -19,4 +19,9 @@ QString userDownloadsFolder();
 // std::runtime_error when the folder cannot be made.
 QString createFolderPath(const QString& path, bool privateToUser = false);
 
+// The program's folder sub below documents ("Orvane Lumo/<sub>"; the user's documents folder
+// when documents is empty), made as makeFolder makes it: closed to other accounts. Returns its
+// absolute path; throws std::runtime_error with makeFolder's reason when it cannot be made.
+QString makeDocumentsFolder(const QString& documents, const QString& sub);
+
 }  // namespace platform

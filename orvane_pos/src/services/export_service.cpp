@@ -14,7 +14,6 @@
 
 #include "app_database/app_database.h"
 #include "platform/clock.h"
-#include "platform/folders.h"
 #include "platform/user_folders.h"
 #include "platform/whole_file.h"
 
@@ -119,15 +118,8 @@ void ExportService::writeSalesWorkbook(const QList<QVariantMap>& sales, const QS
 }
 
 QString ExportService::exportDailyExcel() {
-  const QString documents =
-      documentsFolder_.isEmpty() ? platform::userDocumentsFolder() : documentsFolder_;
-  const QString folder = QDir(QDir(documents).filePath(QString::fromUtf8(platform::kAppFolderName) +
-                                                       QStringLiteral("/exports")))
-                             .absolutePath();
-  QString folderError;
-  if (!platform::makeFolder(folder, &folderError)) {
-    throw std::runtime_error(folderError.toStdString());
-  }
+  const QString folder =
+      platform::makeDocumentsFolder(documentsFolder_, QStringLiteral("exports"));
   const QList<QVariantMap> sales = database_.recentSales();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       platform::clock().now().time_since_epoch())

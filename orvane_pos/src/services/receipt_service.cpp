@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/folders.h"
 #include "platform/fonts.h"
 #include "platform/user_folders.h"
 #include "platform/whole_file.h"
@@ -431,16 +430,9 @@ QByteArray ReceiptService::renderDailyShortagePdf(const AppSettings& settings,
 QString ReceiptService::saveDailyShortagePdf(const AppSettings& settings,
                                              const DailyShortage& record,
                                              const std::optional<UserSession>& session) const {
-  const QString documents =
-      documentsFolder_.isEmpty() ? platform::userDocumentsFolder() : documentsFolder_;
   // Like the workbook: the folder closed to other accounts, the file readable by this one only.
-  const QString folder = QDir(QDir(documents).filePath(QString::fromUtf8(platform::kAppFolderName) +
-                                                       QStringLiteral("/shortages")))
-                             .absolutePath();
-  QString folderError;
-  if (!platform::makeFolder(folder, &folderError)) {
-    throw std::runtime_error(folderError.toStdString());
-  }
+  const QString folder =
+      platform::makeDocumentsFolder(documentsFolder_, QStringLiteral("shortages"));
   const QByteArray bytes =
       renderDailyShortagePdf(settings, record, session, platform::documentFontFile());
 

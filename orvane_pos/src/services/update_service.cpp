@@ -114,6 +114,19 @@ UpdateAttempt::State stateFromText(const QString& text) {
   return UpdateAttempt::State::Pending;
 }
 
+// The remembered fields of an attempt, as both a finished attempt and a refused download
+// store them.
+QList<QPair<QString, QString>> attemptValues(const UpdateAttempt& a) {
+  return {
+      {kKeyVersion, a.version},
+      {kKeySha256, a.sha256},
+      {kKeyKind, a.kind},
+      {kKeyState, QString::fromLatin1(stateText(a.state))},
+      {kKeyReason, a.reason},
+      {kKeyAt, a.at},
+  };
+}
+
 // A SHA-256 as the manifest gives it: 64 hex digits, taken in lower case.
 std::optional<QString> memberSha256(const QJsonValue& v) {
   if (!v.isString()) return std::nullopt;
@@ -677,14 +690,7 @@ QString UpdateService::_resultFile() { return QDir(updatesFolder()).filePath(kRe
 void UpdateService::remember(const UpdateAttempt& attempt) { _remember(attempt); }
 
 void UpdateService::_remember(const UpdateAttempt& a, const std::optional<QDateTime>& published) {
-  QList<QPair<QString, QString>> values = {
-      {kKeyVersion, a.version},
-      {kKeySha256, a.sha256},
-      {kKeyKind, a.kind},
-      {kKeyState, QString::fromLatin1(stateText(a.state))},
-      {kKeyReason, a.reason},
-      {kKeyAt, a.at},
-  };
+  QList<QPair<QString, QString>> values = attemptValues(a);
   // The manifest whose offer was installed: its time is believed from now on (it was checked
   // against the clock when the manifest was read).
   if (published) {
@@ -703,15 +709,8 @@ void UpdateService::_refuse(const UpdateAttempt& attempt, const QString& why) {
   _log(QStringLiteral("download refused (") + why + QStringLiteral("): version ") + a.version +
        QStringLiteral(", sha256 ") + a.sha256 +
        QStringLiteral("; not fetched again until the manifest names another file"));
-  QList<QPair<QString, QString>> values = {
-      {kKeyVersion, a.version},
-      {kKeySha256, a.sha256},
-      {kKeyKind, a.kind},
-      {kKeyState, QString::fromLatin1(stateText(a.state))},
-      {kKeyReason, a.reason},
-      {kKeyAt, a.at},
-      {kKeyRefused, a.sha256},
-  };
+  QList<QPair<QString, QString>> values = attemptValues(a);
+  values.append({kKeyRefused, a.sha256});
   memory().setValues(values);
 }
 

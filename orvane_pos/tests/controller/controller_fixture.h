@@ -103,3 +103,43 @@ class ControllerTest : public ::testing::Test {
   std::unique_ptr<AppController> controller_;
   quint16 updatePort_ = 0;
 };
+
+// A controller started on a store whose first-run setup is done, for tests that act as the
+// users of a shop.
+class StartedControllerTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    markSetupCompleted();
+    makeController().initialize();
+    processEvents();
+  }
+  // Signs in a new user of the role, with extra direct rights.
+  qint64 signInAs(const QString& role, const QStringList& extra = {}) {
+    const QString username = role + "_user" + QString::number(++users_);
+    const qint64 id = insertUser(username, "9999", role);
+    for (const QString& right : extra) {
+      db()._execute(
+          "INSERT INTO user_permissions (user_id, permission_id) "
+          "SELECT ?, id FROM permissions WHERE name = ?",
+          {id, right});
+    }
+    controller().logout();
+    EXPECT_TRUE(controller().login(username, "9999"));
+    return id;
+  }
+  // A customer and a daily shortage list of one line in the store, so that the lists a right
+  // guards have rows to show.
+  void storeCustomerAndShortage() {
+    db().addCustomer("Umm Ali", "0770", "", 0, 1);
+    const QDateTime today = QDateTime::currentDateTime();
+    db().saveDailyShortage(std::nullopt, "Abu Ali", "0770", today, today.addDays(1),
+                           ShortageStatus::fresh, "",
+                           {DailyShortageItem{0, std::nullopt, "Tomato", ShortageUnit::kg, 5,
+                                              DailyShortageItem::defaultQualityGrade(), ""}},
+                           1);
+  }
+
+ private:
+  int users_ = 0;
+};

@@ -9,29 +9,8 @@ namespace {
 
 namespace texts = controller_texts;
 
-class Rights : public ControllerTest {
+class Rights : public StartedControllerTest {
  protected:
-  void SetUp() override {
-    ControllerTest::SetUp();
-    markSetupCompleted();
-    makeController().initialize();
-    processEvents();
-  }
-  // Signs in a new user of the role, with extra direct rights.
-  qint64 signInAs(const QString& role, const QStringList& extra = {}) {
-    const QString username = role + "_user" + QString::number(++users_);
-    const qint64 id = insertUser(username, "9999", role);
-    for (const QString& right : extra) {
-      db()._execute(
-          "INSERT INTO user_permissions (user_id, permission_id) "
-          "SELECT ?, id FROM permissions WHERE name = ?",
-          {id, right});
-    }
-    controller().logout();
-    EXPECT_TRUE(controller().login(username, "9999"));
-    return id;
-  }
-  int users_ = 0;
   Product anyUnitProduct() { return insertProduct("Melon", SaleType::unit, 1500, 900); }
   qint64 auditUser(const std::string& action) {
     return db()
@@ -145,13 +124,8 @@ TEST_F(Rights, EveryRefusedCartOperationSaysWhy) {
 TEST_F(Rights, TheUsersSectionOffersOnlyRightsThatGateSomething) {
   AppController& c = controller();
   const Product melon = anyUnitProduct();
-  db().addCustomer("Umm Ali", "0770", "", 0, 1);
+  storeCustomerAndShortage();
   const QDateTime today = QDateTime::currentDateTime();
-  db().saveDailyShortage(std::nullopt, "Abu Ali", "0770", today, today.addDays(1),
-                         ShortageStatus::fresh, "",
-                         {DailyShortageItem{0, std::nullopt, "Tomato", ShortageUnit::kg, 5,
-                                            DailyShortageItem::defaultQualityGrade(), ""}},
-                         1);
   const Customer customer = db().customers().first();
   const DailyShortage record = db().dailyShortages().first();
 

@@ -15,28 +15,8 @@ namespace {
 
 namespace texts = controller_texts;
 
-class Trust : public ControllerTest {
+class Trust : public StartedControllerTest {
  protected:
-  void SetUp() override {
-    ControllerTest::SetUp();
-    markSetupCompleted();
-    makeController().initialize();
-    processEvents();
-  }
-  // Signs in a new user of the role, with extra direct rights.
-  qint64 signInAs(const QString& role, const QStringList& extra = {}) {
-    const QString username = role + "_trust" + QString::number(++users_);
-    const qint64 id = insertUser(username, "9999", role);
-    for (const QString& right : extra) {
-      db()._execute(
-          "INSERT INTO user_permissions (user_id, permission_id) "
-          "SELECT ?, id FROM permissions WHERE name = ?",
-          {id, right});
-    }
-    controller().logout();
-    EXPECT_TRUE(controller().login(username, "9999"));
-    return id;
-  }
   qint64 adminId() {
     return db()._scalar("SELECT id FROM users WHERE username = 'admin'").toLongLong();
   }
@@ -67,7 +47,6 @@ class Trust : public ControllerTest {
                    .toUtf8())
         .object();
   }
-  int users_ = 0;
 };
 
 // ---- Wrong sign-ins: one count per login, one for every other name ---------------------------
@@ -283,13 +262,7 @@ TEST_F(Trust, AUserWhoLeavesTakesWhatHeCouldSeeWithHim) {
   const Product melon = insertProduct("Melon", SaleType::unit, 1500, 900);
   ASSERT_TRUE(c.addProduct(melon));
   ASSERT_TRUE(c.completeSale(std::nullopt, "cash"));
-  db().addCustomer("Umm Ali", "0770", "", 0, 1);
-  const QDateTime today = QDateTime::currentDateTime();
-  db().saveDailyShortage(std::nullopt, "Abu Ali", "0770", today, today.addDays(1),
-                         ShortageStatus::fresh, "",
-                         {DailyShortageItem{0, std::nullopt, "Tomato", ShortageUnit::kg, 5,
-                                            DailyShortageItem::defaultQualityGrade(), ""}},
-                         1);
+  storeCustomerAndShortage();
   c.selectModule("settings");
   c.selectModule("purchases");
   c.selectModule("sales");

@@ -8,6 +8,7 @@
 #include "controller_fixture.h"
 #include "https_test_server.h"
 #include "signing_key.h"
+#include "update_test_support.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ class UpdateAttempts : public ControllerTest {
   AppController& start() {
     controller_.reset();
     AppController::Services services = makeServices();
-    UpdateService::Options o;
-    o.endpoint = server_.baseUrl();
-    o.updatesFolder = updatesFolder();
-    o.publicKey = key_.publicKeyBase64();
-    o.caCertificates = {server_.certificate()};
+    UpdateService::Options o = serverOptions(server_, key_, updatesFolder());
     services.update = std::make_unique<UpdateService>(o);
     controller_ = std::make_unique<AppController>(*store_, std::move(services));
     controller_->initialize();

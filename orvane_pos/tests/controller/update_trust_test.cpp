@@ -17,6 +17,7 @@
 #include "https_test_server.h"
 #include "signing_key.h"
 #include "test_zip.h"
+#include "update_test_support.h"
 
 namespace {
 
@@ -62,11 +63,7 @@ class UpdateTrust : public ControllerTest {
   AppController& start() {
     controller_.reset();
     AppController::Services services = makeServices();
-    UpdateService::Options o;
-    o.endpoint = server_.baseUrl();
-    o.updatesFolder = updatesFolder();
-    o.publicKey = key_.publicKeyBase64();
-    o.caCertificates = {server_.certificate()};
+    UpdateService::Options o = serverOptions(server_, key_, updatesFolder());
     o.programPath = programFolder_ + "/orvane_pos";
     o.processId = endedProcess();
     o.patchDelaySeconds = 0;
@@ -81,15 +78,6 @@ class UpdateTrust : public ControllerTest {
     controller_->logout();
     EXPECT_TRUE(controller_->login(QStringLiteral("admin"), QString::fromLatin1(kAdminPin)));
     return *controller_;
-  }
-
-  static qint64 endedProcess() {
-    QProcess ended;
-    ended.start(QStringLiteral("true"));
-    ended.waitForStarted();
-    const qint64 pid = ended.processId();
-    ended.waitForFinished();
-    return pid;
   }
 
   void serveManifest(const QByteArray& lumo) {

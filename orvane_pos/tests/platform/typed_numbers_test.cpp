@@ -3,19 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 
 #include "platform/numbers.h"
 #include "qt_gtest_printers.h"
 
 using platform::TypedNumberFault;
 
+namespace {
+
+// What a text reads as: a value, or none and the fault that says why.
+struct Case {
+  QString text;
+  std::optional<double> value;
+  TypedNumberFault fault;
+};
+constexpr TypedNumberFault ok = TypedNumberFault::none;
+
+void expectReads(platform::TypedNumber (*read)(const QString&), std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    const platform::TypedNumber got = read(c.text);
+    EXPECT_EQ(got.value, c.value);
+    EXPECT_EQ(got.fault, c.fault);
+  }
+}
+
+}  // namespace
+
 TEST(TypedQuantity, ACommaIsTheDecimalMarkUnlessItCouldBeAThousandsMark) {
-  struct Case {
-    QString text;
-    std::optional<double> value;
-    TypedNumberFault fault;
-  };
-  const TypedNumberFault ok = TypedNumberFault::none;
   const Case cases[] = {
       {QStringLiteral(" 12.5 "), 12.5, ok},
       {QStringLiteral("12,5"), 12.5, ok},
@@ -41,21 +57,10 @@ TEST(TypedQuantity, ACommaIsTheDecimalMarkUnlessItCouldBeAThousandsMark) {
       {QStringLiteral("abc"), std::nullopt, TypedNumberFault::unreadable},
       {QString(), std::nullopt, TypedNumberFault::unreadable},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text.toStdString());
-    const platform::TypedNumber read = platform::readTypedQuantity(c.text);
-    EXPECT_EQ(read.value, c.value);
-    EXPECT_EQ(read.fault, c.fault);
-  }
+  expectReads(platform::readTypedQuantity, cases);
 }
 
 TEST(TypedAmount, ThousandsMarksStandBetweenGroupsOfThreeDigits) {
-  struct Case {
-    QString text;
-    std::optional<double> value;
-    TypedNumberFault fault;
-  };
-  const TypedNumberFault ok = TypedNumberFault::none;
   const Case cases[] = {
       {QStringLiteral("1,250"), 1250, ok},
       {QStringLiteral("-12,500.5"), -12500.5, ok},
@@ -71,10 +76,5 @@ TEST(TypedAmount, ThousandsMarksStandBetweenGroupsOfThreeDigits) {
        TypedNumberFault::misplacedThousandsMark},
       {QStringLiteral("1,2a"), std::nullopt, TypedNumberFault::unreadable},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text.toStdString());
-    const platform::TypedNumber read = platform::readTypedAmount(c.text);
-    EXPECT_EQ(read.value, c.value);
-    EXPECT_EQ(read.fault, c.fault);
-  }
+  expectReads(platform::readTypedAmount, cases);
 }

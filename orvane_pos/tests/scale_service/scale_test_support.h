@@ -2,15 +2,13 @@
 // Shared pieces of the scale service tests: a recorder of published readings, waiting on the
 // event loop, a pseudo-terminal that plays a serial scale (pty_scale.h) and a folder with a
 // helper program.
+#include "event_wait.h"
 #include "pty_scale.h"
 #include "services/scale_service/scale_service.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -21,16 +19,7 @@
 namespace scale_test {
 
 // Runs the event loop until pred holds or the time is up; returns pred's last value.
-inline bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > timeoutMs) return pred();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(500);
-  }
-  return true;
-}
+using test_support::waitFor;
 
 // Runs the event loop for a while.
 inline void spin(int ms) {

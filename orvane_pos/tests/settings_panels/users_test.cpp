@@ -36,6 +36,17 @@ class UsersSection : public SettingsPanelTest {
     settle();
     return openDialog<UserDialog>();
   }
+  // Opens the card's dialog, switches the user off and saves; the dialog, or null when none
+  // opened.
+  UserDialog* saveSwitchedOff(SettingsUsersSection* section, int card) {
+    UserDialog* dialog = editDialog(section, card);
+    if (dialog != nullptr) {
+      dialog->activeSwitch()->click();
+      dialog->saveButton()->click();
+      settle();
+    }
+    return dialog;
+  }
   void chip(UserDialog* dialog, const QString& key, bool on) {
     for (QPushButton* c : dialog->permissionChips()) {
       if (c->property("permission").toString() == key && c->isChecked() != on) c->click();
@@ -219,11 +230,8 @@ TEST_F(UsersSection, TheLastUserManagerCannotBeDeactivatedOrDemoted) {
                                     {"manage_users", "manage_roles"}, roleId("cashier"),
                                     "deputy"));
   settle();
-  dialog = editDialog(section, 0);
+  dialog = saveSwitchedOff(section, 0);
   ASSERT_NE(dialog, nullptr);
-  dialog->activeSwitch()->click();
-  dialog->saveButton()->click();
-  settle();
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->messageLabel()->text(), store_texts::kLastSuperAdmin);
   EXPECT_EQ(count("users", "username = 'admin' AND is_active = 1"), 1);
@@ -233,11 +241,8 @@ TEST_F(UsersSection, TheLastUserManagerCannotBeDeactivatedOrDemoted) {
   ASSERT_TRUE(controller().saveUser(std::nullopt, true, "Owner", "6", {}, roleId("super_admin"),
                                     "owner"));
   settle();
-  dialog = editDialog(section, 0);
+  dialog = saveSwitchedOff(section, 0);
   ASSERT_NE(dialog, nullptr);
-  dialog->activeSwitch()->click();
-  dialog->saveButton()->click();
-  settle();
   EXPECT_EQ(openDialog<UserDialog>(), nullptr);
   EXPECT_EQ(count("users", "username = 'admin' AND is_active = 0"), 1);
 }

@@ -2,6 +2,7 @@
 // someone who holds more, and the shop always keeps somebody who can manage users and roles.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 
 #include "app_database/store_users_texts.h"
@@ -26,26 +27,43 @@ class UserRights : public TempStoreTest {
     }
     return {};
   }
-};
 
-TEST_F(UserRights, AUserManagerCannotTakeOverTheAdministratorOrAnyoneAbove) {
-  const qint64 admin = adminId();
-  const qint64 cashier = roleId("cashier");
-  const qint64 manager = roleId("manager");
-  const qint64 superAdmin = roleId("super_admin");
-  const qint64 clerk = insertUser("clerk", "pw", "cashier");
-  db().saveUser(clerk, "Clerk", "clerk", "", cashier, true, {"manage_users"}, admin);
-  const qint64 boss = insertUser("boss", "boss-pw", "manager");
-  const qint64 till = insertUser("till", "till-pw", "cashier");
-  const QString adminHash = hashOf(admin);
-  const qint64 audits = count("audit_logs");
+  // The administrator, a cashier who may manage users (clerk), a manager (boss) and a plain
+  // cashier (till): someone on each side of every rule about who may change whom.
+  struct Staff {
+    qint64 admin, cashier, manager, superAdmin, clerk, boss, till;
+  };
+  Staff hireStaff() {
+    const qint64 admin = adminId();
+    const qint64 cashier = roleId("cashier");
+    const qint64 manager = roleId("manager");
+    const qint64 superAdmin = roleId("super_admin");
+    const qint64 clerk = insertUser("clerk", "pw", "cashier");
+    db().saveUser(clerk, "Clerk", "clerk", "", cashier, true, {"manage_users"}, admin);
+    const qint64 boss = insertUser("boss", "boss-pw", "manager");
+    const qint64 till = insertUser("till", "till-pw", "cashier");
+    return {admin, cashier, manager, superAdmin, clerk, boss, till};
+  }
 
-  struct Case {
+  struct Refused {
     const char* what;
     std::function<void()> save;
     const char* sentence;
   };
-  const Case refused[] = {
+  template <std::size_t N>
+  void expectRefused(const Refused (&cases)[N]) {
+    for (const Refused& c : cases) {
+      EXPECT_EQ(refusal(c.save), QString::fromUtf8(c.sentence)) << c.what;
+    }
+  }
+};
+
+TEST_F(UserRights, AUserManagerCannotTakeOverTheAdministratorOrAnyoneAbove) {
+  const auto [admin, cashier, manager, superAdmin, clerk, boss, till] = hireStaff();
+  const QString adminHash = hashOf(admin);
+  const qint64 audits = count("audit_logs");
+
+  const Refused refused[] = {
       {"admin's password",
        [&] { db().saveUser(admin, "admin name", "admin", "1111", superAdmin, true, {}, clerk); },
        store_texts::kOnlySuperAdmin},
@@ -74,9 +92,7 @@ TEST_F(UserRights, AUserManagerCannotTakeOverTheAdministratorOrAnyoneAbove) {
        [&] { db().saveUser(till, "till name", "till", "", cashier, true, {"edit_price"}, clerk); },
        store_texts::kGrantNotHeld},
   };
-  for (const Case& c : refused) {
-    EXPECT_EQ(refusal(c.save), QString::fromUtf8(c.sentence)) << c.what;
-  }
+  expectRefused(refused);
   EXPECT_EQ(hashOf(admin), adminHash);
   EXPECT_EQ(count("users", "username = 'admin' AND is_active = 1"), 1);
   EXPECT_EQ(count("users"), 4);
@@ -182,23 +198,11 @@ TEST_F(UserRights, TheShopKeepsAnActiveSuperAdministrator) {
 }
 
 TEST_F(UserRights, ANameIsPartOfTheUserUnderTheSameRule) {
-  const qint64 admin = adminId();
-  const qint64 cashier = roleId("cashier");
-  const qint64 manager = roleId("manager");
-  const qint64 superAdmin = roleId("super_admin");
-  const qint64 clerk = insertUser("clerk", "pw", "cashier");
-  db().saveUser(clerk, "Clerk", "clerk", "", cashier, true, {"manage_users"}, admin);
-  const qint64 boss = insertUser("boss", "boss-pw", "manager");
-  const qint64 till = insertUser("till", "till-pw", "cashier");
+  const auto [admin, cashier, manager, superAdmin, clerk, boss, till] = hireStaff();
   const QString adminName =
       db()._scalar("SELECT name FROM users WHERE id = ?", {admin}).toString();
   const qint64 audits = count("audit_logs");
-  struct Case {
-    const char* what;
-    std::function<void()> save;
-    const char* sentence;
-  };
-  const Case refused[] = {
+  const Refused refused[] = {
       {"the super administrator renamed by a holder of manage_users",
        [&] { db().saveUser(admin, "Thief", "admin", "", superAdmin, true, {}, clerk); },
        store_texts::kOnlySuperAdmin},
@@ -209,9 +213,7 @@ TEST_F(UserRights, ANameIsPartOfTheUserUnderTheSameRule) {
        [&] { db().saveUser(boss, "Thief", "boss", "", manager, true, {}, clerk); },
        store_texts::kTargetHasMoreRights},
   };
-  for (const Case& c : refused) {
-    EXPECT_EQ(refusal(c.save), QString::fromUtf8(c.sentence)) << c.what;
-  }
+  expectRefused(refused);
   EXPECT_EQ(db()._scalar("SELECT name FROM users WHERE id = ?", {admin}).toString(), adminName);
   EXPECT_EQ(db()._scalar("SELECT name FROM users WHERE id = ?", {boss}).toString(), "boss name");
   EXPECT_EQ(count("audit_logs"), audits);

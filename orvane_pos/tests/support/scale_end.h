@@ -2,9 +2,6 @@
 // A scale for tests that play it at the pace of a real line: a serial scale on a
 // pseudo-terminal or a network scale on 127.0.0.1, written to with plain writes (also from a
 // thread of the test's own).
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "event_wait.h"
 #include "models/settings.h"
 #include "pty_scale.h"
 #include "services/scale_service/scale_service.h"
@@ -71,7 +69,7 @@ class ScaleEnd {
   // Waits until the service has this link open; a network scale accepts the connection (the
   // connections-th since the scale was set up: a reopened link is a new connection).
   bool waitForService(ScaleService& service, int connections = 1) {
-    return pumpUntil(
+    return test_support::waitFor(
         [&] {
           if (kind_ == Kind::network) {
             const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -125,18 +123,6 @@ class ScaleEnd {
   int accepted_ = 0;
   quint16 port_ = 0;
   QByteArray received_;
-
-  // Runs the event loop until pred holds or the time is up.
-  static bool pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-      if (timer.elapsed() > timeoutMs) return pred();
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      QThread::usleep(500);
-    }
-    return true;
-  }
 };
 
 }  // namespace scale_test

@@ -29,6 +29,7 @@
 #include "qt_gtest_printers.h"
 #include "signing_key.h"
 #include "test_zip.h"
+#include "update_test_support.h"
 
 namespace {
 
@@ -119,11 +120,7 @@ class UpdateServiceTest : public ::testing::Test {
   void TearDown() override { platform::setClock(nullptr); }
 
   UpdateService::Options options() {
-    UpdateService::Options o;
-    o.endpoint = server_.baseUrl();
-    o.updatesFolder = updatesFolder();
-    o.publicKey = key_.publicKeyBase64();
-    o.caCertificates = {server_.certificate()};
+    UpdateService::Options o = serverOptions(server_, key_, updatesFolder());
     o.endProgram = [this] { ended_ = true; };
     return o;
   }
@@ -751,15 +748,6 @@ class PatchInstallTest : public UpdateServiceTest {
     writeFile(file, archive);
     writeFile(file + QStringLiteral(".sig"), key_.sign(archive));
     return file;
-  }
-  // A process id of a program that has already ended.
-  static qint64 endedProcess() {
-    QProcess ended;
-    ended.start(QStringLiteral("true"));
-    ended.waitForStarted();
-    const qint64 pid = ended.processId();
-    ended.waitForFinished();
-    return pid;
   }
   UpdateService::Options patchOptions(qint64 pid = endedProcess(), int wait = 5) {
     UpdateService::Options o = options();
