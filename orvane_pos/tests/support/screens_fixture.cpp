@@ -11,6 +11,7 @@
 
 #include "app_fonts.h"
 #include "app_theme.h"
+#include "event_wait.h"
 
 namespace {
 
@@ -159,7 +160,17 @@ qint64 ScreensTest::insertCustomer(const QString& name) {
 }
 
 void ScreensTest::publishReading(const ScaleReading& reading) {
-  Q_EMIT controller().scaleService().readingPublished(reading);
+  ScaleService& service = controller().scaleService();
+  if (linkClosedFor_ != controller_.get()) {
+    service.stop();
+    // stop() publishes the closed link through the event loop: deliver that first, since the
+    // controller may already hold an equal reading.
+    settle();
+    EXPECT_TRUE(test_support::waitFor(
+        [&] { return controller().scaleReading() == service.current(); }, 5000));
+    linkClosedFor_ = controller_.get();
+  }
+  Q_EMIT service.readingPublished(reading);
   settle();
 }
 

@@ -55,7 +55,10 @@ class ScreensTest : public ::testing::Test {
   qint64 insertCustomer(const QString& name);
   // A user stored directly, with the grants of the role.
   qint64 insertUser(const QString& username, const QString& password, const QString& role);
-  // A reading as the scale service publishes it.
+  // A reading as the scale service publishes it. The first one closes the controller's own
+  // link and waits until that link's last reading has reached the controller, so that only the
+  // readings a test publishes arrive from then on (a late reading of the link would overwrite
+  // them on a loaded machine).
   void publishReading(const ScaleReading& reading);
 
   // Mouse actions on a widget at a point of it.
@@ -75,4 +78,6 @@ class ScreensTest : public ::testing::Test {
   std::unique_ptr<OrvaneApp> window_;
   PosScreen* screen_ = nullptr;
   QStringList reportedErrors_;
+  // The controller whose own scale link publishReading has closed.
+  const AppController* linkClosedFor_ = nullptr;
 };
