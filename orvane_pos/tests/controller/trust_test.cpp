@@ -328,6 +328,8 @@ TEST_F(Adoption, TheBridgeIsAdoptedWithTheLabelScaleAtItsDefaultAddress) {
   serial.portName = "COM3";
   db().saveScaleSettings(serial);
   const QString args = installRecordingBridge();
+  // The default address is only handed to the recording stand-in, which connects to nothing.
+  const QString defaultIp = BarcodeScaleSettings().ip;
 
   // Before the setup wizard has finished the link is adopted, and nothing is opened.
   AppController* c = &makeController();
@@ -335,7 +337,7 @@ TEST_F(Adoption, TheBridgeIsAdoptedWithTheLabelScaleAtItsDefaultAddress) {
   processEvents(300);
   EXPECT_EQ(count("scale_settings"), 1);
   ASSERT_TRUE(c->activeScaleSettings());
-  EXPECT_EQ(c->activeScaleSettings()->portName, "helper://192.168.1.87");
+  EXPECT_EQ(c->activeScaleSettings()->portName, "helper://" + defaultIp);
   EXPECT_FALSE(QFile::exists(args));
   EXPECT_TRUE(c->scaleService().current().activePort.isEmpty());
 
@@ -344,13 +346,14 @@ TEST_F(Adoption, TheBridgeIsAdoptedWithTheLabelScaleAtItsDefaultAddress) {
   c = &makeController();
   c->initialize();
   ASSERT_TRUE(waitFor([&] { return QFile::exists(args); }, 10000));
-  EXPECT_EQ(readAll(args), "stdcall --ip 192.168.1.87 --stream --interval 120");
+  EXPECT_EQ(readAll(args), "stdcall --ip " + defaultIp + " --stream --interval 120");
   EXPECT_EQ(count("scale_settings"), 1);
-  EXPECT_EQ(count("scale_logs", "level = 'info' AND port_name = 'helper://192.168.1.87' AND "
-                                "message = '" + texts::kBridgeAdopted.toStdString() + "'"),
+  EXPECT_EQ(count("scale_logs", "level = 'info' AND port_name = 'helper://" +
+                                    defaultIp.toStdString() + "' AND message = '" +
+                                    texts::kBridgeAdopted.toStdString() + "'"),
             2);
   const BarcodeScaleSettings stored = db().loadBarcodeScaleSettings();
-  EXPECT_EQ(stored.ip, "192.168.1.87");
+  EXPECT_EQ(stored.ip, defaultIp);
   EXPECT_EQ(stored.type, "KALVOR_DLL");
   EXPECT_EQ(stored.networkPort, "4001");
   EXPECT_EQ(c->barcodeScaleSettings(), stored);
