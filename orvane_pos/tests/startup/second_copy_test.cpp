@@ -57,18 +57,29 @@ class Program {
   QProcess process_;
 };
 
-}  // namespace
-
-TEST(SecondCopy, IsRefusedWithTheLockMessageAndOneLogEntryAndTheFirstGoesOn) {
+// The program's folders in a temporary folder of their own: the environment that points the
+// program at them, and where its lock, log and database lie.
+struct Shop {
+  Shop() {
+    env.insert("APPDATA", tmp.path() + "/appdata");
+    env.remove("LOCALAPPDATA");
+    env.insert("XDG_DATA_HOME", tmp.path() + "/data");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+  }
   QTemporaryDir tmp;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("APPDATA", tmp.path() + "/appdata");
-  env.remove("LOCALAPPDATA");
-  env.insert("XDG_DATA_HOME", tmp.path() + "/data");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
   const QString lock = tmp.path() + "/data/Orvane Lumo/orvane_lumo.lock";
   const QString log = tmp.path() + "/appdata/Orvane Lumo/logs/startup.log";
   const QString database = tmp.path() + "/data/Orvane Lumo/orvane_pos.sqlite";
+};
+
+}  // namespace
+
+TEST(SecondCopy, IsRefusedWithTheLockMessageAndOneLogEntryAndTheFirstGoesOn) {
+  const Shop shop;
+  const QTemporaryDir& tmp = shop.tmp;
+  const QProcessEnvironment& env = shop.env;
+  const QString &lock = shop.lock, &log = shop.log, &database = shop.database;
   const auto lockHeldElsewhere = [&] {
     if (!QFile::exists(lock)) return false;
     const int fd = platform::lockFileExclusive(lock);
@@ -109,15 +120,10 @@ TEST(SecondCopy, IsRefusedWithTheLockMessageAndOneLogEntryAndTheFirstGoesOn) {
 // Something planted under the lock's name in the real program's start: it neither waits on a
 // FIFO nor writes through a link, and says which file is in the way.
 TEST(LockName, APlantedFifoOrLinkIsRefusedWithoutWaitingOrWritingThroughIt) {
-  QTemporaryDir tmp;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("APPDATA", tmp.path() + "/appdata");
-  env.remove("LOCALAPPDATA");
-  env.insert("XDG_DATA_HOME", tmp.path() + "/data");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  const QString lock = tmp.path() + "/data/Orvane Lumo/orvane_lumo.lock";
-  const QString log = tmp.path() + "/appdata/Orvane Lumo/logs/startup.log";
-  const QString database = tmp.path() + "/data/Orvane Lumo/orvane_pos.sqlite";
+  const Shop shop;
+  const QTemporaryDir& tmp = shop.tmp;
+  const QProcessEnvironment& env = shop.env;
+  const QString &lock = shop.lock, &log = shop.log, &database = shop.database;
   const QString shopFile = tmp.path() + "/shop-file";
   {
     QFile f(shopFile);
