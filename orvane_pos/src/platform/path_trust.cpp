@@ -1,5 +1,6 @@
 #include "platform/path_trust.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -68,9 +70,8 @@ QString systemReason(const std::string& path, int err) {
       .arg(shown(path), QString::fromLocal8Bit(std::strerror(err)));
 }
 
-}  // namespace
-
-std::optional<QString> pathOpenToOthers(const QString& path) {
+// The walk; end receives what the path led to when it passes.
+std::optional<QString> walk(const QString& path, struct stat& end) {
   if (path.isEmpty()) return QStringLiteral("an empty path cannot be checked");
   const QString absolute =
       QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
@@ -95,13 +96,26 @@ std::optional<QString> pathOpenToOthers(const QString& path) {
     struct stat st {};
     if (::lstat(entry.c_str(), &st) != 0) return systemReason(entry, errno);
     const bool link = S_ISLNK(st.st_mode);
-    // Whoever may write the folder may replace the entry, or the link, with their own.
+    // Whoever may write the folder may replace the entry, or the link, with their own. In a
+    // sticky folder (the temporary folder) only the entry's owner, the folder's owner and root
+    // may rename or remove an entry: one owned by root or by this account stays what it is when
+    // the folder is theirs too (checked below). A link there is refused all the same: the
+    // system itself refuses to follow others' links in such folders, and nothing here needs one.
     if (openToOthers(folderStat)) {
       if (link) {
         return QStringLiteral("the link %1 lies in %2, a folder other accounts may write")
             .arg(shown(entry), shown(folder));
       }
-      return QStringLiteral("the folder %1 can be written by other accounts").arg(shown(folder));
+      if ((folderStat.st_mode & S_ISVTX) == 0) {
+        return QStringLiteral("the folder %1 can be written by other accounts").arg(shown(folder));
+      }
+      if (!trustedOwner(st)) {
+        return QStringLiteral("%1 belongs to another account (uid %2) and lies in %3, a folder "
+                              "other accounts may write")
+            .arg(shown(entry))
+            .arg(st.st_uid)
+            .arg(shown(folder));
+      }
     }
     if (!trustedOwner(folderStat)) {
       return QStringLiteral("the folder %1 belongs to another account (uid %2)")
@@ -140,9 +154,66 @@ std::optional<QString> pathOpenToOthers(const QString& path) {
           .arg(shown(entry))
           .arg(st.st_uid);
     }
+    end = st;
     return std::nullopt;
   }
   return QStringLiteral("%1 is not a file").arg(shown(folder));
+}
+
+}  // namespace
+
+std::optional<QString> pathOpenToOthers(const QString& path) {
+  struct stat end {};
+  return walk(path, end);
+}
+
+CheckedProgram::CheckedProgram(CheckedProgram&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+
+CheckedProgram& CheckedProgram::operator=(CheckedProgram&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    path_ = std::move(other.path_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+CheckedProgram::~CheckedProgram() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+QString CheckedProgram::startPath() const {
+  return QStringLiteral("/proc/self/fd/%1").arg(fd_);
+}
+
+std::optional<CheckedProgram> openProgram(const QString& path, bool walkThePath,
+                                          QString* reason) {
+  const auto refuse = [reason](const QString& why) -> std::optional<CheckedProgram> {
+    if (reason) *reason = why;
+    return std::nullopt;
+  };
+  if (path.isEmpty()) return refuse(QStringLiteral("an empty path cannot be checked"));
+  const std::string native = QFile::encodeName(path).toStdString();
+  // Opened first and walked after: whatever the walk approves is then compared with the file
+  // already held, so that a name changed between the two is caught instead of run.
+  int fd = -1;
+  do {
+    fd = ::open(native.c_str(), O_PATH | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return refuse(systemReason(native, errno));
+  CheckedProgram program(path, fd);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) return refuse(systemReason(native, errno));
+  if (!S_ISREG(opened.st_mode)) return refuse(QStringLiteral("%1 is not a file").arg(path));
+  if (walkThePath) {
+    struct stat walked {};
+    if (std::optional<QString> why = walk(path, walked)) return refuse(*why);
+    if (walked.st_dev != opened.st_dev || walked.st_ino != opened.st_ino) {
+      return refuse(QStringLiteral("%1 changed while it was checked").arg(path));
+    }
+  }
+  return program;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -17,5 +18,42 @@ namespace platform {
 // file). Returns the reason, in one line naming the component, or none when no other account
 // could have changed what the path leads to. A relative path is taken from the current folder.
 std::optional<QString> pathOpenToOthers(const QString& path);
+
+// A program file held open from its check until it is started. A child started through
+// startPath() runs this very file, whatever has happened to its name meanwhile: a file renamed
+// into place after the check is never what runs.
+class CheckedProgram {
+ public:
+  CheckedProgram() = default;
+  CheckedProgram(const CheckedProgram&) = delete;
+  CheckedProgram& operator=(const CheckedProgram&) = delete;
+  CheckedProgram(CheckedProgram&& other) noexcept;
+  CheckedProgram& operator=(CheckedProgram&& other) noexcept;
+  ~CheckedProgram();
+
+  // The path the program was found by, as written.
+  const QString& path() const { return path_; }
+  // The open descriptor (close-on-exec; a path-only descriptor, the file is not read).
+  int descriptor() const { return fd_; }
+  // The name of the open file in this process and in a child started from it while the
+  // descriptor is open (the child must keep the descriptor across its exec for scripts, whose
+  // interpreter opens the name again).
+  QString startPath() const;
+
+ private:
+  friend std::optional<CheckedProgram> openProgram(const QString&, bool, QString*);
+  CheckedProgram(QString path, int fd) : path_(std::move(path)), fd_(fd) {}
+
+  QString path_;
+  int fd_ = -1;
+};
+
+// Opens the regular file the path leads to (links followed) to start it later. With
+// walkThePath, the path is walked (pathOpenToOthers) after the file is open, and the program is
+// kept only when the walk passes and ends at the very file that was opened. Returns none, with
+// the reason in *reason when given, when the file cannot be opened, is no regular file, or the
+// walk refuses it.
+std::optional<CheckedProgram> openProgram(const QString& path, bool walkThePath,
+                                          QString* reason = nullptr);
 
 }  // namespace platform

@@ -2,18 +2,27 @@
 
 #include <QProcess>
 
+#include "platform/path_trust.h"
+
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
 
 namespace platform {
 
-void startInOwnProcessGroup(QProcess& process) {
+void startCheckedProgram(QProcess& process, const CheckedProgram& program) {
+  process.setProgram(program.startPath());
 #ifndef Q_OS_WIN
-  process.setChildProcessModifier([] { ::setpgid(0, 0); });
-#else
-  Q_UNUSED(process);
+  const int fd = program.descriptor();
+  process.setChildProcessModifier([fd] {
+    ::setpgid(0, 0);
+    // Kept across the exec: a script's interpreter opens the program again by its name under
+    // /proc, which only the still open descriptor gives. (Only async-signal-safe calls here.)
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0) ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+  });
 #endif
 }
 

@@ -1,5 +1,6 @@
 #include "startup/single_instance.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "app_database/app_database.h"
@@ -21,8 +22,15 @@ void _acquireSingleInstanceLock(const QString& storeFolder) {
   if (!platform::makeFolder(QFileInfo(lock).path(), &folderError)) {
     throw std::runtime_error(folderError.toStdString());
   }
+  int fd = -1;
+  try {
+    fd = platform::lockFileExclusive(lock);
+  } catch (const platform::LockNameTaken& taken) {
+    throw std::runtime_error(std::string(kLockNameTakenText) + '\n' +
+                             QDir::toNativeSeparators(taken.path()).toStdString());
+  }
   // The descriptor stays open on purpose: closing it would release the lock.
-  if (platform::lockFileExclusive(lock) < 0) throw StateError(kAlreadyRunningText);
+  if (fd < 0) throw StateError(kAlreadyRunningText);
 }
 
 }  // namespace startup

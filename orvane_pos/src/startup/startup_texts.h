@@ -5,6 +5,9 @@ namespace startup {
 
 // The refusal of a second copy of the program.
 inline constexpr const char* kAlreadyRunningText = "البرنامج مفتوح مسبقًا. أغلق النسخة الحالية ثم أعد المحاولة.";
+// The lock's name is taken by something that is no lock file of the program (a link, a FIFO, a
+// file of another account); the file's path follows on a line of its own.
+inline constexpr const char* kLockNameTakenText = "تعذر فتح ملف القفل لأن اسمه مستخدم لشيء آخر. انقل هذا الملف أو احذفه ثم أعد المحاولة:";
 // Heading and explanation of the start-up error screen.
 inline constexpr const char* kStartupErrorHeading = "تعذر فتح Orvane Lumo";
 inline constexpr const char* kStartupErrorLogLine = "تم حفظ تفاصيل الخطأ في ملف startup.log داخل مجلد AppData الخاص بالبرنامج.";

@@ -7,11 +7,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "platform/process_group.h"
 #include "qt_gtest_printers.h"
+#include "trusted_folder.h"
 
 namespace {
 
@@ -27,23 +30,14 @@ void makeLink(const QString& target, const QString& link) {
             0);
 }
 
-// A folder beside the test program: every folder above it is closed to other accounts (the
-// temporary folder is not).
+// A folder every folder above which is closed to other accounts, made by the test.
 class PathTrust : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(root_.isValid());
-    ASSERT_EQ(::chmod(QFile::encodeName(root_.path()).constData(), 0755), 0);
-    if (platform::pathOpenToOthers(root_.path() + "/.").has_value()) {
-      // "." ends in a folder, never a file: the reason must be about that, not the way there.
-      const QString why = *platform::pathOpenToOthers(root_.path() + "/.");
-      if (!why.endsWith(QStringLiteral(" is not a file"))) {
-        GTEST_SKIP() << "the build folder is open to other accounts: " << why.toStdString();
-      }
-    }
+    if (!root_.isValid()) GTEST_SKIP() << root_.whyNot();
   }
   QString path(const QString& rel) const { return root_.filePath(rel); }
-  QTemporaryDir root_{QCoreApplication::applicationDirPath() + QStringLiteral("/walk-XXXXXX")};
+  TrustedFolder root_;
 };
 
 TEST_F(PathTrust, WalksThePathAsWritten) {
@@ -99,6 +93,75 @@ TEST_F(PathTrust, WalksThePathAsWritten) {
                 ", a folder other accounts may write");
   EXPECT_EQ(platform::pathOpenToOthers(path("a/b/prog")),
             "the folder " + path("a") + " can be written by other accounts");
+}
+
+TEST_F(PathTrust, ASharedStickyFolderKeepsOnlyWhatRootOrThisAccountOwns) {
+  // As the temporary folder is: everyone may add entries, only an entry's owner (or the
+  // folder's, or root) may rename or remove it.
+  ASSERT_TRUE(QDir().mkpath(path("shared/mine")));
+  ASSERT_EQ(::chmod(QFile::encodeName(path("shared")).constData(), 01777), 0);
+  makeFile(path("shared/prog"));
+  makeFile(path("shared/mine/prog"));
+  ASSERT_TRUE(QDir().mkpath(path("safe")));
+  makeFile(path("safe/prog"));
+  makeLink(path("safe/prog"), path("shared/link"));
+  EXPECT_EQ(platform::pathOpenToOthers(path("shared/prog")), std::nullopt);
+  EXPECT_EQ(platform::pathOpenToOthers(path("shared/mine/prog")), std::nullopt);
+  // A link there is refused, even this account's own to a file closed to others.
+  EXPECT_EQ(platform::pathOpenToOthers(path("shared/link")),
+            "the link " + path("shared/link") + " lies in " + path("shared") +
+                ", a folder other accounts may write");
+  // Without the sticky bit anyone may replace what lies there.
+  ASSERT_EQ(::chmod(QFile::encodeName(path("shared")).constData(), 0777), 0);
+  EXPECT_EQ(platform::pathOpenToOthers(path("shared/prog")),
+            "the folder " + path("shared") + " can be written by other accounts");
+}
+
+void writeScript(const QString& path, const QByteArray& body) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  f.write("#!/bin/sh\n" + body);
+  f.close();
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+}
+
+TEST_F(PathTrust, TheProgramStartedIsTheFileChecked) {
+  ASSERT_TRUE(QDir().mkpath(path("bin")));
+  writeScript(path("bin/prog"), "echo checked \"$@\"\n");
+  writeScript(path("bin/other"), "echo other\n");
+  QString reason;
+  std::optional<platform::CheckedProgram> program =
+      platform::openProgram(path("bin/prog"), true, &reason);
+  ASSERT_TRUE(program.has_value()) << reason.toStdString();
+  EXPECT_EQ(program->path(), path("bin/prog"));
+
+  // The name now leads to another file: what starts is still the one checked (a script, whose
+  // interpreter opens it again by its descriptor's name).
+  ASSERT_EQ(::rename(QFile::encodeName(path("bin/other")).constData(),
+                     QFile::encodeName(path("bin/prog")).constData()),
+            0);
+  QProcess process;
+  platform::startCheckedProgram(process, *program);
+  process.setArguments({QStringLiteral("a b")});
+  process.start();
+  program.reset();  // the child holds its own descriptor once started
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(process.readAllStandardOutput(), QByteArray("checked a b\n"));
+
+  // Nothing that is no regular file is held, and a FIFO does not hold up the open.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path("bin/fifo")).constData(), 0755), 0);
+  for (const QString& name : {QStringLiteral("bin"), QStringLiteral("bin/fifo")}) {
+    EXPECT_FALSE(platform::openProgram(path(name), false, &reason).has_value());
+    EXPECT_EQ(reason, path(name) + " is not a file");
+  }
+  EXPECT_FALSE(platform::openProgram(path("bin/missing"), false, &reason).has_value());
+  EXPECT_TRUE(reason.startsWith(path("bin/missing") + " cannot be checked (")) << reason.toStdString();
+  // Checked on the way as well when asked: a folder everyone may write refuses it.
+  ASSERT_EQ(::chmod(QFile::encodeName(path("bin")).constData(), 0777), 0);
+  EXPECT_TRUE(platform::openProgram(path("bin/prog"), false).has_value());
+  EXPECT_FALSE(platform::openProgram(path("bin/prog"), true, &reason).has_value());
+  EXPECT_EQ(reason, "the folder " + path("bin") + " can be written by other accounts");
 }
 
 }  // namespace

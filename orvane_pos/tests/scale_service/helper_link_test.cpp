@@ -3,9 +3,16 @@
 #include "qt_gtest_printers.h"
 #include "scale_test_support.h"
 
+#include "trusted_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -203,6 +210,80 @@ TEST(KalvorHelper, MissingProgramIsNotRetried) {
   const size_t count = rec.readings.size();
   spin(400);
   EXPECT_EQ(rec.readings.size(), count);
+}
+
+// Another account's program renamed in and out of place under a helper path named in the link,
+// as fast as it can, while the real service connects again and again: nothing it puts there is
+// ever started, at whatever moment the name is looked at. The same program in a folder nobody
+// else may write is started, by the same kind of link.
+TEST(KalvorHelper, AProgramRacedIntoAnotherAccountsFolderIsNeverStarted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing a folder to another account needs root";
+  const TrustedFolder root;
+  if (!root.isValid()) GTEST_SKIP() << root.whyNot();
+  constexpr uid_t kOtherAccount = 12345;
+  const auto install = [](const QString& folder, const QString& name, uid_t owner) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), owner, owner), 0);
+    const QString program = folder + QLatin1Char('/') + name;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KALVOR_BRIDGE_FIXTURE), program));
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(program).constData(), owner, owner), 0);
+    QFile script(folder + QStringLiteral("/bridge_script.txt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("out 1.000\nexit 0\n");
+  };
+  ScaleServiceOptions options = fastOptions();
+  options.timings.helperRunLimit = std::chrono::milliseconds(1500);
+  options.helpers.programDir = root.filePath(QStringLiteral("app"));
+  options.helpers.workingDir = root.filePath(QStringLiteral("cwd"));
+  options.helpers.helperFolder = root.filePath(QStringLiteral("shared"));
+
+  // The streaming bridge and a polled program, each under the name the link gives.
+  for (const QString& name : {kalvor_helper::bridgeProgramName(), QStringLiteral("poll_helper")}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString theirs = root.filePath(QStringLiteral("theirs-") + name);
+    install(theirs, QStringLiteral("spare"), kOtherAccount);
+    if (::testing::Test::HasFatalFailure()) return;
+    const QByteArray spare = QFile::encodeName(theirs + QStringLiteral("/spare"));
+    const QByteArray placed = QFile::encodeName(theirs + QLatin1Char('/') + name);
+    std::atomic<bool> stop{false};
+    std::thread racer([&] {
+      while (!stop.load()) {
+        ::rename(spare.constData(), placed.constData());
+        ::rename(placed.constData(), spare.constData());
+      }
+    });
+    ScaleService service(options);
+    ScaleConnectionSettings settings = helperSettings(QStringLiteral("127.0.0.1"));
+    settings.portName = QStringLiteral("helper://") + theirs + QLatin1Char('/') + name +
+                        QStringLiteral("|127.0.0.1");
+    // A link is started only after it says it is ready; each start is looked at at once, before
+    // the next one closes it.
+    int started = 0;
+    for (int i = 0; i < 300; ++i) {
+      service.start(false, settings);
+      if (service.current().statusText != texts::kHelperMissing) ++started;
+    }
+    stop = true;
+    racer.join();
+    service.stop();
+    EXPECT_EQ(started, 0) << "of 300 links to the other account's program";
+
+    // Ours, where nobody else may write: started, from its own folder.
+    const QString mine = root.filePath(QStringLiteral("mine-") + name);
+    install(mine, name, 0);
+    if (::testing::Test::HasFatalFailure()) return;
+    settings.portName = QStringLiteral("helper://") + mine + QLatin1Char('/') + name +
+                        QStringLiteral("|127.0.0.1");
+    ScaleService ours(options);
+    Recorder oursRec(ours);
+    ours.start(false, settings);
+    ASSERT_TRUE(oursRec.waitFor([](const ScaleReading& r) { return near(r.weight, 1.0); }, 30000));
+    QFile log(mine + QStringLiteral("/invocations.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readLine().startsWith((mine + QLatin1Char('\t')).toUtf8()));
+    ours.stop();
+  }
 }
 
 }  // namespace

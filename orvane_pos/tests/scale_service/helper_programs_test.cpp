@@ -16,6 +16,7 @@
 
 #include "platform/path_trust.h"
 #include "qt_gtest_printers.h"
+#include "trusted_folder.h"
 
 namespace {
 
@@ -109,9 +110,10 @@ TEST(KalvorHelper, CandidatesInOrder) {
             QStringList({root.filePath("app/tools/h"), root.filePath("cwd/tools/h")}) + expected);
   EXPECT_EQ(helperCandidates(QStringLiteral("/opt/h"), env), QStringList({"/opt/h"}) + expected);
 
-  // Nothing present: the first candidate, which does not exist.
+  // Nothing present: nothing comes back, not even a candidate that might be filled later.
   EXPECT_FALSE(kalvorBridgeAvailable(env));
-  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env), expected[0]);
+  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env), QString());
+  EXPECT_FALSE(openScaleHelper(QStringLiteral("helper://127.0.0.9"), env).has_value());
 
   touch(expected[4]);  // only the test program on the shared folder
   EXPECT_TRUE(kalvorBridgeAvailable(env));
@@ -145,16 +147,13 @@ TEST(KalvorHelper, AProgramPlantedInAnOpenWorkingFolderIsNotRun) {
   EXPECT_TRUE(writableByOthers(planted));
   EXPECT_FALSE(kalvorBridgeAvailable(env));
   EXPECT_NE(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env), planted);
-  EXPECT_NE(resolveScaleHelper(QStringLiteral("helper://tools/h|127.0.0.9"), env),
-            root.filePath("cwd/tools/h"));
-  EXPECT_FALSE(QFileInfo(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env)).isFile());
+  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://tools/h|127.0.0.9"), env), QString());
+  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env), QString());
 }
 
 TEST(KalvorHelper, AWorkingFolderOnlyItsOwnerCanWriteIsUsed) {
-  // Beside the test program: a path whose folders are not open to other accounts, unlike the
-  // temporary folder.
-  QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/helpers-XXXXXX"));
-  ASSERT_TRUE(root.isValid());
+  const TrustedFolder root;
+  if (!root.isValid()) GTEST_SKIP() << root.whyNot();
   const QString bridge = root.filePath("cwd/assets/kalvor_bridge/") + bridgeProgramName();
   touch(bridge);
   for (const QString& folder : {root.filePath("cwd"), root.filePath("cwd/assets"),
@@ -162,7 +161,6 @@ TEST(KalvorHelper, AWorkingFolderOnlyItsOwnerCanWriteIsUsed) {
     QFile::setPermissions(folder, QFileDevice::Permissions(0x7700));
   }
   QFile::setPermissions(bridge, QFileDevice::Permissions(0x7700));
-  if (writableByOthers(bridge)) GTEST_SKIP() << "the build folder is open to other accounts";
   HelperEnvironment env;
   env.programDir = root.filePath("app");
   env.workingDir = root.filePath("cwd");
@@ -229,10 +227,8 @@ void makeLink(const QString& target, const QString& link) {
 
 TEST(KalvorHelper, ABridgeInTheWorkingFolderRunsOnlyWhenNoOtherAccountCouldHavePutItThere) {
   if (::geteuid() != 0) GTEST_SKIP() << "handing folders to another account needs root";
-  // Beside the test program: every folder above is root's and closed to others, unlike the
-  // temporary folder.
-  QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/trust-XXXXXX"));
-  ASSERT_TRUE(root.isValid());
+  const TrustedFolder root;
+  if (!root.isValid()) GTEST_SKIP() << root.whyNot();
   const QString bridgePart = QStringLiteral("kalvor_bridge/") + bridgeProgramName();
 
   // Each case lays out its own folder: cwd is the working folder; the planted program is
@@ -262,9 +258,45 @@ TEST(KalvorHelper, ABridgeInTheWorkingFolderRunsOnlyWhenNoOtherAccountCouldHaveP
       {"a working folder everyone may write",
        [&](const QString& c) { plainAssets(c, 0777); },
        "the folder %1/cwd can be written by other accounts"},
-      {"a working folder everyone may write, sticky as the temporary folder is",
+      // A sticky folder (as the temporary folder is): what root or this account owns there
+      // cannot be replaced by another account; anything else there stays refused.
+      {"a sticky working folder everyone may write, assets root's",
        [&](const QString& c) { plainAssets(c, 01777); },
-       "the folder %1/cwd can be written by other accounts"},
+       {}},
+      {"a sticky working folder everyone may write, assets another account's",
+       [&](const QString& c) {
+         plainAssets(c, 01777);
+         setOwner(c + "/cwd/assets", kOtherAccount);
+       },
+       "%1/cwd/assets belongs to another account (uid 12345) and lies in %1/cwd, a folder "
+       "other accounts may write"},
+      {"a sticky working folder everyone may write, assets root's link",
+       [&](const QString& c) {
+         makeDir(c + "/cwd", 01777);
+         assetsAt(c + "/safe", 0755, 0);
+         makeLink(c + "/safe/assets", c + "/cwd/assets");
+       },
+       "the link %1/cwd/assets lies in %1/cwd, a folder other accounts may write"},
+      {"a sticky working folder of another account, assets root's",
+       [&](const QString& c) {
+         plainAssets(c, 01777);
+         setOwner(c + "/cwd", kOtherAccount);
+       },
+       "the folder %1/cwd belongs to another account (uid 12345)"},
+      {"the program file another account's, in a sticky folder everyone may write",
+       [&](const QString& c) {
+         plainAssets(c, 0755);
+         setMode(c + "/cwd/assets/kalvor_bridge", 01777);
+         setOwner(c + "/cwd/assets/" + bridgePart, kOtherAccount);
+       },
+       "%1/cwd/assets/" + bridgePart + " belongs to another account (uid 12345) and lies in "
+       "%1/cwd/assets/kalvor_bridge, a folder other accounts may write"},
+      {"a sticky folder its group may write, the program file root's",
+       [&](const QString& c) {
+         plainAssets(c, 0755);
+         setMode(c + "/cwd/assets/kalvor_bridge", 01775);
+       },
+       {}},
       {"a working folder its group may write",
        [&](const QString& c) { plainAssets(c, 0775); },
        "the folder %1/cwd can be written by other accounts"},
@@ -385,8 +417,7 @@ TEST(KalvorHelper, ABridgeInTheWorkingFolderRunsOnlyWhenNoOtherAccountCouldHaveP
       continue;
     }
     EXPECT_FALSE(available);
-    EXPECT_NE(chosen, planted);
-    EXPECT_FALSE(QFileInfo(chosen).isFile());  // nothing else is there to run
+    EXPECT_EQ(chosen, QString());  // nothing else is there to run
     EXPECT_TRUE(writableByOthers(planted));
     // Said once, with the reason and the path as written.
     const QString expected = QStringLiteral("scale helper skipped, ") + k.reason.arg(c) +
@@ -397,8 +428,8 @@ TEST(KalvorHelper, ABridgeInTheWorkingFolderRunsOnlyWhenNoOtherAccountCouldHaveP
 
 TEST(KalvorHelper, ACustomProgramOutsideTheInstallationFoldersIsCheckedToo) {
   if (::geteuid() != 0) GTEST_SKIP() << "handing folders to another account needs root";
-  QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/trust-XXXXXX"));
-  ASSERT_TRUE(root.isValid());
+  const TrustedFolder root;
+  if (!root.isValid()) GTEST_SKIP() << root.whyNot();
   HelperEnvironment env;
   env.programDir = root.filePath("app");
   env.workingDir = root.filePath("cwd");
@@ -414,9 +445,7 @@ TEST(KalvorHelper, ACustomProgramOutsideTheInstallationFoldersIsCheckedToo) {
   // and what comes back in their place is no program at all (the link says it is missing).
   for (const QString& port : {"helper://" + root.filePath("theirs/h") + "|127.0.0.9",
                               QStringLiteral("helper://../theirs/h|127.0.0.9")}) {
-    const QString chosen = resolveScaleHelper(port, env);
-    EXPECT_NE(chosen, root.filePath("theirs/h")) << port.toStdString();
-    EXPECT_FALSE(QFileInfo(chosen).isFile()) << port.toStdString();
+    EXPECT_EQ(resolveScaleHelper(port, env), QString()) << port.toStdString();
   }
   EXPECT_EQ(CapturedWarnings::lines().size(), 1);  // one path, one reason: said once
   EXPECT_EQ(resolveScaleHelper("helper://" + root.filePath("tools/h") + "|127.0.0.9", env),

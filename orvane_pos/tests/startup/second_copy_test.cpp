@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file_lock.h"
 #include "qt_gtest_printers.h"
@@ -53,18 +57,29 @@ class Program {
   QProcess process_;
 };
 
-}  // namespace
-
-TEST(SecondCopy, IsRefusedWithTheLockMessageAndOneLogEntryAndTheFirstGoesOn) {
+// The program's folders in a temporary folder of their own: the environment that points the
+// program at them, and where its lock, log and database lie.
+struct Shop {
+  Shop() {
+    env.insert("APPDATA", tmp.path() + "/appdata");
+    env.remove("LOCALAPPDATA");
+    env.insert("XDG_DATA_HOME", tmp.path() + "/data");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+  }
   QTemporaryDir tmp;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("APPDATA", tmp.path() + "/appdata");
-  env.remove("LOCALAPPDATA");
-  env.insert("XDG_DATA_HOME", tmp.path() + "/data");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
   const QString lock = tmp.path() + "/data/Orvane Lumo/orvane_lumo.lock";
   const QString log = tmp.path() + "/appdata/Orvane Lumo/logs/startup.log";
   const QString database = tmp.path() + "/data/Orvane Lumo/orvane_pos.sqlite";
+};
+
+}  // namespace
+
+TEST(SecondCopy, IsRefusedWithTheLockMessageAndOneLogEntryAndTheFirstGoesOn) {
+  const Shop shop;
+  const QTemporaryDir& tmp = shop.tmp;
+  const QProcessEnvironment& env = shop.env;
+  const QString &lock = shop.lock, &log = shop.log, &database = shop.database;
   const auto lockHeldElsewhere = [&] {
     if (!QFile::exists(lock)) return false;
     const int fd = platform::lockFileExclusive(lock);
@@ -100,4 +115,43 @@ TEST(SecondCopy, IsRefusedWithTheLockMessageAndOneLogEntryAndTheFirstGoesOn) {
   ASSERT_TRUE(waitUntil(lockHeldElsewhere));
   EXPECT_TRUE(third.running());
   EXPECT_EQ(readAll(log).count("]\n"), 1);
+}
+
+// Something planted under the lock's name in the real program's start: it neither waits on a
+// FIFO nor writes through a link, and says which file is in the way.
+TEST(LockName, APlantedFifoOrLinkIsRefusedWithoutWaitingOrWritingThroughIt) {
+  const Shop shop;
+  const QTemporaryDir& tmp = shop.tmp;
+  const QProcessEnvironment& env = shop.env;
+  const QString &lock = shop.lock, &log = shop.log, &database = shop.database;
+  const QString shopFile = tmp.path() + "/shop-file";
+  {
+    QFile f(shopFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the shop's own bytes");
+  }
+  ASSERT_TRUE(QDir().mkpath(tmp.path() + "/data/Orvane Lumo"));
+  const QByteArray native = QFile::encodeName(lock);
+  const struct {
+    const char* what;
+    std::function<int()> plant;
+  } cases[] = {
+      {"a FIFO", [&] { return ::mkfifo(native.constData(), 0600); }},
+      {"a link", [&] { return ::symlink(QFile::encodeName(shopFile).constData(), native.constData()); }},
+  };
+  const QByteArray expected = QByteArray(startup::kLockNameTakenText) + '\n' + native;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.plant(), 0);
+    const int entries = readAll(log).count("]\n");
+    {
+      Program program(env);
+      ASSERT_TRUE(waitUntil([&] { return readAll(log).count("]\n") > entries; }));
+      EXPECT_TRUE(readAll(log).contains(expected)) << readAll(log).toStdString();
+      EXPECT_TRUE(program.running());  // on its error screen
+    }
+    EXPECT_FALSE(QFile::exists(database));
+    EXPECT_EQ(readAll(shopFile), QByteArray("the shop's own bytes"));
+    ASSERT_EQ(::unlink(native.constData()), 0);
+  }
 }

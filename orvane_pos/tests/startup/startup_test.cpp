@@ -9,6 +9,12 @@
 #include <QTemporaryDir>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <iostream>
+
 #include "app_database/app_database.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
@@ -187,6 +193,77 @@ TEST_F(StartupTest, ASecondStartIsRefusedBeforeTheStoreWithOneLogEntry) {
   const QByteArray log = readAll(logPath());
   EXPECT_EQ(entryCount(log), 1);
   EXPECT_TRUE(log.contains(startup::kAlreadyRunningText));
+}
+
+// The lock lies beside the store, in a folder that others may be able to write: whatever is
+// planted under its name is refused with a sentence naming the file, and nothing it leads to is
+// touched.
+TEST_F(StartupTest, ALockNameTakenBySomethingElseIsRefusedNamingItAndHarmsNothing) {
+  const QString folder = tmp.path() + "/data/Orvane Lumo";
+  ASSERT_TRUE(platform::makeFolder(folder));
+  const QString shopFile = tmp.path() + "/shop-file";
+  {
+    QFile f(shopFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the shop's own bytes");
+  }
+  const QByteArray lock = QFile::encodeName(lockPath());
+  const QString nowhere = tmp.path() + "/nowhere";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool needsRoot = false;
+  };
+  const Case cases[] = {
+      {"a link to a file of the shop's account",
+       [&] { ASSERT_EQ(::symlink(QFile::encodeName(shopFile).constData(), lock.constData()), 0); }},
+      {"a link to where nothing is",
+       [&] { ASSERT_EQ(::symlink(QFile::encodeName(nowhere).constData(), lock.constData()), 0); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.constData(), 0600), 0); }},
+      {"a folder", [&] { ASSERT_EQ(::mkdir(lock.constData(), 0700), 0); }},
+      {"a file of another account",
+       [&] {
+         QFile f(lockPath());
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.close();
+         ASSERT_EQ(::chown(lock.constData(), 12345, 12345), 0);
+       },
+       true},
+  };
+  const QString expected = QString::fromUtf8(startup::kLockNameTakenText) + '\n' + lockPath();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && ::geteuid() != 0) {
+      std::cout << "[  SKIPPED ] " << c.what << ": handing a file to another account needs root\n";
+      continue;
+    }
+    c.plant();
+    if (HasFatalFailure()) return;
+    const int entries = entryCount(readAll(logPath()));
+    startup::Started started = startup::start();
+    auto* screen = qobject_cast<StartupErrorApp*>(started.window.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->error(), expected);
+    EXPECT_FALSE(started.store);
+    EXPECT_FALSE(QFile::exists(databasePath()));
+    EXPECT_EQ(entryCount(readAll(logPath())), entries + 1);
+    EXPECT_TRUE(readAll(logPath()).contains(expected.toUtf8()));
+    EXPECT_EQ(readAll(shopFile), QByteArray("the shop's own bytes"));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    if (::rmdir(lock.constData()) != 0) {
+      ASSERT_EQ(::unlink(lock.constData()), 0);
+    }
+  }
+
+  // The program's own lock file left by an earlier run: used as it is, never emptied.
+  {
+    QFile f(lockPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kept");
+  }
+  startup::Started started = startup::start();
+  EXPECT_NE(qobject_cast<OrvaneApp*>(started.window.get()), nullptr);
+  EXPECT_EQ(readAll(lockPath()), QByteArray("kept"));
 }
 
 TEST_F(StartupTest, AStoreThatCannotOpenShowsItsErrorAndLogsIt) {

@@ -69,18 +69,19 @@ void logSkipped(const QString& path, const QString& reason) {
   qWarning().noquote() << "scale helper skipped," << reason + QLatin1Char(':') << path;
 }
 
-// A candidate that exists and may be run. One outside the installation's folders (found
-// through the working folder, or a custom path elsewhere) runs only when no other account could
-// have put it there: its path as written, links and their targets included, passes
-// platform::pathOpenToOthers.
-bool runnable(const QString& path, const HelperEnvironment& env) {
-  if (!QFileInfo(path).isFile()) return false;
-  if (inInstallationFolder(path, env)) return true;
-  if (const std::optional<QString> reason = platform::pathOpenToOthers(path)) {
-    logSkipped(path, *reason);
-    return false;
-  }
-  return true;
+// A candidate that exists and may be run, opened. One outside the installation's folders
+// (found through the working folder, or a custom path elsewhere) runs only when no other
+// account could have put it there: its path as written, links and their targets included,
+// passes platform::pathOpenToOthers, and leads to the file held open.
+std::optional<platform::CheckedProgram> openRunnable(const QString& path,
+                                                     const HelperEnvironment& env) {
+  // A candidate where nothing is, as most are, is passed over without a word.
+  if (!QFileInfo(path).isFile()) return std::nullopt;
+  QString reason;
+  std::optional<platform::CheckedProgram> program =
+      platform::openProgram(path, !inInstallationFolder(path, env), &reason);
+  if (!program) logSkipped(path, reason);
+  return program;
 }
 
 }  // namespace
@@ -177,18 +178,18 @@ QStringList helperCandidates(const QString& customPath, const HelperEnvironment&
   return candidates;
 }
 
-QString resolveScaleHelper(const QString& portName, const HelperEnvironment& env) {
+std::optional<platform::CheckedProgram> openScaleHelper(const QString& portName,
+                                                        const HelperEnvironment& env) {
   const QString firstPart = helperPayload(portName).split(QLatin1Char('|')).first().trimmed();
-  const QStringList candidates = helperCandidates(firstPart, env);
-  for (const QString& path : candidates) {
-    if (runnable(path, env)) return path;
+  for (const QString& path : helperCandidates(firstPart, env)) {
+    if (std::optional<platform::CheckedProgram> program = openRunnable(path, env)) return program;
   }
-  // Nothing may run: a path where no program is, so that the link reports the helper missing.
-  // A program passed over is never handed back, or it would be started all the same.
-  for (const QString& path : candidates) {
-    if (!QFileInfo(path).isFile()) return path;
-  }
-  return QString();
+  return std::nullopt;
+}
+
+QString resolveScaleHelper(const QString& portName, const HelperEnvironment& env) {
+  const std::optional<platform::CheckedProgram> program = openScaleHelper(portName, env);
+  return program ? program->path() : QString();
 }
 
 bool isStreamingBridge(const QString& program) {
@@ -199,7 +200,7 @@ bool isStreamingBridge(const QString& program) {
 
 bool kalvorBridgeAvailable(const HelperEnvironment& env) {
   for (const QString& path : helperCandidates(QString(), env)) {
-    if (runnable(path, env)) return true;
+    if (openRunnable(path, env)) return true;
   }
   return false;
 }

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "platform/path_trust.h"
+
 namespace kalvor_helper {
 
 // The label scale's address wherever no valid one is given.
@@ -50,11 +52,16 @@ QStringList helperCandidates(const QString& customPath, const HelperEnvironment&
 // (platform::pathOpenToOthers); true when the path cannot be checked.
 bool writableByOthers(const QString& path);
 
-// The first candidate for the port name that exists as a file and may be run, else the first
-// candidate that is no file (empty when there is none): a program passed over is never
-// returned. A candidate outside the program's folder and the helper folder (found through the
-// working folder, or a custom path elsewhere) may run only when writableByOthers is false for
-// it; one passed over for that is logged with the reason (once per path and reason).
+// The first candidate for the port name that exists as a file and may be run, held open
+// (platform::openProgram) so that what is started is the very file checked here; none when no
+// candidate may run. A candidate outside the program's folder and the helper folder (found
+// through the working folder, or a custom path elsewhere) may run only when the walk of its path
+// passes after it was opened and ends at the file opened; one passed over for that is logged
+// with the reason (once per path and reason).
+std::optional<platform::CheckedProgram> openScaleHelper(const QString& portName,
+                                                        const HelperEnvironment& env);
+// The path of openScaleHelper's program, empty when none may run: a candidate that was not
+// checked, or was passed over, is never handed back.
 QString resolveScaleHelper(const QString& portName, const HelperEnvironment& env);
 // Whether the program is the streaming bridge (by its file name).
 bool isStreamingBridge(const QString& program);

@@ -200,7 +200,8 @@ class ScaleService : public QObject {
 
   // Helper links.
   void _connectHelper(const ScaleConnectionSettings& settings);
-  void _startBridgeStream(const QString& program, const ScaleConnectionSettings& settings);
+  void _startBridgeStream(const platform::CheckedProgram& program,
+                          const ScaleConnectionSettings& settings);
   void _handleBridgeLine(const QString& line);
   void _handleBridgeErrorLine(const QString& line);
   void _onBridgeFinished(QProcess* process, int exitCode, bool crashed,

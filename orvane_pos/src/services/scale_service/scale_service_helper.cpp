@@ -65,8 +65,10 @@ bool isHelperLink(const std::optional<ScaleConnectionSettings>& s) {
 }  // namespace
 
 void ScaleService::_connectHelper(const ScaleConnectionSettings& settings) {
-  const QString program = kalvor_helper::resolveScaleHelper(settings.portName, _helpers);
-  const bool present = QFileInfo(program).isFile();
+  // Held open from its check until it starts: what runs is what was checked.
+  const std::optional<platform::CheckedProgram> program =
+      kalvor_helper::openScaleHelper(settings.portName, _helpers);
+  const bool present = program.has_value();
 
   _activePort = settings.portName;
   _activeSettings = settings;
@@ -81,25 +83,24 @@ void ScaleService::_connectHelper(const ScaleConnectionSettings& settings) {
   }
   _statusText = scale_texts::kHelperReady;
   _emit();
-  if (kalvor_helper::isStreamingBridge(program)) {
-    _startBridgeStream(program, settings);
+  if (kalvor_helper::isStreamingBridge(program->path())) {
+    _startBridgeStream(*program, settings);
   } else {
     _pollScaleHelper();
     _startPoll(PollMode::helper);
   }
 }
 
-void ScaleService::_startBridgeStream(const QString& program,
+void ScaleService::_startBridgeStream(const platform::CheckedProgram& program,
                                       const ScaleConnectionSettings& settings) {
   const quint64 generation = _linkGeneration;
   auto* process = new QProcess(this);
-  platform::startInOwnProcessGroup(*process);
-  process->setProgram(program);
+  platform::startCheckedProgram(*process, program);
   process->setArguments({QStringLiteral("stdcall"), QStringLiteral("--ip"),
                          kalvor_helper::kalvorIpFromHelperPort(settings.portName),
                          QStringLiteral("--stream"), QStringLiteral("--interval"),
                          QStringLiteral("120")});
-  process->setWorkingDirectory(QFileInfo(program).absolutePath());
+  process->setWorkingDirectory(QFileInfo(program.path()).absolutePath());
   _helperProcess = process;
 
   auto out = std::make_shared<LineSplitter>();
@@ -189,8 +190,10 @@ void ScaleService::_onBridgeFinished(QProcess* process, int exitCode, bool crash
 
 void ScaleService::_pollScaleHelper() {
   if (!isHelperLink(_activeSettings) || _helperPollRunning) return;
-  const QString program = kalvor_helper::resolveScaleHelper(_activePort, _helpers);
-  if (!QFileInfo(program).isFile()) {
+  // Checked at every run, and held open until it starts.
+  const std::optional<platform::CheckedProgram> program =
+      kalvor_helper::openScaleHelper(_activePort, _helpers);
+  if (!program) {
     _connected = _linkUp = _stable = false;
     _statusText = scale_texts::kHelperMissing;
     _emit();
@@ -199,11 +202,10 @@ void ScaleService::_pollScaleHelper() {
   _helperPollRunning = true;
   const quint64 generation = _linkGeneration;
   auto* process = new QProcess(this);
-  platform::startInOwnProcessGroup(*process);
-  process->setProgram(program);
+  platform::startCheckedProgram(*process, *program);
   process->setArguments(
       {QStringLiteral("stdcall"), kalvor_helper::kalvorIpFromHelperPort(_activePort)});
-  process->setWorkingDirectory(QFileInfo(program).absolutePath());
+  process->setWorkingDirectory(QFileInfo(program->path()).absolutePath());
   _helperPollProcess = process;
 
   auto killed = std::make_shared<bool>(false);
