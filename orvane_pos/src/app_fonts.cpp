@@ -53,6 +53,24 @@ AppFontsResult registerAppFonts(const QString& folder) {
   return result;
 }
 
+// Cairo's stand-ins where it lacks a character. Qt keeps substitutes in one table that no lock
+// guards, and every text measurement on any thread reads it: a write while the fonts worker
+// measures frees strings the worker is copying (a start died of the heap damage). So the table
+// is written on the calling thread before the worker starts, and later only when it differs,
+// which after that first write it no longer does.
+void substituteAppFontFallbacks() {
+  const QString family = QString::fromLatin1(kAppFontFamily);
+  const QStringList wanted = appFontFallbacks();
+  const QStringList current = QFont::substitutes(family);
+  bool same = current.size() == wanted.size();
+  for (qsizetype i = 0; same && i < wanted.size(); ++i) {
+    same = current.at(i).compare(wanted.at(i), Qt::CaseInsensitive) == 0;
+  }
+  if (same) return;
+  QFont::removeSubstitutions(family);
+  QFont::insertSubstitutions(family, wanted);
+}
+
 // Work started ahead by the functions below, waited for by loadAppFonts.
 struct FontsAhead {
   std::mutex mutex;
@@ -102,6 +120,7 @@ void loadAppFontsAhead(const QString& folder) {
   ahead.folder = folder;
   std::promise<AppFontsResult> registered;
   ahead.registration = registered.get_future();
+  substituteAppFontFallbacks();
   ahead.worker = std::thread([folder, configuration = ahead.configuration,
                               registered = std::move(registered)]() mutable {
     try {
@@ -145,8 +164,8 @@ void loadAppFontsAhead(const QString& folder) {
 AppFontsResult loadAppFonts(const QString& folder) {
   std::optional<AppFontsResult> ahead = takeRegistrationAhead(folder);
   AppFontsResult result = ahead ? *std::move(ahead) : registerAppFonts(folder);
-  const QString family = QString::fromLatin1(kAppFontFamily);
-  QFont::removeSubstitutions(family);
-  QFont::insertSubstitutions(family, appFontFallbacks());
+  // A worker started ahead may still be measuring text: in place since then, the table is not
+  // written again.
+  substituteAppFontFallbacks();
   return result;
 }

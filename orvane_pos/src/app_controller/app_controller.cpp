@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QScopeGuard>
 #include <chrono>
@@ -12,6 +13,8 @@
 
 #include "app_controller/controller_texts.h"
 #include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/whole_file.h"
 
 namespace texts = controller_texts;
 
@@ -256,8 +259,27 @@ void AppController::initialize() {
   notifyListeners();
 
   // The silent check runs once the event loop turns, so the window is not held back by it.
+  // Leftovers of killed writers go first, before the check writes into the updates folder.
   QMetaObject::invokeMethod(
-      this, [this] { checkForUpdates(false); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        _removeWriterLeftovers();
+        checkForUpdates(false);
+      },
+      Qt::QueuedConnection);
+}
+
+void AppController::_removeWriterLeftovers() {
+  // Only this program's writer's hidden files, old and held by no live writer (see
+  // platform/whole_file.h), so a second copy on another store that writes into the same
+  // documents or updates folder keeps the file it is writing.
+  if (!database_.dbPath().isEmpty()) {
+    platform::removeWholeFileLeftovers(QFileInfo(database_.dbPath()).absolutePath());
+  }
+  platform::removeWholeFileLeftovers(platform::productFolder());
+  receiptService_->removeWriterLeftovers();
+  exportService_->removeWriterLeftovers();
+  updateService_->removeWriterLeftovers();
 }
 
 void AppController::_onScaleReading(const ScaleReading& reading) {

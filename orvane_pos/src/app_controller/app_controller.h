@@ -371,6 +371,12 @@ class AppController : public QObject {
   AttemptThrottle& _throttle(const QString& key) const;
   void _storeThrottle(const QString& key, const AttemptThrottle& t) const;
   void _keepThrottle(const QString& key);
+  // Stores the count of a key whose wait has just begun together with the audit row of that
+  // wait (action, user and entity id; the typed login name, or none for a null text), in one
+  // transaction.
+  void _keepWaitWithAudit(const QString& key, std::optional<qint64> userId,
+                          const QString& action, const QString& entityId,
+                          const QString& username);
   // Forgets the count and deletes its row.
   void _forgetThrottle(const QString& key);
   // Deletes the counts older releases kept under every name typed at sign-in.
@@ -412,6 +418,9 @@ class AppController : public QObject {
   // The stored link, else the one derived from the label-scale settings (stored or their
   // defaults).
   void _startConfiguredScale();
+  // Removes what whole-file writers killed mid-write left in the program's folders: the
+  // store's, the product folder, the documents folders and the updates folder.
+  void _removeWriterLeftovers();
   void _holdCurrentInvoice();
   ActionResult _addProduct(const Product& product, std::optional<double> forcedQuantity,
                            std::optional<double> forcedPrice);

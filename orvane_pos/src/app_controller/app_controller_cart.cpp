@@ -465,14 +465,36 @@ QString AppController::_signInThrottleKey(std::optional<qint64> loginId) {
                  : QStringLiteral("login:other");
 }
 
+namespace {
+
+// "failures,locks,until (seconds since the epoch)", as _throttle reads it back.
+QString throttleText(int failures, int locks, platform::TimePoint until) {
+  const qint64 seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(until.time_since_epoch()).count();
+  return QString::number(failures) + QLatin1Char(',') + QString::number(locks) +
+         QLatin1Char(',') + QString::number(seconds);
+}
+
+}  // namespace
+
 void AppController::_storeThrottle(const QString& key, const AttemptThrottle& t) const {
-  const qint64 until =
-      std::chrono::duration_cast<std::chrono::seconds>(t.until.time_since_epoch()).count();
-  database_.upsertSetting(kThrottleSettingPrefix + key,
-                          QString::number(t.failures) + QLatin1Char(',') +
-                              QString::number(t.locks) + QLatin1Char(',') +
-                              QString::number(until),
+  database_.upsertSetting(kThrottleSettingPrefix + key, throttleText(t.failures, t.locks, t.until),
                           QStringLiteral("string"));
+}
+
+void AppController::_keepWaitWithAudit(const QString& key, std::optional<qint64> userId,
+                                       const QString& action, const QString& entityId,
+                                       const QString& username) {
+  const AttemptThrottle& t = _throttle(key);
+  const QString value =
+      waitAuditValue(username, _wrongAttempts(t), _secondsLeft(_throttle(key)));
+  // The wait and its audit row in one transaction: a kill between two writes left waits that
+  // no row explained.
+  _guard([&] {
+    database_.upsertSettingWithAudit(kThrottleSettingPrefix + key,
+                                     throttleText(t.failures, t.locks, t.until), userId, action,
+                                     QStringLiteral("user"), entityId, value);
+  });
 }
 
 AppController::AttemptThrottle& AppController::_throttle(const QString& key) const {
@@ -548,17 +570,11 @@ ActionResult AppController::signIn(const QString& username, const QString& passw
   if (!r) return r;
   if (!user) {
     if (counted) {
-      AttemptThrottle& t = _throttle(throttleKey);
-      const bool locked = _countFailure(t);
-      const int wrongAttempts = _wrongAttempts(t);
-      _keepThrottle(throttleKey);
-      if (locked) {
-        _guard([&] {
-          database_.audit(loginId, QStringLiteral("user_login_locked"), QStringLiteral("user"),
-                          loginId ? QString::number(*loginId) : QString(),
-                          waitAuditValue(name, wrongAttempts,
-                                         _secondsLeft(_throttle(throttleKey))));
-        });
+      if (_countFailure(_throttle(throttleKey))) {
+        _keepWaitWithAudit(throttleKey, loginId, QStringLiteral("user_login_locked"),
+                           loginId ? QString::number(*loginId) : QString(), name);
+      } else {
+        _keepThrottle(throttleKey);
       }
     }
     _message(texts::kLoginFailed);
@@ -608,17 +624,11 @@ ActionResult AppController::checkManagerPassword(const QString& password) {
   const ActionResult read = _guard([&] { manager = database_.verifyPassword(password); });
   if (!read) return read;
   if (!manager) {
-    AttemptThrottle& t = _throttle(throttleKey);
-    const bool locked = _countFailure(t);
-    const int wrongAttempts = _wrongAttempts(t);
-    _keepThrottle(throttleKey);
-    if (locked) {
-      _guard([&] {
-        database_.audit(asker, QStringLiteral("manager_password_locked"), QStringLiteral("user"),
-                        askerId,
-                        waitAuditValue(QString(), wrongAttempts,
-                                       _secondsLeft(_throttle(throttleKey))));
-      });
+    if (_countFailure(_throttle(throttleKey))) {
+      _keepWaitWithAudit(throttleKey, asker, QStringLiteral("manager_password_locked"), askerId,
+                         QString());
+    } else {
+      _keepThrottle(throttleKey);
     }
     return _failure(QString(), true);  // the unlock dialog says the password is wrong
   }

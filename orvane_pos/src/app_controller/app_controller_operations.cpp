@@ -1,8 +1,6 @@
 // AppController: back-office and side operations: catalog, people and money, daily
 // shortages, users, main settings, documents, updates and the point of sale's scale link.
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -275,12 +273,9 @@ ActionResult AppController::saveMainSettings(const QString& marketName, const QS
       settings_.scalePort, market.isEmpty() ? AppSettings::defaultMarketName() : market,
       phone.trimmed(), printer);
   return _guard([&] {
-    database_.updateSettings(next);
+    // One transaction: the printer, the printer list and the reset scale list together.
+    database_.saveMainSettings(next, cleaned);
     settings_ = next;
-    const QString printersJson = QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(cleaned)).toJson(QJsonDocument::Compact));
-    database_.upsertSetting(QStringLiteral("printers_json"), printersJson);
-    database_.upsertSetting(QStringLiteral("scales_json"), QStringLiteral("[]"));
     activeScaleSettings_ = database_.activeScaleSettings();
     scaleService_->stop();
     // Without a stored link the scale stays stopped until the next start-up.

@@ -224,12 +224,22 @@ class AppDatabase {
                      const QString& type = QStringLiteral("string"));
   // Several text settings in one transaction: all of them are stored, or none.
   void upsertSettings(const QList<QPair<QString, QString>>& values);
+  // A text setting and the audit row that says why it changed, in one transaction: both are
+  // kept, or neither (a wait after wrong passwords is never stored without its row). No user
+  // id stores NULL, as audit does.
+  void upsertSettingWithAudit(const QString& key, const QString& value,
+                              std::optional<qint64> userId, const QString& action,
+                              const QString& entityType, const QString& entityId,
+                              const QString& newValue);
   // Removes the key's row (nothing when there is none).
   void deleteSetting(const QString& key);
   // Removes every row whose key begins with the prefix, as written (no pattern characters);
   // returns how many went.
   int deleteSettingsWithPrefix(const QString& prefix);
   void updateSettings(const AppSettings& settings);
+  // The settings panel's save, in one transaction: the settings of updateSettings, the printer
+  // names as "printers_json" (a compact JSON array) and an empty "scales_json".
+  void saveMainSettings(const AppSettings& settings, const QStringList& printers);
   AppSettings loadSettings();
   QMap<QString, bool> featureFlags();
   BarcodeScaleSettings loadBarcodeScaleSettings();

@@ -1,4 +1,7 @@
 // Key/value settings, feature flags, the label-scale settings, the scale links and their log.
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include "app_database/app_database.h"
 #include "app_database/store_users_texts.h"
 #include "app_database/store_write.h"
@@ -45,6 +48,16 @@ void AppDatabase::upsertSettings(const QList<QPair<QString, QString>>& values) {
   tx.commit();
 }
 
+void AppDatabase::upsertSettingWithAudit(const QString& key, const QString& value,
+                                         std::optional<qint64> userId, const QString& action,
+                                         const QString& entityType, const QString& entityId,
+                                         const QString& newValue) {
+  store_write::WriteTransaction tx(db());
+  upsertSetting(key, value);
+  audit(userId, action, entityType, entityId, newValue);
+  tx.commit();
+}
+
 void AppDatabase::deleteSetting(const QString& key) {
   _execute("DELETE FROM app_settings WHERE key = ?", {key});
 }
@@ -68,6 +81,17 @@ void AppDatabase::updateSettings(const AppSettings& s) {
   upsertSetting("printer_name", s.printerName);
   upsertSetting("scale_port", s.scalePort);
   upsertSetting("theme_mode", s.themeMode);
+  tx.commit();
+}
+
+void AppDatabase::saveMainSettings(const AppSettings& s, const QStringList& printers) {
+  // One unit: a kill part-way must not leave the new printer beside the old printer list.
+  store_write::WriteTransaction tx(db());
+  updateSettings(s);
+  upsertSetting("printers_json",
+                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(printers))
+                                      .toJson(QJsonDocument::Compact)));
+  upsertSetting("scales_json", QStringLiteral("[]"));
   tx.commit();
 }
 

@@ -33,11 +33,14 @@ QString createFolderPath(const QString& path, bool privateToUser) {
   return absolute;
 }
 
-QString makeDocumentsFolder(const QString& documents, const QString& sub) {
+QString documentsFolderPath(const QString& documents, const QString& sub) {
   const QString base = documents.isEmpty() ? userDocumentsFolder() : documents;
-  const QString folder =
-      QDir(QDir(base).filePath(QString::fromUtf8(kAppFolderName) + QLatin1Char('/') + sub))
-          .absolutePath();
+  return QDir(QDir(base).filePath(QString::fromUtf8(kAppFolderName) + QLatin1Char('/') + sub))
+      .absolutePath();
+}
+
+QString makeDocumentsFolder(const QString& documents, const QString& sub) {
+  const QString folder = documentsFolderPath(documents, sub);
   QString folderError;
   if (!makeFolder(folder, &folderError)) throw std::runtime_error(folderError.toStdString());
   return folder;

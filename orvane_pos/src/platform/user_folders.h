@@ -23,5 +23,7 @@ QString createFolderPath(const QString& path, bool privateToUser = false);
 // when documents is empty), made as makeFolder makes it: closed to other accounts. Returns its
 // absolute path; throws std::runtime_error with makeFolder's reason when it cannot be made.
 QString makeDocumentsFolder(const QString& documents, const QString& sub);
+// The same folder's absolute path, made or not.
+QString documentsFolderPath(const QString& documents, const QString& sub);
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace platform {
@@ -75,6 +78,10 @@ WholeFile::WholeFile(const QString& path, unsigned mode) : path_(path), mode_(mo
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) throw FileWriteError(path, "create", errno);
   temporary_ = name;
+  // Held until the file is renamed into place or dropped (the system releases it when the
+  // process dies): removeWholeFileLeftovers leaves a locked file alone. A file system without
+  // such locks still has the age rule.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
 }
 
 WholeFile::~WholeFile() {
@@ -136,6 +143,74 @@ void writeWholeFile(const QString& path, const QByteArray& bytes, unsigned mode)
   WholeFile file(path, mode);
   file.write(bytes);
   file.commit();
+}
+
+bool nameFits(const QString& folder, const QString& name) {
+  long most = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+  if (most <= 0) most = kNameMax;
+  return QFile::encodeName(name).size() <= most;
+}
+
+namespace {
+
+// "." + at least one byte + "." + the six letters or digits mkostemp puts in place of XXXXXX.
+bool leftoverName(const char* name) {
+  const size_t length = std::strlen(name);
+  constexpr size_t kEnding = 7;  // "." + six characters
+  if (length < 2 + kEnding || name[0] != '.' || name[length - kEnding] != '.') return false;
+  for (size_t i = length - kEnding + 1; i < length; ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+int removeWholeFileLeftovers(const QString& folder) {
+  const QByteArray encoded = QFile::encodeName(folder);
+  const int dirFd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return 0;
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return 0;
+  }
+  // The files carry the kernel's time; a file stamped in the future (the clock was put back)
+  // is judged by the distance either way.
+  const std::time_t now = std::time(nullptr);
+  const uid_t self = ::geteuid();
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (!leftoverName(name)) continue;
+    struct stat seen {};
+    if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(seen.st_mode) || seen.st_uid != self) continue;
+    const std::time_t age = now - seen.st_mtime;
+    if (age < kLeftoverMinutes * 60 && age > -kLeftoverMinutes * 60) continue;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    // A live writer holds its lock; the name must still be the file that was looked at.
+    if (::fstat(fd, &opened) == 0 && sameFile(opened, seen) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat again {};
+      if (::fstatat(dirFd, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(again, seen) &&
+          ::unlinkat(dirFd, name, 0) == 0) {
+        ++removed;
+      }
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 }  // namespace platform

@@ -13,6 +13,13 @@
 //
 // Appending logs (the start-up log, the update log) and the lock file are not whole files and
 // do not come here.
+//
+// A writer killed mid-write (kill -9, a cut of power) leaves its hidden file behind, as large
+// as what was written. removeWholeFileLeftovers takes them away; each owner of a folder that
+// whole files are written to calls it for that folder at start-up. A live writer holds a lock
+// on its hidden file until it is renamed into place, so a second copy of the program that
+// writes into the same folder (a documents folder shared by two stores) is never robbed of a
+// file it is still writing.
 #include <QByteArray>
 #include <QString>
 #include <stdexcept>
@@ -76,5 +83,17 @@ class WholeFile {
 
 // bytes written whole to path (through WholeFile), replacing it. Throws FileWriteError.
 void writeWholeFile(const QString& path, const QByteArray& bytes, unsigned mode = 0600);
+
+// True when a file of that name can be made in folder: the name's bytes are within the longest
+// name the folder's file system takes (255 when it does not say).
+bool nameFits(const QString& folder, const QString& name);
+
+// Removes the hidden files that writers killed mid-write left in folder (not below it): files
+// of this account named as WholeFile names them ("." + a name + "." + six letters or digits),
+// untouched for kLeftoverMinutes (by the system clock, which stamps the files) and held by no
+// live writer. Links, folders, other accounts' files and every other name are left alone.
+// Returns how many were removed; a folder that is missing or cannot be read gives 0.
+inline constexpr int kLeftoverMinutes = 10;
+int removeWholeFileLeftovers(const QString& folder);
 
 }  // namespace platform

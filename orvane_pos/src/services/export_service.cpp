@@ -117,6 +117,11 @@ void ExportService::writeSalesWorkbook(const QList<QVariantMap>& sales, const QS
   platform::writeWholeFile(QFileInfo(path).absoluteFilePath(), bytes, 0600);
 }
 
+void ExportService::removeWriterLeftovers() const {
+  platform::removeWholeFileLeftovers(
+      platform::documentsFolderPath(documentsFolder_, QStringLiteral("exports")));
+}
+
 QString ExportService::exportDailyExcel() {
   const QString folder =
       platform::makeDocumentsFolder(documentsFolder_, QStringLiteral("exports"));

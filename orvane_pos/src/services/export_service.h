@@ -17,6 +17,8 @@ class ExportService {
   // file of that name is replaced) and returns its path. Store errors pass through; a folder or
   // writer failure throws std::runtime_error and leaves no file behind.
   QString exportDailyExcel();
+  // Removes what a workbook's writer killed mid-write left in the exports folder.
+  void removeWriterLeftovers() const;
 
   // The workbook of the given sales rows (keys invoice_number, grand_total, sale_type,
   // created_at, cashier) written to path, replacing it only once the workbook is complete.

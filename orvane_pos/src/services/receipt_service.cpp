@@ -427,6 +427,11 @@ QByteArray ReceiptService::renderDailyShortagePdf(const AppSettings& settings,
   return bytes;
 }
 
+void ReceiptService::removeWriterLeftovers() const {
+  platform::removeWholeFileLeftovers(
+      platform::documentsFolderPath(documentsFolder_, QStringLiteral("shortages")));
+}
+
 QString ReceiptService::saveDailyShortagePdf(const AppSettings& settings,
                                              const DailyShortage& record,
                                              const std::optional<UserSession>& session) const {

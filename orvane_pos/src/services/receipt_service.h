@@ -21,6 +21,8 @@ class ReceiptService {
   // std::runtime_error when the folder or the file cannot be written.
   QString saveDailyShortagePdf(const AppSettings& settings, const DailyShortage& record,
                                const std::optional<UserSession>& session) const;
+  // Removes what a sheet's writer killed mid-write left in the shortages folder.
+  void removeWriterLeftovers() const;
 
   // The document's bytes. fontFile is the TrueType file to embed; empty uses the writer's
   // default font.

@@ -59,6 +59,7 @@ const QString kRefusedSuffix = QString::fromUtf8(
     "يمكنك إعادة المحاولة من زر إعادة المحاولة في قسم التحديثات.");
 
 const QString kInstaller = QStringLiteral("installer");
+const QString kUnverified = QStringLiteral("unverified");
 const QString kPatch = QStringLiteral("patch");
 constexpr qint64 kMaxManifestBytes = 1 << 20;
 constexpr qint64 kMaxSignatureBytes = 4096;
@@ -264,13 +265,23 @@ UpdateService::UpdateService(Options options, QObject* parent)
 
 UpdateService::~UpdateService() = default;
 
+namespace {
+
+QString updatesFolderPath(const QString& chosen) {
+  return chosen.isEmpty()
+             ? QDir(platform::userDownloadsFolder())
+                   .filePath(QString::fromUtf8(platform::kAppFolderName) + QStringLiteral("/updates"))
+             : chosen;
+}
+
+}  // namespace
+
 QString UpdateService::updatesFolder() const {
-  const QString folder =
-      options_.updatesFolder.isEmpty()
-          ? QDir(platform::userDownloadsFolder())
-                .filePath(QString::fromUtf8(platform::kAppFolderName) + QStringLiteral("/updates"))
-          : options_.updatesFolder;
-  return platform::createFolderPath(folder, true);
+  return platform::createFolderPath(updatesFolderPath(options_.updatesFolder), true);
+}
+
+void UpdateService::removeWriterLeftovers() const {
+  platform::removeWholeFileLeftovers(updatesFolderPath(options_.updatesFolder));
 }
 
 std::array<qint64, 3> UpdateService::_versionParts(const QString& version) {
@@ -545,13 +556,33 @@ QString UpdateService::_downloadInstaller(const QUrl& url, qint64 expectedSize,
   refusal.sha256 = sha256;
   refusal.kind = kind;
   refusal.at = QString::fromStdString(platform::nowText());
-  // The file is the manifest's (its digest matched) but not the publisher's: deleted, and not
-  // fetched again until the manifest names another file.
-  const auto refuse = [&] {
+  // The file is the manifest's (its digest matched) but not the publisher's, or it cannot be
+  // kept with its signature: deleted, and not fetched again until the manifest names another
+  // file.
+  const auto refuse = [&](const QString& why) {
     QFile::remove(target);
     QFile::remove(signaturePath);
-    _refuse(refusal, QStringLiteral("unverified"));
+    _refuse(refusal, why);
     throw DownloadRefused{};
+  };
+  // A name that leaves no room for ".sig" beside it (or that the file system cannot take at
+  // all) could only ever be kept unsigned: refused before a byte is fetched, like an archive
+  // member name too long for the file system.
+  if (!platform::nameFits(folder.absolutePath(), QFileInfo(signaturePath).fileName())) {
+    _log(QStringLiteral("download refused: the name ") + QFileInfo(target).fileName() +
+         QStringLiteral(" leaves no room for its signature file in ") + folder.absolutePath());
+    refuse(QStringLiteral("name-too-long"));
+  }
+  // The signature beside the file. A name the file system refuses for it is the download's
+  // fault, not the disk's: refused, never kept without its signature.
+  const auto keepSignature = [&](const QByteArray& signature) {
+    try {
+      platform::writeWholeFile(signaturePath, signature);
+    } catch (const platform::FileWriteError& e) {
+      if (!e.nameTooLong()) throw;
+      _log(QStringLiteral("download refused: ") + QString::fromUtf8(e.what()));
+      refuse(QStringLiteral("name-too-long"));
+    }
   };
   // Its signature checks out: a refusal of this file made before is over.
   const auto accepted = [&] {
@@ -568,8 +599,8 @@ QString UpdateService::_downloadInstaller(const QUrl& url, qint64 expectedSize,
     if (sig.open(QIODevice::ReadOnly)) kept = sig.read(kMaxSignatureBytes);
     if (!kept.isEmpty() && verifySignature(target, kept, options_.publicKey)) return accepted();
     const QByteArray signature = _fetchSignature(url);
-    if (!verifySignature(target, signature, options_.publicKey)) refuse();
-    platform::writeWholeFile(signaturePath, signature);
+    if (!verifySignature(target, signature, options_.publicKey)) refuse(kUnverified);
+    keepSignature(signature);
     return accepted();
   }
 
@@ -641,9 +672,15 @@ QString UpdateService::_downloadInstaller(const QUrl& url, qint64 expectedSize,
 
   // The signature of an earlier file must not stay beside this one.
   QFile::remove(signaturePath);
-  out.commit();
-  if (!verifySignature(target, signature, options_.publicKey)) refuse();
-  platform::writeWholeFile(signaturePath, signature);
+  try {
+    out.commit();
+  } catch (const platform::FileWriteError& e) {
+    if (!e.nameTooLong()) throw;
+    _log(QStringLiteral("download refused: ") + QString::fromUtf8(e.what()));
+    refuse(QStringLiteral("name-too-long"));
+  }
+  if (!verifySignature(target, signature, options_.publicKey)) refuse(kUnverified);
+  keepSignature(signature);
   return accepted();
 }
 
@@ -801,7 +838,7 @@ void UpdateService::installDownloadedUpdate(const QString& file, const QString& 
     // check would reuse it, and the same file is not fetched again.
     QFile::remove(path);
     QFile::remove(signaturePath);
-    _refuse(attempt, QStringLiteral("unverified"));
+    _refuse(attempt, kUnverified);
     throw UpdateInstallError(UpdateInstallError::Reason::Unverified, kFileMissing);
   }
   // The time of the manifest that offered this very file, believed once it is installed.

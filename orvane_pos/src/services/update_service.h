@@ -15,8 +15,9 @@
 // installed. A manifest's time is remembered only once its offer is installed or found to be
 // not newer, and a manifest dated more than a day after this computer's clock is refused.
 //
-// A download whose signature fails, or a patch archive that cannot be applied (damaged,
-// unsafe, a member name too long for the file system), is refused: deleted, its digest
+// A download whose signature fails, whose name leaves no room for its signature file, or a
+// patch archive that cannot be applied (damaged, unsafe, a member name too long for the file
+// system), is refused: deleted, its digest
 // remembered, and not fetched again until the manifest names another file or a retry asks
 // for it.
 //
@@ -82,8 +83,8 @@ struct UpdateAttempt {
   QString kind;  // "installer" or "patch"
   State state = State::Pending;
   // Why it was not applied: "still-running", "staging-missing", "backup-failed",
-  // "replace-failed", "archive-refused", "unverified" (its signature failed), "start-failed"
-  // or "no-result".
+  // "replace-failed", "archive-refused", "unverified" (its signature failed), "name-too-long"
+  // (no room for its signature file beside it), "start-failed" or "no-result".
   QString reason;
   QString at;  // when it was tried (local time)
 };
@@ -157,6 +158,9 @@ class UpdateService : public QObject {
 
   // The updates folder (created when missing, private to the user).
   QString updatesFolder() const;
+  // Removes what a download, signature or script writer killed mid-write left in the updates
+  // folder (a cut download leaves a file as large as what was fetched). Makes no folder.
+  void removeWriterLeftovers() const;
 
   // The first three numbers of a version text ("1.0.40+5" -> 1, 0, 40).
   static std::array<qint64, 3> _versionParts(const QString& version);

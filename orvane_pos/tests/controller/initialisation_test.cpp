@@ -1,11 +1,55 @@
 // Start-up of the controller: setup state, help, bridge adoption, derived links, reloads and
 // navigation.
+#include <QDateTime>
+#include <QFileInfo>
+
 #include "app_controller/controller_texts.h"
 #include "controller_fixture.h"
+#include "platform/folders.h"
+#include "scoped_env.h"
 
 namespace {
 
 using Initialisation = ControllerTest;
+
+// A writer killed mid-write leaves its hidden file beside the target; start-up takes away the
+// old ones in every folder the program writes whole files to (the updates folder's can be as
+// large as a download), and leaves a fresh one, which a live writer may still be writing.
+TEST_F(Initialisation, StartUpRemovesWhatKilledWritersLeftInTheProgramsFolders) {
+  ScopedEnv appData("APPDATA", dir_.filePath("appdata").toUtf8());
+  const QString documents = documentsFolder() + QStringLiteral("/Orvane Lumo/");
+  const QStringList folders = {QFileInfo(db().dbPath()).absolutePath(), platform::productFolder(),
+                               documents + QStringLiteral("shortages"),
+                               documents + QStringLiteral("exports"), updatesFolder()};
+  QStringList old;
+  QStringList fresh;
+  for (const QString& folder : folders) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString leftover = folder + QStringLiteral("/.Orvane_Lumo_Setup.exe.k3Jq9Z");
+    const QString young = folder + QStringLiteral("/.window.ini.Aa0Bb1");
+    for (const QString& path : {leftover, young}) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(64 * 1024, 'x'));
+    }
+    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    QFile f(leftover);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+    old << leftover;
+    fresh << young;
+  }
+  const auto left = [&] {
+    QStringList out;
+    for (const QString& path : old) {
+      if (QFileInfo::exists(path)) out << path;
+    }
+    return out;
+  };
+  makeController().initialize();
+  EXPECT_TRUE(waitFor([&] { return left().isEmpty(); })) << left().join(' ').toStdString();
+  for (const QString& path : fresh) EXPECT_TRUE(QFileInfo::exists(path)) << path;
+}
 
 TEST_F(Initialisation, FreshStoreWaitsForSetupThenHelpFollowsTheWizard) {
   AppController& c = makeController();

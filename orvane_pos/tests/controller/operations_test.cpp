@@ -188,6 +188,35 @@ TEST_F(Operations, MainSettingsTrimPrintersAndDefaultTheMarketName) {
   EXPECT_EQ(c.settings().printerName, "");
 }
 
+// The printer, the printer list and the reset scale list are one write: a failure at any of
+// them (a kill, a full disk) leaves all of the earlier settings, never a mix.
+TEST_F(Operations, TheMainSettingsAreStoredWholeOrNotAtAll) {
+  signInAdmin();
+  AppController& c = controller();
+  ASSERT_TRUE(c.saveMainSettings("Souq", "0770", "Front", {"Front", "Back"}));
+  db()._execute("UPDATE app_settings SET value = '[\"COM3\"]' WHERE key = 'scales_json'");
+  const AppSettings before = db().loadSettings();
+  QStringList errors;
+  c.setErrorHook([&](const QString& m) { errors << m; });
+  for (const char* failing : {"market_name", "printers_json", "scales_json"}) {
+    SCOPED_TRACE(failing);
+    db()._execute(std::string("CREATE TRIGGER fail_save BEFORE INSERT ON app_settings "
+                              "WHEN NEW.key = '") +
+                  failing + "' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_FALSE(c.saveMainSettings("Other", "0780", "Kitchen", {"Kitchen"}));
+    db()._execute("DROP TRIGGER fail_save");
+    EXPECT_EQ(db().loadSettings(), before);
+    EXPECT_EQ(c.settings(), before);
+    EXPECT_EQ(db().setting("printers_json"), "[\"Front\",\"Back\"]");
+    EXPECT_EQ(db().setting("scales_json"), "[\"COM3\"]");
+  }
+  EXPECT_EQ(errors.size(), 3);
+  ASSERT_TRUE(c.saveMainSettings("Other", "0780", "Kitchen", {"Kitchen"}));
+  EXPECT_EQ(db().loadSettings().printerName, "Kitchen");
+  EXPECT_EQ(db().setting("printers_json"), "[\"Kitchen\"]");
+  EXPECT_EQ(db().setting("scales_json"), "[]");
+}
+
 TEST_F(Operations, MoneyOperations) {
   signInAdmin();
   AppController& c = controller();

@@ -314,6 +314,54 @@ TEST_F(Rights, WrongSignInsWaitPerLoginName) {
   EXPECT_TRUE(c.login("admin", kAdminPin));
 }
 
+// The wait a wrong password starts and its audit row are one write: when the row cannot be
+// written, the stored count does not hold the wait either (a kill between two writes left
+// waits that no row explained). The same at the manager check.
+TEST_F(Rights, AWaitIsStoredOnlyWithItsAuditRow) {
+  AppController& c = controller();
+  const qint64 till = insertUser("till", "till-pw", "cashier");
+  const auto stored = [&](const QString& key) {
+    return db().setting(QStringLiteral("password_wait.") + key);
+  };
+  const auto failRows = [&](const char* action) {
+    db()._execute(std::string("CREATE TRIGGER fail_row BEFORE INSERT ON audit_logs "
+                              "WHEN NEW.action = '") +
+                  action + "' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  };
+  QStringList errors;
+  c.setErrorHook([&](const QString& m) { errors << m; });
+  c.logout();
+  for (int i = 0; i < AppController::kAttemptsBeforeWait - 1; ++i) c.login("admin", "0000");
+  const QString counted = stored("login:1");
+  ASSERT_TRUE(counted.startsWith(
+      QString::number(AppController::kAttemptsBeforeWait - 1) + QStringLiteral(",0,")));
+  failRows("user_login_locked");
+  EXPECT_FALSE(c.login("admin", "0000"));
+  EXPECT_EQ(stored("login:1"), counted);
+  EXPECT_EQ(count("audit_logs", "action = 'user_login_locked'"), 0);
+  db()._execute("DROP TRIGGER fail_row");
+
+  // Written together once the row can be written.
+  EXPECT_EQ(errors.size(), 1);
+  makeController().initialize();
+  AppController& next = controller();
+  EXPECT_FALSE(next.login("admin", "0000"));
+  EXPECT_TRUE(stored("login:1").startsWith(QStringLiteral("0,1,")));
+  EXPECT_EQ(count("audit_logs", "action = 'user_login_locked'"), 1);
+
+  ASSERT_TRUE(next.login("till", "till-pw"));
+  const QString key = QStringLiteral("manager:") + QString::number(till);
+  for (int i = 0; i < AppController::kAttemptsBeforeWait - 1; ++i) next.verifyManagerPassword("x");
+  const QString managerCounted = stored(key);
+  next.setErrorHook([&](const QString& m) { errors << m; });
+  failRows("manager_password_locked");
+  EXPECT_FALSE(next.verifyManagerPassword("x"));
+  EXPECT_EQ(stored(key), managerCounted);
+  EXPECT_EQ(count("audit_logs", "action = 'manager_password_locked'"), 0);
+  EXPECT_EQ(errors.size(), 2);
+  db()._execute("DROP TRIGGER fail_row");
+}
+
 TEST_F(Rights, ACountAndAWaitOutliveARestartOfTheProgram) {
   insertUser("boss", "boss-pw", "manager");
   insertUser("till", "till-pw", "cashier");

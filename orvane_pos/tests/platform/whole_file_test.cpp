@@ -2,12 +2,20 @@
 // error, never an empty or short file reported as written.
 #include "platform/whole_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <ctime>
+#include <iostream>
 
 #include "full_disk.h"
 
@@ -122,6 +130,115 @@ TEST(WholeFile, AFullDiskIsAnErrorThatChangesNothingAndPassesOnceSpaceIsBack) {
   disk.free();
   platform::writeWholeFile(path, bytes);
   EXPECT_EQ(readFile(path), bytes);
+}
+
+// Sets a file's times to minutes ago (negative: ahead of now), as the system clock counts.
+bool touchMinutesAgo(const QString& path, int minutes) {
+  const struct timespec when = {std::time(nullptr) - minutes * 60, 0};
+  const struct timespec times[2] = {when, when};
+  return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) ==
+         0;
+}
+
+// The hidden files of a folder whose name starts with "." + name + ".".
+QStringList hiddenOf(const QString& folder, const QString& name) {
+  QStringList out;
+  for (const QString& e : entries(folder)) {
+    if (e.startsWith(QLatin1Char('.') + name + QLatin1Char('.'))) out.append(e);
+  }
+  return out;
+}
+
+const char* const kChildTarget = "ORVANE_WHOLE_FILE_CHILD_TARGET";
+
+// The child: starts a whole file, writes a megabyte, says so and waits to be killed.
+TEST(WholeFileKilledWriterChild, WritesUntilKilled) {
+  if (!qEnvironmentVariableIsSet(kChildTarget)) {
+    GTEST_SKIP() << "runs only as the child of WholeFileLeftovers";
+  }
+  platform::WholeFile file(qEnvironmentVariable(kChildTarget));
+  file.write(QByteArray(1 << 20, 'd'));
+  std::cout << "ready" << std::endl;
+  QElapsedTimer safety;
+  safety.start();
+  while (safety.elapsed() < 120000) QThread::msleep(50);
+}
+
+TEST(WholeFileLeftovers, OnlyAKilledWritersOldHiddenFileGoesNeverALiveOne) {
+  QTemporaryDir dir;
+  const QString folder = dir.path();
+  const QString target = dir.filePath(QStringLiteral("Orvane_Lumo_Setup.exe"));
+  platform::writeWholeFile(target, "the earlier installer");
+
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(kChildTarget), target);
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=WholeFileKilledWriterChild.*")});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  QByteArray out;
+  QElapsedTimer waited;
+  waited.start();
+  while (!out.contains("ready") && child.state() != QProcess::NotRunning &&
+         waited.elapsed() < 60000) {
+    child.waitForReadyRead(50);
+    out += child.readAllStandardOutput();
+  }
+  ASSERT_TRUE(out.contains("ready")) << out.toStdString();
+  const QStringList hidden = hiddenOf(folder, QStringLiteral("Orvane_Lumo_Setup.exe"));
+  ASSERT_EQ(hidden.size(), 1) << hidden.join(' ').toStdString();
+  const QString leftover = dir.filePath(hidden.first());
+
+  // While its writer lives the file stays, however old it looks.
+  ASSERT_TRUE(touchMinutesAgo(leftover, 60));
+  EXPECT_EQ(platform::removeWholeFileLeftovers(folder), 0);
+  EXPECT_TRUE(QFileInfo::exists(leftover));
+
+  child.kill();
+  ASSERT_TRUE(child.waitForFinished(10000));
+  EXPECT_EQ(QFileInfo(leftover).size(), 1 << 20);
+
+  // Names that are not the writer's, a link and a folder under its pattern, and a hidden file
+  // written a moment ago (its writer may be starting) all stay.
+  const QStringList others = {QStringLiteral(".profile"), QStringLiteral("sheet.pdf.Ab12Cd"),
+                              QStringLiteral(".sheet.pdf.Ab12C"), QStringLiteral("..Ab12Cd"),
+                              QStringLiteral(".sheet.pdf.Ab-2Cd"), QStringLiteral(".young.Ab12Cd")};
+  for (const QString& name : others) {
+    platform::writeWholeFile(dir.filePath(name), "keep");
+    if (name != QLatin1String(".young.Ab12Cd")) {
+      ASSERT_TRUE(touchMinutesAgo(dir.filePath(name), 60));
+    }
+  }
+  ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral(".link.Ab12Cd"))));
+  ASSERT_TRUE(touchMinutesAgo(dir.filePath(QStringLiteral(".link.Ab12Cd")), 60));
+  ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral(".folder.Ab12Cd")));
+  ASSERT_TRUE(touchMinutesAgo(dir.filePath(QStringLiteral(".folder.Ab12Cd")), 60));
+  // A file stamped far ahead (the clock was put back since) counts as old.
+  const QString ahead = dir.filePath(QStringLiteral(".window.ini.zZ09aB"));
+  platform::writeWholeFile(ahead, "ahead");
+  ASSERT_TRUE(touchMinutesAgo(ahead, -60));
+
+  EXPECT_EQ(platform::removeWholeFileLeftovers(folder), 2);
+  EXPECT_FALSE(QFileInfo::exists(leftover));
+  EXPECT_FALSE(QFileInfo::exists(ahead));
+  for (const QString& name : others) {
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral(".link.Ab12Cd"))).isSymLink());
+  EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral(".folder.Ab12Cd"))).isDir());
+  EXPECT_EQ(readFile(target), "the earlier installer");
+  EXPECT_EQ(platform::removeWholeFileLeftovers(dir.filePath(QStringLiteral("missing"))), 0);
+}
+
+TEST(WholeFile, ANameFitsWhenItsBytesAreWithinTheFileSystemsLongestName) {
+  QTemporaryDir dir;
+  EXPECT_TRUE(platform::nameFits(dir.path(), QString(255, QLatin1Char('n'))));
+  EXPECT_FALSE(platform::nameFits(dir.path(), QString(256, QLatin1Char('n'))));
+  // Bytes, not characters: 128 Arabic letters are 256 bytes.
+  EXPECT_FALSE(platform::nameFits(dir.path(), QString(128, QChar(0x0628))));
+  EXPECT_TRUE(platform::nameFits(dir.path(), QString(127, QChar(0x0628))));
 }
 
 }  // namespace

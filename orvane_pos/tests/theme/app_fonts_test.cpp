@@ -90,8 +90,14 @@ TEST(AppFonts, ABadFontFileIsReportedNotFatal) {
 
 TEST(AppFonts, LoadedAheadOnAWorkerTheyAreTheSameFontsWithTheSameSubstitutes) {
   readFontConfigurationAhead();
+  QFont::removeSubstitutions(QStringLiteral("Cairo"));
   loadAppFontsAhead();
+  // The stand-ins are in place before the worker measures text, and loadAppFonts does not
+  // write Qt's unguarded table again while the worker may read it (the same list, not a new one).
+  const QStringList before = QFont::substitutes(QStringLiteral("Cairo"));
+  ASSERT_EQ(before.size(), appFontFallbacks().size());
   const AppFontsResult ahead = loadAppFonts();
+  EXPECT_EQ(QFont::substitutes(QStringLiteral("Cairo")).constData(), before.constData());
   EXPECT_TRUE(ahead.cairoAvailable);
   EXPECT_TRUE(ahead.failedFiles.isEmpty());
   EXPECT_EQ(ahead.loadedFiles.size(), QDir(defaultAppFontsFolder()).entryList({QStringLiteral("cairo-*")}).size());

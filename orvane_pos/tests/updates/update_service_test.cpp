@@ -621,6 +621,59 @@ TEST_F(UpdateServiceTest, OnAFullDiskADownloadIsNotKeptAndTheCheckSaysWhy) {
   EXPECT_EQ(readFile(*r.downloadedFile + QStringLiteral(".sig")), key_.sign(installer));
 }
 
+// A published name of 252 to 255 bytes fits the file system but leaves no room for its ".sig"
+// beside it (and one of 256 does not fit at all): refused as unusable before a byte is fetched,
+// with its own reason, never kept unsigned nor reported as a full disk. 251 bytes still fit.
+TEST_F(UpdateServiceTest, ANameThatLeavesNoRoomForItsSignatureIsRefused) {
+  const auto memory = std::make_shared<Memory>();
+  for (const int length : {251, 252, 253, 255, 256}) {
+    SCOPED_TRACE(length);
+    const QByteArray name = QByteArray(length - 4, 'a') + ".exe";
+    const QByteArray path = "/files/" + name;
+    const QByteArray installer = "installer named with " + QByteArray::number(length) + " bytes";
+    serveSigned(path, installer);
+    serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers(path, installer)));
+    UpdateService::Options o = options();
+    o.memory = memory;
+    UpdateService service(o);
+    const UpdateCheckResult r = service.checkAndDownload();
+    if (length == 251) {
+      ASSERT_TRUE(r.downloadedFile.has_value()) << r.message.toStdString();
+      EXPECT_EQ(readFile(*r.downloadedFile + QStringLiteral(".sig")), key_.sign(installer));
+      QFile::remove(*r.downloadedFile);
+      QFile::remove(*r.downloadedFile + QStringLiteral(".sig"));
+      continue;
+    }
+    EXPECT_TRUE(r.success);
+    EXPECT_TRUE(r.updateAvailable);
+    EXPECT_TRUE(r.message.startsWith(kRefusedPrefix + QStringLiteral("1.0.41"))) << r.message;
+    EXPECT_NE(r.message, kCannotSave);
+    EXPECT_FALSE(r.downloadedFile.has_value());
+    EXPECT_EQ(server_.hits(path), 0);
+    EXPECT_EQ(downloadsBelow(updatesFolder()), QStringList());
+    const auto attempt = service.lastAttempt();
+    ASSERT_TRUE(attempt.has_value());
+    EXPECT_EQ(attempt->state, UpdateAttempt::State::NotApplied);
+    EXPECT_EQ(attempt->reason, QStringLiteral("name-too-long"));
+    EXPECT_EQ(attempt->sha256, QString::fromLatin1(sha256Hex(installer)));
+    // The next check says the same without asking the endpoint again for the file.
+    EXPECT_EQ(UpdateService(o).checkAndDownload().message, r.message);
+    EXPECT_EQ(server_.hits(path), 0);
+  }
+  // A file of such a name that an older release kept unsigned is refused and deleted too.
+  const QByteArray name = QByteArray(250, 'k') + ".exe";
+  const QByteArray installer = "kept by an older release";
+  writeFile(QDir(updatesFolder()).filePath(QString::fromLatin1(name)), installer);
+  serveSigned("/files/" + name, installer);
+  serveManifest(manifest("\"version\":\"1.0.42\"," + fileMembers("/files/" + name, installer)));
+  UpdateService service(options());
+  const UpdateCheckResult r = service.checkAndDownload();
+  EXPECT_TRUE(r.message.startsWith(kRefusedPrefix)) << r.message;
+  EXPECT_EQ(downloadsBelow(updatesFolder()), QStringList());
+  ASSERT_TRUE(service.lastAttempt().has_value());
+  EXPECT_EQ(service.lastAttempt()->reason, QStringLiteral("name-too-long"));
+}
+
 // The genuine older installer with its genuine signature, served where the manifest of 1.0.41
 // points, and other files than the manifest names: refused before their signature is asked for.
 TEST_F(UpdateServiceTest, ADownloadOtherThanTheManifestNamesIsRefused) {

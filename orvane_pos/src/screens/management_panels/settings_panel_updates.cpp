@@ -35,6 +35,7 @@ QString _UpdatesCard::attemptText(const UpdateAttempt& attempt) {
                           : r == QLatin1String("replace-failed")  ? texts::whyReplaceFailed
                           : r == QLatin1String("archive-refused") ? texts::whyArchiveRefused
                           : r == QLatin1String("unverified")      ? texts::whyUnverified
+                          : r == QLatin1String("name-too-long")   ? texts::whyNameTooLong
                           : r == QLatin1String("start-failed")    ? texts::whyStartFailed
                                                                   : texts::updateUnfinished;
       state = texts::updateNotApplied + why;

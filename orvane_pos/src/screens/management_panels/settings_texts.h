@@ -43,6 +43,8 @@ inline const QString whyReplaceFailed = QStringLiteral("تعذر استبدال 
 inline const QString whyArchiveRefused = QStringLiteral("ملف التحديث تالف أو غير آمن فحذف");
 // Ours: a download whose publisher signature failed.
 inline const QString whyUnverified = QStringLiteral("لم يجتز ملف التحديث التحقق من توقيع الناشر فحذف");
+// Ours: a download whose name leaves no room for its signature file beside it.
+inline const QString whyNameTooLong = QStringLiteral("اسم ملف التحديث أطول مما يقبله نظام الملفات فحذف");
 inline const QString whyStartFailed = QStringLiteral("تعذر بدء التثبيت");
 inline const QString retryUpdate = QStringLiteral("إعادة المحاولة");
 inline const QString runInstallerManually = QStringLiteral("تشغيل المثبت يدويًا");
