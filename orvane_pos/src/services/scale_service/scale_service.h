@@ -193,8 +193,10 @@ class ScaleService : public QObject {
                        std::shared_ptr<SerialBackend> backend);
   void _onSerialLinkFinished(SerialLink* link);
   // While a serial link runs on another port than the configured one: back to the configured
-  // port once the system lists it again.
+  // port once the system lists it again and the port in use brings no frames that read.
   void _checkConfiguredPortBack();
+  // A frame that reads has come on this link within the silence limit.
+  bool _linkBringsReadings() const;
 
   // Network links.
   void _connectNetwork(const ScaleConnectionSettings& settings);
