@@ -28,6 +28,12 @@ class PanWeight : public ::testing::TestWithParam<ScaleEnd::Kind> {
     service.start(true, scale.settings());
     ASSERT_TRUE(scale.waitForService(service));
   }
+  // For frames that take seconds to read: the link is not closed as silent meanwhile.
+  static ScaleServiceOptions unhurriedOptions() {
+    ScaleServiceOptions options = fastOptions();
+    options.timings.silenceLimit = std::chrono::minutes(1);
+    return options;
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Links, PanWeight,
@@ -128,13 +134,11 @@ TEST_P(PanWeight, AScaleThatNeverEndsItsFramesGivesReadings) {
 
 // A stray line end (line noise, a key on the scale) among frames that are never ended does not
 // stop the scale for good: once text and pauses have kept coming without a frame end for the
-// frame-end lapse, text followed by a quiet is a frame again. And after a frame that a pause ended, the text before the next
-// line end may be the tail of that frame: it is not read as a weight of its own.
+// frame-end lapse, text followed by a quiet is a frame again. And after a frame that a pause
+// ended, the text before the next line end may be the tail of that frame: it is not read.
 TEST_P(PanWeight, AStrayLineEndAmongUnendedFramesPassesOver) {
   ScaleEnd scale(GetParam());
-  ScaleServiceOptions options = fastOptions();
-  options.timings.silenceLimit = std::chrono::minutes(1);
-  ScaleService service(options);
+  ScaleService service(unhurriedOptions());
   Recorder rec(service);
   open(service, scale);
   QByteArray frame("ST,GS,+  1.000kg");
@@ -170,12 +174,9 @@ TEST_P(PanWeight, AStrayLineEndAmongUnendedFramesPassesOver) {
 // reads the last frame.
 TEST_P(PanWeight, AnUnendedBurstReadsItsLastFrameAfterTheQuiet) {
   ScaleEnd scale(GetParam());
-  ScaleServiceOptions options = fastOptions();
-  options.timings.silenceLimit = std::chrono::minutes(1);
-  ScaleService service(options);
+  ScaleService service(unhurriedOptions());
   Recorder rec(service);
   open(service, scale);
-  QByteArray burst;
   std::atomic<bool> done{false};
   std::thread writer([&] {
     for (int i = 0; i < 60; ++i) {
