@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -25,6 +27,12 @@ class PanWeight : public ::testing::TestWithParam<ScaleEnd::Kind> {
   void open(ScaleService& service, ScaleEnd& scale) {
     service.start(true, scale.settings());
     ASSERT_TRUE(scale.waitForService(service));
+  }
+  // For frames that take seconds to read: the link is not closed as silent meanwhile.
+  static ScaleServiceOptions unhurriedOptions() {
+    ScaleServiceOptions options = fastOptions();
+    options.timings.silenceLimit = std::chrono::minutes(1);
+    return options;
   }
 };
 
@@ -111,8 +119,9 @@ TEST_P(PanWeight, AScaleThatNeverEndsItsFramesGivesReadings) {
   spin(50);
   ASSERT_EQ(rec.readings.size(), next + 1);
 
-  // A frame end: from now on a frame counts only once it has ended.
-  scale.write("ST,GS,+  3.000kg\r\n");
+  // A frame end: from now on a frame counts only once it has ended. The text before the first
+  // one follows a frame that a pause ended and may be its rest, so only the second reads.
+  scale.write("ST,GS,+  3.000kg\r\nST,GS,+  3.000kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 3.0); }));
   const size_t ended = rec.readings.size();
   scale.write("ST,GS,+  4.5");
@@ -121,6 +130,68 @@ TEST_P(PanWeight, AScaleThatNeverEndsItsFramesGivesReadings) {
   EXPECT_TRUE(near(service.current().weight, 3.0));
   scale.write("00kg\r\n");
   EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 4.5); }, 5000, ended));
+}
+
+// A stray line end (line noise, a key on the scale) among frames that are never ended does not
+// stop the scale for good: once text and pauses have kept coming without a frame end for the
+// frame-end lapse, text followed by a quiet is a frame again. And after a frame that a pause
+// ended, the text before the next line end may be the tail of that frame: it is not read.
+TEST_P(PanWeight, AStrayLineEndAmongUnendedFramesPassesOver) {
+  ScaleEnd scale(GetParam());
+  ScaleService service(unhurriedOptions());
+  Recorder rec(service);
+  open(service, scale);
+  QByteArray frame("ST,GS,+  1.000kg");
+  QTimer sender;
+  QObject::connect(&sender, &QTimer::timeout, [&] { scale.write(frame); });
+  sender.start(200);  // each frame followed by a pause twice the frame gap
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable && near(r.weight, 1.0); }));
+
+  scale.write("\r");
+  QElapsedTimer sinceLineEnd;
+  sinceLineEnd.start();
+  frame = "ST,GS,+  2.000kg";
+  const size_t mark = rec.readings.size();
+  auto twoKg = [](const ScaleReading& r) { return r.stable && near(r.weight, 2.0); };
+  ASSERT_TRUE(rec.waitFor(twoKg, 15000, mark));
+  EXPECT_LE(sinceLineEnd.elapsed(), ScaleTimings{}.frameEndLapse.count() + 2000);
+  sender.stop();
+
+  // A frame cut in two by a pause, on a link that reads pauses: the head may read, the tail
+  // after it never does.
+  spin(300);
+  const size_t cut = rec.readings.size();
+  scale.write("ST,GS,+  3.1");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 3.1); }, 5000, cut));
+  scale.write("35kg\r\n");
+  scale.write("ST,GS,+  3.135kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 3.135); }, 5000, cut));
+  EXPECT_EQ(rec.indexOf([](const ScaleReading& r) { return near(r.weight, 35); }, cut), -1);
+}
+
+// A scale that never ends its frames and pauses too briefly between them (50 ms, under the frame
+// gap) fills the text buffer; its last 512 characters are kept, so the quiet after the burst
+// reads the last frame.
+TEST_P(PanWeight, AnUnendedBurstReadsItsLastFrameAfterTheQuiet) {
+  ScaleEnd scale(GetParam());
+  ScaleService service(unhurriedOptions());
+  Recorder rec(service);
+  open(service, scale);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 60; ++i) {
+      const int grams = i == 59 ? 2345 : 1000 + i;
+      scale.write("ST,GS,+  " + QByteArray::number(grams / 1000.0, 'f', 3) + "kg");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    done = true;
+  });
+  const bool read = rec.waitFor(
+      [](const ScaleReading& r) { return r.stable && near(r.weight, 2.345); }, 15000);
+  writer.join();
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(near(service.current().weight, 2.345));
 }
 
 // A link that brings no frame that reads within the silence limit (here 1 s) is silent from the

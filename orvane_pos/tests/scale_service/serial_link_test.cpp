@@ -164,34 +164,37 @@ TEST(SerialScale, ListedPortsAreCandidatesWhenTheConfiguredOneIsNot) {
 
 namespace {
 
-// The serial ports of a computer whose scale is configured as COM7 and which has another
-// device on COM1 (a modem, a receipt printer), as the system lists them: the test plugs and
-// unplugs COM7 while the service lists the ports from its background threads.
+// The serial ports COM1 and COM7 of a computer whose scale is configured as COM7, as the system
+// lists them: the test plugs and unplugs them while the service lists the ports from its
+// background threads. Which of them carries the scale is the test's choice.
 class TwoPorts {
  public:
   TwoPorts() {
-    scale_ = std::make_shared<PtyScale>();
-    other_ = std::make_shared<PtyScale>();
+    com1_ = std::make_shared<PtyScale>();
+    com7_ = std::make_shared<PtyScale>();
   }
-  bool valid() const { return scale_->valid() && other_->valid(); }
-  PtyScale& scale() { return *scale_; }
-  PtyScale& other() { return *other_; }
-  void plugScale(bool plugged) {
+  bool valid() const { return com1_->valid() && com7_->valid(); }
+  PtyScale& com1() { return *com1_; }
+  PtyScale& com7() { return *com7_; }
+  void plug(const QString& port, bool plugged) {
     std::lock_guard lock(state_->mutex);
-    state_->scalePlugged = plugged;
+    (port == QLatin1String("COM1") ? state_->com1Plugged : state_->com7Plugged) = plugged;
   }
   ScaleServiceOptions options() const {
     ScaleServiceOptions options = fastOptions();
     options.listSerialPorts = [state = state_] {
       std::lock_guard lock(state->mutex);
-      return state->scalePlugged ? QStringList{"COM1", "COM7"} : QStringList{"COM1"};
+      QStringList listed;
+      if (state->com1Plugged) listed.append(QStringLiteral("COM1"));
+      if (state->com7Plugged) listed.append(QStringLiteral("COM7"));
+      return listed;
     };
     // An unplugged port does not open.
-    options.serialDevicePath = [state = state_, scale = scale_->path(),
-                                other = other_->path()](const QString& port) {
+    options.serialDevicePath = [state = state_, com1 = com1_->path(),
+                                com7 = com7_->path()](const QString& port) {
       std::lock_guard lock(state->mutex);
-      if (port == QLatin1String("COM1")) return other;
-      if (port == QLatin1String("COM7") && state->scalePlugged) return scale;
+      if (port == QLatin1String("COM1") && state->com1Plugged) return com1;
+      if (port == QLatin1String("COM7") && state->com7Plugged) return com7;
       return QStringLiteral("/nonexistent/ttyUSB7");
     };
     return options;
@@ -200,11 +203,12 @@ class TwoPorts {
  private:
   struct State {
     std::mutex mutex;
-    bool scalePlugged = true;
+    bool com1Plugged = true;
+    bool com7Plugged = true;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
-  std::shared_ptr<PtyScale> scale_;
-  std::shared_ptr<PtyScale> other_;
+  std::shared_ptr<PtyScale> com1_;
+  std::shared_ptr<PtyScale> com7_;
 };
 
 bool onPort(const ScaleReading& r, const char* port) {
@@ -222,12 +226,12 @@ TEST(SerialScale, ASilentScaleIsNotReplacedByAnotherPort) {
   Recorder rec(service);
   service.start(true, serialSettings(QStringLiteral("com7")));
   ASSERT_TRUE(rec.waitForStatus(openedStatus("COM7", 9600, QStringLiteral("none"))));
-  ports.scale().write("ST,GS,+  1.000kg\r\n");
+  ports.com7().write("ST,GS,+  1.000kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable && onPort(r, "COM7"); }));
 
   QTimer chatter;
   QObject::connect(&chatter, &QTimer::timeout,
-                   [&] { ports.other().write("ST,GS,+  9.999kg\r\n"); });
+                   [&] { ports.com1().write("ST,GS,+  9.999kg\r\n"); });
   chatter.start(50);
   const size_t mark = rec.readings.size();
   ASSERT_TRUE(rec.waitForStatus(texts::kSilent, 5000, mark));
@@ -235,7 +239,7 @@ TEST(SerialScale, ASilentScaleIsNotReplacedByAnotherPort) {
   // COM7 cools down, and no other port stands in for it meanwhile.
   ASSERT_TRUE(rec.waitForStatus(texts::kConnectFailed, 5000, silent));
   ASSERT_TRUE(rec.waitForStatus(openedStatus("COM7", 9600, QStringLiteral("none")), 5000, silent));
-  ports.scale().write("ST,GS,+  6.066kg\r\n");
+  ports.com7().write("ST,GS,+  6.066kg\r\n");
   ASSERT_TRUE(rec.waitFor(
       [](const ScaleReading& r) { return near(r.weight, 6.066) && onPort(r, "COM7"); }, 5000,
       silent));
@@ -247,12 +251,12 @@ TEST(SerialScale, ASilentScaleIsNotReplacedByAnotherPort) {
 }
 
 // With the scale's adapter unplugged another listed port is tried; once COM7 is back, the
-// program leaves that port for it. (A silence limit of a minute: leaving is the plug's doing,
-// not the silence's.)
+// program leaves that port, which has brought no frame that reads, for it. (A silence limit of
+// a minute: leaving is the plug's doing, not the silence's.)
 TEST(SerialScale, AnotherPortServesOnlyWhileTheConfiguredOneIsMissing) {
   TwoPorts ports;
   ASSERT_TRUE(ports.valid());
-  ports.plugScale(false);
+  ports.plug("COM7", false);
   ScaleServiceOptions options = ports.options();
   options.timings.silenceLimit = std::chrono::minutes(1);
   ScaleService service(options);
@@ -260,14 +264,55 @@ TEST(SerialScale, AnotherPortServesOnlyWhileTheConfiguredOneIsMissing) {
   service.start(true, serialSettings(QStringLiteral("COM7")));
   ASSERT_TRUE(rec.waitForStatus(openedStatus("COM1", 9600, QStringLiteral("none"))));
   const size_t onOther = rec.readings.size();
-  ports.plugScale(true);
+  ports.plug("COM7", true);
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.linkUp && onPort(r, "COM7"); },
                           5000, onOther));
-  ports.scale().write("ST,GS,+  7.077kg\r\n");
+  ports.com7().write("ST,GS,+  7.077kg\r\n");
   ASSERT_TRUE(rec.waitFor(
       [](const ScaleReading& r) { return near(r.weight, 7.077) && onPort(r, "COM7"); }, 5000,
       onOther));
   EXPECT_TRUE(onPort(service.current(), "COM7"));
+}
+
+// The configured COM7 is missing and the scale is found on COM1. Another device, plugged in
+// later, takes the name COM7 and sends nothing: the program stays on COM1 for as long as COM1
+// brings frames that read, and goes to COM7 once COM1 no longer brings them (its data has not
+// read for the silence limit, here 1 s) or has gone.
+TEST(SerialScale, APortThatBringsFramesIsKeptWhenTheConfiguredOneAppears) {
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "COM1 goes" : "COM1's data stops reading");
+    TwoPorts ports;
+    ASSERT_TRUE(ports.valid());
+    ports.plug("COM7", false);
+    ScaleService service(ports.options());
+    Recorder rec(service);
+    service.start(true, serialSettings(QStringLiteral("COM7")));
+    ASSERT_TRUE(rec.waitForStatus(openedStatus("COM1", 9600, QStringLiteral("none"))));
+    QByteArray frame("ST,GS,+  1.500kg\r\n");
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] { ports.com1().write(frame); });
+    sender.start(50);
+    ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable && onPort(r, "COM1"); }));
+
+    ports.plug("COM7", true);
+    spin(2500);  // ten watchdog rounds, two and a half silence limits
+    EXPECT_EQ(rec.indexOf([](const ScaleReading& r) { return onPort(r, "COM7"); }), -1);
+    EXPECT_TRUE(onPort(service.current(), "COM1"));
+    EXPECT_TRUE(service.current().stable);
+
+    const size_t mark = rec.readings.size();
+    if (gone) {
+      sender.stop();
+      ports.plug("COM1", false);
+      ports.com1().closeMaster();
+      ports.com1().releaseSlave();
+    } else {
+      frame = "\x8F 47#11 \r\n";  // data that keeps the link up and reads as nothing
+    }
+    EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.linkUp && onPort(r, "COM7"); },
+                            10000, mark));
+    sender.stop();
+  }
 }
 
 TEST(SerialScale, EventsOfAReplacedLinkAreDropped) {

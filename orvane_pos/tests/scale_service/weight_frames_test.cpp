@@ -126,6 +126,40 @@ TEST(WeightFrames, FrameShapes) {
   }
 }
 
+// Frames whose fields are separated by commas, as counter scales commonly send them: a comma
+// after a word, a sign, a blank or the start separates fields, and only a comma between two
+// digits is a decimal mark. Each beside a copy garbled on the line, which is no weight.
+TEST(WeightFrames, CommaSeparatedFields) {
+  const struct {
+    QString frame;
+    double weight;
+    std::optional<bool> stable;
+    QString garbled;
+  } cases[] = {
+      {"ST,GS,1.235kg", 1.235, true, "ST,GS,1.2#5kg"},
+      {"US,GS,0.500kg", 0.5, false, "US,GS,0.5.00kg"},
+      {"ST,NT,001.235kg", 1.235, true, "ST,NT,001.2,35kg"},
+      {"ST,GS,0001.235kg", 1.235, true, "ST,GS,0001.23;5kg"},
+      {"ST,GS,1.235 kg", 1.235, true, "ST,GS,1.2.35 kg"},
+      {"01,ST,1.235kg", 1.235, true, QStringLiteral("01,ST,1.2") + QChar(0xFFFD) + "5kg"},
+      {"G,1.335,N,1.235", 1.235, std::nullopt, "G,1.335,N,1.2#35"},
+      {"GS,1.335kg,NT,1.235kg", 1.235, true, "GS,1.335kg,NT,1,2.35kg"},
+      {"ST,GS,1,235kg", 1.235, true, "ST,GS,1,2,35kg"},
+      {"ST,GS,+1.235kg", 1.235, true, "ST,GS,+1.2,35kg"},
+      {"ST,GS,-0.015kg", -0.015, true, "ST,GS,-0.0.15kg"},
+      {",1.235kg", 1.235, std::nullopt, ",1.2,,35kg"},
+      {"ST, 1.235kg", 1.235, true, "ST, 1.2#35kg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame.toStdString() + " / " + c.garbled.toStdString());
+    const auto read = parseWeight(c.frame);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_NEAR(read->weight, c.weight, 1e-12);
+    EXPECT_EQ(read->stable, c.stable);
+    EXPECT_FALSE(parseWeight(c.garbled).has_value());
+  }
+}
+
 TEST(WeightFrames, LabelScalePacketsNeedEightBytesAndTheMarker) {
   const QByteArray marker = labelScaleMarker();
   EXPECT_FALSE(looksLikeLabelScaleControlPacket(QByteArray("\x00", 1) + marker));  // 7 bytes

@@ -245,9 +245,10 @@ void ScaleService::_resetLinkReadingState() {
 
 void ScaleService::_resetFraming() {
   _frameGapTimer.stop();
-  _textBuffer.clear();
-  _textOverflow = false;
-  _frameEndSeen = false;
+  _clearTextBuffer();
+  _pauseEndedFrame = false;
+  _endsFrames = false;
+  _pausedSince.reset();
   _binaryBuffer.clear();
   _binaryMode = false;
 }

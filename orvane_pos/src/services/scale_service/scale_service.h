@@ -80,12 +80,17 @@ struct ScaleTimings {
   // A stable weight is charged only while a frame that reads has come within this time: longer
   // than the poll of a scale that only answers requests, and its answer.
   ms freshReadingLimit{2500};
-  // On a link that has never ended a frame, text followed by this much quiet (or ten character
+  // On a link without a recent frame end, text followed by this much quiet (or ten character
   // times at the link's speed, when longer) is a frame.
   ms frameGap{100};
+  // On a link that has ended a frame (CR, LF or ETX), a pause ends no frame: a frame held up
+  // half-way is read whole at its end. Only once text followed by a pause has kept coming this
+  // long without a frame end does a pause end a frame again, so a stray line end on a link that
+  // never ends its frames stops it for about this long.
+  ms frameEndLapse{2000};
 
-  // Every interval multiplied by factor (the reader's wait and the frame gap are kept: they
-  // belong to the line, not to the service).
+  // Every interval multiplied by factor (the reader's wait, the frame gap and the frame-end
+  // lapse are kept: they belong to the line, not to the service).
   ScaleTimings scaled(double factor) const;
 };
 
@@ -188,8 +193,10 @@ class ScaleService : public QObject {
                        std::shared_ptr<SerialBackend> backend);
   void _onSerialLinkFinished(SerialLink* link);
   // While a serial link runs on another port than the configured one: back to the configured
-  // port once the system lists it again.
+  // port once the system lists it again and the port in use brings no frames that read.
   void _checkConfiguredPortBack();
+  // A frame that reads has come on this link within the silence limit.
+  bool _linkBringsReadings() const;
 
   // Network links.
   void _connectNetwork(const ScaleConnectionSettings& settings);
@@ -213,6 +220,7 @@ class ScaleService : public QObject {
   // Data.
   void _handleSerialBytes(const QByteArray& bytes);
   void _parseTextFrame(const QString& frame);
+  void _clearTextBuffer();
   void _onFrameGap();
   void _onReadingStale();
   void _applyScaleReading(std::optional<bool> stable, double weight);
@@ -303,9 +311,15 @@ class ScaleService : public QObject {
   std::optional<SteadyTime> _frameAt;
 
   // Parsing state.
-  QString _textBuffer;    // the text frame still waiting for its end
-  bool _textOverflow = false;  // the frame outgrew the buffer: dropped up to its end
-  bool _frameEndSeen = false;  // the link has ended a frame (CR, LF or ETX) since it opened
+  QString _textBuffer;    // the text frame still waiting for its end: its last 512 characters
+  bool _textOverflow = false;  // the text outgrew the buffer: its line end ends no frame
+  // Where in the buffer the last pause fell, and the pause before it, while the link's frame
+  // ends kept them from ending frames.
+  qsizetype _pauseAt = 0;
+  qsizetype _pauseBefore = 0;
+  bool _pauseEndedFrame = false;  // the last frame read was ended by a pause, not a frame end
+  bool _endsFrames = false;       // pauses end no frames (a frame end came; frameEndLapse)
+  std::optional<SteadyTime> _pausedSince;  // the first pause after text since the last frame end
   QByteArray _binaryBuffer;
   bool _binaryMode = false;
   std::deque<double> _lastWeights;

@@ -32,28 +32,35 @@ void ScaleService::_handleSerialBytes(const QByteArray& bytes) {
   if (!_binaryMode && !weight_frames::looksLikeLabelScaleControlPacket(bytes)) {
     // A frame is read only once it is complete: its first bytes alone would show a weight that
     // is not on the pan (1.2 of 1.235) and could be taken as stable. Until its end arrives it
-    // waits in the buffer; a line longer than the buffer is no frame and is dropped whole.
-    // A scale that never ends its frames ends each with a pause instead: on a link that has
-    // not ended a frame since it opened, text followed by a quiet gap is a frame.
+    // waits in the buffer, which keeps the last 512 characters; a line that outgrew it is no
+    // frame. A scale that never ends its frames ends each with a pause instead: on a link that
+    // does not end its frames, text followed by a quiet gap is a frame (_onFrameGap).
     _frameGapTimer.stop();
     for (const QChar c : weight_frames::decodeAscii(bytes)) {
       if (isFrameEnd(c)) {
-        _frameEndSeen = true;
-        if (!_textOverflow && !_textBuffer.isEmpty()) _parseTextFrame(_textBuffer);
-        _textBuffer.clear();
-        _textOverflow = false;
+        // After a frame that a pause ended, the text up to the line end may be the rest of that
+        // frame ("35kg" after "1.2"): no weight of its own.
+        if (!_textOverflow && !_pauseEndedFrame && !_textBuffer.isEmpty()) {
+          _parseTextFrame(_textBuffer);
+        }
+        _clearTextBuffer();
+        _pauseEndedFrame = false;
+        _endsFrames = true;
+        _pausedSince.reset();
       } else if (c.unicode() == kStartOfText) {
-        _textBuffer.clear();
-        _textOverflow = false;
-      } else if (!_textOverflow) {
+        _clearTextBuffer();
+        _pauseEndedFrame = false;
+      } else {
         _textBuffer.append(c);
         if (_textBuffer.size() > kTextBufferLimit) {
-          _textBuffer.clear();
+          _textBuffer.remove(0, 1);
+          _pauseAt = std::max<qsizetype>(0, _pauseAt - 1);
+          _pauseBefore = std::max<qsizetype>(0, _pauseBefore - 1);
           _textOverflow = true;
         }
       }
     }
-    if (!_frameEndSeen && (_textOverflow || !_textBuffer.isEmpty())) {
+    if (!_textBuffer.isEmpty()) {
       // Ten character times (ten bits each) at the link's speed, at least the frame gap.
       const auto characters = _baud > 0 ? milliseconds((100'000 + _baud - 1) / _baud)
                                         : milliseconds(0);
@@ -83,12 +90,40 @@ void ScaleService::_parseTextFrame(const QString& frame) {
   }
 }
 
+void ScaleService::_clearTextBuffer() {
+  _textBuffer.clear();
+  _textOverflow = false;
+  _pauseAt = 0;
+  _pauseBefore = 0;
+}
+
 void ScaleService::_onFrameGap() {
-  if (_frameEndSeen) return;
-  const QString frame = std::exchange(_textBuffer, QString());
-  // A text that outgrew the buffer before its pause was no frame; the next one may be.
-  if (std::exchange(_textOverflow, false)) return;
-  if (!frame.isEmpty()) _parseTextFrame(frame);
+  if (_endsFrames) {
+    // The link ends its frames: the text may be a frame held up half-way. Should text and
+    // pauses keep coming without a frame end for the lapse, the link does not end its frames
+    // after all (the frame end was a stray one), and pauses end frames again.
+    const auto now = std::chrono::steady_clock::now();
+    if (!_pausedSince) _pausedSince = now;
+    const auto lapseEnds = *_pausedSince + _timings.frameEndLapse;
+    if (now < lapseEnds) {
+      if (_textBuffer.size() > _pauseAt) {
+        _pauseBefore = std::exchange(_pauseAt, _textBuffer.size());
+      }
+      _frameGapTimer.start(std::chrono::ceil<milliseconds>(lapseEnds - now));
+      return;
+    }
+    _endsFrames = false;
+    _pausedSince.reset();
+  }
+  // The text since the last pause is a frame; when nothing has come since that pause (the lapse
+  // ran out in the quiet after it), the text the pause ended.
+  const QString frame = _textBuffer.size() > _pauseAt
+                            ? _textBuffer.mid(_pauseAt)
+                            : _textBuffer.mid(_pauseBefore, _pauseAt - _pauseBefore);
+  _clearTextBuffer();
+  if (frame.isEmpty()) return;
+  _pauseEndedFrame = true;
+  _parseTextFrame(frame);
 }
 
 void ScaleService::_onReadingStale() {

@@ -207,9 +207,15 @@ void ScaleService::_openSerialLink(const QString& port, int baud, const QString&
       [this, box = _postBox, link] { box->post([this, link] { _onSerialLinkFinished(link); }); });
 }
 
+bool ScaleService::_linkBringsReadings() const {
+  return _frameAt && steady_clock::now() - *_frameAt <= _timings.silenceLimit;
+}
+
 void ScaleService::_checkConfiguredPortBack() {
+  // A port that brings frames that read carries the scale, whatever its name: it is kept. The
+  // configured name may have gone to another device meanwhile (a second adapter plugged in).
   if (!_serial || !_serialRequest || _serialRequest->configuredPort.isEmpty() ||
-      _serialRequest->configuredPort == _activePort) {
+      _serialRequest->configuredPort == _activePort || _linkBringsReadings()) {
     return;
   }
   // Listing ports can take a while on real hardware: off the UI thread.
@@ -220,7 +226,7 @@ void ScaleService::_checkConfiguredPortBack() {
     for (const QString& port : listPorts()) listed.append(platform::canonicalSerialPortName(port));
     if (!platform::serialPortPresent(configured, listed)) return;
     box->post([this, generation] {
-      if (generation != _linkGeneration || !_serialRequest) return;
+      if (generation != _linkGeneration || !_serialRequest || _linkBringsReadings()) return;
       const SerialRequest request = *_serialRequest;
       // The typed weight stays on the screen while the link changes ports.
       const std::optional<ManualWeight> manual = _manual;
