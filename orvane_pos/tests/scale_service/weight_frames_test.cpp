@@ -149,6 +149,8 @@ TEST(WeightFrames, CommaSeparatedFields) {
       {"ST,GS,-0.015kg", -0.015, true, "ST,GS,-0.0.15kg"},
       {",1.235kg", 1.235, std::nullopt, ",1.2,,35kg"},
       {"ST, 1.235kg", 1.235, true, "ST, 1.2#35kg"},
+      // A weight below a kilo with its leading zero lost would read as 500 kg.
+      {"ST,GS,0.500kg", 0.5, true, "ST,GS,.500kg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame.toStdString() + " / " + c.garbled.toStdString());

@@ -53,7 +53,7 @@ bool endsField(QChar c) {
 // sign, a blank or the start of the line separates fields. So "ST,GS,1.235kg",
 // "G,1.335,N,1.235", "ST;GS;1.235kg", "NW1.235kg" and "[1.235kg]" read, while a byte garbled on
 // the line breaks a number ("1.2\xB35kg", "1.2#5kg", "1.2;5kg", "1.2s5kg", "1.2.35kg",
-// "1.2,35kg", "1.2,,35kg") and the frame is skipped instead of read as another weight.
+// "1.2,35kg", "1.2,,35kg", ".500kg") and the frame is skipped instead of read as another weight.
 bool hasFrameShape(QString line) {
   line.remove(scale_texts::kWordUnstable);
   line.remove(scale_texts::kWordStable);
@@ -63,19 +63,20 @@ bool hasFrameShape(QString line) {
   const qsizetype n = line.size();
   qsizetype i = 0;
   while (i < n) {
-    // A number starts at a digit, or at a point before one (".5"), never at a comma: a comma
-    // between two digits was read inside the number before it, any other separates fields.
-    const bool leadingPoint =
-        line[i] == QLatin1Char('.') && i + 1 < n && isAsciiDigit(line[i + 1]);
-    if (!isAsciiDigit(line[i]) && !leadingPoint) {
+    // A point with no digit before it (".500kg", "..5"): the weight pattern would read the
+    // digits after it alone, a thousand times the weight, so the frame is skipped instead.
+    if (line[i] == QLatin1Char('.') && i + 1 < n && isAsciiDigit(line[i + 1])) return false;
+    // A number starts at a digit, never at a comma: a comma between two digits was read inside
+    // the number before it, any other separates fields.
+    if (!isAsciiDigit(line[i])) {
       ++i;
       continue;
     }
-    // A number after a point ("..5"), or after a comma that follows a digit or a mark ("1,.5",
-    // ".,5", "1.2,,35"), is a number garbled on the line.
-    if (i > 0 && isDecimalMark(line[i - 1])) {
-      if (line[i - 1] == QLatin1Char('.')) return false;
-      if (i > 1 && (isDecimalMark(line[i - 2]) || isAsciiDigit(line[i - 2]))) return false;
+    // A number after a comma that follows a digit or a mark ("1,.5", "1.2,,35") is a number
+    // garbled on the line.
+    if (i > 1 && line[i - 1] == QLatin1Char(',') &&
+        (isDecimalMark(line[i - 2]) || isAsciiDigit(line[i - 2]))) {
+      return false;
     }
     // A number: digits, and marks between digits.
     int marks = 0;
