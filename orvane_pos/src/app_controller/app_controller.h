@@ -64,6 +64,17 @@ struct ActionResult {
   explicit operator bool() const { return ok; }
 };
 
+// What a manager's password is asked for: the price of one cart line, or the price of one
+// product. An approval given for one never pays for another.
+struct PriceApprovalTarget {
+  QString lineId;        // the cart line's id; empty for a product's own price
+  qint64 productId = 0;
+
+  static PriceApprovalTarget forLine(const CartLine& line) { return {line.id, line.product.id}; }
+  static PriceApprovalTarget forProduct(const Product& product) { return {QString(), product.id}; }
+  bool operator==(const PriceApprovalTarget&) const = default;
+};
+
 // The result of a scale-link test as the scale-link panel sees it.
 struct BarcodeScaleSyncResult {
   bool success = false;
@@ -236,6 +247,10 @@ class AppController : public QObject {
   // The price list is unlocked once for all its rows: while it holds the approval, each of
   // its changes is approved by the manager who unlocked it. Releasing ends the approval.
   void holdPriceApproval(bool hold);
+  // The dialog that asked for the approval of `target` has closed: an approval still unspent
+  // for it (or not yet tied to any) ends. The price list's held approval ends only with
+  // holdPriceApproval(false).
+  void releasePriceApproval(const PriceApprovalTarget& target);
   // The wait left before the signed-in user may try a manager password again, as the
   // sentence the password dialog shows; empty when a password may be tried.
   QString managerPasswordWaitText() const;
@@ -243,7 +258,8 @@ class AppController : public QObject {
   static constexpr int kFirstWaitSeconds = 30;
   // The same check with its outcome: a wrong password is refused; a store that cannot be read
   // is a failure, never a wrong password.
-  ActionResult checkManagerPassword(const QString& password);
+  ActionResult checkManagerPassword(const QString& password,
+                                    std::optional<PriceApprovalTarget> target = std::nullopt);
   // A weight typed by hand; refused when it is 0 or less, or not a finite weight a scale could
   // show.
   ActionResult setManualWeight(double kg);
@@ -382,9 +398,11 @@ class AppController : public QObject {
   void _clearGatedLists();
   // Reloads the lists of the shown module, after a sign-in.
   void _reloadModuleLists();
-  // The manager whose password approves this price change, when the caller says it asked for
-  // one; taking it spends it, whatever becomes of the change, unless the price list holds it.
-  std::optional<qint64> _priceApproval(bool approved);
+  // The manager whose password approves this price change of `target`, when the caller says it
+  // asked for one. An approval not yet tied to a line or product is tied to this one.
+  std::optional<qint64> _priceApproval(bool approved, const PriceApprovalTarget& target);
+  // A change under the approval was stored: it is spent, unless the price list holds it.
+  void _spendPriceApproval();
   // Runs body; turns what it throws into a result and reports unexpected errors.
   ActionResult _guard(const std::function<void()>& body);
   ActionResult _failure(const QString& errorText, bool refused);
@@ -470,8 +488,13 @@ class AppController : public QObject {
   bool completingSale_ = false;
   bool notifyPending_ = false;
   bool subscribed_ = false;
-  // The manager whose password approved the next price change, if any.
-  std::optional<qint64> priceApprover_;
+  // The manager whose password approved the next price change, if any, and what it was asked
+  // for (none: the first change tried under it).
+  struct PriceApproval {
+    qint64 manager = 0;
+    std::optional<PriceApprovalTarget> target;
+  };
+  std::optional<PriceApproval> priceApproval_;
   bool holdPriceApproval_ = false;
   mutable QHash<QString, AttemptThrottle> throttles_;
   // The administrator's permissions, used before setup while nobody is signed in.
