@@ -229,15 +229,18 @@ class AppController : public QObject {
   void cancelInvoice();
   void suspendInvoice();
   void restoreHeldInvoice(const HeldInvoice& invoice);
-  // Needs delete_invoice.
-  void removeHeldInvoice(const HeldInvoice& invoice);
+  // Needs delete_invoice; the held-invoices dialog shows a refusal.
+  ActionResult removeHeldInvoice(const HeldInvoice& invoice);
   bool login(const QString& username, const QString& password);
   // login with its outcome: a refused name or password is refused; a store that cannot be read
   // is a failure (also handed to the error hook), which the login card tells apart.
   ActionResult signIn(const QString& username, const QString& password);
   void logout();
-  // True when an active manager or super_admin has the password. A success approves the one
-  // price change that follows (named with that manager in its audit row). After
+  // True when an active manager or super_admin has the password. A success approves one price
+  // change (named with that manager in its audit row): of the line or product the password was
+  // asked for (checkManagerPassword), else of the first one a change is tried for. Values that
+  // are refused (a price of 0, a blank reason) leave it for their correction; a stored change
+  // spends it, and so does releasePriceApproval when its dialog closes. After
   // kAttemptsBeforeWait wrong passwords in a row the check refuses every password, right ones
   // included, for a wait that grows with each lock; counted per signed-in user. The start of
   // each wait is audited once, with the count of wrong passwords; refusals within it are not.

@@ -399,13 +399,11 @@ void AppController::restoreHeldInvoice(const HeldInvoice& invoice) {
   _message(texts::kHeldRestored);
 }
 
-void AppController::removeHeldInvoice(const HeldInvoice& invoice) {
-  if (auto refusal = _require(QStringLiteral("delete_invoice"))) {
-    _atCounter(*refusal);
-    return;
-  }
+ActionResult AppController::removeHeldInvoice(const HeldInvoice& invoice) {
+  if (auto refusal = _require(QStringLiteral("delete_invoice"))) return _atCounter(*refusal);
   heldInvoices_.removeIf([&](const HeldInvoice& h) { return h.id == invoice.id; });
   _message(texts::kHeldRemoved);
+  return {};
 }
 
 void AppController::cancelInvoice() {
