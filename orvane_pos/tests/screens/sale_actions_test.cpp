@@ -310,10 +310,12 @@ TEST_F(SaleActionsTest, ACashiersControlsFollowTheRightsTheirOperationsCheck) {
 
   // The held invoice's cross: refused, and it says which right it needs.
   actions()->holdButton()->click();
+  addLine(3.0);
+  actions()->holdButton()->click();
   settle();
   HeldInvoicesDialog* d = openHeld();
   ASSERT_NE(d, nullptr);
-  ASSERT_EQ(d->tileCount(), 1);
+  ASSERT_EQ(d->tileCount(), 2);
   auto* remove = d->tiles().at(0)->findChild<QPushButton*>(QStringLiteral("heldRemove"));
   ASSERT_NE(remove, nullptr);
   EXPECT_FALSE(remove->isEnabled());
@@ -323,7 +325,7 @@ TEST_F(SaleActionsTest, ACashiersControlsFollowTheRightsTheirOperationsCheck) {
                                    QStringLiteral(u"»"));
   click(remove, remove->rect().center());
   settle();
-  EXPECT_EQ(controller().heldInvoices().size(), 1);
+  EXPECT_EQ(controller().heldInvoices().size(), 2);
 
   // Asked anyway (the right taken away while the dialog is open), the refusal stands in the
   // dialog, laid out within it, and the tile stays.
@@ -335,8 +337,9 @@ TEST_F(SaleActionsTest, ACashiersControlsFollowTheRightsTheirOperationsCheck) {
   ASSERT_NE(error, nullptr);
   EXPECT_TRUE(d->rect().contains(QRect(error->mapTo(d, QPoint(0, 0)), error->size())));
   EXPECT_GE(error->width(), error->fontMetrics().horizontalAdvance(error->text()));
-  EXPECT_EQ(d->tileCount(), 1);
-  EXPECT_EQ(controller().heldInvoices().size(), 1);
+  EXPECT_EQ(d->tileCount(), 2);
+  for (QWidget* tile : d->tiles()) EXPECT_EQ(tile->visibleRegion().boundingRect(), tile->rect());
+  EXPECT_EQ(controller().heldInvoices().size(), 2);
   d->reject();
   settle();
 
@@ -352,6 +355,6 @@ TEST_F(SaleActionsTest, ACashiersControlsFollowTheRightsTheirOperationsCheck) {
   EXPECT_EQ(remove->toolTip(), pos_texts::deleteHeld);
   remove->click();
   settle();
-  EXPECT_TRUE(controller().heldInvoices().isEmpty());
+  EXPECT_EQ(controller().heldInvoices().size(), 1);
   EXPECT_TRUE(d->errorText().isEmpty());
 }

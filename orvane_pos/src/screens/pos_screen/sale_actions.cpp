@@ -454,7 +454,11 @@ void HeldInvoicesDialog::removeAt(int index) {
   const HeldInvoice invoice = shown_[index];
   const ActionResult removed = controller_.removeHeldInvoice(invoice);
   error_->setText(removed.ok ? QString() : removed.sentence());
-  error_->setVisible(!removed.ok);
+  if (error_->isVisibleTo(this) == removed.ok) {
+    error_->setVisible(!removed.ok);
+    // The line takes its own room; the list keeps its height.
+    adjustSize();
+  }
   // Follow at once rather than on the next turn, so the tile under the pointer is gone.
   refresh();
 }
