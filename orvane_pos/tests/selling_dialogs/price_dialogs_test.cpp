@@ -37,6 +37,15 @@ class PriceDialogsTest : public DialogsTest {
     ASSERT_TRUE(controller().login(user, password));
     settle();
   }
+  // A cashier signed in, a manager whose password is "2222", and a unit product at 1000.
+  Product cashierBesideAManager() {
+    insertUser(QStringLiteral("kasir"), QStringLiteral("1111"), QStringLiteral("cashier"));
+    insertUser(QStringLiteral("mudir"), QStringLiteral("2222"), QStringLiteral("manager"));
+    makeController();
+    const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
+    signInAs(QStringLiteral("kasir"), QStringLiteral("1111"));
+    return p;
+  }
   // One unit line of a product at 1000.
   CartLine lineOf(const Product& p) {
     controller().cancelInvoice();
@@ -150,11 +159,7 @@ TEST_F(PriceDialogsTest, OnlyAManagersPasswordOpensTheEditorForACashier) {
 // The manager's approval belongs to the dialog that asked for it: a typo is corrected under
 // it, and it ends with the dialog.
 TEST_F(PriceDialogsTest, AManagersApprovalOutlivesATypoButNotItsDialog) {
-  insertUser(QStringLiteral("kasir"), QStringLiteral("1111"), QStringLiteral("cashier"));
-  insertUser(QStringLiteral("mudir"), QStringLiteral("2222"), QStringLiteral("manager"));
-  makeController();
-  const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
-  signInAs(QStringLiteral("kasir"), QStringLiteral("1111"));
+  const Product p = cashierBesideAManager();
   const CartLine line = lineOf(p);
   const auto unlock = [&](QDialog* first) {
     auto* check = qobject_cast<PriceAccessDialog*>(first);
@@ -327,11 +332,7 @@ TEST_F(PriceDialogsTest, QuickPriceOfAWeighedProductWaitsForTheScaleWithoutStori
 }
 
 TEST_F(PriceDialogsTest, AStoreFailureDuringThePasswordCheckIsNotAWrongPassword) {
-  insertUser(QStringLiteral("kasir"), QStringLiteral("1111"), QStringLiteral("cashier"));
-  insertUser(QStringLiteral("mudir"), QStringLiteral("2222"), QStringLiteral("manager"));
-  makeController();
-  const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
-  signInAs(QStringLiteral("kasir"), QStringLiteral("1111"));
+  const Product p = cashierBesideAManager();
   QPointer<PriceAccessDialog> check = qobject_cast<PriceAccessDialog*>(
       _showQuickProductPriceDialog(page(), controller(), p));
   ASSERT_TRUE(check);
