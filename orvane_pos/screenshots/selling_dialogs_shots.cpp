@@ -34,7 +34,7 @@ void shootSellingDialogs(ShotContext& ctx) {
   if (c.cart().isEmpty() && !c.products().isEmpty()) c.addProduct(c.products().first(), 1.0);
   const QList<Product> products = c.products();
 
-  auto* access = new PriceAccessDialog(c, page);
+  auto* access = new PriceAccessDialog(c, std::nullopt, page);
   openDialog(access, access->passwordField());
   access->passwordField()->setText(QStringLiteral("0000"));
   access->saveButton()->click();
@@ -42,6 +42,14 @@ void shootSellingDialogs(ShotContext& ctx) {
 
   if (!c.cart().isEmpty()) {
     shoot(ctx, _showPriceDialog(page, c, c.cart().first()), QStringLiteral("21_line_price_dialog.png"));
+    // A price of 0 refused: the dialog stays open, saying why, for the correction.
+    QDialog* line = _showPriceDialog(page, c, c.cart().first());
+    if (auto* editor = qobject_cast<LinePriceDialog*>(line)) {
+      editor->priceField()->setText(QStringLiteral("0"));
+      editor->reasonField()->setText(QStringLiteral("عرض اليوم"));
+      editor->saveButton()->click();
+    }
+    shoot(ctx, line, QStringLiteral("21b_line_price_refused.png"));
   }
   if (!products.isEmpty()) {
     shoot(ctx, _showQuickProductPriceDialog(page, c, products.first()),

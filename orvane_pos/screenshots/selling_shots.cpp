@@ -90,6 +90,17 @@ void shootCashierView(ShotContext& ctx) {
   ctx.save(&ctx.window, QStringLiteral("06b_cashier_products.png"));
   ctx.controller.selectModule(QStringLiteral("home"));
   ctx.settle();
+  // Held invoices a cashier may bring back but not delete: the crosses in the refused look,
+  // and a refusal said inside the dialog.
+  if (!ctx.controller.heldInvoices().isEmpty()) {
+    HeldInvoicesDialog* held = _showHeldInvoicesDialog(&ctx.window, ctx.controller);
+    ctx.settle();
+    held->removeAt(0);
+    ctx.settle();
+    ctx.save(held, QStringLiteral("06c_cashier_held_invoices.png"));
+    held->reject();
+    ctx.settle();
+  }
   ctx.controller.cancelInvoice();
   ctx.controller.logout();
   ctx.controller.login(QStringLiteral("admin"), ctx.pin);

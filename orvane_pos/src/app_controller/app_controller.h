@@ -64,6 +64,17 @@ struct ActionResult {
   explicit operator bool() const { return ok; }
 };
 
+// What a manager's password is asked for: the price of one cart line, or the price of one
+// product. An approval given for one never pays for another.
+struct PriceApprovalTarget {
+  QString lineId;        // the cart line's id; empty for a product's own price
+  qint64 productId = 0;
+
+  static PriceApprovalTarget forLine(const CartLine& line) { return {line.id, line.product.id}; }
+  static PriceApprovalTarget forProduct(const Product& product) { return {QString(), product.id}; }
+  bool operator==(const PriceApprovalTarget&) const = default;
+};
+
 // The result of a scale-link test as the scale-link panel sees it.
 struct BarcodeScaleSyncResult {
   bool success = false;
@@ -218,15 +229,18 @@ class AppController : public QObject {
   void cancelInvoice();
   void suspendInvoice();
   void restoreHeldInvoice(const HeldInvoice& invoice);
-  // Needs delete_invoice.
-  void removeHeldInvoice(const HeldInvoice& invoice);
+  // Needs delete_invoice; the held-invoices dialog shows a refusal.
+  ActionResult removeHeldInvoice(const HeldInvoice& invoice);
   bool login(const QString& username, const QString& password);
   // login with its outcome: a refused name or password is refused; a store that cannot be read
   // is a failure (also handed to the error hook), which the login card tells apart.
   ActionResult signIn(const QString& username, const QString& password);
   void logout();
-  // True when an active manager or super_admin has the password. A success approves the one
-  // price change that follows (named with that manager in its audit row). After
+  // True when an active manager or super_admin has the password. A success approves one price
+  // change (named with that manager in its audit row): of the line or product the password was
+  // asked for (checkManagerPassword), else of the first one a change is tried for. Values that
+  // are refused (a price of 0, a blank reason) leave it for their correction; a stored change
+  // spends it, and so does releasePriceApproval when its dialog closes. After
   // kAttemptsBeforeWait wrong passwords in a row the check refuses every password, right ones
   // included, for a wait that grows with each lock; counted per signed-in user. The start of
   // each wait is audited once, with the count of wrong passwords; refusals within it are not.
@@ -236,6 +250,10 @@ class AppController : public QObject {
   // The price list is unlocked once for all its rows: while it holds the approval, each of
   // its changes is approved by the manager who unlocked it. Releasing ends the approval.
   void holdPriceApproval(bool hold);
+  // The dialog that asked for the approval of `target` has closed: an approval still unspent
+  // for it (or not yet tied to any) ends. The price list's held approval ends only with
+  // holdPriceApproval(false).
+  void releasePriceApproval(const PriceApprovalTarget& target);
   // The wait left before the signed-in user may try a manager password again, as the
   // sentence the password dialog shows; empty when a password may be tried.
   QString managerPasswordWaitText() const;
@@ -243,7 +261,8 @@ class AppController : public QObject {
   static constexpr int kFirstWaitSeconds = 30;
   // The same check with its outcome: a wrong password is refused; a store that cannot be read
   // is a failure, never a wrong password.
-  ActionResult checkManagerPassword(const QString& password);
+  ActionResult checkManagerPassword(const QString& password,
+                                    std::optional<PriceApprovalTarget> target = std::nullopt);
   // A weight typed by hand; refused when it is 0 or less, or not a finite weight a scale could
   // show.
   ActionResult setManualWeight(double kg);
@@ -388,9 +407,11 @@ class AppController : public QObject {
   void _clearGatedLists();
   // Reloads the lists of the shown module, after a sign-in.
   void _reloadModuleLists();
-  // The manager whose password approves this price change, when the caller says it asked for
-  // one; taking it spends it, whatever becomes of the change, unless the price list holds it.
-  std::optional<qint64> _priceApproval(bool approved);
+  // The manager whose password approves this price change of `target`, when the caller says it
+  // asked for one. An approval not yet tied to a line or product is tied to this one.
+  std::optional<qint64> _priceApproval(bool approved, const PriceApprovalTarget& target);
+  // A change under the approval was stored: it is spent, unless the price list holds it.
+  void _spendPriceApproval();
   // Runs body; turns what it throws into a result and reports unexpected errors.
   ActionResult _guard(const std::function<void()>& body);
   ActionResult _failure(const QString& errorText, bool refused);
@@ -479,8 +500,13 @@ class AppController : public QObject {
   bool completingSale_ = false;
   bool notifyPending_ = false;
   bool subscribed_ = false;
-  // The manager whose password approved the next price change, if any.
-  std::optional<qint64> priceApprover_;
+  // The manager whose password approved the next price change, if any, and what it was asked
+  // for (none: the first change tried under it).
+  struct PriceApproval {
+    qint64 manager = 0;
+    std::optional<PriceApprovalTarget> target;
+  };
+  std::optional<PriceApproval> priceApproval_;
   bool holdPriceApproval_ = false;
   mutable QHash<QString, AttemptThrottle> throttles_;
   // The administrator's permissions, used before setup while nobody is signed in.

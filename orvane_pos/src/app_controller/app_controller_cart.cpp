@@ -175,25 +175,38 @@ double AppController::_storedPurchasePrice(const Product& product) {
   return stored ? stored->purchasePrice : product.purchasePrice;
 }
 
-std::optional<qint64> AppController::_priceApproval(bool approved) {
-  if (!approved || !priceApprover_) return std::nullopt;
-  const std::optional<qint64> approver = priceApprover_;
-  // One password, one change: the approval is spent by the first change it is used for,
-  // whether that change is stored or refused. Only the price list keeps it for its rows while
-  // it is open.
-  if (!holdPriceApproval_) priceApprover_.reset();
-  return approver;
+std::optional<qint64> AppController::_priceApproval(bool approved,
+                                                    const PriceApprovalTarget& target) {
+  if (!approved || !priceApproval_) return std::nullopt;
+  // The price list's approval covers every row while the list is open.
+  if (holdPriceApproval_) return priceApproval_->manager;
+  // One password, one line or product: the approval serves the change it was asked for, and
+  // corrections of it, never another line's or product's.
+  if (!priceApproval_->target) priceApproval_->target = target;
+  if (!(*priceApproval_->target == target)) return std::nullopt;
+  return priceApproval_->manager;
+}
+
+void AppController::_spendPriceApproval() {
+  // One password, one change: a second change in the same dialog asks again.
+  if (!holdPriceApproval_) priceApproval_.reset();
 }
 
 void AppController::holdPriceApproval(bool hold) {
   holdPriceApproval_ = hold;
-  if (!hold) priceApprover_.reset();
+  if (!hold) priceApproval_.reset();
+}
+
+void AppController::releasePriceApproval(const PriceApprovalTarget& target) {
+  if (holdPriceApproval_ || !priceApproval_) return;
+  if (!priceApproval_->target || *priceApproval_->target == target) priceApproval_.reset();
 }
 
 ActionResult AppController::updateLinePrice(const CartLine& line, const QString& reason,
                                             bool approved, double newPrice) {
   const bool own = canEditPrices();
-  const std::optional<qint64> approver = own ? std::nullopt : _priceApproval(approved);
+  const std::optional<qint64> approver =
+      own ? std::nullopt : _priceApproval(approved, PriceApprovalTarget::forLine(line));
   if (!own && !approver) {
     _message(texts::kPriceEditRefused);
     return _failure(texts::kPriceEditRefused, true);
@@ -234,7 +247,8 @@ bool AppController::updateProductPrices(bool approved, const Product& product,
                                         const QString& reason) {
   // "approved" counts only for a manager password verified in this controller.
   const bool own = canEditPrices();
-  const std::optional<qint64> approver = own ? std::nullopt : _priceApproval(approved);
+  const std::optional<qint64> approver =
+      own ? std::nullopt : _priceApproval(approved, PriceApprovalTarget::forProduct(product));
   if (!own && !approver) {
     _message(texts::kPriceEditRefused);
     return false;
@@ -256,8 +270,13 @@ bool AppController::_storeProductPrices(const Product& product, double purchaseP
     _message(texts::kPriceSavedPrefix + product.name);
   });
   // A refusal shows the store's sentence; a failure ours (its text went to the error hook).
-  if (!r) _message(r.sentence());
-  return r.ok;
+  // Either leaves a manager's approval for the correction.
+  if (!r) {
+    _message(r.sentence());
+    return false;
+  }
+  if (approver) _spendPriceApproval();
+  return true;
 }
 
 // ---- Totals -------------------------------------------------------------------------------
@@ -380,13 +399,11 @@ void AppController::restoreHeldInvoice(const HeldInvoice& invoice) {
   _message(texts::kHeldRestored);
 }
 
-void AppController::removeHeldInvoice(const HeldInvoice& invoice) {
-  if (auto refusal = _require(QStringLiteral("delete_invoice"))) {
-    _atCounter(*refusal);
-    return;
-  }
+ActionResult AppController::removeHeldInvoice(const HeldInvoice& invoice) {
+  if (auto refusal = _require(QStringLiteral("delete_invoice"))) return _atCounter(*refusal);
   heldInvoices_.removeIf([&](const HeldInvoice& h) { return h.id == invoice.id; });
   _message(texts::kHeldRemoved);
+  return {};
 }
 
 void AppController::cancelInvoice() {
@@ -584,7 +601,7 @@ ActionResult AppController::signIn(const QString& username, const QString& passw
   const bool sameUser = session_ && session_->id == user->id;
   session_ = user;
   loggedIn_ = true;
-  priceApprover_.reset();
+  priceApproval_.reset();
   holdPriceApproval_ = false;
   if (!sameUser) _clearGatedLists();
   _leaveClosedModule();
@@ -596,7 +613,7 @@ ActionResult AppController::signIn(const QString& username, const QString& passw
 void AppController::logout() {
   session_.reset();
   loggedIn_ = false;
-  priceApprover_.reset();
+  priceApproval_.reset();
   holdPriceApproval_ = false;
   cart_.clear();
   activeModule_ = QStringLiteral("home");
@@ -609,7 +626,8 @@ bool AppController::verifyManagerPassword(const QString& password) {
   return checkManagerPassword(password).ok;
 }
 
-ActionResult AppController::checkManagerPassword(const QString& password) {
+ActionResult AppController::checkManagerPassword(const QString& password,
+                                                 std::optional<PriceApprovalTarget> target) {
   const qint64 asker = _actingUser();
   const QString askerId = QString::number(asker);
   const QString throttleKey = QStringLiteral("manager:") + askerId;
@@ -633,7 +651,7 @@ ActionResult AppController::checkManagerPassword(const QString& password) {
     return _failure(QString(), true);  // the unlock dialog says the password is wrong
   }
   _forgetThrottle(throttleKey);
-  priceApprover_ = manager;
+  priceApproval_ = PriceApproval{*manager, std::move(target)};
   return {};
 }
 

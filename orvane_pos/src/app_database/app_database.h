@@ -193,8 +193,9 @@ class AppDatabase {
   // Refuses an empty name and a debt limit below 0 (0 is no limit).
   qint64 addCustomer(const QString& name, const QString& phone, const QString& address,
                      double debtLimit, qint64 actingUser);
-  // Records a cash payment of the amount (above 0, at most the customer's balance) and lowers
-  // the balance by it; a payment above the balance is refused with a sentence naming it.
+  // Records a cash payment of the amount (above 0, at most the customer's balance as shown:
+  // rounded to the whole dinar, halves away from zero) and lowers the balance by it, never
+  // below 0; a payment above that is refused with a sentence naming it.
   void payDebt(qint64 customerId, double amount, qint64 actingUser);
   // The amount must be above 0.
   void addExpense(const QString& categoryName, double amount, const QString& notes,

@@ -29,7 +29,7 @@ void requirePositiveAmount(double amount) {
 }
 
 // A balance as the payment refusal names it: grouped by thousands, with its fraction when it has
-// one (12,500 or 3,749.5), so that the figure can be typed back as it reads.
+// one (12,501 or 0.4), so that the figure can be typed back as it reads.
 std::string balanceText(double balance) {
   QString text = QString::number(balance, 'f', 2);
   while (text.endsWith(QLatin1Char('0'))) text.chop(1);
@@ -43,6 +43,15 @@ std::string balanceText(double balance) {
 
 // Money is kept to the fils: two amounts that agree to two decimals are the same amount.
 qint64 inFils(double amount) { return std::llround(amount * 100); }
+
+// The most a customer may pay against a balance: the balance as every screen shows it, rounded
+// to the whole dinar with halves away from zero (12,500.5 shows and is paid as 12,501), or the
+// exact balance where that is more (0.4 shows as 0 yet can still be cleared). Either brings the
+// balance to 0.
+double payableBalance(double balance) {
+  if (!(balance > 0)) return 0;
+  return std::max(balance, std::round(balance));
+}
 
 }  // namespace
 
@@ -81,15 +90,16 @@ void AppDatabase::payDebt(qint64 customerId, double amount, qint64 actingUser) {
   requirePositiveAmount(amount);
   store_write::WriteTransaction tx(db());
   // More than the customer owes would be taken in and owed back nowhere: the shop is told the
-  // balance instead. (An unknown customer fails at the payment row below.)
+  // balance instead. The balance is owed as it is shown, to the whole dinar, so the figure on
+  // the customer's card is always accepted. (An unknown customer fails at the payment row
+  // below.)
   const QVariant owed =
       _scalar("SELECT current_balance FROM customers WHERE id = ?", {customerId});
   if (owed.isValid()) {
-    const double balance = owed.toDouble();
-    if (inFils(amount) > inFils(balance)) {
+    const double payable = payableBalance(owed.toDouble());
+    if (inFils(amount) > inFils(payable)) {
       throw StoreArgumentError(std::string(store_texts::kPaymentAboveBalance) +
-                               balanceText(std::max(balance, 0.0)) + " " +
-                               store_texts::kCurrencySign);
+                               balanceText(payable) + " " + store_texts::kCurrencySign);
     }
   }
   const QString now = _now();

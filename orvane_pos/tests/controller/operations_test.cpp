@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app_controller/controller_texts.h"
+#include "app_database/store_users_texts.h"
 #include "controller_fixture.h"
 #include "full_disk.h"
 
@@ -257,6 +258,31 @@ TEST_F(Operations, MoneyOperations) {
 
   ASSERT_TRUE(c.addExpense("Rent", "May", 300));
   EXPECT_EQ(c.statusMessage(), texts::kExpenseAdded);
+}
+
+// A balance with half a dinar (weighed goods) is shown, and paid, to the whole dinar.
+TEST_F(Operations, TheBalanceAsShownIsPaidToZero) {
+  signInAdmin();
+  AppController& c = controller();
+  const qint64 customer = db().addCustomer("Umm Ali", "0770", "", 0, 1);
+  db()._execute("UPDATE customers SET current_balance = 12500.5 WHERE id = ?", {customer});
+  c.refreshSideData();
+  Customer who;
+  who.id = customer;
+
+  const ActionResult over = c.payDebt(who, 12502);
+  EXPECT_TRUE(over.refused);
+  EXPECT_EQ(over.sentence(), QString::fromUtf8(store_texts::kPaymentAboveBalance) +
+                                 QStringLiteral("12,501 ") +
+                                 QString::fromUtf8(store_texts::kCurrencySign));
+  EXPECT_EQ(count("debt_payments"), 0);
+  ASSERT_FALSE(c.customers().isEmpty());
+  EXPECT_DOUBLE_EQ(c.customers()[0].currentBalance, 12500.5);
+
+  ASSERT_TRUE(c.payDebt(who, 12501));
+  EXPECT_EQ(c.statusMessage(), texts::kDebtPaid);
+  EXPECT_DOUBLE_EQ(c.customers()[0].currentBalance, 0);
+  EXPECT_DOUBLE_EQ(db()._scalar("SELECT amount FROM debt_payments").toDouble(), 12501);
 }
 
 TEST_F(Operations, ShortageRegisterFollowsEveryChange) {

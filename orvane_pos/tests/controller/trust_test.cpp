@@ -216,7 +216,7 @@ TEST_F(Trust, ACashierAtTheManagerCheckWritesOneRowPerWait) {
 
 // ---- A manager's approval pays for one change -------------------------------------------------
 
-TEST_F(Trust, AManagersApprovalIsSpentByARefusedChange) {
+TEST_F(Trust, AManagersApprovalServesOneLineOrProductUntilAChangeIsStored) {
   insertUser("boss", "boss-pw", "manager");
   signInAs("cashier");
   AppController& c = controller();
@@ -227,31 +227,68 @@ TEST_F(Trust, AManagersApprovalIsSpentByARefusedChange) {
   };
   const qint64 changes = count("product_prices");
 
-  // Refused by the store (a price of 0), then tried on another product: refused as unapproved.
-  ASSERT_TRUE(c.verifyManagerPassword("boss-pw"));
+  // Asked for the melon: a price of 0 is refused by the store and the approval stays for the
+  // correction; the apple is never paid for by it; the corrected melon price is stored.
+  ASSERT_TRUE(c.checkManagerPassword("boss-pw", PriceApprovalTarget::forProduct(melon)));
   EXPECT_FALSE(c.updateProductPrices(true, melon, 900, 0));
-  EXPECT_FALSE(c.updateProductPrices(true, apple, 1200, 1));
+  EXPECT_NE(c.statusMessage(), texts::kPriceEditRefused);
+  EXPECT_FALSE(c.updateProductPrices(true, apple, 1200, 2100));
   EXPECT_EQ(c.statusMessage(), texts::kPriceEditRefused);
   EXPECT_DOUBLE_EQ(priceOf(apple), 2000);
+  ASSERT_TRUE(c.updateProductPrices(true, melon, 900, 1600));
+  EXPECT_DOUBLE_EQ(priceOf(melon), 1600);
+  // The stored change spent it: a second change of the same product asks again.
+  EXPECT_FALSE(c.updateProductPrices(true, melon, 900, 1700));
+  EXPECT_EQ(c.statusMessage(), texts::kPriceEditRefused);
+  EXPECT_EQ(count("product_prices"), changes + 1);
 
-  // A cart line refused for its missing reason spends it as well.
+  // A cart line: a blank reason and a price of 0 are refused and corrected under the same
+  // approval; another line, even of another product, is not paid for by it.
   ASSERT_TRUE(c.addProduct(melon));
   ASSERT_TRUE(c.addProduct(apple));
-  ASSERT_TRUE(c.verifyManagerPassword("boss-pw"));
-  EXPECT_FALSE(c.updateLinePrice(c.cart()[0], "  ", true, 1400));
-  EXPECT_FALSE(c.updateLinePrice(c.cart()[1], "market", true, 1));
-  EXPECT_DOUBLE_EQ(priceOf(apple), 2000);
+  const CartLine melonLine = c.cart()[0];
+  const CartLine appleLine = c.cart()[1];
+  ASSERT_TRUE(c.checkManagerPassword("boss-pw", PriceApprovalTarget::forLine(melonLine)));
+  EXPECT_FALSE(c.updateLinePrice(melonLine, "  ", true, 1400));
+  EXPECT_EQ(c.statusMessage(), texts::kEnterPriceAndReason);
+  EXPECT_FALSE(c.updateLinePrice(melonLine, "market", true, 0));
+  EXPECT_FALSE(c.updateLinePrice(appleLine, "market", true, 1));
+  EXPECT_EQ(c.statusMessage(), texts::kPriceEditRefused);
+  EXPECT_FALSE(c.updateProductPrices(true, melon, 900, 1300));  // the product, not the line
   EXPECT_DOUBLE_EQ(c.cart()[1].unitPrice, 2000);
-  EXPECT_EQ(count("product_prices"), changes);
+  ASSERT_TRUE(c.updateLinePrice(melonLine, "market", true, 1400));
+  EXPECT_DOUBLE_EQ(c.cart()[0].unitPrice, 1400);
+  EXPECT_FALSE(c.updateLinePrice(melonLine, "market", true, 1450));
+  EXPECT_EQ(c.statusMessage(), texts::kPriceEditRefused);
+  EXPECT_DOUBLE_EQ(priceOf(apple), 2000);
+  // The product's new price and the change made at the sale.
+  EXPECT_EQ(count("product_prices"), changes + 3);
 
-  // The price list, unlocked once for its rows, keeps its approval past a refused row.
+  // Not asked for anything in particular, it is tied to the first line or product tried.
+  ASSERT_TRUE(c.verifyManagerPassword("boss-pw"));
+  EXPECT_FALSE(c.updateProductPrices(true, apple, 1200, 0));
+  EXPECT_FALSE(c.updateProductPrices(true, melon, 900, 1500));
+  EXPECT_TRUE(c.updateProductPrices(true, apple, 1200, 2100));
+
+  // The dialog's closing ends an approval left unspent; closing another dialog does not.
+  ASSERT_TRUE(c.checkManagerPassword("boss-pw", PriceApprovalTarget::forProduct(apple)));
+  c.releasePriceApproval(PriceApprovalTarget::forProduct(melon));
+  c.releasePriceApproval(PriceApprovalTarget::forLine(appleLine));
+  c.releasePriceApproval(PriceApprovalTarget::forProduct(apple));
+  EXPECT_FALSE(c.updateProductPrices(true, apple, 1200, 2200));
+  EXPECT_DOUBLE_EQ(priceOf(apple), 2100);
+
+  // The price list, unlocked once for its rows, keeps its approval past a refused row and a
+  // stored one, until it closes.
   ASSERT_TRUE(c.verifyManagerPassword("boss-pw"));
   c.holdPriceApproval(true);
   EXPECT_FALSE(c.updateProductPrices(true, melon, 900, 0));
-  EXPECT_TRUE(c.updateProductPrices(true, apple, 1200, 2100));
+  EXPECT_TRUE(c.updateProductPrices(true, apple, 1200, 2300));
+  c.releasePriceApproval(PriceApprovalTarget::forProduct(apple));  // not the list's closing
+  EXPECT_TRUE(c.updateProductPrices(true, melon, 900, 1700));
   c.holdPriceApproval(false);
-  EXPECT_FALSE(c.updateProductPrices(true, melon, 900, 1700));
-  EXPECT_EQ(count("product_prices"), changes + 1);
+  EXPECT_FALSE(c.updateProductPrices(true, melon, 900, 1800));
+  EXPECT_EQ(count("product_prices"), changes + 6);
 }
 
 // ---- The lists of a user who leaves ----------------------------------------------------------

@@ -164,7 +164,7 @@ TEST_F(CustomersPanelTest, NewCustomerIsStoredTrimmedWithItsLimit) {
   EXPECT_EQ(count("customers"), 2);
 }
 
-TEST_F(CustomersPanelTest, PaymentOffersTheExactBalanceAndLowersIt) {
+TEST_F(CustomersPanelTest, PaymentOffersTheBalanceAsShownAndLowersIt) {
   makeController();
   showScreen();
   CustomersPanel* panel = openModule<CustomersPanel>(QStringLiteral("customers"));
@@ -177,13 +177,14 @@ TEST_F(CustomersPanelTest, PaymentOffersTheExactBalanceAndLowersIt) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), panel_texts::payDebtTitlePrefix + QStringLiteral("أبو علي"));
   EXPECT_EQ(dialog->saveButton()->text(), panel_texts::recordPayment);
-  // Saved as offered, the debt is paid to the last fraction, never beyond it.
-  EXPECT_EQ(dialog->amountField()->text(), QStringLiteral("12500.5"));
+  // The figure the card shows, to the whole dinar; saved as offered, it pays the debt to 0.
+  EXPECT_EQ(panel->cards()[0]->balanceText(), MoneyFormatter::money(12501));
+  EXPECT_EQ(dialog->amountField()->text(), QStringLiteral("12501"));
   dialog->save();
   settle();
   EXPECT_EQ(openDialog<DebtPaymentDialog>(), nullptr);
   EXPECT_EQ(storedBalance(id), 0);
-  EXPECT_EQ(db()._scalar("SELECT amount FROM debt_payments").toDouble(), 12500.5);
+  EXPECT_EQ(db()._scalar("SELECT amount FROM debt_payments").toDouble(), 12501);
   EXPECT_FALSE(panel->cards()[0]->payButton()->isEnabled());
 
   // A part payment lowers the stored balance; more than the balance is refused, naming it.

@@ -1,5 +1,6 @@
 // The login screen: validation, the controller's answer, the busy button and the eye.
 #include <QAction>
+#include <QApplication>
 #include <QPixmapCache>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,6 +87,28 @@ TEST_F(LoginTest, WrongPasswordShowsTheErrorAndLeavesTheButtonUsable) {
   EXPECT_TRUE(l.loginButton()->isEnabled());
   EXPECT_FALSE(l.busy());
   EXPECT_FALSE(controller().loggedIn());
+}
+
+// Whenever the login appears, its first empty field has the keyboard.
+TEST_F(LoginTest, TheFirstEmptyFieldHasTheKeyboard) {
+  LoginScreen& l = login();
+  ASSERT_EQ(QApplication::focusWidget(), l.passwordField())
+      << QApplication::focusWidget()->metaObject()->className() << " "
+      << QApplication::focusWidget()->objectName().toStdString();
+  typeText(QApplication::focusWidget(), QString::fromLatin1(kAdminPin));
+  pressKey(QApplication::focusWidget(), Qt::Key_Return);
+  settle();
+  ASSERT_TRUE(controller().loggedIn());
+
+  // After a log-out the face is new, and the same holds; an emptied name takes the keyboard.
+  controller().logout();
+  settle();
+  LoginScreen* again = screen().loginScreen();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), again->passwordField());
+  again->userField()->clear();
+  again->focusFirstEmptyField();
+  EXPECT_EQ(QApplication::focusWidget(), again->userField());
 }
 
 TEST_F(LoginTest, NameWithBlanksSignsInLikeTheTrimmedName) {

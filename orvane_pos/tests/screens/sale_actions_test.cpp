@@ -1,16 +1,21 @@
 // Sale actions: completion in cash and on debt, refusals, one sale per confirmation, cancel,
 // hold and the held-invoices dialog.
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QPointer>
+#include <QToolTip>
 #include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 
+#include "app_controller/controller_texts.h"
 #include "screens/counted_texts.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "screens/pos_screen/sale_actions.h"
 #include "screens/pos_screen/sale_console.h"
+#include "screens/rights_gate.h"
 #include "screens_fixture.h"
 #include "services/money_formatter.h"
 
@@ -271,4 +276,85 @@ TEST_F(SaleActionsTest, HeldInvoiceVectors) {
   EXPECT_EQ(d->tileCount(), 0);
   EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("noHeldInvoices"))->isVisibleTo(d));
   EXPECT_FALSE(actions()->heldButton()->isEnabled());
+}
+
+// A control looks and reads as the right its operation checks: a cashier takes a line out of the
+// cart (that is selling) but may not delete a held invoice; a refusal met in the held-invoices
+// dialog is said in that dialog.
+TEST_F(SaleActionsTest, ACashiersControlsFollowTheRightsTheirOperationsCheck) {
+  insertUser(QStringLiteral("kasir"), QStringLiteral("1111"), QStringLiteral("cashier"));
+  controller().logout();
+  ASSERT_TRUE(controller().login(QStringLiteral("kasir"), QStringLiteral("1111")));
+  settle();
+  ASSERT_TRUE(controller().can(QStringLiteral("sell")));
+  ASSERT_FALSE(controller().can(QStringLiteral("delete_invoice")));
+
+  // The cart line's cross: live, red on pale red, and its tooltip is its own.
+  addLine(1.0);
+  addLine(2.0);
+  QuickSaleTableCartCard* table = screen().saleConsole()->cartTable();
+  const QRect cross = table->deleteRect(0);
+  ASSERT_TRUE(table->viewport()->rect().contains(cross));
+  const QImage painted = table->viewport()->grab().toImage();
+  const qreal ratio = painted.devicePixelRatio();
+  EXPECT_EQ(painted.pixelColor(QPoint(cross.left() + 3, cross.center().y()) * ratio).rgb(),
+            QColor::fromRgba(pos_colors::paleRed).rgb());
+  QHelpEvent help(QEvent::ToolTip, cross.center(), table->viewport()->mapToGlobal(cross.center()));
+  QApplication::sendEvent(table->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), pos_texts::deleteLine);
+  QToolTip::hideText();
+  click(table->viewport(), cross.center());
+  settle();
+  ASSERT_EQ(controller().cart().size(), 1);
+  EXPECT_DOUBLE_EQ(controller().cart().at(0).quantity, 2.0);
+
+  // The held invoice's cross: refused, and it says which right it needs.
+  actions()->holdButton()->click();
+  addLine(3.0);
+  actions()->holdButton()->click();
+  settle();
+  HeldInvoicesDialog* d = openHeld();
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->tileCount(), 2);
+  auto* remove = d->tiles().at(0)->findChild<QPushButton*>(QStringLiteral("heldRemove"));
+  ASSERT_NE(remove, nullptr);
+  EXPECT_FALSE(remove->isEnabled());
+  EXPECT_TRUE(lacksRight(remove));
+  EXPECT_EQ(remove->toolTip(), QStringLiteral(u"يتطلب صلاحية «") +
+                                   rightLabel(QStringLiteral("delete_invoice")) +
+                                   QStringLiteral(u"»"));
+  click(remove, remove->rect().center());
+  settle();
+  EXPECT_EQ(controller().heldInvoices().size(), 2);
+
+  // Asked anyway (the right taken away while the dialog is open), the refusal stands in the
+  // dialog, laid out within it, and the tile stays.
+  EXPECT_TRUE(d->errorText().isEmpty());
+  d->removeAt(0);
+  settle();
+  EXPECT_EQ(d->errorText(), controller_texts::kNoRight);
+  auto* error = d->findChild<QLabel*>(QStringLiteral("heldError"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(d->rect().contains(QRect(error->mapTo(d, QPoint(0, 0)), error->size())));
+  EXPECT_GE(error->width(), error->fontMetrics().horizontalAdvance(error->text()));
+  EXPECT_EQ(d->tileCount(), 2);
+  for (QWidget* tile : d->tiles()) EXPECT_EQ(tile->visibleRegion().boundingRect(), tile->rect());
+  EXPECT_EQ(controller().heldInvoices().size(), 2);
+  d->reject();
+  settle();
+
+  // The administrator's cross is live, with its own tooltip.
+  controller().logout();
+  ASSERT_TRUE(controller().login(QStringLiteral("admin"), QString::fromLatin1(kAdminPin)));
+  settle();
+  d = openHeld();
+  ASSERT_NE(d, nullptr);
+  remove = d->tiles().at(0)->findChild<QPushButton*>(QStringLiteral("heldRemove"));
+  EXPECT_TRUE(remove->isEnabled());
+  EXPECT_FALSE(lacksRight(remove));
+  EXPECT_EQ(remove->toolTip(), pos_texts::deleteHeld);
+  remove->click();
+  settle();
+  EXPECT_EQ(controller().heldInvoices().size(), 1);
+  EXPECT_TRUE(d->errorText().isEmpty());
 }

@@ -210,8 +210,12 @@ TEST_F(SetupWizardTest, FreshStoreGoesFromTheWizardToTheLoginToTheSellingFace) {
   LoginScreen* login = s.loginScreen();
   ASSERT_NE(login, nullptr);
   EXPECT_EQ(login->userField()->text(), QStringLiteral("admin"));
-  login->passwordField()->setText(QString::fromLatin1(kAdminPin));
-  login->loginButton()->click();
+  // The first empty field has the keyboard: the owner types the PIN and presses Enter.
+  ASSERT_EQ(QApplication::focusWidget(), login->passwordField())
+      << QApplication::focusWidget()->metaObject()->className() << " "
+      << QApplication::focusWidget()->objectName().toStdString();
+  typeText(QApplication::focusWidget(), QString::fromLatin1(kAdminPin));
+  pressKey(QApplication::focusWidget(), Qt::Key_Return);
   settle();
   ASSERT_EQ(s.face(), PosScreen::Face::frame);
   // The administrator carries the owner's name; the first-run help follows the wizard.

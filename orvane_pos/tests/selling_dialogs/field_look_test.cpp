@@ -18,7 +18,7 @@ TEST_F(DialogsTest, WordFieldsStartAtTheRightEdgeAndEveryMenuIsTheSharedDropDown
   QList<QPointer<QDialog>> dialogs = {
       _showQuickCustomerDialog(page(), controller()), _showQuickShortageDialog(page(), controller()),
       _showQuickIncomingDialog(page(), controller()), _showQuickPriceListDialog(page(), controller()),
-      new PriceAccessDialog(controller(), page())};
+      new PriceAccessDialog(controller(), std::nullopt, page())};
   dialogs.last()->show();
   settle();
   for (const QPointer<QDialog>& d : dialogs) ASSERT_TRUE(d);

@@ -37,6 +37,15 @@ class PriceDialogsTest : public DialogsTest {
     ASSERT_TRUE(controller().login(user, password));
     settle();
   }
+  // A cashier signed in, a manager whose password is "2222", and a unit product at 1000.
+  Product cashierBesideAManager() {
+    insertUser(QStringLiteral("kasir"), QStringLiteral("1111"), QStringLiteral("cashier"));
+    insertUser(QStringLiteral("mudir"), QStringLiteral("2222"), QStringLiteral("manager"));
+    makeController();
+    const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
+    signInAs(QStringLiteral("kasir"), QStringLiteral("1111"));
+    return p;
+  }
   // One unit line of a product at 1000.
   CartLine lineOf(const Product& p) {
     controller().cancelInvoice();
@@ -145,6 +154,54 @@ TEST_F(PriceDialogsTest, OnlyAManagersPasswordOpensTheEditorForACashier) {
   check->cancelButton()->click();
   settle();
   EXPECT_EQ(shown<QuickProductPriceDialog>(), nullptr);
+}
+
+// The manager's approval belongs to the dialog that asked for it: a typo is corrected under
+// it, and it ends with the dialog.
+TEST_F(PriceDialogsTest, AManagersApprovalOutlivesATypoButNotItsDialog) {
+  const Product p = cashierBesideAManager();
+  const CartLine line = lineOf(p);
+  const auto unlock = [&](QDialog* first) {
+    auto* check = qobject_cast<PriceAccessDialog*>(first);
+    EXPECT_NE(check, nullptr);
+    if (check == nullptr) return;
+    check->passwordField()->setText(QStringLiteral("2222"));
+    check->saveButton()->click();
+    settle();
+  };
+
+  unlock(_showPriceDialog(page(), controller(), line));
+  QPointer<LinePriceDialog> editor = shown<LinePriceDialog>();
+  ASSERT_TRUE(editor);
+  for (const auto& [price, reason] : {std::pair{QStringLiteral("0"), QStringLiteral("سبب")},
+                                      std::pair{QStringLiteral("1200"), QStringLiteral(" ")}}) {
+    editor->priceField()->setText(price);
+    editor->reasonField()->setText(reason);
+    editor->saveButton()->click();
+    settle();
+    ASSERT_TRUE(isOpen(editor));
+    EXPECT_EQ(editor->errorText(), texts::kEnterPriceAndReason);
+  }
+  editor->reasonField()->setText(QStringLiteral("سبب"));
+  editor->saveButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(editor));
+  EXPECT_DOUBLE_EQ(storedPrice(p.id), 1200.0);
+  EXPECT_DOUBLE_EQ(controller().cart().at(0).unitPrice, 1200.0);
+
+  // The next edit asks for the password again; a dialog cancelled unused takes its approval
+  // with it.
+  QPointer<QDialog> again = _showQuickProductPriceDialog(page(), controller(), p);
+  ASSERT_NE(qobject_cast<PriceAccessDialog*>(again.data()), nullptr);
+  unlock(again);
+  QPointer<QuickProductPriceDialog> quick = shown<QuickProductPriceDialog>();
+  ASSERT_TRUE(quick);
+  quick->cancelButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(quick));
+  EXPECT_FALSE(controller().updateProductPrices(true, p, 0, 1300));
+  EXPECT_EQ(controller().statusMessage(), texts::kPriceEditRefused);
+  EXPECT_DOUBLE_EQ(storedPrice(p.id), 1200.0);
 }
 
 TEST_F(PriceDialogsTest, AManagersPasswordOpensEditingWithTheFlagOff) {
@@ -275,11 +332,7 @@ TEST_F(PriceDialogsTest, QuickPriceOfAWeighedProductWaitsForTheScaleWithoutStori
 }
 
 TEST_F(PriceDialogsTest, AStoreFailureDuringThePasswordCheckIsNotAWrongPassword) {
-  insertUser(QStringLiteral("kasir"), QStringLiteral("1111"), QStringLiteral("cashier"));
-  insertUser(QStringLiteral("mudir"), QStringLiteral("2222"), QStringLiteral("manager"));
-  makeController();
-  const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
-  signInAs(QStringLiteral("kasir"), QStringLiteral("1111"));
+  const Product p = cashierBesideAManager();
   QPointer<PriceAccessDialog> check = qobject_cast<PriceAccessDialog*>(
       _showQuickProductPriceDialog(page(), controller(), p));
   ASSERT_TRUE(check);

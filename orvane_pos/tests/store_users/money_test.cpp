@@ -89,19 +89,57 @@ TEST_F(MoneyTest, PaymentAboveTheBalanceIsRefusedNamingTheBalance) {
   // A paid-up customer owes nothing more.
   EXPECT_THROW(db().payDebt(id, 1, 1), StoreArgumentError);
 
-  // A balance with a fraction is named with it, and can be paid to the last fraction.
+  // A balance with a fraction is owed as it is shown, to the whole dinar.
   const qint64 other = customer("Huda", 5000);
   db().payDebt(other, 1250.5, 1);
   EXPECT_EQ(balance(other), 3749.5);
   try {
-    db().payDebt(other, 3750, 1);
+    db().payDebt(other, 3751, 1);
     ADD_FAILURE() << "a payment above the balance was taken";
   } catch (const StoreArgumentError& e) {
     EXPECT_EQ(e.sentence(),
-              std::string(store_texts::kPaymentAboveBalance) + "3,749.5 " + store_texts::kCurrencySign);
+              std::string(store_texts::kPaymentAboveBalance) + "3,750 " + store_texts::kCurrencySign);
   }
-  db().payDebt(other, 3749.5, 1);
+  db().payDebt(other, 3750, 1);
   EXPECT_EQ(balance(other), 0);
+}
+
+// The card shows a balance rounded to the whole dinar (halves away from zero); that figure, or
+// the exact balance where it is more, pays the debt to 0. One dinar (or one fils) more is
+// refused, naming the most that may be paid.
+TEST_F(MoneyTest, TheBalanceAsShownPaysItToZero) {
+  struct Case {
+    double balance;
+    double paid;           // accepted, balance then 0
+    double refused;        // refused, nothing written
+    const char* named;     // the balance the refusal names
+  };
+  const Case cases[] = {
+      {12500.5, 12501, 12502, "12,501"},
+      {12500.5, 12500.5, 12501.01, "12,501"},
+      {12500.4, 12500.4, 12501, "12,500.4"},
+      {12500.6, 12501, 12502, "12,501"},
+      {0.5, 1, 2, "1"},
+      {0.4, 0.4, 1, "0.4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.balance);
+    const qint64 id = customer("Walk-in", c.balance);
+    const qint64 payments = count("debt_payments");
+    try {
+      db().payDebt(id, c.refused, 1);
+      ADD_FAILURE() << "a payment above the shown balance was taken";
+    } catch (const StoreArgumentError& e) {
+      EXPECT_EQ(e.sentence(), std::string(store_texts::kPaymentAboveBalance) + c.named + " " +
+                                  store_texts::kCurrencySign);
+    }
+    EXPECT_EQ(balance(id), c.balance);
+    EXPECT_EQ(count("debt_payments"), payments);
+    db().payDebt(id, c.paid, 1);
+    EXPECT_EQ(balance(id), 0);
+    EXPECT_EQ(db()._scalar("SELECT amount FROM debt_payments ORDER BY id DESC LIMIT 1").toDouble(),
+              c.paid);
+  }
 }
 
 TEST_F(MoneyTest, FailedPaymentsLeaveNothing) {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app_controller/app_controller.h"
 #include "screens/management_panels/panel_texts.h"
@@ -214,9 +215,10 @@ DebtPaymentDialog::DebtPaymentDialog(AppController& controller, const Customer& 
     : PanelDialog(panel_texts::payDebtTitlePrefix + customer.name, 420, panel_texts::recordPayment,
                   parent) {
   setObjectName(QStringLiteral("debtPaymentDialog"));
-  // The balance exactly as stored: a whole-number offer could exceed the debt by a rounding.
+  // The balance as the card shows it, to the whole dinar (halves away from zero): the store
+  // takes that figure and brings the balance to 0.
   amount_ = addField(panel_texts::amount,
-                     numberFieldText(customer.currentBalance, NumberKind::money), true,
+                     numberFieldText(std::round(customer.currentBalance), NumberKind::money), true,
                      QStringLiteral("paymentAmountField"));
   setSaveAction([this, &controller, customer] {
     TypedNumbers in;

@@ -224,6 +224,16 @@ void LoginScreen::decodePicturesAhead(QSize size, qreal devicePixelRatio) {
   makeImagesAhead(std::move(small));
 }
 
+void LoginScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  focusFirstEmptyField();
+}
+
+void LoginScreen::focusFirstEmptyField() {
+  QLineEdit* field = user_->text().trimmed().isEmpty() ? user_ : password_;
+  if (!field->hasFocus()) field->setFocus(Qt::OtherFocusReason);
+}
+
 QString LoginScreen::userMessage() const {
   return userMessage_->isVisibleTo(this) ? userMessage_->text() : QString();
 }

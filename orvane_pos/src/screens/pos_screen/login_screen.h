@@ -21,6 +21,10 @@ class LoginScreen : public QWidget {
   // Validates both fields together, then asks the controller; one attempt at a time.
   void _submit();
 
+  // Gives the keyboard to the first empty field (the password, under the name "admin"), so
+  // that typing goes where it is wanted as soon as the face appears.
+  void focusFirstEmptyField();
+
   QLineEdit* userField() const { return user_; }
   QLineEdit* passwordField() const { return password_; }
   QPushButton* loginButton() const { return button_; }
@@ -33,6 +37,9 @@ class LoginScreen : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The face appears (in a window just shown, or in place of the wizard or the working frame):
+  // the keyboard goes to its first empty field.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void setBusy(bool busy);

@@ -574,14 +574,17 @@ void PosScreen::refresh() {
         faces_->addWidget(login_);
       }
       faces_->setCurrentWidget(login_);
-      if (!login_->passwordField()->hasFocus()) login_->passwordField()->setFocus();
+      login_->focusFirstEmptyField();
       break;
     case Face::frame:
       _buildFrame();
       faces_->setCurrentWidget(frame_);
       showFrame();
-      // Just signed in: the cashier can scan at once.
-      if (before != Face::frame) focusScanField();
+      // Just signed in: the cashier can scan at once, or reads the help laid over the frame.
+      if (before != Face::frame) {
+        focusOverlay();
+        focusScanField();
+      }
       return;
   }
   // Under the other faces the overlays still follow: the wizard goes once setup is complete.
@@ -640,12 +643,12 @@ void PosScreen::updateOverlays() {
     if (overlay == nullptr) overlay = new SetupVeil(frame_);
     setup_ = overlay;
     setup_->show();
-    setup_->setFocus(Qt::OtherFocusReason);
+    focusOverlay();
   }
   if (help && !help_) {
     help_ = new HelpOverlay(controller_, frame_);
     help_->show();
-    help_->setFocus(Qt::OtherFocusReason);
+    focusOverlay();
   } else if (!help && help_) {
     help_->hide();
     help_->deleteLater();
@@ -657,6 +660,14 @@ void PosScreen::updateOverlays() {
   row_->setEnabled(!covered);
   placeOverlays();
   if (hadOverlay && !covered) focusScanField();
+}
+
+void PosScreen::focusOverlay() {
+  // Only an overlay on show takes the keyboard: one laid over the frame while the login face
+  // stands in front (the help that follows the wizard) would take it from the login's fields.
+  if (face_ != Face::frame) return;
+  QWidget* overlay = setup_ ? setup_.data() : help_.data();
+  if (overlay != nullptr) overlay->setFocus(Qt::OtherFocusReason);
 }
 
 void PosScreen::placeOverlays() {

@@ -179,6 +179,8 @@ class PosScreen : public QWidget {
   void updateProductArea();
   void tick();
   void placeOverlays();
+  // Gives the keyboard to the wizard or the help overlay when the frame is in front.
+  void focusOverlay();
   // Gives the keyboard to scanField() when the frame is in front; otherwise does nothing.
   void focusScanField();
 

@@ -13,10 +13,12 @@
 
 // ---- Access check --------------------------------------------------------------------------
 
-PriceAccessDialog::PriceAccessDialog(AppController& controller, QWidget* parent)
+PriceAccessDialog::PriceAccessDialog(AppController& controller,
+                                     std::optional<PriceApprovalTarget> target, QWidget* parent)
     : SellingDialog(QStringLiteral("priceAccessDialog"), dialog_texts::priceAccessTitle, 360,
                     parent),
-      controller_(controller) {
+      controller_(controller),
+      target_(std::move(target)) {
   password_ = lineField(QStringLiteral("priceAccessPassword"), QString(), FieldKeys::text);
   password_->setEchoMode(QLineEdit::Password);
   form()->addWidget(labelled(pos_texts::passwordLabel, password_));
@@ -26,7 +28,7 @@ PriceAccessDialog::PriceAccessDialog(AppController& controller, QWidget* parent)
 void PriceAccessDialog::_save() {
   if (!beginSave()) return;
   QPointer<PriceAccessDialog> self(this);
-  const ActionResult checked = controller_.checkManagerPassword(password_->text());
+  const ActionResult checked = controller_.checkManagerPassword(password_->text(), target_);
   if (!self) return;
   // A wrong password keeps what was typed, for a correction; after too many, the wait; a
   // store that cannot be read is said as such, never as a wrong password.
@@ -36,12 +38,13 @@ void PriceAccessDialog::_save() {
 }
 
 PriceAccessDialog* _ensurePriceEditAccess(QWidget* parent, AppController& controller,
-                                          std::function<void()> granted) {
+                                          std::function<void()> granted,
+                                          std::optional<PriceApprovalTarget> target) {
   if (controller.canEditPrices()) {
     granted();
     return nullptr;
   }
-  auto* dialog = new PriceAccessDialog(controller, parent);
+  auto* dialog = new PriceAccessDialog(controller, std::move(target), parent);
   QObject::connect(dialog, &QDialog::accepted, dialog,
                    [granted = std::move(granted)] { granted(); });
   return openDialog(dialog, dialog->passwordField());
@@ -49,12 +52,15 @@ PriceAccessDialog* _ensurePriceEditAccess(QWidget* parent, AppController& contro
 
 // ---- Price editors -------------------------------------------------------------------------
 
-PriceEditorDialog::PriceEditorDialog(AppController& controller, bool approved, double price,
+PriceEditorDialog::PriceEditorDialog(AppController& controller, bool approved,
+                                     const PriceApprovalTarget& target, double price,
                                      const Texts& texts, QWidget* parent)
     : SellingDialog(texts.objectName, texts.title, 420, parent),
       controller_(controller),
       approved_(approved),
-      priceCaption_(texts.priceCaption) {
+      target_(target),
+      priceCaption_(texts.priceCaption),
+      approvalHolder_(&controller) {
   price_ = lineField(QStringLiteral("priceField"), numberFieldText(price, NumberKind::money),
                      FieldKeys::number);
   price_->selectAll();
@@ -62,12 +68,23 @@ PriceEditorDialog::PriceEditorDialog(AppController& controller, bool approved, d
   form()->addWidget(labelled(texts.priceCaption, price_));
   form()->addWidget(labelled(texts.reasonCaption, reason_));
   addActions(texts.saveLabel, QStringLiteral("priceSave"));
+  // Closing the dialog (saved, cancelled or dismissed) ends what is left of the manager's
+  // approval, so that it never serves a later dialog.
+  connect(this, &QDialog::finished, this, &PriceEditorDialog::releaseApproval);
+}
+
+PriceEditorDialog::~PriceEditorDialog() { releaseApproval(); }
+
+void PriceEditorDialog::releaseApproval() {
+  if (released_ || !approved_) return;
+  released_ = true;
+  if (approvalHolder_) approvalHolder_->releasePriceApproval(target_);
 }
 
 LinePriceDialog::LinePriceDialog(AppController& controller, const CartLine& line, bool approved,
                                  QWidget* parent)
     : PriceEditorDialog(
-          controller, approved, line.unitPrice,
+          controller, approved, PriceApprovalTarget::forLine(line), line.unitPrice,
           {QStringLiteral("linePriceDialog"),
            dialog_texts::linePriceTitlePrefix + line.product.name, dialog_texts::newPrice,
            dialog_texts::priceReason, QString(), dialog_texts::save},
@@ -87,7 +104,8 @@ void LinePriceDialog::_save() {
 
 QuickProductPriceDialog::QuickProductPriceDialog(AppController& controller, const Product& product,
                                                  bool approved, QWidget* parent)
-    : PriceEditorDialog(controller, approved, product.salePrice(),
+    : PriceEditorDialog(controller, approved, PriceApprovalTarget::forProduct(product),
+                        product.salePrice(),
                         {QStringLiteral("quickProductPriceDialog"),
                          dialog_texts::quickPriceTitlePrefix + product.name,
                          dialog_texts::priceForThisSale, dialog_texts::quickPriceReason,
@@ -123,15 +141,25 @@ void QuickProductPriceDialog::_save() {
 
 namespace {
 
-// Runs the access check, then `make(page)` for the editor unless the page has gone meanwhile.
-// Returns the password dialog, else the editor.
+// Runs the access check for a change of `target`, then `make(page)` for the editor unless the
+// page has gone meanwhile (the approval then ends unused). Returns the password dialog, else the
+// editor.
 template <typename Make>
-QDialog* afterAccess(QWidget* parent, AppController& controller, Make make) {
+QDialog* afterAccess(QWidget* parent, AppController& controller,
+                     const PriceApprovalTarget& target, Make make) {
   QPointer<QWidget> page(parent);
+  QPointer<AppController> c(&controller);
   auto editor = std::make_shared<QPointer<QDialog>>();
-  QDialog* check = _ensurePriceEditAccess(parent, controller, [page, make, editor] {
-    if (page) *editor = make(page.data());
-  });
+  QDialog* check = _ensurePriceEditAccess(
+      parent, controller,
+      [page, c, target, make, editor] {
+        if (page) {
+          *editor = make(page.data());
+        } else if (c) {
+          c->releasePriceApproval(target);
+        }
+      },
+      target);
   return check != nullptr ? check : editor->data();
 }
 
@@ -141,18 +169,20 @@ QDialog* _showPriceDialog(QWidget* parent, AppController& controller, const Cart
   // Approved exactly when only a manager's password can have let the user in.
   const bool approved = !controller.canEditPrices();
   AppController* c = &controller;
-  return afterAccess(parent, controller, [c, line, approved](QWidget* page) {
-    auto* dialog = new LinePriceDialog(*c, line, approved, page);
-    return openDialog(dialog, dialog->priceField());
-  });
+  return afterAccess(parent, controller, PriceApprovalTarget::forLine(line),
+                     [c, line, approved](QWidget* page) {
+                       auto* dialog = new LinePriceDialog(*c, line, approved, page);
+                       return openDialog(dialog, dialog->priceField());
+                     });
 }
 
 QDialog* _showQuickProductPriceDialog(QWidget* parent, AppController& controller,
                                       const Product& product) {
   const bool approved = !controller.canEditPrices();
   AppController* c = &controller;
-  return afterAccess(parent, controller, [c, product, approved](QWidget* page) {
-    auto* dialog = new QuickProductPriceDialog(*c, product, approved, page);
-    return openDialog(dialog, dialog->priceField());
-  });
+  return afterAccess(parent, controller, PriceApprovalTarget::forProduct(product),
+                     [c, product, approved](QWidget* page) {
+                       auto* dialog = new QuickProductPriceDialog(*c, product, approved, page);
+                       return openDialog(dialog, dialog->priceField());
+                     });
 }

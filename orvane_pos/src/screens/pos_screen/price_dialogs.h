@@ -5,32 +5,37 @@
 // A user who holds the price-editing right passes the check at once; anybody else must type a
 // manager's password. Each editor notes before the check whether its edit counts as approved by
 // a password: exactly when the user does not hold the right.
+#include <QPointer>
 #include <functional>
 #include <optional>
 
+#include "app_controller/app_controller.h"
 #include "models/models.h"
 #include "screens/pos_screen/selling_dialogs.h"
 
-class AppController;
-
-// "كلمة مرور تعديل الأسعار": one hidden password field, "إلغاء" and "فتح".
+// "كلمة مرور تعديل الأسعار": one hidden password field, "إلغاء" and "فتح". The approval a
+// manager's password gives is for `target` (the price list asks for none: it holds its own).
 class PriceAccessDialog : public SellingDialog {
   Q_OBJECT
  public:
-  PriceAccessDialog(AppController& controller, QWidget* parent = nullptr);
+  PriceAccessDialog(AppController& controller, std::optional<PriceApprovalTarget> target,
+                    QWidget* parent = nullptr);
   QLineEdit* passwordField() const { return password_; }
 
  private:
   void _save() override;
   AppController& controller_;
+  std::optional<PriceApprovalTarget> target_;
   QLineEdit* password_;
 };
 
 // Runs `granted` at once when the session may edit prices. Otherwise opens the password dialog
-// and runs `granted` after it has accepted a manager's password; a cancelled or dismissed dialog
-// runs nothing. Returns the password dialog, or null when none was needed.
+// and runs `granted` after it has accepted a manager's password, approving a change of
+// `target`; a cancelled or dismissed dialog runs nothing. Returns the password dialog, or null
+// when none was needed.
 PriceAccessDialog* _ensurePriceEditAccess(QWidget* parent, AppController& controller,
-                                          std::function<void()> granted);
+                                          std::function<void()> granted,
+                                          std::optional<PriceApprovalTarget> target = std::nullopt);
 
 // The two editors of one price: a price field (the number keypad, focused, prefilled without
 // decimals) above a reason field.
@@ -44,15 +49,25 @@ class PriceEditorDialog : public SellingDialog {
   struct Texts {
     QString objectName, title, priceCaption, reasonCaption, reason, saveLabel;
   };
-  PriceEditorDialog(AppController& controller, bool approved, double price, const Texts& texts,
-                    QWidget* parent);
+  // A manager's approval for `target`, when the edit is approved, belongs to this dialog: it
+  // ends when the dialog closes.
+  PriceEditorDialog(AppController& controller, bool approved, const PriceApprovalTarget& target,
+                    double price, const Texts& texts, QWidget* parent);
+  ~PriceEditorDialog() override;
 
   AppController& controller_;
   // The edit counts as approved by a manager's password.
   const bool approved_;
+  const PriceApprovalTarget target_;
   const QString priceCaption_;
   QLineEdit* price_;
   QLineEdit* reason_;
+
+ private:
+  void releaseApproval();
+  // The controller may go before a dialog left open at the end.
+  QPointer<AppController> approvalHolder_;
+  bool released_ = false;
 };
 
 // "تعديل سعر " and the product's name: the line's new price and the reason.

@@ -265,11 +265,12 @@ QDialog* _showQuickPriceListDialog(QWidget* parent, AppController& controller) {
   AppController* c = &controller;
   auto list = std::make_shared<QPointer<QDialog>>();
   QDialog* check = _ensurePriceEditAccess(parent, controller, [page, c, list] {
-    if (!page) return;
+    // A list that never opens leaves no approval behind.
+    if (!page) return c->releasePriceApproval({});
     QList<Product> products;
     // A store that cannot be read opens an empty list that says so.
     const ActionResult loaded = c->loadActiveProducts(products);
-    if (!page) return;
+    if (!page) return c->releasePriceApproval({});
     auto* dialog = new QuickPriceListDialog(*c, std::move(products), page, loaded.sentence());
     // Unlocked by a manager's password, the list's rows share that one approval while it is
     // open.

@@ -290,8 +290,9 @@ namespace {
 
 class HeldTile : public QWidget {
  public:
-  HeldTile(const HeldInvoice& invoice, bool canRestore, std::function<void()> restore,
-           std::function<void()> remove, QWidget* parent)
+  // removeRefusal: why the cross cannot delete (missingRightTip), empty when it can.
+  HeldTile(const HeldInvoice& invoice, bool canRestore, const QString& removeRefusal,
+           std::function<void()> restore, std::function<void()> remove, QWidget* parent)
       : QWidget(parent), restore_(std::move(restore)), canRestore_(canRestore) {
     setObjectName(QStringLiteral("heldInvoiceTile"));
     setAttribute(Qt::WA_StyledBackground);
@@ -322,11 +323,20 @@ class HeldTile : public QWidget {
     cross->setObjectName(QStringLiteral("heldRemove"));
     cross->setToolTip(pos_texts::deleteHeld);
     cross->setAccessibleName(pos_texts::deleteHeld);
-    cross->setCursor(Qt::PointingHandCursor);
     cross->setFixedSize(30, 30);
-    cross->setIcon(posIcon(PosIcon::Close, QColor::fromRgba(meaning_colors::bad), 16));
-    cross->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #FFF1F1; border: none; border-radius: 15px; padding: 0px; }"));
+    cross->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: #FFF1F1; border: none; border-radius: 15px; padding: 0px; }"
+            // Refused for want of a right (rights_gate.h): the one refused look.
+            "QPushButton[lacksRight=\"true\"]:disabled { background: transparent;"
+            " border: 1px dashed %1; }")
+            .arg(cssColor(withAlpha(control_colors::disabledTone, 0.45))));
+    // Deleting a held invoice needs its own right: without it the cross looks refused and
+    // says which right it needs.
+    const bool canRemove = showRightsRefusal(cross, removeRefusal);
+    cross->setIcon(posIcon(PosIcon::Close,
+                           canRemove ? QColor::fromRgba(meaning_colors::bad) : refusedInk(), 16));
+    cross->setCursor(canRemove ? Qt::PointingHandCursor : Qt::ArrowCursor);
     connect(cross, &QPushButton::clicked, this, [remove = std::move(remove)] { remove(); });
     row->addWidget(cross, 0, Qt::AlignVCenter);
   }
@@ -379,6 +389,9 @@ HeldInvoicesDialog::HeldInvoicesDialog(AppController& controller, QWidget* paren
   list_->addStretch(1);
   scroll->setWidget(body);
   column->addWidget(scroll, 1);
+  // A refusal met in this dialog is said here, not behind it.
+  error_ = dialogErrorLine(QStringLiteral("heldError"), this);
+  column->addWidget(error_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   auto* close = new QPushButton(pos_texts::close, this);
@@ -412,12 +425,13 @@ void HeldInvoicesDialog::refresh() {
   }
   shown_ = held;
   const bool canRestore = controller_.can(QStringLiteral("sell"));
+  const QString removeRefusal = missingRightTip(controller_, {QStringLiteral("delete_invoice")});
   int index = 0;
   for (const HeldInvoice& invoice : shown_) {
     const int at = index++;
     auto* tile = new HeldTile(
-        invoice, canRestore, [this, at] { restoreAt(at); }, [this, at] { removeAt(at); },
-        list_->parentWidget());
+        invoice, canRestore, removeRefusal, [this, at] { restoreAt(at); },
+        [this, at] { removeAt(at); }, list_->parentWidget());
     // A tile that cannot be brought back says which right that needs.
     if (!canRestore) tile->setToolTip(missingRightTip(controller_, {QStringLiteral("sell")}));
     list_->insertWidget(at, tile);
@@ -438,9 +452,19 @@ void HeldInvoicesDialog::restoreAt(int index) {
 void HeldInvoicesDialog::removeAt(int index) {
   if (index < 0 || index >= shown_.size()) return;
   const HeldInvoice invoice = shown_[index];
-  controller_.removeHeldInvoice(invoice);
+  const ActionResult removed = controller_.removeHeldInvoice(invoice);
+  error_->setText(removed.ok ? QString() : removed.sentence());
+  if (error_->isVisibleTo(this) == removed.ok) {
+    error_->setVisible(!removed.ok);
+    // The line takes its own room; the list keeps its height.
+    adjustSize();
+  }
   // Follow at once rather than on the next turn, so the tile under the pointer is gone.
   refresh();
+}
+
+QString HeldInvoicesDialog::errorText() const {
+  return error_->isVisibleTo(this) ? error_->text() : QString();
 }
 
 HeldInvoicesDialog* _showHeldInvoicesDialog(QWidget* parent, AppController& controller) {

@@ -100,11 +100,14 @@ class HeldInvoicesDialog : public QDialog {
   QList<QWidget*> tiles() const;
   void restoreAt(int index);
   void removeAt(int index);
+  // Why the last delete was refused; empty when none was.
+  QString errorText() const;
 
  private:
   AppController& controller_;
   QVBoxLayout* list_;
   QLabel* empty_;
+  QLabel* error_;
   QList<HeldInvoice> shown_;
   int tileCount_ = 0;
   bool built_ = false;

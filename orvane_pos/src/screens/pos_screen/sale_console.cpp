@@ -596,7 +596,8 @@ bool QuickSaleTableCartCard::viewportEvent(QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     const int row = rowAt(help->pos());
     if (row >= 0 && deleteRect(row).contains(help->pos())) {
-      const QString refusal = missingRightTip(controller_, {QStringLiteral("delete_invoice")});
+      // The right removeLine checks: taking a line out is part of selling.
+      const QString refusal = missingRightTip(controller_, {QStringLiteral("sell")});
       QToolTip::showText(help->globalPos(), refusal.isEmpty() ? pos_texts::deleteLine : refusal,
                          viewport(), deleteRect(row));
     } else {
