@@ -649,8 +649,9 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   stack_->addWidget(empty_);
   pdfNote_ = savedFileNote(QStringLiteral("shortagePdfNote"), body);
   column->addWidget(pdfNote_);
-  // The list keeps room for four records; on a screen lower than 768 points the panel's body
-  // then scrolls as a whole, and the list, scrolled into view, shows four records at once.
+  // The list keeps room for four records (three stacked ones on a narrow panel); on a screen
+  // lower than 768 points the panel's body then scrolls as a whole, and the list, scrolled into
+  // view, shows them at once.
   card->setMinimumHeight(4 * kRowHeight + 3 * 8 + header->height() + 4 + 2 * 4 + 2);
   column->addWidget(card, 1);
   scroller_ = verticalScroller(body, this);
