@@ -2,6 +2,8 @@
 // dialogs, the register with records of every status, the record dialog and the add-purchase
 // dialog.
 #include <QDateTime>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app_controller/app_controller.h"
 #include "models/row_reader.h"
@@ -87,6 +89,11 @@ void shootCatalogPanels(ShotContext& ctx) {
   if (!held.isEmpty()) {
     ShortageRecordDialog* record = _showShortageDialog(&ctx.window, c, held.first());
     ctx.save(record, QStringLiteral("34_shortage_record_dialog.png"));
+    // Scrolled to its last item row: the rows' own list, or on a low screen the whole form.
+    for (QScrollArea* rows : record->findChildren<QScrollArea*>()) {
+      rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
+    }
+    ctx.save(record, QStringLiteral("34b_shortage_record_dialog_end.png"));
     record->reject();
     ShortageRecordDialog* fresh = _showShortageDialog(&ctx.window, c);
     fresh->save();  // refused: the shopper's name is missing

@@ -2,6 +2,7 @@
 // printers, the users with the user dialog, and the updates.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <cstdio>
 #include <functional>
 
@@ -76,6 +77,15 @@ void shootSettings(ShotContext& ctx) {
     scale->setLinkKind(_BarcodeScaleSyncPanel::LinkKind::serial);
     ctx.settle();
     ctx.save(&ctx.window, QStringLiteral("72b_settings_scale_serial.png"));
+    // After "اختبار قراءة حقيقية": the port is open but no weight arrives, the longest state.
+    scale->ipField()->setText(QStringLiteral("COM3"));
+    ScaleReading up;
+    up.linkUp = true;
+    up.activePort = QStringLiteral("COM3");
+    up.statusText = scale_texts::kConnectedEmpty;
+    Q_EMIT ctx.controller.scaleService().readingPublished(up);
+    ctx.settle();
+    ctx.save(&ctx.window, QStringLiteral("72c_settings_scale_serial_up.png"));
     scale->setLinkKind(_BarcodeScaleSyncPanel::LinkKind::bridge);
   }
 

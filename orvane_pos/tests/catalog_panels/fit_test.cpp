@@ -213,3 +213,70 @@ TEST_F(CatalogFitTest, At1280AShoppersNameIsWholeAndThePillsCoverNoText) {
     }
   }
 }
+
+// On 1024 x 768 and 1024 x 640 screens (the window under its title bar) every action of each
+// register row can be reached, scrolling the register if need be but never sideways nor off the
+// window: the rows take a second line for the status menu and the actions, which cover none of
+// the record's texts. Every item row of the record dialog can be scrolled to and shown whole in
+// the dialog, which stays within the window's height.
+TEST_F(CatalogFitTest, OnSmallScreensEveryRegisterActionAndEveryDialogRowCanBeReached) {
+  for (int i = 0; i < 3; ++i) saveRecord(QStringLiteral("Restaurant Dijla"), ShortageStatus::fresh, 0, 1);
+  for (const QSize size : {QSize(1024, 768), QSize(1024, 640 - 21)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window_->setMinimumSize(OrvaneApp::kLeastSize.boundedTo(size));
+    PurchasesPanel* panel = registerOn(size);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(window_->size(), size);
+    ShortageList* list = panel->list();
+    ASSERT_GT(list->rowCount(), 0);
+    for (int row = 0; row < list->rowCount(); ++row) {
+      for (const int id : {ShortageList::Status, ShortageList::Edit, ShortageList::Duplicate, ShortageList::Pdf,
+                           ShortageList::Convert}) {
+        // Scrolled to as a user would: the list's own bar, then the register's body.
+        scrollIntoView(list);
+        list->verticalScrollBar()->setValue(row * (list->rowHeight() + 8));
+        settle();
+        QScrollArea* body = panel->bodyScroller();
+        const QRect shown = list->control(row, id).rect;
+        const QPoint centre = list->viewport()->mapTo(body->widget(), shown.center());
+        body->ensureVisible(centre.x(), centre.y(), shown.width() / 2 + 1, shown.height() / 2 + 1);
+        settle();
+        const QRect rowRect = list->rowRect(row);
+        const ShortageList::Columns columns = ShortageList::columnsFor(rowRect, true);
+        EXPECT_TRUE(columns.stacked);
+        const QRect at = list->control(row, id).rect;
+        EXPECT_TRUE(shownWhole(list->viewport(), at, window_.get())) << row << " control " << id;
+        const ShortageList::TextBoxes boxes = list->textBoxesFor(list->recordAt(row), rowRect);
+        for (const QRectF& text : {boxes.name, boxes.number, boxes.phone, boxes.items, QRectF(columns.dates)}) {
+          EXPECT_FALSE(QRectF(at).intersects(text)) << row << " control " << id;
+        }
+      }
+    }
+
+    ShortageRecordDialog* dialog = _showShortageDialog(window_.get(), controller());
+    ASSERT_NE(dialog, nullptr);
+    for (int i = 0; i < 3; ++i) dialog->findChild<QPushButton*>(QStringLiteral("addItemButton"))->click();
+    settle();
+    EXPECT_LE(dialog->height(), size.height());
+    EXPECT_TRUE(shownWhole(dialog->saveButton(), dialog));
+    for (ShortageItemEditor* row : dialog->rows()) {
+      scrollIntoView(row);
+      settle();
+      EXPECT_TRUE(shownWhole(row, dialog));
+    }
+    // A refusal under the form keeps the actions on the window too.
+    dialog->save();
+    settle();
+    EXPECT_TRUE(dialog->messageLabel()->isVisible());
+    EXPECT_LE(dialog->height(), size.height());
+    EXPECT_TRUE(shownWhole(dialog->saveButton(), dialog));
+    dialog->reject();
+    settle();
+  }
+  // On the wider screens a row keeps all its columns on one line.
+  for (const QSize size : {QSize(1280, 800), QSize(1366, 768)}) {
+    PurchasesPanel* panel = registerOn(size);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(ShortageList::columnsFor(panel->list()->rowRect(0), true).stacked) << size.width();
+  }
+}

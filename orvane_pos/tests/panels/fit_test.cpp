@@ -16,6 +16,7 @@
 #include "screens/management_panels/reports_panel.h"
 #include "screens/management_panels/sales_panel.h"
 #include "screens/pos_screen/pos_widgets.h"
+#include "models/row_reader.h"
 
 namespace {
 
@@ -109,14 +110,13 @@ TEST_F(PanelsFitTest, ReportsPanelShowsAllSevenFiguresAndEightRowsOfEachList) {
     }
     QTableView* table = panel->salesTable()->view();
     EXPECT_TRUE(shownWhole(table, panel));
-    // At 1280 the times, kept on one line, take the table past its width: it scrolls sideways
-    // to them (At1280TheRecentSalesKeepTotalsAndTimesOnOneLine).
-    if (size.width() >= 1366) {
-      EXPECT_TRUE(allColumnsInView(table));
-    }
+    EXPECT_TRUE(allColumnsInView(table));
     EXPECT_GE(rowsInView(table, 38), 8);
     EXPECT_TRUE(shownWhole(panel->auditList(), panel));
-    EXPECT_GE(rowsInView(panel->auditList()->list(), panel->auditList()->list()->sizeHintForRow(0)), 8);
+    // At 1280 an audit row's time takes a line of its own under the name, so that it reads
+    // whole (EachRowOfBothReportsListsReadsWhole): fewer, taller rows.
+    EXPECT_GE(rowsInView(panel->auditList()->list(), panel->auditList()->list()->sizeHintForRow(0)),
+              size.width() >= 1366 ? 8 : 6);
     EXPECT_GE(panel->auditList()->width(), 150);
   }
 }
@@ -212,30 +212,92 @@ TEST_F(PanelsFitTest, FigureRowsNeverCutACardOnSmallerScreens) {
   }
 }
 
-// At 1280 x 800 the reports panel keeps a total on one line with its currency and a time on one
-// line as stored; beside an audit list of its least width the table scrolls sideways to its last
-// columns rather than break a time in two.
-TEST_F(PanelsFitTest, At1280TheRecentSalesKeepTotalsAndTimesOnOneLine) {
-  window_->resize(1280, 800);
-  settle();
-  ReportsPanel* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
-  ASSERT_NE(panel, nullptr);
-  QTableView* table = panel->salesTable()->view();
-  EXPECT_TRUE(shownWhole(table, panel));
-  const QFontMetrics cell(panelFont(13, 400));
-  for (int row = 0; row < panel->salesTable()->rowCount(); ++row) {
-    const QString total = panel->salesTable()->cellText(row, 1);
-    EXPECT_LE(cell.horizontalAdvance(total) + 20, table->columnWidth(1)) << total.toStdString();
-    const QString time = panel->salesTable()->cellText(row, 4);
-    EXPECT_LE(cell.horizontalAdvance(time) + 20, table->columnWidth(4)) << time.toStdString();
+namespace {
+
+// A shown line without the marks that make it read left to right.
+QString plain(QString line) {
+  line.remove(QChar(0x2066));
+  line.remove(QChar(0x2069));
+  return line;
+}
+
+}  // namespace
+
+// At 1366 x 768 and 1280 x 800 each row of both lists of the reports panel reads whole, with
+// nothing to scroll sideways to: a total on one line with its currency, an invoice number (at
+// its last dash) and a time (date over time of day) on two lines where the column is narrow;
+// an audit row's action key, user name and stored time with its date, on as many lines as the
+// list's width needs.
+TEST_F(PanelsFitTest, EachRowOfBothReportsListsReadsWhole) {
+  // A long action key among the sales.
+  DailyShortageItem item;
+  item.productName = QStringLiteral("طماطم");
+  item.unit = ShortageUnit::kg;
+  item.quantity = 2;
+  item.qualityGrade = DailyShortageItem::defaultQualityGrade();
+  const QDateTime now = models::nowLocal();
+  ASSERT_TRUE(controller()
+                  .saveDailyShortage({item}, QString(), QString(), now, now.addDays(1), QStringLiteral("مطعم دجلة"),
+                                     ShortageStatus::fresh)
+                  .ok);
+  ASSERT_FALSE(controller().dailyShortages().isEmpty());
+  ASSERT_TRUE(controller().changeDailyShortageStatus(controller().dailyShortages().first(), ShortageStatus::ready).ok);
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    window_->resize(size);
+    settle();
+    ReportsPanel* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
+    ASSERT_NE(panel, nullptr);
+    settle();
+    RecentSalesTable* sales = panel->salesTable();
+    QTableView* table = sales->view();
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(allColumnsInView(table));
+    ASSERT_GT(sales->rowCount(), 0);
+    for (int row = 0; row < sales->rowCount(); ++row) {
+      for (int column = 0; column < sales->columnCount(); ++column) {
+        const QString text = sales->cellText(row, column);
+        const QStringList lines = sales->shownLines(row, column);
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_FALSE(lines.isEmpty());
+        for (const QString& line : lines) EXPECT_FALSE(line.contains(QChar(0x2026))) << line.toStdString();
+        if (lines.size() == 1) {
+          EXPECT_EQ(plain(lines.first()), text);
+        } else {
+          ASSERT_EQ(lines.size(), 2);
+          const QString joined = plain(lines[0]) + plain(lines[1]);
+          EXPECT_TRUE(joined == text || plain(lines[0]) + QLatin1Char(' ') + plain(lines[1]) == text);
+        }
+      }
+      // The total reads as one figure; the time keeps its date.
+      EXPECT_EQ(sales->shownLines(row, 1).size(), 1);
+      EXPECT_TRUE(plain(sales->shownLines(row, 4).join(QLatin1Char(' '))).startsWith(now.date().toString(Qt::ISODate)));
+    }
+
+    AuditList* audit = panel->auditList();
+    const QList<QVariantMap>& rows = controller().auditRows();
+    ASSERT_EQ(audit->list()->count(), rows.size());
+    bool longKeySeen = false;
+    for (int row = 0; row < rows.size(); ++row) {
+      const AuditList::RowLines lines = audit->shownLines(row);
+      const QString action = rows[row].value(QStringLiteral("action")).toString();
+      SCOPED_TRACE(action.toStdString());
+      longKeySeen = longKeySeen || action == QStringLiteral("daily_shortage_status_changed");
+      EXPECT_EQ(lines.action.join(QString()), action);
+      QString detail;
+      for (const QString& line : lines.detail) {
+        EXPECT_FALSE(line.contains(QChar(0x2026))) << line.toStdString();
+        detail += plain(line);
+      }
+      detail.remove(QLatin1Char(' '));
+      const QString expected = rows[row].value(QStringLiteral("user_name")).toString() + QStringLiteral("•") +
+                               rows[row].value(QStringLiteral("created_at")).toString();
+      EXPECT_EQ(detail, QString(expected).remove(QLatin1Char(' ')));
+      // The row is as tall as its lines.
+      EXPECT_EQ(audit->list()->visualItemRect(audit->list()->item(row)).height(), AuditList::rowHeight(lines));
+    }
+    EXPECT_TRUE(longKeySeen);
   }
-  // The time column can be brought whole into view.
-  table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
-  settle();
-  const int x = table->columnViewportPosition(4);
-  EXPECT_GE(x, 0);
-  EXPECT_LE(x + table->columnWidth(4), table->viewport()->width());
-  EXPECT_GE(panel->auditList()->width(), 150);
 }
 
 // On a 1024 x 768 screen the customers' phones and addresses stay readable, on a second line

@@ -10,6 +10,7 @@
 #include "panels_fixture.h"
 #include "screens/management_panels/expenses_panel.h"
 #include "screens/management_panels/panel_texts.h"
+#include "screens/management_panels/painted_rows.h"
 #include "screens/management_panels/reports_panel.h"
 #include "screens/management_panels/sales_panel.h"
 #include "screens/pos_screen/pos_widgets.h"
@@ -121,9 +122,9 @@ TEST_F(PanelsTest, SalesPanelOfAnEmptyDayThenFollowsEachSaleInPlace) {
   EXPECT_EQ(newest[2], panel_texts::debt);
   EXPECT_EQ(newest[3], controller().session()->name);
   const QString stored = db()._scalar("SELECT created_at FROM sales ORDER BY id DESC LIMIT 1").toString();
-  // Shown as one left-to-right run, on one line.
+  // Shown as one left-to-right run, on one line where the table has room (the sales panel).
   EXPECT_EQ(newest[4], leftToRightRun(QString(stored).replace(QLatin1Char('T'), QLatin1Char(' '))));
-  EXPECT_TRUE(table->view()->model()->index(0, 4).data(kOneLineRole).toBool());
+  EXPECT_EQ(table->shownLines(0, 4), QStringList{newest[4]});
   EXPECT_EQ(rowTexts(table, 1)[2], panel_texts::cash);
 }
 
@@ -203,4 +204,31 @@ TEST_F(PanelsTest, ExcelWritesTodaysSalesOnceAPressAndSaysWhereTheFileWent) {
   const QString invoice = db()._scalar("SELECT invoice_number FROM sales").toString();
   EXPECT_TRUE(cells.values().contains(invoice));
   EXPECT_TRUE(cells.values().contains(controller().session()->name));
+}
+
+// Where a cell's text breaks when its column is too narrow for it on one line: a date and a
+// time at the blank (each still a left-to-right run), a code at its last dash; a text without
+// either is cut with an ellipsis.
+TEST(PanelTableCells, BreakIntoTwoPartsAtTheBlankOrACodesLastDash) {
+  const QString run = leftToRightRun(QStringLiteral("2026-12-15 18:08:25.167895"));
+  struct Case {
+    QString text;
+    QStringList parts;
+  };
+  const Case cases[] = {
+      {QStringLiteral("2026-12-15 18:08:25.167895"), {QStringLiteral("2026-12-15"), QStringLiteral("18:08:25.167895")}},
+      {run, {leftToRightRun(QStringLiteral("2026-12-15")), leftToRightRun(QStringLiteral("18:08:25.167895"))}},
+      {QStringLiteral("ORV-20261215-05167895"), {QStringLiteral("ORV-20261215-"), QStringLiteral("05167895")}},
+      {QStringLiteral("ORV1"), {}},
+      {QStringLiteral("ORV-"), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PanelTable::twoParts(c.text), c.parts) << c.text.toStdString();
+  const QFontMetrics metrics(panelFont(13, 400));
+  const int dateWidth = metrics.horizontalAdvance(QStringLiteral("18:08:25.167895"));
+  EXPECT_EQ(PanelTable::cellLines(metrics, run, false, 1000), QStringList{run});
+  EXPECT_EQ(PanelTable::cellLines(metrics, run, false, dateWidth).size(), 2);
+  // A total keeps to one line: cut, never broken.
+  const QStringList total = PanelTable::cellLines(metrics, QStringLiteral("12,750 د.ع"), true, 30);
+  ASSERT_EQ(total.size(), 1);
+  EXPECT_TRUE(total.first().endsWith(QChar(0x2026)));
 }

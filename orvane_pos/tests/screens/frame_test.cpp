@@ -223,3 +223,29 @@ TEST_F(ScreensTest, EveryRailButtonIsInSightAtTheLeastWindowSize) {
   settle();
   EXPECT_EQ(window_->size(), OrvaneApp::kLeastSize);
 }
+
+// On a 1024 x 640 screen the window's frame takes its title bar (and a task bar its share) from
+// the screen: the window is then lower than its usual least size, and still every rail button,
+// "خروج" included, is whole in sight without scrolling.
+TEST_F(ScreensTest, EveryRailButtonIsInSightOnA1024By640ScreenUnderATitleBar) {
+  makeController();
+  PosScreen& s = showScreen();
+  NavigationRail* rail = s.navigationRail();
+  // Under a title bar of 21 (openbox) or 32 points, and with a task bar of 40 as well.
+  for (const int height : {640 - 21, 640 - 32, 640 - 32 - 40}) {
+    SCOPED_TRACE(height);
+    const QSize size(1024, height);
+    // As the window does on such a screen: its least size bounded by the room on it.
+    window_->setMinimumSize(OrvaneApp::kLeastSize.boundedTo(size));
+    window_->resize(size);
+    settle();
+    ASSERT_EQ(window_->size(), size);
+    EXPECT_LE(s.minimumSizeHint().height(), height);
+    for (NavButton* b : rail->buttons()) {
+      EXPECT_TRUE(shownWhole(b, rail)) << b->key().toStdString();
+      EXPECT_TRUE(shownWhole(b, window_.get())) << b->key().toStdString();
+      EXPECT_GE(b->height(), NavButton::kLeastHeight) << b->key().toStdString();
+    }
+    EXPECT_EQ(rail->scrollArea()->verticalScrollBar()->maximum(), 0);
+  }
+}

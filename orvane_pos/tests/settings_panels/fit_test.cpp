@@ -290,3 +290,73 @@ TEST_F(SettingsFitTest, EveryScrollingColumnEndsBelowItsLastControl) {
     }
   }
 }
+
+// Whatever the scale's status says, at 1366 x 768 the scale section stays whole: a long title
+// takes a second line or ends in an ellipsis (never cut inside a word without one), nothing
+// scrolls sideways, the fields are whole and the serial port field shows its port.
+TEST_F(SettingsFitTest, TheScaleSectionStaysWholeWhateverTheStatusSays) {
+  SettingsPanel* panel = openSettings();
+  ASSERT_NE(panel, nullptr);
+  _BarcodeScaleSyncPanel* scale = panel->scaleLinkPanel();
+  scale->setLinkKind(_BarcodeScaleSyncPanel::LinkKind::serial);
+  scale->ipField()->setText(QStringLiteral("COM3"));
+  auto* sideways = panel->findChild<QScrollArea*>(QStringLiteral("settingsBodyScroll"));
+  ASSERT_NE(sideways, nullptr);
+  const QString longStatus = QStringLiteral("المنفذ التسلسلي مفتوح لكن الميزان لا يرسل أي قراءة، تحقق من سرعة المنفذ ومن كابل الميزان");
+  struct Case {
+    bool connected;
+    bool linkUp;
+    QString port;
+    QString status;
+  } cases[] = {
+      {false, true, QStringLiteral("COM3"), longStatus},
+      {false, true, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("بانتظار")},
+      {true, true, QStringLiteral("COM3"), longStatus + longStatus},
+      {false, false, QString(), QString()},
+  };
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(1024, 768), QSize(1024, 640)}) {
+    window_->resize(size);
+    settle();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.port.toStdString() + " at " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+      ScaleReading reading;
+      reading.connected = c.connected;
+      reading.linkUp = c.linkUp;
+      reading.activePort = c.port;
+      reading.statusText = c.status;
+      publishReading(reading);
+      settle();
+      EXPECT_EQ(window_->size(), size);
+      EXPECT_EQ(sideways->horizontalScrollBar()->maximum(), 0);
+      EXPECT_TRUE(shownWhole(panel->currentSection(), panel));
+      // The title: whole (on up to two lines), or cut at its end with an ellipsis.
+      ElidedLabel* title = scale->statusTitle();
+      scrollIntoView(title);
+      settle();
+      const QString shown = title->shownText();
+      // (Qt keeps the joining form of a letter cut before the ellipsis with a joiner.)
+      const QString joined = QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QChar(0x200D));
+      if (!shown.contains(QChar(0x2026))) {
+        EXPECT_EQ(joined, title->text());
+      } else {
+        EXPECT_TRUE(title->text().startsWith(joined.chopped(1).trimmed()))
+            << shown.toStdString() << " of " << title->text().toStdString();
+      }
+      for (const QString& line : shown.split(QLatin1Char('\n'))) {
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(line), title->width()) << line.toStdString();
+      }
+      EXPECT_TRUE(shownWhole(title, panel));
+      // Every field whole once scrolled to, wide enough for what it holds.
+      for (QWidget* field : {static_cast<QWidget*>(scale->kindBox()), static_cast<QWidget*>(scale->ipField()),
+                             static_cast<QWidget*>(scale->baudBox()), static_cast<QWidget*>(scale->codeField())}) {
+        scrollIntoView(field);
+        settle();
+        EXPECT_TRUE(shownWhole(field, panel)) << field->objectName().toStdString();
+      }
+      EXPECT_EQ(scale->ipField()->text(), QStringLiteral("COM3"));
+      EXPECT_GE(scale->ipField()->width(), scale->ipField()->fontMetrics().horizontalAdvance(QStringLiteral("COM3")) + 24);
+      EXPECT_TRUE(shownWhole(scale->testButton(), panel));
+      EXPECT_TRUE(shownWhole(scale->approveButton(), panel));
+    }
+  }
+}

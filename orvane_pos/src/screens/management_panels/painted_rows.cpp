@@ -70,6 +70,12 @@ void PaintedRowList::rowsChanged() {
   viewport()->update();
 }
 
+void PaintedRowList::setRowHeight(int height) {
+  if (height == rowHeight_) return;
+  rowHeight_ = height;
+  rowsChanged();
+}
+
 void PaintedRowList::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   rowsChanged();

@@ -47,6 +47,8 @@ class PaintedRowList : public QAbstractScrollArea {
 
   // The rows changed: updates the scroll range and repaints.
   void rowsChanged();
+  // Every row takes this height from now on (a list whose rows take a second line when narrow).
+  void setRowHeight(int height);
 
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -681,6 +681,48 @@ namespace {
 // Room on each side of a cell's text.
 constexpr int kCellPadding = 8;
 
+constexpr QChar kIsolateStart(0x2066);
+constexpr QChar kIsolateEnd(0x2069);
+
+}  // namespace
+
+QStringList PanelTable::twoParts(const QString& value) {
+  // A text shown as a left-to-right run breaks inside the run; each part is a run of its own.
+  const bool run = value.size() >= 2 && value.front() == kIsolateStart && value.back() == kIsolateEnd;
+  const QString inner = run ? value.mid(1, value.size() - 2) : value;
+  QString first;
+  QString second;
+  if (const qsizetype blank = inner.indexOf(QLatin1Char(' ')); blank > 0) {
+    first = inner.left(blank);
+    second = inner.mid(blank + 1);
+  } else if (const qsizetype dash = inner.lastIndexOf(QLatin1Char('-')); dash > 0 && dash < inner.size() - 1) {
+    // A code (an invoice number) breaks after its last dash, which stays at the end of the
+    // first line.
+    first = inner.left(dash + 1);
+    second = inner.mid(dash + 1);
+  } else {
+    return {};
+  }
+  if (run) return {leftToRightRun(first), leftToRightRun(second)};
+  return {first, second};
+}
+
+QStringList PanelTable::cellLines(const QFontMetrics& metrics, const QString& value, bool oneLine, int width) {
+  if (metrics.horizontalAdvance(value) <= width) return {value};
+  const QStringList parts = oneLine ? QStringList() : twoParts(value);
+  if (parts.isEmpty()) return {metrics.elidedText(value, Qt::ElideRight, width)};
+  return {metrics.elidedText(parts[0], Qt::ElideRight, width), metrics.elidedText(parts[1], Qt::ElideRight, width)};
+}
+
+QStringList PanelTable::shownLines(int row, int column) const {
+  static const QFontMetrics cell(panelFont(13, 400));
+  const QModelIndex index = model_->index(row, column);
+  return cellLines(cell, index.data().toString(), index.data(kOneLineRole).toBool(),
+                   view_->columnWidth(column) - 2 * kCellPadding);
+}
+
+namespace {
+
 // A row's cell with a thin line under it; painted directly, so that a table costs no style
 // sheet work per cell.
 class PanelRowDelegate : public QStyledItemDelegate {
@@ -693,22 +735,18 @@ class PanelRowDelegate : public QStyledItemDelegate {
     p->setFont(font);
     p->setPen(QColor::fromRgba(pos_colors::darkText));
     const QRect text = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
-    const QString value = index.data().toString();
-    const qsizetype blank = value.indexOf(QLatin1Char(' '));
-    if (p->fontMetrics().horizontalAdvance(value) > text.width() && blank > 0 &&
-        !index.data(kOneLineRole).toBool()) {
-      // A narrow column shows a text of two parts (a date and a time, two names) on two lines
-      // rather than cutting it.
+    const QStringList lines = PanelTable::cellLines(p->fontMetrics(), index.data().toString(),
+                                                    index.data(kOneLineRole).toBool(), text.width());
+    if (lines.size() == 2) {
+      // A narrow column shows a text of two parts (a date and a time, two names, a code at its
+      // last dash) on two lines rather than cutting it.
       const int half = text.height() / 2;
       const QRect top(text.left(), text.top() + 2, text.width(), half - 2);
       const QRect bottom(text.left(), text.top() + half - 2, text.width(), half);
-      p->drawText(top, Qt::AlignLeading | Qt::AlignBottom,
-                  p->fontMetrics().elidedText(value.left(blank), Qt::ElideRight, text.width()));
-      p->drawText(bottom, Qt::AlignLeading | Qt::AlignTop,
-                  p->fontMetrics().elidedText(value.mid(blank + 1), Qt::ElideRight, text.width()));
+      p->drawText(top, Qt::AlignLeading | Qt::AlignBottom, lines.first());
+      p->drawText(bottom, Qt::AlignLeading | Qt::AlignTop, lines.last());
     } else {
-      p->drawText(text, Qt::AlignLeading | Qt::AlignVCenter,
-                  p->fontMetrics().elidedText(value, Qt::ElideRight, text.width()));
+      p->drawText(text, Qt::AlignLeading | Qt::AlignVCenter, lines.first());
     }
     p->setPen(QColor(0xFFEEF4F1));
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
@@ -800,7 +838,7 @@ void PanelTable::keepOnOneLine(int column) {
 
 void PanelTable::showTimesAsStored(int column) {
   model_->showLeftToRight(column);
-  keepOnOneLine(column);
+  if (fitToContents_) fitColumns();
 }
 
 void PanelTable::fitColumnsToContents() {
@@ -816,7 +854,8 @@ PanelTable::ColumnWidths PanelTable::columnWidths() const {
   // through the style, which costs more than the whole table's paint.
   static const QFontMetrics cell(panelFont(13, 400));
   static const QFontMetrics header(panelFont(13, 800));
-  constexpr int kRoom = 2 * kCellPadding + 4;
+  // A point of slack for rounding: a text measured to fit is never cut.
+  constexpr int kRoom = 2 * kCellPadding + 1;
   const int columns = columnCount();
   ColumnWidths w{QList<int>(columns), QList<int>(columns)};
   for (int c = 0; c < columns; ++c) {
@@ -825,10 +864,10 @@ PanelTable::ColumnWidths PanelTable::columnWidths() const {
       const QString text = row.value(c);
       const int whole = cell.horizontalAdvance(text);
       w.oneLine[c] = std::max(w.oneLine[c], whole);
-      const qsizetype blank = model_->onOneLine(c) ? -1 : text.indexOf(QLatin1Char(' '));
-      w.twoLines[c] = std::max(w.twoLines[c], blank > 0 ? std::max(cell.horizontalAdvance(text.left(blank)),
-                                                                   cell.horizontalAdvance(text.mid(blank + 1)))
-                                                        : whole);
+      const QStringList parts = model_->onOneLine(c) ? QStringList() : twoParts(text);
+      w.twoLines[c] = std::max(w.twoLines[c], parts.isEmpty() ? whole
+                                                              : std::max(cell.horizontalAdvance(parts[0]),
+                                                                         cell.horizontalAdvance(parts[1])));
     }
     w.oneLine[c] += kRoom;
     w.twoLines[c] += kRoom;

@@ -34,6 +34,7 @@
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QList>
@@ -297,8 +298,16 @@ class PanelTable : public QWidget {
   // one figure, and the two-part texts of the other columns give way first.
   void keepOnOneLine(int column);
   // The column holds stored times or codes (2025-03-01 14:05:09): each reads left to right as
-  // stored, on one line, whatever the direction of the row around it.
+  // stored, whatever the direction of the row around it; in a narrow column the date and the
+  // time take a line each.
   void showTimesAsStored(int column);
+  // The lines a cell shows at its column's present width: the text whole, or its two parts
+  // (at its first blank, or a code at its last dash), each cut with an ellipsis only when even
+  // it does not fit.
+  QStringList shownLines(int row, int column) const;
+  static QStringList cellLines(const QFontMetrics& metrics, const QString& value, bool oneLine, int width);
+  // The two parts a text breaks into, or none.
+  static QStringList twoParts(const QString& value);
   // The width the columns take now, and the least width at which no column is cut or hidden
   // (two-part texts on two lines), margins included.
   int contentWidth() const;

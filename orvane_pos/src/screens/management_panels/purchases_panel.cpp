@@ -51,6 +51,11 @@ QColor withOpacity(QRgb v, double opacity) {
 // four records then fit under the figures, the search and the chips.
 constexpr int kRowHeight = 84;
 constexpr int kRowPadding = 3;
+constexpr int kFirstLine = 78;
+// A stacked row's second line: the status menu and the action buttons, under a small gap.
+constexpr int kSecondLine = 40;
+constexpr int kLineGap = 6;
+constexpr int kStackedRowHeight = kRowHeight + kLineGap + kSecondLine;
 constexpr int kRowInset = 12;
 // The least width of the record block: a name of some twenty letters, whole.
 constexpr int kRecordMinimum = 140;
@@ -95,6 +100,9 @@ class ShortageHeader : public QWidget {
     const QRect record = c.record.united(c.bar);
     drawElidedText(p, QRect(record.left(), 0, record.width(), row.height()), texts::columnRecord, start);
     drawElidedText(p, QRect(c.dates.left(), 0, c.dates.width(), row.height()), texts::columnItems, start);
+    // A stacked row has its status menu and actions under the record: captions over them
+    // would stand over the record's texts.
+    if (c.stacked) return;
     drawElidedText(p, QRect(c.status.left(), 0, c.status.width(), row.height()), texts::columnStatus, start);
     drawElidedText(p, QRect(c.actions.left(), 0, c.actions.width(), row.height()), texts::columnActions, start);
   }
@@ -135,6 +143,18 @@ int datesNeed() {
   return need;
 }
 
+// The least row width that holds every column on one line, each whole: narrower, the row stacks.
+int oneLineNeed() {
+  return 2 * kRowInset + kBar + kRecordMinimum + datesNeed() + statusNeed() + kActionsWidth + 4 * kNarrowGap;
+}
+
+// The least width of a stacked row: the record and dates blocks on its first line, the status
+// menu and the four actions on its second, each whole.
+int stackedNeed() {
+  return 2 * kRowInset + kBar + kNarrowGap +
+         std::max(kRecordMinimum + kNarrowGap + datesNeed(), statusNeed() + kNarrowGap + kActionsWidth);
+}
+
 QString chipStyle() {
   return QStringLiteral(
              "QPushButton#filterChip { border-radius: 16px; padding: 2px 6px; font-weight: 800; "
@@ -152,10 +172,19 @@ QString chipStyle() {
 ShortageList::ShortageList(AppController& controller, QWidget* parent)
     : PaintedRowList(kRowHeight, 8, parent), controller_(controller) {
   setObjectName(QStringLiteral("shortageList"));
-  // Narrower than this, the columns would lie over one another (a 1024-point screen): the
-  // register scrolls sideways instead, every column whole. The thin scroll bar takes 6 points.
-  setMinimumWidth(2 * kRowInset + kBar + kRecordMinimum + datesNeed() + statusNeed() + kActionsWidth +
-                  4 * kNarrowGap + 6);
+  // Narrower than this even a stacked row would lay its columns over one another. The thin
+  // scroll bar takes 6 points.
+  setMinimumWidth(stackedNeed() + 6);
+}
+
+bool ShortageList::stackedAt(int rowWidth) { return rowWidth < oneLineNeed(); }
+
+int ShortageList::rowHeightAt(int rowWidth) { return stackedAt(rowWidth) ? kStackedRowHeight : kRowHeight; }
+
+void ShortageList::resizeEvent(QResizeEvent* event) {
+  // The rows stack (and grow) or return to one line with the width they are given.
+  setRowHeight(rowHeightAt(viewport()->width()));
+  PaintedRowList::resizeEvent(event);
 }
 
 void ShortageList::setRecords(const QList<DailyShortage>& records) {
@@ -168,6 +197,27 @@ void ShortageList::setRecords(const QList<DailyShortage>& records) {
 
 ShortageList::Columns ShortageList::columnsFor(const QRect& r, bool rtl) {
   const QRect inner = r.adjusted(kRowInset, kRowPadding, -kRowInset, -kRowPadding);
+  if (stackedAt(r.width())) {
+    Columns c;
+    c.stacked = true;
+    const int gap = kNarrowGap;
+    // Lays a column of the given width at the given distance from the start edge.
+    const auto at = [&](int fromStart, int top, int width, int height) {
+      return QRect(rtl ? inner.right() + 1 - fromStart - width : inner.left() + fromStart, top, width, height);
+    };
+    const int beside = inner.width() - kBar - gap;
+    c.bar = at(0, inner.top(), kBar, inner.height());
+    const int datesWidth = std::min(datesNeed(), std::max(0, beside - kRecordMinimum - gap));
+    const int recordWidth = std::max(0, beside - gap - datesWidth);
+    c.record = at(kBar + gap, inner.top(), recordWidth, kFirstLine);
+    c.dates = at(kBar + gap + recordWidth + gap, inner.top(), datesWidth, kFirstLine);
+    const int second = inner.top() + kFirstLine + kLineGap;
+    const int statusWidth = std::max(statusNeed(), std::min(kStatusWidth, beside - gap - kActionsWidth));
+    c.status = at(kBar + gap, second, statusWidth, kSecondLine);
+    // The actions gather at the far end, as the panel's own actions do.
+    c.actions = at(inner.width() - kActionsWidth, second, kActionsWidth, kSecondLine);
+    return c;
+  }
   // The status menu gives up width (down to its longest label and chevron, whole) where the
   // record number and the phone would not read whole side by side; then the gaps between the
   // columns narrow too.
@@ -259,7 +309,7 @@ void ShortageList::paintRow(QPainter& p, const QRect& r, int row, int hovered) {
   p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
   p.setPen(Qt::NoPen);
   p.setBrush(rgb(tone));
-  p.drawRoundedRect(QRectF(c.bar.left(), r.center().y() - 39, kBar, 78), 3.5, 3.5);
+  p.drawRoundedRect(QRectF(c.bar), 3.5, 3.5);
 
   // The record block: name and pills, number and phone, the first item names.
   const Qt::Alignment start = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
@@ -580,17 +630,9 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   auto* card = new QFrame(body);
   card->setProperty("orvaneCard", true);
   stack_ = new QStackedLayout(card);
-  // On a screen too narrow for the row's columns (1024 points) the list alone scrolls sideways,
-  // under the thin bar; the figures, the search and the chips keep to the panel's width.
-  auto* across = new QScrollArea(card);
-  across->setObjectName(QStringLiteral("registerColumns"));
-  across->setFrameShape(QFrame::NoFrame);
-  across->setWidgetResizable(true);
-  across->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  across->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  useThinScrollBars(across);
-  across->viewport()->setAutoFillBackground(false);
-  auto* listPage = new QWidget;
+  // On a screen too narrow for a row's columns on one line (1024 points) the rows stack onto
+  // two lines, every control within the panel's width.
+  auto* listPage = new QWidget(card);
   listPage->setAutoFillBackground(false);
   auto* listColumn = new QVBoxLayout(listPage);
   listColumn->setContentsMargins(6, 4, 6, 4);
@@ -599,8 +641,7 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   auto* header = new ShortageHeader(list_, listPage);
   listColumn->addWidget(header);
   listColumn->addWidget(list_, 1);
-  across->setWidget(listPage);
-  stack_->addWidget(across);
+  stack_->addWidget(listPage);
   empty_ = new QLabel(card);
   empty_->setObjectName(QStringLiteral("shortagesEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
@@ -608,8 +649,9 @@ PurchasesPanel::PurchasesPanel(AppController& controller, QWidget* parent)
   stack_->addWidget(empty_);
   pdfNote_ = savedFileNote(QStringLiteral("shortagePdfNote"), body);
   column->addWidget(pdfNote_);
-  // The list keeps room for four records; on a screen lower than 768 points the panel's body
-  // then scrolls as a whole, and the list, scrolled into view, shows four records at once.
+  // The list keeps room for four records (three stacked ones on a narrow panel); on a screen
+  // lower than 768 points the panel's body then scrolls as a whole, and the list, scrolled into
+  // view, shows them at once.
   card->setMinimumHeight(4 * kRowHeight + 3 * 8 + header->height() + 4 + 2 * 4 + 2);
   column->addWidget(card, 1);
   scroller_ = verticalScroller(body, this);

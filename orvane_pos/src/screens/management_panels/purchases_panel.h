@@ -52,10 +52,19 @@ class ShortageList : public PaintedRowList {
   // block), the status menu (150; narrower on a narrow row, down to its longest label, so that
   // the record number and the phone read whole) and the actions (190: their four buttons, whole). The header
   // strip uses the same columns.
+  //
+  // A row too narrow for all of them on one line (a 1024-point screen) is stacked: the record
+  // and dates blocks take its first line, the status menu (at the start, under the record) and
+  // the actions (at the far end) a second line, and the bar runs down both. The header strip
+  // then captions the first line only.
   struct Columns {
     QRect bar, record, dates, status, actions;
+    bool stacked = false;
   };
   static Columns columnsFor(const QRect& rowRect, bool rightToLeft);
+  // Whether a row of this width is stacked, and the height of its rows.
+  static bool stackedAt(int rowWidth);
+  static int rowHeightAt(int rowWidth);
 
   // The texts of a row: the phone ("بدون هاتف" when there is none) and the first four item
   // names.
@@ -80,6 +89,7 @@ class ShortageList : public PaintedRowList {
   void paintRow(QPainter& p, const QRect& rowRect, int row, int hoveredControl) override;
   void controlClicked(int row, const Control& control) override;
   bool viewportEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Runs one action on a record unless one is already under way for it.
@@ -111,7 +121,8 @@ class PurchasesPanel : public PanelShell {
   ShortageList* list() const { return list_; }
   // Where the last "PDF" of a row saved its sheet (hidden until one ran).
   QLabel* pdfNote() const { return pdfNote_; }
-  // The body, scrolling as a whole when the screen is too low for four records under the rest.
+  // The body, scrolling as a whole when the screen is too low for four records under the rest
+  // (never sideways: a narrow register stacks its rows instead).
   QScrollArea* bodyScroller() const { return scroller_; }
   // The text shown instead of the list when no record passes the filter (empty otherwise).
   QString emptyText() const;

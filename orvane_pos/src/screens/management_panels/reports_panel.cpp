@@ -22,10 +22,17 @@
 namespace {
 
 constexpr int kDetailRole = Qt::UserRole + 1;
-// The detail line's two parts: the user's name, and the separator with the time as shown.
+// The detail line's two parts: the user's name, and the time as shown.
 constexpr int kUserRole = Qt::UserRole + 2;
 constexpr int kTimeRole = Qt::UserRole + 3;
 constexpr int kIconSize = 18;
+// Each line of a row, and the room above and below the row's lines.
+constexpr int kLinePitch = 18;
+constexpr int kRowPadding = 1;
+// Around a row's text: the row's inset on both sides, the icon with its gaps.
+constexpr int kRowInset = 4;
+constexpr int kTextInset = 2;
+constexpr int kIconRoom = kIconSize + 10;
 
 QFont auditFont(int pixelSize, int weight) {
   QFont f(QString::fromLatin1(kAppFontFamily));
@@ -34,54 +41,96 @@ QFont auditFont(int pixelSize, int weight) {
   return f;
 }
 
+const QFont& actionFont() {
+  static const QFont f = auditFont(13, 700);
+  return f;
+}
+
+const QFont& detailFont() {
+  static const QFont f = auditFont(11, 600);
+  return f;
+}
+
+// Breaks the text into lines of at most `width`, after any of `breaks` (kept at the end of its
+// line); a piece longer than a line on its own is cut with an ellipsis.
+QStringList wrapAfter(const QString& text, const QString& breaks, const QFontMetrics& metrics, int width) {
+  QStringList pieces;
+  QString piece;
+  for (const QChar c : text) {
+    piece += c;
+    if (breaks.contains(c)) {
+      pieces << piece;
+      piece.clear();
+    }
+  }
+  if (!piece.isEmpty()) pieces << piece;
+  QStringList lines;
+  QString line;
+  for (const QString& p : pieces) {
+    if (!line.isEmpty() && metrics.horizontalAdvance(line + p) > width) {
+      lines << line;
+      line.clear();
+    }
+    line += p;
+  }
+  if (!line.isEmpty() || lines.isEmpty()) lines << line;
+  for (QString& l : lines) {
+    // A blank a line was broken after is not drawn.
+    if (l.size() > 1 && l.endsWith(QLatin1Char(' '))) l.chop(1);
+    if (metrics.horizontalAdvance(l) > width) l = metrics.elidedText(l, Qt::ElideRight, width);
+  }
+  return lines;
+}
+
 // Paints an audit row: the history icon at the start edge, the action over the detail line.
 class AuditRowDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit AuditRowDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
 
-  // As high as a row of the recent sales beside it: both keep eight rows on a counter screen.
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, 38}; }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const AuditList::RowLines lines = AuditList::rowLines(index.data().toString(), index.data(kUserRole).toString(),
+                                                          index.data(kTimeRole).toString(),
+                                                          AuditList::textWidth(list_->viewport()->width()));
+    return {0, AuditList::rowHeight(lines)};
+  }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect r = option.rect.adjusted(4, 1, -4, -1);
+    const QRect r = option.rect.adjusted(kRowInset, 1, -kRowInset, -1);
     const bool rtl = option.direction == Qt::RightToLeft;
     const int icon = kIconSize;
     const int iconX = rtl ? r.right() - icon - 4 : r.left() + 4;
-    p->drawPixmap(iconX, r.center().y() - icon / 2,
+    const int textWidth = AuditList::textWidth(option.rect.width());
+    const AuditList::RowLines lines = AuditList::rowLines(index.data().toString(), index.data(kUserRole).toString(),
+                                                          index.data(kTimeRole).toString(), textWidth);
+    // The icon beside the action, the first line.
+    const int top = option.rect.top() + kRowPadding;
+    p->drawPixmap(iconX, top + (kLinePitch * 2 - icon) / 2,
                   panelIconPixmap(PanelIcon::History, QColor::fromRgba(meaning_colors::good), icon,
                                   p->device()->devicePixelRatioF()));
-    const QRect text = rtl ? QRect(r.left() + 4, r.top(), r.width() - icon - 16, r.height())
-                           : QRect(r.left() + icon + 12, r.top(), r.width() - icon - 16, r.height());
-    const int half = text.height() / 2;
-    static const QFont actionFont = auditFont(13, 700);
-    static const QFont detailFont = auditFont(11, 600);
-    p->setFont(actionFont);
-    p->setPen(QColor(0xFF102833));
-    // Each line in the direction of its own first letter, so that a cut Latin action name or
-    // user name shows its ellipsis where it was cut.
+    const int left = rtl ? r.left() + kTextInset : r.left() + kIconRoom;
+    // Each line in the direction of its own first letter, so that a Latin action name or user
+    // name reads as written; every line starts at the row's start edge.
     const Qt::Alignment start = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
-    const QRect top(text.left(), text.top(), text.width(), half);
-    drawElidedText(*p, top, index.data().toString(), start);
-    p->setFont(detailFont);
-    p->setPen(QColor::fromRgba(meaning_colors::secondaryText));
-    const QRect bottom(text.left(), text.top() + half, text.width(), text.height() - half);
-    // Where the line is short, the name gives way to the time, down to a few letters; on a line
-    // too short for the time even so, the line is cut at its end.
-    const QString time = index.data(kTimeRole).toString();
-    const QString user = index.data(kUserRole).toString();
-    const int room = bottom.width() - p->fontMetrics().horizontalAdvance(time);
-    const bool nameGivesWay = p->fontMetrics().horizontalAdvance(user) > room &&
-                              room >= p->fontMetrics().horizontalAdvance(QStringLiteral("Adm…"));
-    drawElidedText(*p, bottom,
-                   nameGivesWay ? p->fontMetrics().elidedText(user, Qt::ElideRight, room) + time
-                                : index.data(kDetailRole).toString(),
-                   start);
+    int y = top;
+    const auto draw = [&](const QStringList& texts, const QFont& font, const QColor& ink) {
+      p->setFont(font);
+      p->setPen(ink);
+      for (const QString& text : texts) {
+        drawElidedText(*p, QRect(left, y, textWidth, kLinePitch), text, start);
+        y += kLinePitch;
+      }
+    };
+    draw(lines.action, actionFont(), QColor(0xFF102833));
+    draw(lines.detail, detailFont(), QColor::fromRgba(meaning_colors::secondaryText));
     p->setPen(QColor::fromRgba(0xFFEEF4F1));
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     p->restore();
   }
+
+ private:
+  QListWidget* list_;
 };
 
 }  // namespace
@@ -91,7 +140,7 @@ class AuditRowDelegate : public QStyledItemDelegate {
 AuditList::AuditList(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("auditList"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(_panelDecoration(14).shadowMargins() + QMargins(12, 10, 12, 8));
+  column->setContentsMargins(_panelDecoration(14).shadowMargins() + QMargins(8, 10, 8, 8));
   column->setSpacing(6);
   auto* heading = new QLabel(panel_texts::latestOperations, this);
   heading->setObjectName(QStringLiteral("auditHeading"));
@@ -101,8 +150,10 @@ AuditList::AuditList(QWidget* parent) : QWidget(parent) {
   list_->setFrameShape(QFrame::NoFrame);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   list_->setFocusPolicy(Qt::NoFocus);
-  list_->setUniformItemSizes(true);
+  // A row takes as many lines as its texts need at the list's width: laid out again on resize.
+  list_->setResizeMode(QListView::Adjust);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setItemDelegate(new AuditRowDelegate(list_));
   makeListSurfaceCheap(list_);
   column->addWidget(list_, 1);
@@ -120,6 +171,61 @@ QString AuditList::detailLine(const QVariantMap& row) {
          (time.isEmpty() ? time : leftToRightRun(time));
 }
 
+int AuditList::textWidth(int rowWidth) { return rowWidth - 2 * kRowInset - kTextInset - kIconRoom; }
+
+AuditList::RowLines AuditList::rowLines(const QString& action, const QString& user, const QString& time,
+                                        int width) {
+  const QFontMetrics actionMetrics(actionFont());
+  const QFontMetrics detailMetrics(detailFont());
+  RowLines lines;
+  // An action key breaks after its underscores.
+  lines.action = wrapAfter(action, QStringLiteral("_"), actionMetrics, width);
+  const QString shownTime = time.isEmpty() ? time : leftToRightRun(time);
+  const QString whole = user + panel_texts::userTimeSeparator + shownTime;
+  if (detailMetrics.horizontalAdvance(whole) <= width) {
+    lines.detail = {whole};
+  } else {
+    // The name (broken between its words) with the separator, then the time on a line of its
+    // own; on a row too narrow even for that, the date and the time of day take a line each.
+    lines.detail = wrapAfter(user + panel_texts::userTimeSeparator.chopped(1), QStringLiteral(" "), detailMetrics,
+                             width);
+    if (detailMetrics.horizontalAdvance(shownTime) <= width) {
+      lines.detail << shownTime;
+    } else {
+      for (const QString& part : wrapAfter(time, QStringLiteral("T"), detailMetrics, width)) {
+        lines.detail << leftToRightRun(part);
+      }
+    }
+  }
+  return lines;
+}
+
+int AuditList::rowHeight(const RowLines& lines) {
+  return 2 * kRowPadding + kLinePitch * static_cast<int>(lines.action.size() + lines.detail.size());
+}
+
+AuditList::RowLines AuditList::shownLines(int row) const {
+  const QListWidgetItem* item = list_->item(row);
+  if (item == nullptr) return {};
+  return rowLines(item->text(), item->data(kUserRole).toString(), item->data(kTimeRole).toString(),
+                  textWidth(list_->viewport()->width()));
+}
+
+int AuditList::neededWidth() const {
+  // The width at which every row reads on two lines: its action, then its name and time.
+  const QFontMetrics actionMetrics(actionFont());
+  const QFontMetrics detailMetrics(detailFont());
+  int text = 0;
+  for (int i = 0; i < list_->count(); ++i) {
+    const QListWidgetItem* item = list_->item(i);
+    text = std::max({text, actionMetrics.horizontalAdvance(item->text()),
+                     detailMetrics.horizontalAdvance(item->data(kDetailRole).toString())});
+  }
+  const QMargins frame = layout()->contentsMargins();
+  // The list's thin scroll bar, and a point of slack for rounding.
+  return text + 2 * kRowInset + kTextInset + kIconRoom + frame.left() + frame.right() + 8 + 1;
+}
+
 void AuditList::setRows(const QList<QVariantMap>& rows) {
   while (list_->count() > rows.size()) delete list_->takeItem(list_->count() - 1);
   for (int i = 0; i < rows.size(); ++i) {
@@ -127,10 +233,10 @@ void AuditList::setRows(const QList<QVariantMap>& rows) {
     if (item == nullptr) item = new QListWidgetItem(list_);
     item->setText(actionLine(rows[i]));
     item->setData(kDetailRole, detailLine(rows[i]));
-    const QString user = rows[i].value(QStringLiteral("user_name")).toString();
-    item->setData(kUserRole, user);
-    item->setData(kTimeRole, detailLine(rows[i]).mid(user.size()));
+    item->setData(kUserRole, rows[i].value(QStringLiteral("user_name")).toString());
+    item->setData(kTimeRole, rows[i].value(QStringLiteral("created_at")).toString());
   }
+  list_->doItemsLayout();
 }
 
 void AuditList::paintEvent(QPaintEvent*) {
@@ -209,7 +315,12 @@ void ReportsPanel::placeHalves() {
   const int room = body()->width() - halvesBox_->spacing();
   if (room <= 0) return;
   const int half = room / 2;
-  const int table = std::max(half, std::min(sales_->neededWidth(), room - kAuditMinWidth));
+  // The audit list first gets the width at which each of its rows reads on two lines; the
+  // table the rest, never less than the width at which its texts read whole on two lines
+  // (its times as date over time). Where even that does not fit (a 1024 screen) the audit
+  // list keeps its least width and the table scrolls sideways.
+  const int audit = std::max(kAuditMinWidth, audit_->neededWidth());
+  const int table = std::max({half, std::min(sales_->neededWidth(), room - kAuditMinWidth), room - audit});
   if (sales_->minimumWidth() != table || sales_->maximumWidth() != table) sales_->setFixedWidth(table);
 }
 

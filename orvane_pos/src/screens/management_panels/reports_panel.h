@@ -24,6 +24,21 @@ class AuditList : public QWidget {
   static QString actionLine(const QVariantMap& row);
   static QString detailLine(const QVariantMap& row);
 
+  // A row as it is drawn: the action key (broken after its underscores where the row is
+  // narrow), then the name with the time, or the name and, on a line of its own, the time.
+  struct RowLines {
+    QStringList action;
+    QStringList detail;
+  };
+  static RowLines rowLines(const QString& action, const QString& user, const QString& time, int width);
+  static int rowHeight(const RowLines& lines);
+  // The room the text of a row of the given width has.
+  static int textWidth(int rowWidth);
+  // The lines of a row at the list's present width.
+  RowLines shownLines(int row) const;
+  // The width at which every row shows on two lines.
+  int neededWidth() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

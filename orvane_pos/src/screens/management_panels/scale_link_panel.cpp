@@ -96,8 +96,11 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   state->addWidget(badge_);
   auto* words = new QVBoxLayout;
   words->setSpacing(2);
-  title_ = new QLabel(header_);
+  // A long state (a serial port up without readings) takes a second line, then ends in an
+  // ellipsis: it never widens the panel past the section.
+  title_ = new ElidedLabel(QString(), header_);
   title_->setObjectName(QStringLiteral("scaleLinkTitle"));
+  title_->setMaxLines(2);
   detail_ = new ElidedLabel(QString(), header_);
   detail_->setObjectName(QStringLiteral("scaleLinkDetail"));
   // The hint asks for an action: on a narrow section it takes more lines rather than
@@ -342,6 +345,7 @@ void _BarcodeScaleSyncPanel::refreshReading() {
                             .arg(cssColor(withAlpha(s.tone, 0.16))));
   badge_->setPixmap(posIconPixmap(s.icon, tone, 26, devicePixelRatioF()));
   title_->setText(s.title);
+  title_->setToolTip(s.title);
   title_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 900; color: %1; background: transparent;")
                             .arg(cssColor(tone)));
   detail_->setText(s.detail);

@@ -68,7 +68,7 @@ class _BarcodeScaleSyncPanel : public PanelCard {
   QPushButton* approveButton() const { return approve_; }
   // The row of the two buttons; the settings panel pins it under the scrolling section.
   QWidget* buttonBar() const { return buttonBar_; }
-  QLabel* statusTitle() const { return title_; }
+  ElidedLabel* statusTitle() const { return title_; }
   ElidedLabel* statusDetail() const { return detail_; }
   QLabel* weightLabel() const { return weight_; }
   // Whether the two fields stand side by side (a wide block) or one under the other.
@@ -99,7 +99,7 @@ class _BarcodeScaleSyncPanel : public PanelCard {
 
   QWidget* header_;
   QLabel* badge_;
-  QLabel* title_;
+  ElidedLabel* title_;
   ElidedLabel* detail_;
   QLabel* weight_;
   QWidget* fieldsBlock_;

@@ -257,10 +257,17 @@ ShortageRecordDialog::ShortageRecordDialog(AppController& controller,
 
   auto* content = new QWidget(this);
   content->setObjectName(QStringLiteral("shortageRecordForm"));
-  // 620 points high, less when the window is lower, so that the actions stay on the screen.
+  // 620 points high, less when the window is lower, so that the actions (and a refusal over
+  // them) stay on the screen.
   const int windowHeight = parent != nullptr ? parent->window()->height() : 0;
-  content->setFixedSize(recordFormWidth(parent), windowHeight > 0 ? std::clamp(windowHeight - 230, 360, 620) : 620);
-  auto* column = new QVBoxLayout(content);
+  const int contentHeight = windowHeight > 0 ? std::clamp(windowHeight - 230, 360, 620) : 620;
+  content->setFixedSize(recordFormWidth(parent), contentHeight);
+  auto* contentColumn = new QVBoxLayout(content);
+  contentColumn->setContentsMargins(0, 0, 0, 0);
+  contentColumn->setSpacing(12);
+  // The record's own fields and the items' header line, over the item rows.
+  auto* top = new QWidget(content);
+  auto* column = new QVBoxLayout(top);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
 
@@ -318,15 +325,39 @@ ShortageRecordDialog::ShortageRecordDialog(AppController& controller,
   itemsHead->addWidget(addItem_);
   column->addLayout(itemsHead);
 
-  QScrollArea* scroll = nullptr;
-  rowsColumn_ = scrollingColumn(8, &scroll, content);
-  scroll->setObjectName(QStringLiteral("itemRows"));
-  column->addWidget(scroll, 1);
-
+  auto* rowsBox = new QWidget;
+  rowsColumn_ = new QVBoxLayout(rowsBox);
+  rowsColumn_->setContentsMargins(0, 0, 0, 0);
+  rowsColumn_->setSpacing(8);
+  rowsColumn_->addStretch(1);
   if (record) {
     for (const DailyShortageItem& item : record->items) addItemRow(item);
   }
   if (rows_.isEmpty()) addItemRow(_emptyShortageItem(products_));
+
+  // The rows scroll under the record's fields while two rows show at once between them and the
+  // actions. On a lower window (a 1024 x 640 screen) the rows would show one at a time, or only
+  // in part: the whole form scrolls instead, the rows following the fields.
+  top->ensurePolished();
+  rows_.first()->ensurePolished();
+  const int rowsRoom = contentHeight - top->sizeHint().height() - contentColumn->spacing();
+  const bool rowsApart = rowsRoom >= 2 * rows_.first()->sizeHint().height() + rowsColumn_->spacing();
+  if (rowsApart) {
+    contentColumn->addWidget(top);
+    QScrollArea* scroll = verticalScroller(rowsBox, content);
+    scroll->setObjectName(QStringLiteral("itemRows"));
+    contentColumn->addWidget(scroll, 1);
+  } else {
+    auto* form = new QWidget;
+    auto* formColumn = new QVBoxLayout(form);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    formColumn->setSpacing(12);
+    formColumn->addWidget(top);
+    formColumn->addWidget(rowsBox, 1);
+    QScrollArea* scroll = verticalScroller(form, content);
+    scroll->setObjectName(QStringLiteral("recordFormRows"));
+    contentColumn->addWidget(scroll, 1);
+  }
 
   addContent(content);
   setSaveAction([this] { return saveRecord(); });

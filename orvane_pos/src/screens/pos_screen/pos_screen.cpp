@@ -205,6 +205,11 @@ void NavButton::paintEvent(QPaintEvent*) {
   p.drawText(text, Qt::AlignCenter, p.fontMetrics().elidedText(label_, Qt::ElideRight, text.width()));
 }
 
+namespace {
+constexpr int kRailGap = 6;
+constexpr int kTightRailGap = 3;
+}  // namespace
+
 NavigationRail::NavigationRail(AppController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   setObjectName(QStringLiteral("navigationRail"));
@@ -224,7 +229,7 @@ NavigationRail::NavigationRail(AppController& controller, QWidget* parent)
   list->setStyleSheet(QStringLiteral("#railList { background: transparent; }"));
   auto* column = new QVBoxLayout(list);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setSpacing(kRailGap);
   for (const _NavItem& item : navItems()) {
     auto* button = new NavButton(item, list);
     const QString key = item.key;
@@ -255,8 +260,13 @@ void NavigationRail::fitButtons() {
   // settings stay in sight; only below their least height does the list scroll.
   const int n = static_cast<int>(buttons_.size());
   if (n == 0) return;
-  const auto* column = static_cast<QVBoxLayout*>(scroll_->widget()->layout());
-  const int room = scroll_->viewport()->height() - (n - 1) * column->spacing();
+  // On a low screen (1024 x 640 under a title bar and a task bar) the gaps between the buttons
+  // narrow first, then the buttons.
+  auto* column = static_cast<QVBoxLayout*>(scroll_->widget()->layout());
+  const int viewport = scroll_->viewport()->height();
+  const int gap = viewport >= n * NavButton::kHeight + (n - 1) * kRailGap ? kRailGap : kTightRailGap;
+  if (column->spacing() != gap) column->setSpacing(gap);
+  const int room = viewport - (n - 1) * gap;
   const int height = std::clamp(room / n, NavButton::kLeastHeight, NavButton::kHeight);
   for (NavButton* b : buttons_) {
     if (b->height() != height || b->minimumHeight() != height) b->setFixedHeight(height);

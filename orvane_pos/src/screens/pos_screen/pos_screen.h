@@ -35,7 +35,8 @@ class NavButton : public QPushButton {
   // Its height in a rail with room to spare, and the least it is made on a short window (the
   // icon and label drawn smaller).
   static constexpr int kHeight = 58;
-  static constexpr int kLeastHeight = 44;
+  // The icon over its one-line label, drawn smaller, and nothing more.
+  static constexpr int kLeastHeight = 38;
 
   NavButton(const _NavItem& item, QWidget* parent = nullptr);
   const QString& key() const { return key_; }
