@@ -218,7 +218,11 @@ TEST(PanelTableCells, BreakIntoTwoPartsAtTheBlankOrACodesLastDash) {
   const Case cases[] = {
       {QStringLiteral("2026-12-15 18:08:25.167895"), {QStringLiteral("2026-12-15"), QStringLiteral("18:08:25.167895")}},
       {run, {leftToRightRun(QStringLiteral("2026-12-15")), leftToRightRun(QStringLiteral("18:08:25.167895"))}},
-      {QStringLiteral("ORV-20261215-05167895"), {QStringLiteral("ORV-20261215-"), QStringLiteral("05167895")}},
+      // The dash ends the first line on the right, as it is typed, not at its left.
+      {QStringLiteral("ORV-20261215-05167895"),
+       {leftToRightRun(QStringLiteral("ORV-20261215-")), leftToRightRun(QStringLiteral("05167895"))}},
+      {run.left(5) + QStringLiteral("-1") + QChar(0x2069),
+       {leftToRightRun(QStringLiteral("2026-")), leftToRightRun(QStringLiteral("1"))}},
       {QStringLiteral("ORV1"), {}},
       {QStringLiteral("ORV-"), {}},
   };

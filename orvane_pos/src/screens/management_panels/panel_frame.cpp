@@ -697,9 +697,9 @@ QStringList PanelTable::twoParts(const QString& value) {
     second = inner.mid(blank + 1);
   } else if (const qsizetype dash = inner.lastIndexOf(QLatin1Char('-')); dash > 0 && dash < inner.size() - 1) {
     // A code (an invoice number) breaks after its last dash, which stays at the end of the
-    // first line.
-    first = inner.left(dash + 1);
-    second = inner.mid(dash + 1);
+    // first line. Each part is a left-to-right run: in a right-to-left cell a dash that ends a
+    // line would otherwise be drawn at its left, before the code ("-ORV-20261215").
+    return {leftToRightRun(inner.left(dash + 1)), leftToRightRun(inner.mid(dash + 1))};
   } else {
     return {};
   }
