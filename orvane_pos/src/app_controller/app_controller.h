@@ -390,12 +390,12 @@ class AppController : public QObject {
   AttemptThrottle& _throttle(const QString& key) const;
   void _storeThrottle(const QString& key, const AttemptThrottle& t) const;
   void _keepThrottle(const QString& key);
-  // Stores the count of a key whose wait has just begun together with the audit row of that
-  // wait (action, user and entity id; the typed login name, or none for a null text), in one
-  // transaction.
-  void _keepWaitWithAudit(const QString& key, std::optional<qint64> userId,
-                          const QString& action, const QString& entityId,
-                          const QString& username);
+  // Counts a wrong password under the key and keeps the count. When the count begins a wait,
+  // the wait is stored together with its audit row (lockAction, user and entity id; the typed
+  // login name, or none for a null text), in one transaction.
+  void _countWrongPassword(const QString& key, std::optional<qint64> userId,
+                           const QString& lockAction, const QString& entityId,
+                           const QString& username);
   // Forgets the count and deletes its row.
   void _forgetThrottle(const QString& key);
   // Deletes the counts older releases kept under every name typed at sign-in.

@@ -499,18 +499,21 @@ void AppController::_storeThrottle(const QString& key, const AttemptThrottle& t)
                           QStringLiteral("string"));
 }
 
-void AppController::_keepWaitWithAudit(const QString& key, std::optional<qint64> userId,
-                                       const QString& action, const QString& entityId,
-                                       const QString& username) {
-  const AttemptThrottle& t = _throttle(key);
-  const QString value =
-      waitAuditValue(username, _wrongAttempts(t), _secondsLeft(_throttle(key)));
+void AppController::_countWrongPassword(const QString& key, std::optional<qint64> userId,
+                                        const QString& lockAction, const QString& entityId,
+                                        const QString& username) {
+  AttemptThrottle& t = _throttle(key);
+  if (!_countFailure(t)) {
+    _keepThrottle(key);
+    return;
+  }
+  const QString value = waitAuditValue(username, _wrongAttempts(t), _secondsLeft(t));
   // The wait and its audit row in one transaction: a kill between two writes left waits that
   // no row explained.
   _guard([&] {
     database_.upsertSettingWithAudit(kThrottleSettingPrefix + key,
-                                     throttleText(t.failures, t.locks, t.until), userId, action,
-                                     QStringLiteral("user"), entityId, value);
+                                     throttleText(t.failures, t.locks, t.until), userId,
+                                     lockAction, QStringLiteral("user"), entityId, value);
   });
 }
 
@@ -587,12 +590,8 @@ ActionResult AppController::signIn(const QString& username, const QString& passw
   if (!r) return r;
   if (!user) {
     if (counted) {
-      if (_countFailure(_throttle(throttleKey))) {
-        _keepWaitWithAudit(throttleKey, loginId, QStringLiteral("user_login_locked"),
-                           loginId ? QString::number(*loginId) : QString(), name);
-      } else {
-        _keepThrottle(throttleKey);
-      }
+      _countWrongPassword(throttleKey, loginId, QStringLiteral("user_login_locked"),
+                          loginId ? QString::number(*loginId) : QString(), name);
     }
     _message(texts::kLoginFailed);
     return _failure(texts::kLoginFailed, true);
@@ -642,12 +641,8 @@ ActionResult AppController::checkManagerPassword(const QString& password,
   const ActionResult read = _guard([&] { manager = database_.verifyPassword(password); });
   if (!read) return read;
   if (!manager) {
-    if (_countFailure(_throttle(throttleKey))) {
-      _keepWaitWithAudit(throttleKey, asker, QStringLiteral("manager_password_locked"), askerId,
-                         QString());
-    } else {
-      _keepThrottle(throttleKey);
-    }
+    _countWrongPassword(throttleKey, asker, QStringLiteral("manager_password_locked"), askerId,
+                        QString());
     return _failure(QString(), true);  // the unlock dialog says the password is wrong
   }
   _forgetThrottle(throttleKey);

@@ -60,6 +60,7 @@ const QString kRefusedSuffix = QString::fromUtf8(
 
 const QString kInstaller = QStringLiteral("installer");
 const QString kUnverified = QStringLiteral("unverified");
+const QString kNameTooLong = QStringLiteral("name-too-long");
 const QString kPatch = QStringLiteral("patch");
 constexpr qint64 kMaxManifestBytes = 1 << 20;
 constexpr qint64 kMaxSignatureBytes = 4096;
@@ -571,18 +572,21 @@ QString UpdateService::_downloadInstaller(const QUrl& url, qint64 expectedSize,
   if (!platform::nameFits(folder.absolutePath(), QFileInfo(signaturePath).fileName())) {
     _log(QStringLiteral("download refused: the name ") + QFileInfo(target).fileName() +
          QStringLiteral(" leaves no room for its signature file in ") + folder.absolutePath());
-    refuse(QStringLiteral("name-too-long"));
+    refuse(kNameTooLong);
   }
-  // The signature beside the file. A name the file system refuses for it is the download's
-  // fault, not the disk's: refused, never kept without its signature.
-  const auto keepSignature = [&](const QByteArray& signature) {
+  // A name the file system refuses, for the file or its signature, is the download's fault,
+  // not the disk's: refused, never kept without its signature.
+  const auto refusingLongNames = [&](const auto& write) {
     try {
-      platform::writeWholeFile(signaturePath, signature);
+      write();
     } catch (const platform::FileWriteError& e) {
       if (!e.nameTooLong()) throw;
       _log(QStringLiteral("download refused: ") + QString::fromUtf8(e.what()));
-      refuse(QStringLiteral("name-too-long"));
+      refuse(kNameTooLong);
     }
+  };
+  const auto keepSignature = [&](const QByteArray& signature) {
+    refusingLongNames([&] { platform::writeWholeFile(signaturePath, signature); });
   };
   // Its signature checks out: a refusal of this file made before is over.
   const auto accepted = [&] {
@@ -672,13 +676,7 @@ QString UpdateService::_downloadInstaller(const QUrl& url, qint64 expectedSize,
 
   // The signature of an earlier file must not stay beside this one.
   QFile::remove(signaturePath);
-  try {
-    out.commit();
-  } catch (const platform::FileWriteError& e) {
-    if (!e.nameTooLong()) throw;
-    _log(QStringLiteral("download refused: ") + QString::fromUtf8(e.what()));
-    refuse(QStringLiteral("name-too-long"));
-  }
+  refusingLongNames([&] { out.commit(); });
   if (!verifySignature(target, signature, options_.publicKey)) refuse(kUnverified);
   keepSignature(signature);
   return accepted();

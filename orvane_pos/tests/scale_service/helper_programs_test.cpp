@@ -22,6 +22,12 @@ namespace {
 
 using namespace kalvor_helper;
 
+// The path of the program the link would start, empty when none may run.
+QString resolvedHelper(const QString& portName, const HelperEnvironment& env) {
+  const std::optional<platform::CheckedProgram> program = openScaleHelper(portName, env);
+  return program ? program->path() : QString();
+}
+
 TEST(KalvorHelper, Addresses) {
   struct Case {
     QString in;
@@ -112,23 +118,23 @@ TEST(KalvorHelper, CandidatesInOrder) {
 
   // Nothing present: nothing comes back, not even a candidate that might be filled later.
   EXPECT_FALSE(kalvorBridgeAvailable(env));
-  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env), QString());
+  EXPECT_EQ(resolvedHelper(QStringLiteral("helper://127.0.0.9"), env), QString());
   EXPECT_FALSE(openScaleHelper(QStringLiteral("helper://127.0.0.9"), env).has_value());
 
   touch(expected[4]);  // only the test program on the shared folder
   EXPECT_TRUE(kalvorBridgeAvailable(env));
-  const QString test = resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env);
+  const QString test = resolvedHelper(QStringLiteral("helper://127.0.0.9"), env);
   EXPECT_EQ(test, expected[4]);
   EXPECT_FALSE(isStreamingBridge(test));
 
   touch(expected[1]);  // then the bridge beside the program wins
-  const QString chosen = resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env);
+  const QString chosen = resolvedHelper(QStringLiteral("helper://127.0.0.9"), env);
   EXPECT_EQ(chosen, expected[1]);
   EXPECT_TRUE(isStreamingBridge(chosen));
 
   // A custom program named in the payload comes first when it exists.
   touch(root.filePath("app/tools/h"));
-  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://tools/h|127.0.0.9"), env),
+  EXPECT_EQ(resolvedHelper(QStringLiteral("helper://tools/h|127.0.0.9"), env),
             root.filePath("app/tools/h"));
 }
 
@@ -146,9 +152,9 @@ TEST(KalvorHelper, AProgramPlantedInAnOpenWorkingFolderIsNotRun) {
   ASSERT_TRUE(QFile::setPermissions(env.workingDir, QFileDevice::Permissions(0x7777)));
   EXPECT_TRUE(writableByOthers(planted));
   EXPECT_FALSE(kalvorBridgeAvailable(env));
-  EXPECT_NE(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env), planted);
-  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://tools/h|127.0.0.9"), env), QString());
-  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env), QString());
+  EXPECT_NE(resolvedHelper(QStringLiteral("helper://127.0.0.9"), env), planted);
+  EXPECT_EQ(resolvedHelper(QStringLiteral("helper://tools/h|127.0.0.9"), env), QString());
+  EXPECT_EQ(resolvedHelper(QStringLiteral("helper://127.0.0.9"), env), QString());
 }
 
 TEST(KalvorHelper, AWorkingFolderOnlyItsOwnerCanWriteIsUsed) {
@@ -165,7 +171,7 @@ TEST(KalvorHelper, AWorkingFolderOnlyItsOwnerCanWriteIsUsed) {
   env.programDir = root.filePath("app");
   env.workingDir = root.filePath("cwd");
   EXPECT_TRUE(kalvorBridgeAvailable(env));
-  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env), bridge);
+  EXPECT_EQ(resolvedHelper(QStringLiteral("helper://127.0.0.9"), env), bridge);
 }
 
 }  // namespace
@@ -407,7 +413,7 @@ TEST(KalvorHelper, ABridgeInTheWorkingFolderRunsOnlyWhenNoOtherAccountCouldHaveP
     const QString planted = c + "/cwd/assets/" + bridgePart;
     const CapturedWarnings warnings;
     const bool available = kalvorBridgeAvailable(env);
-    const QString chosen = resolveScaleHelper(QStringLiteral("helper://127.0.0.9"), env);
+    const QString chosen = resolvedHelper(QStringLiteral("helper://127.0.0.9"), env);
     if (k.reason.isEmpty()) {
       EXPECT_TRUE(available);
       EXPECT_EQ(chosen, planted);
@@ -445,11 +451,11 @@ TEST(KalvorHelper, ACustomProgramOutsideTheInstallationFoldersIsCheckedToo) {
   // and what comes back in their place is no program at all (the link says it is missing).
   for (const QString& port : {"helper://" + root.filePath("theirs/h") + "|127.0.0.9",
                               QStringLiteral("helper://../theirs/h|127.0.0.9")}) {
-    EXPECT_EQ(resolveScaleHelper(port, env), QString()) << port.toStdString();
+    EXPECT_EQ(resolvedHelper(port, env), QString()) << port.toStdString();
   }
   EXPECT_EQ(CapturedWarnings::lines().size(), 1);  // one path, one reason: said once
-  EXPECT_EQ(resolveScaleHelper("helper://" + root.filePath("tools/h") + "|127.0.0.9", env),
+  EXPECT_EQ(resolvedHelper("helper://" + root.filePath("tools/h") + "|127.0.0.9", env),
             root.filePath("tools/h"));
-  EXPECT_EQ(resolveScaleHelper(QStringLiteral("helper://../tools/h|127.0.0.9"), env),
+  EXPECT_EQ(resolvedHelper(QStringLiteral("helper://../tools/h|127.0.0.9"), env),
             root.filePath("tools/h"));
 }

@@ -187,11 +187,6 @@ std::optional<platform::CheckedProgram> openScaleHelper(const QString& portName,
   return std::nullopt;
 }
 
-QString resolveScaleHelper(const QString& portName, const HelperEnvironment& env) {
-  const std::optional<platform::CheckedProgram> program = openScaleHelper(portName, env);
-  return program ? program->path() : QString();
-}
-
 bool isStreamingBridge(const QString& program) {
   const QString name = QFileInfo(program).fileName().toLower();
   return name == QLatin1String("kalvorweightbridge.exe") ||

@@ -60,9 +60,6 @@ bool writableByOthers(const QString& path);
 // with the reason (once per path and reason).
 std::optional<platform::CheckedProgram> openScaleHelper(const QString& portName,
                                                         const HelperEnvironment& env);
-// The path of openScaleHelper's program, empty when none may run: a candidate that was not
-// checked, or was passed over, is never handed back.
-QString resolveScaleHelper(const QString& portName, const HelperEnvironment& env);
 // Whether the program is the streaming bridge (by its file name).
 bool isStreamingBridge(const QString& program);
 // Whether any candidate other than a custom path exists and may be run.

@@ -213,7 +213,9 @@ class ScaleService : public QObject {
   void _handleBridgeErrorLine(const QString& line);
   void _onBridgeFinished(QProcess* process, int exitCode, bool crashed,
                          const ScaleConnectionSettings& settings);
-  void _pollScaleHelper();
+  // One run of a polled helper: program when the caller has just checked it, else found and
+  // checked here.
+  void _pollScaleHelper(std::optional<platform::CheckedProgram> program = std::nullopt);
   void _onHelperPollFinished(QProcess* process, bool killed);
   void _dropProcess(QProcess* process);
 

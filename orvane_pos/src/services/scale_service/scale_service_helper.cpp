@@ -66,7 +66,7 @@ bool isHelperLink(const std::optional<ScaleConnectionSettings>& s) {
 
 void ScaleService::_connectHelper(const ScaleConnectionSettings& settings) {
   // Held open from its check until it starts: what runs is what was checked.
-  const std::optional<platform::CheckedProgram> program =
+  std::optional<platform::CheckedProgram> program =
       kalvor_helper::openScaleHelper(settings.portName, _helpers);
   const bool present = program.has_value();
 
@@ -86,7 +86,7 @@ void ScaleService::_connectHelper(const ScaleConnectionSettings& settings) {
   if (kalvor_helper::isStreamingBridge(program->path())) {
     _startBridgeStream(*program, settings);
   } else {
-    _pollScaleHelper();
+    _pollScaleHelper(std::move(program));
     _startPoll(PollMode::helper);
   }
 }
@@ -188,11 +188,11 @@ void ScaleService::_onBridgeFinished(QProcess* process, int exitCode, bool crash
   if (_autoReconnect) _scheduleReconnect(settings, settings.portName);
 }
 
-void ScaleService::_pollScaleHelper() {
+void ScaleService::_pollScaleHelper(std::optional<platform::CheckedProgram> program) {
   if (!isHelperLink(_activeSettings) || _helperPollRunning) return;
-  // Checked at every run, and held open until it starts.
-  const std::optional<platform::CheckedProgram> program =
-      kalvor_helper::openScaleHelper(_activePort, _helpers);
+  // Checked at every run, and held open until it starts (the connect hands over the program it
+  // has just checked).
+  if (!program) program = kalvor_helper::openScaleHelper(_activePort, _helpers);
   if (!program) {
     _connected = _linkUp = _stable = false;
     _statusText = scale_texts::kHelperMissing;
