@@ -1,6 +1,5 @@
 #include "platform/path_trust.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -70,8 +70,8 @@ QString systemReason(const std::string& path, int err) {
       .arg(shown(path), QString::fromLocal8Bit(std::strerror(err)));
 }
 
-// The walk; end receives what the path led to when it passes.
-std::optional<QString> walk(const QString& path, struct stat& end) {
+// The walk; real receives the path it went down, links resolved, when it passes.
+std::optional<QString> walk(const QString& path, std::string& real) {
   if (path.isEmpty()) return QStringLiteral("an empty path cannot be checked");
   const QString absolute =
       QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
@@ -101,6 +101,8 @@ std::optional<QString> walk(const QString& path, struct stat& end) {
     // may rename or remove an entry: one owned by root or by this account stays what it is when
     // the folder is theirs too (checked below). A link there is refused all the same: the
     // system itself refuses to follow others' links in such folders, and nothing here needs one.
+    // Nor may such a folder hold the file itself: a program runs in its own folder and looks
+    // there first for what it loads, and others may add anything there.
     if (openToOthers(folderStat)) {
       if (link) {
         return QStringLiteral("the link %1 lies in %2, a folder other accounts may write")
@@ -108,6 +110,10 @@ std::optional<QString> walk(const QString& path, struct stat& end) {
       }
       if ((folderStat.st_mode & S_ISVTX) == 0) {
         return QStringLiteral("the folder %1 can be written by other accounts").arg(shown(folder));
+      }
+      if (pending.empty()) {
+        return QStringLiteral("the folder %1, which holds %2, can be written by other accounts")
+            .arg(shown(folder), shown(entry));
       }
       if (!trustedOwner(st)) {
         return QStringLiteral("%1 belongs to another account (uid %2) and lies in %3, a folder "
@@ -154,7 +160,7 @@ std::optional<QString> walk(const QString& path, struct stat& end) {
           .arg(shown(entry))
           .arg(st.st_uid);
     }
-    end = st;
+    real = entry;
     return std::nullopt;
   }
   return QStringLiteral("%1 is not a file").arg(shown(folder));
@@ -163,57 +169,33 @@ std::optional<QString> walk(const QString& path, struct stat& end) {
 }  // namespace
 
 std::optional<QString> pathOpenToOthers(const QString& path) {
-  struct stat end {};
-  return walk(path, end);
+  std::string real;
+  return walk(path, real);
 }
 
-CheckedProgram::CheckedProgram(CheckedProgram&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
-
-CheckedProgram& CheckedProgram::operator=(CheckedProgram&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    path_ = std::move(other.path_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-CheckedProgram::~CheckedProgram() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-QString CheckedProgram::startPath() const {
-  return QStringLiteral("/proc/self/fd/%1").arg(fd_);
-}
-
-std::optional<CheckedProgram> openProgram(const QString& path, bool walkThePath,
-                                          QString* reason) {
+std::optional<CheckedProgram> checkProgram(const QString& path, bool walkThePath,
+                                           QString* reason) {
   const auto refuse = [reason](const QString& why) -> std::optional<CheckedProgram> {
     if (reason) *reason = why;
     return std::nullopt;
   };
   if (path.isEmpty()) return refuse(QStringLiteral("an empty path cannot be checked"));
-  const std::string native = QFile::encodeName(path).toStdString();
-  // Opened first and walked after: whatever the walk approves is then compared with the file
-  // already held, so that a name changed between the two is caught instead of run.
-  int fd = -1;
-  do {
-    fd = ::open(native.c_str(), O_PATH | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return refuse(systemReason(native, errno));
-  CheckedProgram program(path, fd);
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0) return refuse(systemReason(native, errno));
-  if (!S_ISREG(opened.st_mode)) return refuse(QStringLiteral("%1 is not a file").arg(path));
+  std::string real;
   if (walkThePath) {
-    struct stat walked {};
-    if (std::optional<QString> why = walk(path, walked)) return refuse(*why);
-    if (walked.st_dev != opened.st_dev || walked.st_ino != opened.st_ino) {
-      return refuse(QStringLiteral("%1 changed while it was checked").arg(path));
+    if (std::optional<QString> why = walk(path, real)) return refuse(*why);
+  } else {
+    const std::string native = QFile::encodeName(path).toStdString();
+    char* resolved = ::realpath(native.c_str(), nullptr);
+    if (!resolved) return refuse(systemReason(native, errno));
+    real = resolved;
+    std::free(resolved);
+    struct stat st {};
+    if (::stat(real.c_str(), &st) != 0) {
+      return refuse(systemReason(native, errno));
     }
+    if (!S_ISREG(st.st_mode)) return refuse(QStringLiteral("%1 is not a file").arg(path));
   }
-  return program;
+  return CheckedProgram(path, shown(real));
 }
 
 }  // namespace platform

@@ -15,45 +15,39 @@ namespace platform {
 // account other than root and the one this process runs as; when a link lies in a folder that
 // others may write; or when the path cannot be walked (a component missing or unreadable, more
 // than 40 links, a component on the way that is not a folder, an end that is not a regular
-// file). Returns the reason, in one line naming the component, or none when no other account
-// could have changed what the path leads to. A relative path is taken from the current folder.
+// file). A sticky folder others may write (the temporary folder) is allowed on the way for
+// entries of root or this account, which no one else may rename or remove there; never as the
+// folder that holds the file itself, where others could put files beside it that a program
+// started there finds first. Returns the reason, in one line naming the component, or none when
+// no other account could have changed what the path leads to or what lies beside it. A relative
+// path is taken from the current folder.
 std::optional<QString> pathOpenToOthers(const QString& path);
 
-// A program file held open from its check until it is started. A child started through
-// startPath() runs this very file, whatever has happened to its name meanwhile: a file renamed
-// into place after the check is never what runs.
+// A program file found and checked, to be started by its real path: every link resolved, no
+// "." or "..", so that the program sees itself, and is seen, under its own name.
 class CheckedProgram {
  public:
-  CheckedProgram() = default;
-  CheckedProgram(const CheckedProgram&) = delete;
-  CheckedProgram& operator=(const CheckedProgram&) = delete;
-  CheckedProgram(CheckedProgram&& other) noexcept;
-  CheckedProgram& operator=(CheckedProgram&& other) noexcept;
-  ~CheckedProgram();
-
   // The path the program was found by, as written.
   const QString& path() const { return path_; }
-  // The open descriptor (close-on-exec; a path-only descriptor, the file is not read).
-  int descriptor() const { return fd_; }
-  // The name of the open file in this process and in a child started from it while the
-  // descriptor is open (the child must keep the descriptor across its exec for scripts, whose
-  // interpreter opens the name again).
-  QString startPath() const;
+  // The file itself; its folder is the program's own (and its working folder).
+  const QString& realPath() const { return realPath_; }
 
  private:
-  friend std::optional<CheckedProgram> openProgram(const QString&, bool, QString*);
-  CheckedProgram(QString path, int fd) : path_(std::move(path)), fd_(fd) {}
+  friend std::optional<CheckedProgram> checkProgram(const QString&, bool, QString*);
+  CheckedProgram(QString path, QString realPath)
+      : path_(std::move(path)), realPath_(std::move(realPath)) {}
 
   QString path_;
-  int fd_ = -1;
+  QString realPath_;
 };
 
-// Opens the regular file the path leads to (links followed) to start it later. With
-// walkThePath, the path is walked (pathOpenToOthers) after the file is open, and the program is
-// kept only when the walk passes and ends at the very file that was opened. Returns none, with
-// the reason in *reason when given, when the file cannot be opened, is no regular file, or the
-// walk refuses it.
-std::optional<CheckedProgram> openProgram(const QString& path, bool walkThePath,
-                                          QString* reason = nullptr);
+// The regular file the path leads to (links followed), to be started at once. With
+// walkThePath, the path must pass pathOpenToOthers, and the real path is the one the walk went
+// down: no other account can change what lies on it, so the file started by that name a moment
+// later is the one checked. Without, the real path is resolved as the system does. Returns none,
+// with the reason in *reason when given, when the file cannot be reached, is no regular file,
+// or the walk refuses it.
+std::optional<CheckedProgram> checkProgram(const QString& path, bool walkThePath,
+                                           QString* reason = nullptr);
 
 }  // namespace platform

@@ -1,11 +1,11 @@
 #include "platform/process_group.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include "platform/path_trust.h"
 
 #ifndef Q_OS_WIN
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -13,16 +13,10 @@
 namespace platform {
 
 void startCheckedProgram(QProcess& process, const CheckedProgram& program) {
-  process.setProgram(program.startPath());
+  process.setProgram(program.realPath());
+  process.setWorkingDirectory(QFileInfo(program.realPath()).absolutePath());
 #ifndef Q_OS_WIN
-  const int fd = program.descriptor();
-  process.setChildProcessModifier([fd] {
-    ::setpgid(0, 0);
-    // Kept across the exec: a script's interpreter opens the program again by its name under
-    // /proc, which only the still open descriptor gives. (Only async-signal-safe calls here.)
-    const int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0) ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
-  });
+  process.setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
 }
 

@@ -7,9 +7,8 @@ namespace platform {
 
 class CheckedProgram;
 
-// The process, when started, runs the checked program itself (through its open descriptor, so
-// that no other file put under its name meanwhile can be run) as the leader of a new process
-// group. The program must stay open until start() has returned.
+// The process, when started, runs the checked program by its real path, in its own folder, as
+// the leader of a new process group. Start it right after the check.
 void startCheckedProgram(QProcess& process, const CheckedProgram& program);
 
 // Kills the process and every process of its group at once. Safe on a process that is not

@@ -339,15 +339,13 @@ TEST_F(Trust, AUserWhoLeavesTakesWhatHeCouldSeeWithHim) {
 
 class Adoption : public ControllerTest {
  protected:
-  // A bridge that notes the arguments it was started with and stays running. It is started
-  // through the descriptor of the file that was checked, so its own folder is the working
-  // folder it is given, not its $0.
+  // A bridge that notes the arguments it was started with, beside itself, and stays running.
   QString installRecordingBridge() {
     const QString path = QDir(helperFolder()).filePath(kalvor_helper::bridgeProgramName());
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\necho \"$@\" > bridge_args.part\n"
-            "mv bridge_args.part bridge_args.txt\n"
+    f.write("#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/bridge_args.part\"\n"
+            "mv \"$(dirname \"$0\")/bridge_args.part\" \"$(dirname \"$0\")/bridge_args.txt\"\n"
             "exec sleep 60\n");
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);

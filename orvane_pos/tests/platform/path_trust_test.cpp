@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -100,68 +101,81 @@ TEST_F(PathTrust, ASharedStickyFolderKeepsOnlyWhatRootOrThisAccountOwns) {
   // folder's, or root) may rename or remove it.
   ASSERT_TRUE(QDir().mkpath(path("shared/mine")));
   ASSERT_EQ(::chmod(QFile::encodeName(path("shared")).constData(), 01777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(path("shared/mine")).constData(), 0700), 0);
   makeFile(path("shared/prog"));
   makeFile(path("shared/mine/prog"));
   ASSERT_TRUE(QDir().mkpath(path("safe")));
   makeFile(path("safe/prog"));
   makeLink(path("safe/prog"), path("shared/link"));
-  EXPECT_EQ(platform::pathOpenToOthers(path("shared/prog")), std::nullopt);
   EXPECT_EQ(platform::pathOpenToOthers(path("shared/mine/prog")), std::nullopt);
+  // The file itself cannot be replaced there, but others may put anything beside it.
+  EXPECT_EQ(platform::pathOpenToOthers(path("shared/prog")),
+            "the folder " + path("shared") + ", which holds " + path("shared/prog") +
+                ", can be written by other accounts");
   // A link there is refused, even this account's own to a file closed to others.
   EXPECT_EQ(platform::pathOpenToOthers(path("shared/link")),
             "the link " + path("shared/link") + " lies in " + path("shared") +
                 ", a folder other accounts may write");
   // Without the sticky bit anyone may replace what lies there.
   ASSERT_EQ(::chmod(QFile::encodeName(path("shared")).constData(), 0777), 0);
-  EXPECT_EQ(platform::pathOpenToOthers(path("shared/prog")),
-            "the folder " + path("shared") + " can be written by other accounts");
+  for (const char* prog : {"shared/prog", "shared/mine/prog"}) {
+    EXPECT_EQ(platform::pathOpenToOthers(path(prog)),
+              "the folder " + path("shared") + " can be written by other accounts");
+  }
 }
 
 void writeScript(const QString& path, const QByteArray& body) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  f.write("#!/bin/sh\n" + body);
-  f.close();
-  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+  ASSERT_TRUE(writeShellScript(path, body)) << path.toStdString();
 }
 
-TEST_F(PathTrust, TheProgramStartedIsTheFileChecked) {
+TEST_F(PathTrust, AProgramStartsByItsRealPathInItsOwnFolder) {
+  // The name it is found by is a link to the file in another folder: the program sees its real
+  // name as $0 and finds what lies beside it through it; it runs in that folder.
   ASSERT_TRUE(QDir().mkpath(path("bin")));
-  writeScript(path("bin/prog"), "echo checked \"$@\"\n");
-  writeScript(path("bin/other"), "echo other\n");
+  ASSERT_TRUE(QDir().mkpath(path("release")));
+  writeScript(path("release/prog"), "echo \"$0\" \"$@\"\npwd -P\ncat \"$(dirname \"$0\")/beside\"\n");
+  QFile beside(path("release/beside"));
+  ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+  beside.write("beside\n");
+  beside.close();
+  makeLink("../release/prog", path("bin/prog"));
+  const QString real = QFileInfo(path("release/prog")).canonicalFilePath();
+  const QString realFolder = QFileInfo(real).absolutePath();
+
+  for (const bool walk : {true, false}) {
+    SCOPED_TRACE(walk ? "walked" : "not walked");
+    QString reason;
+    const std::optional<platform::CheckedProgram> program =
+        platform::checkProgram(path("bin/prog"), walk, &reason);
+    ASSERT_TRUE(program.has_value()) << reason.toStdString();
+    EXPECT_EQ(program->path(), path("bin/prog"));
+    EXPECT_EQ(program->realPath(), real);
+    QProcess process;
+    platform::startCheckedProgram(process, *program);
+    process.setArguments({QStringLiteral("a b")});
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
+              real + " a b\n" + realFolder + "\nbeside\n");
+  }
+
+  // Nothing that is no regular file is taken, and a FIFO does not hold up the check.
   QString reason;
-  std::optional<platform::CheckedProgram> program =
-      platform::openProgram(path("bin/prog"), true, &reason);
-  ASSERT_TRUE(program.has_value()) << reason.toStdString();
-  EXPECT_EQ(program->path(), path("bin/prog"));
-
-  // The name now leads to another file: what starts is still the one checked (a script, whose
-  // interpreter opens it again by its descriptor's name).
-  ASSERT_EQ(::rename(QFile::encodeName(path("bin/other")).constData(),
-                     QFile::encodeName(path("bin/prog")).constData()),
-            0);
-  QProcess process;
-  platform::startCheckedProgram(process, *program);
-  process.setArguments({QStringLiteral("a b")});
-  process.start();
-  program.reset();  // the child holds its own descriptor once started
-  ASSERT_TRUE(process.waitForFinished(60000));
-  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-  EXPECT_EQ(process.readAllStandardOutput(), QByteArray("checked a b\n"));
-
-  // Nothing that is no regular file is held, and a FIFO does not hold up the open.
   ASSERT_EQ(::mkfifo(QFile::encodeName(path("bin/fifo")).constData(), 0755), 0);
   for (const QString& name : {QStringLiteral("bin"), QStringLiteral("bin/fifo")}) {
-    EXPECT_FALSE(platform::openProgram(path(name), false, &reason).has_value());
-    EXPECT_EQ(reason, path(name) + " is not a file");
+    for (const bool walk : {true, false}) {
+      EXPECT_FALSE(platform::checkProgram(path(name), walk, &reason).has_value());
+      EXPECT_EQ(reason, path(name) + " is not a file");
+    }
   }
-  EXPECT_FALSE(platform::openProgram(path("bin/missing"), false, &reason).has_value());
+  EXPECT_FALSE(platform::checkProgram(path("bin/missing"), false, &reason).has_value());
   EXPECT_TRUE(reason.startsWith(path("bin/missing") + " cannot be checked (")) << reason.toStdString();
-  // Checked on the way as well when asked: a folder everyone may write refuses it.
-  ASSERT_EQ(::chmod(QFile::encodeName(path("bin")).constData(), 0777), 0);
-  EXPECT_TRUE(platform::openProgram(path("bin/prog"), false).has_value());
-  EXPECT_FALSE(platform::openProgram(path("bin/prog"), true, &reason).has_value());
-  EXPECT_EQ(reason, "the folder " + path("bin") + " can be written by other accounts");
+  // Walked only when asked: a folder everyone may write refuses it then.
+  ASSERT_EQ(::chmod(QFile::encodeName(path("release")).constData(), 0777), 0);
+  EXPECT_TRUE(platform::checkProgram(path("bin/prog"), false).has_value());
+  EXPECT_FALSE(platform::checkProgram(path("bin/prog"), true, &reason).has_value());
+  EXPECT_EQ(reason, "the folder " + path("release") + " can be written by other accounts");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "trusted_folder.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +15,8 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -283,6 +287,107 @@ TEST(KalvorHelper, AProgramRacedIntoAnotherAccountsFolderIsNeverStarted) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readLine().startsWith((mine + QLatin1Char('\t')).toUtf8()));
     ours.stop();
+  }
+}
+
+void writeScript(const QString& path, const QByteArray& body) {
+  ASSERT_TRUE(writeShellScript(path, body)) << path.toStdString();
+}
+
+// A wrapper that starts the real program lying beside it, found through its own name.
+const QByteArray kWrapper = "exec \"$(dirname \"$0\")/real_helper.sh\" \"$@\"\n";
+
+// A bridge that is a wrapper, as shops install them: it finds the program that reads the scale
+// beside itself, whether it is reached by its own name or through a link to it.
+TEST(KalvorBridge, AWrapperFindsTheRealBridgeBesideItself) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "through a link to the file" : "by its own name");
+    HelperFolder folder;
+    const QString found = folder.root(QStringLiteral("app/kalvor_bridge/") +
+                                      kalvor_helper::bridgeProgramName());
+    const QString home = QFileInfo(found).absolutePath();
+    const QString release = linked ? folder.root(QStringLiteral("release-1.2")) : home;
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QDir().mkpath(release));
+    writeScript(release + QLatin1Char('/') + kalvor_helper::bridgeProgramName(), kWrapper);
+    writeScript(release + QStringLiteral("/real_helper.sh"), "echo 1,250\nexec sleep 60\n");
+    if (linked) {
+      ASSERT_EQ(::symlink(QFile::encodeName(release + QLatin1Char('/') +
+                                            kalvor_helper::bridgeProgramName())
+                              .constData(),
+                          QFile::encodeName(found).constData()),
+                0);
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+    ScaleService service(helperOptions(folder));
+    Recorder rec(service);
+    service.start(true, helperSettings());
+    EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 1.25) && r.stable; },
+                            30000))
+        << service.current().statusText.toStdString();
+    EXPECT_LT(rec.indexOfStatus(texts::kBridgeFailedExit), 0);
+    service.stop();
+  }
+}
+
+// A program named in the link, outside the installation's folders, runs in its own folder and
+// looks there first for what it loads: it runs only where no other account may add anything
+// beside it. A sticky folder everyone may write is fine further up.
+TEST(KalvorHelper, AHelperInAFolderOthersMayWriteIsRefused) {
+  const TrustedFolder root;
+  if (!root.isValid()) GTEST_SKIP() << root.whyNot();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<QString, mode_t>> folders;  // made in order; the last holds the helper
+    QString reason;  // empty: it runs; else the reason logged (%1 is the helper's folder)
+  };
+  const Case cases[] = {
+      {"a sticky folder everyone may write",
+       {{"open", 01777}},
+       "the folder %1, which holds %1/poll.sh, can be written by other accounts"},
+      {"a folder everyone may write", {{"open", 0777}}, "the folder %1 can be written by other accounts"},
+      {"a folder its group may write", {{"open", 0770}}, "the folder %1 can be written by other accounts"},
+      {"a private folder below a sticky folder everyone may write",
+       {{"tmp", 01777}, {"tmp/mine", 0700}},
+       {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString base = root.filePath(QString::number(++n));
+    ASSERT_TRUE(QDir().mkpath(base));
+    QString folder;
+    for (const auto& [relative, mode] : c.folders) {
+      folder = base + QLatin1Char('/') + relative;
+      ASSERT_TRUE(QDir().mkpath(folder));
+      ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+    }
+    const QString helper = folder + QStringLiteral("/poll.sh");
+    writeScript(helper, kWrapper);
+    writeScript(folder + QStringLiteral("/real_helper.sh"), "touch ran\necho weight=0.480\n");
+    if (::testing::Test::HasFatalFailure()) return;
+
+    ScaleServiceOptions options = fastOptions();
+    options.timings.helperRunLimit = std::chrono::milliseconds(1500);
+    ScaleService service(options);
+    Recorder rec(service);
+    ScaleConnectionSettings settings = helperSettings(QStringLiteral("127.0.0.1"));
+    settings.portName = QStringLiteral("helper://") + helper + QStringLiteral("|127.0.0.1");
+    const CapturedWarnings warnings;
+    service.start(false, settings);
+    if (c.reason.isEmpty()) {
+      EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 0.48); }, 30000))
+          << service.current().statusText.toStdString();
+      EXPECT_TRUE(CapturedWarnings::lines().isEmpty())
+          << CapturedWarnings::lines().join('\n').toStdString();
+    } else {
+      ASSERT_TRUE(rec.waitForStatus(texts::kHelperMissing));
+      EXPECT_FALSE(rec.last().linkUp);
+      EXPECT_EQ(CapturedWarnings::lines(),
+                QStringList{"scale helper skipped, " + c.reason.arg(folder) + ": " + helper});
+      EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/ran")));
+    }
+    service.stop();
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/path_trust.h"
 #include "qt_gtest_printers.h"
+#include "scale_test_support.h"
 #include "trusted_folder.h"
 
 namespace {
@@ -24,7 +25,7 @@ using namespace kalvor_helper;
 
 // The path of the program the link would start, empty when none may run.
 QString resolvedHelper(const QString& portName, const HelperEnvironment& env) {
-  const std::optional<platform::CheckedProgram> program = openScaleHelper(portName, env);
+  const std::optional<platform::CheckedProgram> program = checkScaleHelper(portName, env);
   return program ? program->path() : QString();
 }
 
@@ -119,7 +120,7 @@ TEST(KalvorHelper, CandidatesInOrder) {
   // Nothing present: nothing comes back, not even a candidate that might be filled later.
   EXPECT_FALSE(kalvorBridgeAvailable(env));
   EXPECT_EQ(resolvedHelper(QStringLiteral("helper://127.0.0.9"), env), QString());
-  EXPECT_FALSE(openScaleHelper(QStringLiteral("helper://127.0.0.9"), env).has_value());
+  EXPECT_FALSE(checkScaleHelper(QStringLiteral("helper://127.0.0.9"), env).has_value());
 
   touch(expected[4]);  // only the test program on the shared folder
   EXPECT_TRUE(kalvorBridgeAvailable(env));
@@ -180,25 +181,7 @@ TEST(KalvorHelper, AWorkingFolderOnlyItsOwnerCanWriteIsUsed) {
 
 namespace {
 
-// The warnings of one scope: the look-up logs each candidate it passes over.
-class CapturedWarnings {
- public:
-  CapturedWarnings() {
-    lines().clear();
-    previous_ =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-          if (type == QtWarningMsg) lines().append(m);
-        });
-  }
-  ~CapturedWarnings() { qInstallMessageHandler(previous_); }
-  static QStringList& lines() {
-    static QStringList captured;
-    return captured;
-  }
-
- private:
-  QtMessageHandler previous_ = nullptr;
-};
+using scale_test::CapturedWarnings;
 
 // Another account of the computer (the tests run as root and hand folders to it).
 constexpr uid_t kOtherAccount = 12345;
@@ -289,18 +272,35 @@ TEST(KalvorHelper, ABridgeInTheWorkingFolderRunsOnlyWhenNoOtherAccountCouldHaveP
          setOwner(c + "/cwd", kOtherAccount);
        },
        "the folder %1/cwd belongs to another account (uid 12345)"},
+      // The program's own folder is its working folder, where it looks first for what it
+      // loads: sticky or not, no one else may add anything there.
       {"the program file another account's, in a sticky folder everyone may write",
        [&](const QString& c) {
          plainAssets(c, 0755);
          setMode(c + "/cwd/assets/kalvor_bridge", 01777);
          setOwner(c + "/cwd/assets/" + bridgePart, kOtherAccount);
        },
-       "%1/cwd/assets/" + bridgePart + " belongs to another account (uid 12345) and lies in "
-       "%1/cwd/assets/kalvor_bridge, a folder other accounts may write"},
-      {"a sticky folder its group may write, the program file root's",
+       "the folder %1/cwd/assets/kalvor_bridge, which holds %1/cwd/assets/" + bridgePart +
+           ", can be written by other accounts"},
+      {"the bridge's own folder sticky, everyone may write, the program file root's",
+       [&](const QString& c) {
+         plainAssets(c, 0755);
+         setMode(c + "/cwd/assets/kalvor_bridge", 01777);
+       },
+       "the folder %1/cwd/assets/kalvor_bridge, which holds %1/cwd/assets/" + bridgePart +
+           ", can be written by other accounts"},
+      {"the bridge's own folder sticky, its group may write, the program file root's",
        [&](const QString& c) {
          plainAssets(c, 0755);
          setMode(c + "/cwd/assets/kalvor_bridge", 01775);
+       },
+       "the folder %1/cwd/assets/kalvor_bridge, which holds %1/cwd/assets/" + bridgePart +
+           ", can be written by other accounts"},
+      {"the bridge's own folder private below a sticky folder everyone may write",
+       [&](const QString& c) {
+         plainAssets(c, 0755);
+         setMode(c + "/cwd/assets", 01777);
+         setMode(c + "/cwd/assets/kalvor_bridge", 0700);
        },
        {}},
       {"a working folder its group may write",

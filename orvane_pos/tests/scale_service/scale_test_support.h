@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,26 @@ inline ScaleConnectionSettings serialSettings(const QString& port) {
   s.protocolType = QStringLiteral("serial");
   return s;
 }
+
+// The warnings of one scope: the helper look-up logs each candidate it passes over.
+class CapturedWarnings {
+ public:
+  CapturedWarnings() {
+    lines().clear();
+    previous_ =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+          if (type == QtWarningMsg) lines().append(m);
+        });
+  }
+  ~CapturedWarnings() { qInstallMessageHandler(previous_); }
+  static QStringList& lines() {
+    static QStringList captured;
+    return captured;
+  }
+
+ private:
+  QtMessageHandler previous_ = nullptr;
+};
 
 // A folder laid out like an installation, with the helper program copied where the service
 // looks for it, and its script.

@@ -53,3 +53,13 @@ class TrustedFolder {
   std::unique_ptr<QTemporaryDir> dir_;
   QStringList reasons_;
 };
+
+// A shell script with the given body, 0755 as an installed program is: false when it could not
+// be written.
+inline bool writeShellScript(const QString& path, const QByteArray& body) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const bool written = f.write("#!/bin/sh\n" + body) == body.size() + 10;
+  f.close();
+  return written && ::chmod(QFile::encodeName(path).constData(), 0755) == 0;
+}

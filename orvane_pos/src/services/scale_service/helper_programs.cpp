@@ -69,17 +69,17 @@ void logSkipped(const QString& path, const QString& reason) {
   qWarning().noquote() << "scale helper skipped," << reason + QLatin1Char(':') << path;
 }
 
-// A candidate that exists and may be run, opened. One outside the installation's folders
+// A candidate that exists and may be run, checked. One outside the installation's folders
 // (found through the working folder, or a custom path elsewhere) runs only when no other
-// account could have put it there: its path as written, links and their targets included,
-// passes platform::pathOpenToOthers, and leads to the file held open.
-std::optional<platform::CheckedProgram> openRunnable(const QString& path,
-                                                     const HelperEnvironment& env) {
+// account could have put it there or beside it: its path as written, links and their targets
+// included, passes platform::pathOpenToOthers.
+std::optional<platform::CheckedProgram> checkRunnable(const QString& path,
+                                                      const HelperEnvironment& env) {
   // A candidate where nothing is, as most are, is passed over without a word.
   if (!QFileInfo(path).isFile()) return std::nullopt;
   QString reason;
   std::optional<platform::CheckedProgram> program =
-      platform::openProgram(path, !inInstallationFolder(path, env), &reason);
+      platform::checkProgram(path, !inInstallationFolder(path, env), &reason);
   if (!program) logSkipped(path, reason);
   return program;
 }
@@ -178,11 +178,11 @@ QStringList helperCandidates(const QString& customPath, const HelperEnvironment&
   return candidates;
 }
 
-std::optional<platform::CheckedProgram> openScaleHelper(const QString& portName,
-                                                        const HelperEnvironment& env) {
+std::optional<platform::CheckedProgram> checkScaleHelper(const QString& portName,
+                                                         const HelperEnvironment& env) {
   const QString firstPart = helperPayload(portName).split(QLatin1Char('|')).first().trimmed();
   for (const QString& path : helperCandidates(firstPart, env)) {
-    if (std::optional<platform::CheckedProgram> program = openRunnable(path, env)) return program;
+    if (std::optional<platform::CheckedProgram> program = checkRunnable(path, env)) return program;
   }
   return std::nullopt;
 }
@@ -195,7 +195,7 @@ bool isStreamingBridge(const QString& program) {
 
 bool kalvorBridgeAvailable(const HelperEnvironment& env) {
   for (const QString& path : helperCandidates(QString(), env)) {
-    if (openRunnable(path, env)) return true;
+    if (checkRunnable(path, env)) return true;
   }
   return false;
 }

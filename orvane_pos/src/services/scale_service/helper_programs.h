@@ -52,14 +52,13 @@ QStringList helperCandidates(const QString& customPath, const HelperEnvironment&
 // (platform::pathOpenToOthers); true when the path cannot be checked.
 bool writableByOthers(const QString& path);
 
-// The first candidate for the port name that exists as a file and may be run, held open
-// (platform::openProgram) so that what is started is the very file checked here; none when no
-// candidate may run. A candidate outside the program's folder and the helper folder (found
-// through the working folder, or a custom path elsewhere) may run only when the walk of its path
-// passes after it was opened and ends at the file opened; one passed over for that is logged
-// with the reason (once per path and reason).
-std::optional<platform::CheckedProgram> openScaleHelper(const QString& portName,
-                                                        const HelperEnvironment& env);
+// The first candidate for the port name that exists as a file and may be run, checked
+// (platform::checkProgram) to be started at once by its real path; none when no candidate may
+// run. A candidate outside the program's folder and the helper folder (found through the working
+// folder, or a custom path elsewhere) may run only when the walk of its path passes; one passed
+// over for that is logged with the reason (once per path and reason).
+std::optional<platform::CheckedProgram> checkScaleHelper(const QString& portName,
+                                                         const HelperEnvironment& env);
 // Whether the program is the streaming bridge (by its file name).
 bool isStreamingBridge(const QString& program);
 // Whether any candidate other than a custom path exists and may be run.

@@ -4,7 +4,6 @@
 #include "models/row_reader.h"
 #include "platform/process_group.h"
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
 
@@ -65,9 +64,9 @@ bool isHelperLink(const std::optional<ScaleConnectionSettings>& s) {
 }  // namespace
 
 void ScaleService::_connectHelper(const ScaleConnectionSettings& settings) {
-  // Held open from its check until it starts: what runs is what was checked.
+  // Started right after its check, before anything else runs on this thread.
   std::optional<platform::CheckedProgram> program =
-      kalvor_helper::openScaleHelper(settings.portName, _helpers);
+      kalvor_helper::checkScaleHelper(settings.portName, _helpers);
   const bool present = program.has_value();
 
   _activePort = settings.portName;
@@ -100,7 +99,6 @@ void ScaleService::_startBridgeStream(const platform::CheckedProgram& program,
                          kalvor_helper::kalvorIpFromHelperPort(settings.portName),
                          QStringLiteral("--stream"), QStringLiteral("--interval"),
                          QStringLiteral("120")});
-  process->setWorkingDirectory(QFileInfo(program.path()).absolutePath());
   _helperProcess = process;
 
   auto out = std::make_shared<LineSplitter>();
@@ -190,9 +188,9 @@ void ScaleService::_onBridgeFinished(QProcess* process, int exitCode, bool crash
 
 void ScaleService::_pollScaleHelper(std::optional<platform::CheckedProgram> program) {
   if (!isHelperLink(_activeSettings) || _helperPollRunning) return;
-  // Checked at every run, and held open until it starts (the connect hands over the program it
-  // has just checked).
-  if (!program) program = kalvor_helper::openScaleHelper(_activePort, _helpers);
+  // Checked at every run, right before it starts (the connect hands over the program it has
+  // just checked).
+  if (!program) program = kalvor_helper::checkScaleHelper(_activePort, _helpers);
   if (!program) {
     _connected = _linkUp = _stable = false;
     _statusText = scale_texts::kHelperMissing;
@@ -205,7 +203,6 @@ void ScaleService::_pollScaleHelper(std::optional<platform::CheckedProgram> prog
   platform::startCheckedProgram(*process, *program);
   process->setArguments(
       {QStringLiteral("stdcall"), kalvor_helper::kalvorIpFromHelperPort(_activePort)});
-  process->setWorkingDirectory(QFileInfo(program->path()).absolutePath());
   _helperPollProcess = process;
 
   auto killed = std::make_shared<bool>(false);
