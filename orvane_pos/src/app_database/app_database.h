@@ -195,7 +195,8 @@ class AppDatabase {
                      double debtLimit, qint64 actingUser);
   // Records a cash payment of the amount (above 0, at most the customer's balance as shown:
   // rounded to the whole dinar, halves away from zero) and lowers the balance by it, never
-  // below 0; a payment above that is refused with a sentence naming it.
+  // below 0; a remainder that shows as 0 (below half a dinar) is cleared to 0. A payment above
+  // that is refused with a sentence naming it.
   void payDebt(qint64 customerId, double amount, qint64 actingUser);
   // The amount must be above 0.
   void addExpense(const QString& categoryName, double amount, const QString& notes,
