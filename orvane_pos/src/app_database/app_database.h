@@ -73,6 +73,8 @@ class AppDatabase {
   std::optional<Product> productByScaleCode(const QString& scaleCode);
   // The product with this id, active or not (a cart line may name one deleted since), or none.
   std::optional<Product> productById(qint64 id);
+  // Those of the ids that name an active product (not deleted).
+  QSet<qint64> activeProductIds(const QSet<qint64>& ids);
   // Active discount rules of a product valid now, largest minimum quantity first.
   QList<DiscountRule> discountsForProduct(qint64 productId);
 
