@@ -38,7 +38,8 @@ class AppDatabase {
   // ---- Opening (open.cpp) -------------------------------------------------------------
   // Opens (creating or upgrading as needed) the database file under the support folder and
   // runs every on-open step. Runs once per object: a second call throws std::logic_error and
-  // changes nothing. Any failure is thrown unchanged, with the connection closed.
+  // changes nothing. Any failure is thrown unchanged, with the connection closed; a database
+  // file that this call created is removed again.
   void open();
   // The open connection; throws std::logic_error before open has finished.
   SQLite::Database& db();
