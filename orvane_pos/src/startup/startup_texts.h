@@ -12,6 +12,6 @@ inline constexpr const char* kLockNameTakenText = "تعذر فتح ملف الق
 inline constexpr const char* kStartupErrorHeading = "تعذر فتح Orvane Lumo";
 inline constexpr const char* kStartupErrorLogLine = "تم حفظ تفاصيل الخطأ في ملف startup.log داخل مجلد AppData الخاص بالبرنامج.";
 // The same line when the log could not be written (a full disk): the error below is all there is.
-inline constexpr const char* kStartupErrorLogNotWrittenLine = "تعذر حفظ تفاصيل الخطأ في ملف startup.log داخل مجلد AppData الخاص بالبرنامج، فهي أدناه فقط.";
+inline constexpr const char* kStartupErrorLogNotWrittenLine = "تعذر حفظ تفاصيل الخطأ في ملف startup.log داخل مجلد AppData الخاص بالبرنامج.";
 
 }  // namespace startup
