@@ -54,10 +54,9 @@ double payableBalance(double balance) {
 }
 
 // What a customer owes after paying the amount: never below 0, and 0 where what is left shows
-// as 0 on the card (below half a dinar). Such a remainder could never be offered or paid: the
-// payment dialog offers the balance as shown, which would be 0, and paying it as shown
-// (12,500 of 12,500.4) must clear the debt as it clears 12,500.6. The payment row keeps the
-// amount paid, so the money taken in is what changed hands.
+// as 0 on the card (below half a dinar), since a card that reads 0 must mean paid up. Paying
+// the balance as shown (12,500 of 12,500.4) thus clears the debt as paying 12,500 of 12,499.6
+// does. The payment row keeps the amount paid, so the money taken in is what changed hands.
 double balanceAfterPayment(double balance, double amount) {
   const double left = balance - amount;
   return std::round(left) > 0 ? left : 0;
