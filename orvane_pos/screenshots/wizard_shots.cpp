@@ -65,4 +65,11 @@ void shootSetupWizard(ShotContext& ctx) {
   error.show();
   ctx.settle();
   ctx.save(&error, QStringLiteral("16_startup_error.png"));
+
+  // The same failure on a full disk, where its details could not be logged either.
+  StartupErrorApp unlogged(QStringLiteral("database or disk is full"), false);
+  if (ctx.composite) unlogged.resize(ctx.screenSize);
+  unlogged.show();
+  ctx.settle();
+  ctx.save(&unlogged, QStringLiteral("16_startup_error_not_logged.png"));
 }

@@ -228,6 +228,7 @@ class AppController : public QObject {
   // Needs cancel_invoice.
   void cancelInvoice();
   void suspendInvoice();
+  // Lines of products deleted since the invoice was held are left out, and named.
   void restoreHeldInvoice(const HeldInvoice& invoice);
   // Needs delete_invoice; the held-invoices dialog shows a refusal.
   ActionResult removeHeldInvoice(const HeldInvoice& invoice);

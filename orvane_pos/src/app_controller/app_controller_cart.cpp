@@ -392,11 +392,37 @@ void AppController::restoreHeldInvoice(const HeldInvoice& invoice) {
     _atCounter(*refusal);
     return;
   }
+  // A product deleted while the invoice was held is no longer sold: its lines stay behind, as
+  // deleting a product takes its lines out of the live cart, and the message names it. An
+  // invoice left with nothing is dropped and the cart is kept as it is.
+  QSet<qint64> ids;
+  for (const CartLine& l : found->lines) ids.insert(l.product.id);
+  QSet<qint64> active;
+  if (const ActionResult read = _guard([&] { active = database_.activeProductIds(ids); });
+      !read) {
+    _atCounter(read);
+    return;
+  }
   const HeldInvoice restored = *found;
   heldInvoices_.erase(found);
+  QList<CartLine> kept;
+  QStringList dropped;
+  for (const CartLine& l : restored.lines) {
+    if (active.contains(l.product.id)) {
+      kept.append(l);
+    } else if (!dropped.contains(l.product.name)) {
+      dropped.append(l.product.name);
+    }
+  }
+  if (kept.isEmpty()) {
+    _message(texts::kHeldDroppedPrefix + dropped.join(texts::kNamesSeparator));
+    return;
+  }
   if (!cart_.isEmpty()) _holdCurrentInvoice();
-  cart_ = _copyLines(restored.lines);
-  _message(texts::kHeldRestored);
+  cart_ = _copyLines(kept);
+  _message(dropped.isEmpty()
+               ? texts::kHeldRestored
+               : texts::kHeldRestoredWithoutPrefix + dropped.join(texts::kNamesSeparator));
 }
 
 ActionResult AppController::removeHeldInvoice(const HeldInvoice& invoice) {

@@ -37,6 +37,11 @@ inline const QString kNothingToHold = QStringLiteral("لا توجد فاتورة
 inline const QString kInvoiceHeld = QStringLiteral("تم تعليق الفاتورة وإظهارها داخل الفواتير المعلقة");
 inline const QString kHeldLabelPrefix = QStringLiteral("معلقة ");
 inline const QString kHeldRestored = QStringLiteral("تم استرجاع الفاتورة المعلقة");
+// Ours: a held invoice restored without the products deleted while it was held (their names
+// follow), or dropped whole when nothing else was in it.
+inline const QString kHeldRestoredWithoutPrefix = QStringLiteral("تم استرجاع الفاتورة المعلقة بدون المنتجات المحذوفة من القائمة: ");
+inline const QString kHeldDroppedPrefix = QStringLiteral("حُذفت الفاتورة المعلقة لأن منتجاتها محذوفة من القائمة: ");
+inline const QString kNamesSeparator = QStringLiteral("، ");
 inline const QString kHeldRemoved = QStringLiteral("تم حذف الفاتورة المعلقة");
 inline const QString kInvoiceCancelled = QStringLiteral("تم إلغاء الفاتورة الحالية");
 inline const QString kLoginFailed = QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيح");

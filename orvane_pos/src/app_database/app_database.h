@@ -38,7 +38,8 @@ class AppDatabase {
   // ---- Opening (open.cpp) -------------------------------------------------------------
   // Opens (creating or upgrading as needed) the database file under the support folder and
   // runs every on-open step. Runs once per object: a second call throws std::logic_error and
-  // changes nothing. Any failure is thrown unchanged, with the connection closed.
+  // changes nothing. Any failure is thrown unchanged, with the connection closed; a database
+  // file that this call created is removed again.
   void open();
   // The open connection; throws std::logic_error before open has finished.
   SQLite::Database& db();
@@ -73,6 +74,8 @@ class AppDatabase {
   std::optional<Product> productByScaleCode(const QString& scaleCode);
   // The product with this id, active or not (a cart line may name one deleted since), or none.
   std::optional<Product> productById(qint64 id);
+  // Those of the ids that name an active product (not deleted).
+  QSet<qint64> activeProductIds(const QSet<qint64>& ids);
   // Active discount rules of a product valid now, largest minimum quantity first.
   QList<DiscountRule> discountsForProduct(qint64 productId);
 
@@ -195,7 +198,8 @@ class AppDatabase {
                      double debtLimit, qint64 actingUser);
   // Records a cash payment of the amount (above 0, at most the customer's balance as shown:
   // rounded to the whole dinar, halves away from zero) and lowers the balance by it, never
-  // below 0; a payment above that is refused with a sentence naming it.
+  // below 0; a remainder that shows as 0 (below half a dinar) is cleared to 0. A payment above
+  // that is refused with a sentence naming it.
   void payDebt(qint64 customerId, double amount, qint64 actingUser);
   // The amount must be above 0.
   void addExpense(const QString& categoryName, double amount, const QString& notes,

@@ -108,6 +108,16 @@ std::optional<Product> AppDatabase::productById(qint64 id) {
   return Product::fromMap(*row);
 }
 
+QSet<qint64> AppDatabase::activeProductIds(const QSet<qint64>& ids) {
+  QSet<qint64> active;
+  for (const qint64 id : ids) {
+    if (_scalar("SELECT is_active FROM products WHERE id = ?", {id}).toLongLong() == 1) {
+      active.insert(id);
+    }
+  }
+  return active;
+}
+
 std::optional<Product> AppDatabase::productByScaleCode(const QString& scaleCode) {
   // Only active products: a product deleted in the back office must not be sold from a label
   // printed before it was deleted. An empty code would make "20" alone the prefix and match

@@ -53,6 +53,15 @@ double payableBalance(double balance) {
   return std::max(balance, std::round(balance));
 }
 
+// What a customer owes after paying the amount: never below 0, and 0 where what is left shows
+// as 0 on the card (below half a dinar), since a card that reads 0 must mean paid up. Paying
+// the balance as shown (12,500 of 12,500.4) thus clears the debt as paying 12,500 of 12,499.6
+// does. The payment row keeps the amount paid, so the money taken in is what changed hands.
+double balanceAfterPayment(double balance, double amount) {
+  const double left = balance - amount;
+  return std::round(left) > 0 ? left : 0;
+}
+
 }  // namespace
 
 QList<Customer> AppDatabase::customers() {
@@ -95,12 +104,14 @@ void AppDatabase::payDebt(qint64 customerId, double amount, qint64 actingUser) {
   // below.)
   const QVariant owed =
       _scalar("SELECT current_balance FROM customers WHERE id = ?", {customerId});
+  double left = 0;
   if (owed.isValid()) {
     const double payable = payableBalance(owed.toDouble());
     if (inFils(amount) > inFils(payable)) {
       throw StoreArgumentError(std::string(store_texts::kPaymentAboveBalance) +
                                balanceText(payable) + " " + store_texts::kCurrencySign);
     }
+    left = balanceAfterPayment(owed.toDouble(), amount);
   }
   const QString now = _now();
   _execute(
@@ -108,9 +119,9 @@ void AppDatabase::payDebt(qint64 customerId, double amount, qint64 actingUser) {
       "created_at, sync_status) VALUES (?, ?, ?, 'cash', '', ?, ?, 'pending')",
       {_uuid(), customerId, amount, actingUser, now});
   _execute(
-      "UPDATE customers SET current_balance = MAX(0, current_balance - ?), updated_at = ?, "
-      "sync_status = 'pending' WHERE id = ?",
-      {amount, now, customerId});
+      "UPDATE customers SET current_balance = ?, updated_at = ?, sync_status = 'pending' "
+      "WHERE id = ?",
+      {left, now, customerId});
   _insertAudit(actingUser, "debt_payment", "customer", QString::number(customerId),
                QString(), amountText(amount));
   tx.commit();

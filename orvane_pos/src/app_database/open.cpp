@@ -145,15 +145,24 @@ void AppDatabase::open() {
   _migrateLegacyDatabaseIfNeeded(base, dbPath_);
   restrictToOwner(dbPath_);
 
-  db_ = std::make_unique<SQLite::Database>(dbPath_.toStdString(),
-                                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  // A file that this open makes and cannot set up (the disk is full) goes again with its
+  // companions: an empty store left beside the lock would be taken for the shop's own by every
+  // later look at the folder. A file that was there before is never removed. (The single-instance
+  // lock keeps any other start away from the file meanwhile.)
+  const bool created = !fileExists(dbPath_);
   try {
+    db_ = std::make_unique<SQLite::Database>(dbPath_.toStdString(),
+                                             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     _configure();
     _upgradeVersion();
     _runOpenSteps();
   } catch (...) {
     statements_.clear();
     db_.reset();  // closes the connection
+    if (created) {
+      for (const char* suffix : kBundleSuffixes) removeQuietly(dbPath_ + QLatin1String(suffix));
+      removeQuietly(dbPath_ + QStringLiteral("-journal"));
+    }
     throw;
   }
 }

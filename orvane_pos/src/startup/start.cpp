@@ -46,8 +46,8 @@ Started start(const QString& storeFolder) {
   } catch (...) {
     const QString error = currentExceptionText();
     // The stack of the throw is gone once the error is caught; the text names the failure.
-    _writeStartupLog(error, {});
-    started.window = std::make_unique<StartupErrorApp>(error);
+    const bool logged = _writeStartupLog(error, {});
+    started.window = std::make_unique<StartupErrorApp>(error, logged);
     return started;
   }
 }

@@ -13,11 +13,12 @@
 #include "startup/startup_log.h"
 #include "startup/startup_texts.h"
 
-QString StartupErrorApp::logLineText() {
+QString StartupErrorApp::logLineText(bool logWritten) {
   // The sentence names the program's logs folder, not a Windows folder name that is no folder
   // here; the folder's real path follows on a line of its own (logFolderText). A right-to-left
   // mark opens the sentence: it is laid out right to left whatever the label's guess.
-  return QChar(0x200F) + QString::fromUtf8(startup::kStartupErrorLogLine)
+  return QChar(0x200F) + QString::fromUtf8(logWritten ? startup::kStartupErrorLogLine
+                                                      : startup::kStartupErrorLogNotWrittenLine)
                              .replace(QStringLiteral("AppData"), QStringLiteral("السجلات"));
 }
 
@@ -25,7 +26,7 @@ QString StartupErrorApp::logFolderText() {
   return QDir::toNativeSeparators(QFileInfo(startup::startupLogPath()).absolutePath());
 }
 
-StartupErrorApp::StartupErrorApp(QString error, QWidget* parent)
+StartupErrorApp::StartupErrorApp(QString error, bool logWritten, QWidget* parent)
     : QWidget(parent), error_(std::move(error)) {
   setObjectName(QStringLiteral("startupErrorApp"));
   setLayoutDirection(Qt::RightToLeft);
@@ -51,7 +52,7 @@ StartupErrorApp::StartupErrorApp(QString error, QWidget* parent)
   heading->setAlignment(Qt::AlignCenter);
   heading->setWordWrap(true);
 
-  auto* logLine = new QLabel(logLineText(), card);
+  auto* logLine = new QLabel(logLineText(logWritten), card);
   logLine->setObjectName(QStringLiteral("startupErrorLogLine"));
   logLine->setTextFormat(Qt::PlainText);
   logLine->setAlignment(Qt::AlignCenter);

@@ -6,10 +6,12 @@
 class StartupErrorApp : public QWidget {
   Q_OBJECT
  public:
-  explicit StartupErrorApp(QString error, QWidget* parent = nullptr);
+  // logWritten: whether the error's entry reached startup.log.
+  explicit StartupErrorApp(QString error, bool logWritten = true, QWidget* parent = nullptr);
   const QString& error() const { return error_; }
-  // The line that says where the details were saved, and the log's real folder under it.
-  static QString logLineText();
+  // The line that says where the details were saved (or could not be), and the log's real
+  // folder under it.
+  static QString logLineText(bool logWritten = true);
   static QString logFolderText();
 
  private:

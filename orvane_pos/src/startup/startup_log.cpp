@@ -31,16 +31,16 @@ QByteArray startupLogEntry(const QString& time, const QString& message, const QS
   return entry;
 }
 
-void _writeStartupLog(const QString& message, const QString& stack) noexcept {
+bool _writeStartupLog(const QString& message, const QString& stack) noexcept {
   try {
     const QString path = startupLogPath();
-    if (!platform::makeFolder(platform::productFolder() + QStringLiteral("/logs"))) return;
+    if (!platform::makeFolder(platform::productFolder() + QStringLiteral("/logs"))) return false;
     const QByteArray entry =
         startupLogEntry(QString::fromStdString(platform::nowText()), message, stack);
     // One write with O_APPEND: entries from two processes never interleave.
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     const char* data = entry.constData();
     qsizetype left = entry.size();
     while (left > 0) {
@@ -50,10 +50,12 @@ void _writeStartupLog(const QString& message, const QString& stack) noexcept {
       data += n;
       left -= n;
     }
-    ::fsync(fd);
-    ::close(fd);
+    const bool synced = ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    return left == 0 && synced && closed;
   } catch (...) {
     // The log is best effort; the caller goes on.
+    return false;
   }
 }
 

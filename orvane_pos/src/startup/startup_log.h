@@ -13,8 +13,9 @@ QString startupLogPath();
 QByteArray startupLogEntry(const QString& time, const QString& message, const QString& stack);
 
 // Appends one entry stamped with the clock's now. Never fails: a folder that cannot be made
-// or a file that cannot be written loses the entry silently.
-void _writeStartupLog(const QString& message, const QString& stack = {}) noexcept;
+// or a file that cannot be written loses the entry silently. Whether the whole entry reached
+// the disk is returned, so that the error screen does not send anyone to a log that lacks it.
+bool _writeStartupLog(const QString& message, const QString& stack = {}) noexcept;
 
 // The calling thread's stack, one frame a line ("#0      function (module+offset)").
 QString currentStackTrace(int skipFrames = 0);

@@ -11,5 +11,7 @@ inline constexpr const char* kLockNameTakenText = "تعذر فتح ملف الق
 // Heading and explanation of the start-up error screen.
 inline constexpr const char* kStartupErrorHeading = "تعذر فتح Orvane Lumo";
 inline constexpr const char* kStartupErrorLogLine = "تم حفظ تفاصيل الخطأ في ملف startup.log داخل مجلد AppData الخاص بالبرنامج.";
+// The same line when the log could not be written (a full disk): the error below is all there is.
+inline constexpr const char* kStartupErrorLogNotWrittenLine = "تعذر حفظ تفاصيل الخطأ في ملف startup.log داخل مجلد AppData الخاص بالبرنامج.";
 
 }  // namespace startup

@@ -11,6 +11,7 @@
 
 #include "app_database/app_database.h"
 #include "app_database_test_access.h"
+#include "full_disk.h"
 #include "qt_gtest_printers.h"
 
 namespace {
@@ -116,6 +117,36 @@ TEST_F(OpenTest, AFailedCreateStepLeavesVersionZeroAndNothingCreated) {
   EXPECT_EQ(d.execAndGet("PRAGMA user_version").getInt(), 0);
   EXPECT_FALSE(d.tableExists("roles"));
   EXPECT_FALSE(d.tableExists("daily_shortages"));
+}
+
+// On a full disk a new file cannot be set up: it goes again with its companions, so no empty
+// store is left to be taken for the shop's. A file that was there before stays, empty or not,
+// and is set up once there is space.
+TEST_F(OpenTest, OnAFullDiskANewFileIsRemovedAndAnExistingOneKept) {
+  FullDisk full(base(), 16 * 1024);
+  if (!full.mounted()) GTEST_SKIP() << "no full disk to test on: " << full.whyNot();
+  ASSERT_TRUE(QDir().mkpath(support()));
+  ASSERT_TRUE(full.fill());
+  {
+    AppDatabase store(base());
+    EXPECT_ANY_THROW(store.open());
+  }
+  EXPECT_EQ(QDir(support()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+  {
+    QFile empty(dbFile());
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  }
+  {
+    AppDatabase store(base());
+    EXPECT_ANY_THROW(store.open());
+  }
+  EXPECT_TRUE(QFileInfo::exists(dbFile()));
+
+  full.free();
+  AppDatabase store(base());
+  ASSERT_NO_THROW(store.open());
+  EXPECT_EQ(store.db().execAndGet("PRAGMA user_version").getInt(), 1);
 }
 
 TEST_F(OpenTest, AnExistingFileIsNeverReplacedByALegacyOne) {

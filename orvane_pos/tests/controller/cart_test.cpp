@@ -265,6 +265,44 @@ TEST_F(Cart, HeldInvoicesKeepTheirNumbersAndSurviveLogout) {
   EXPECT_EQ(c.statusMessage(), texts::kHeldRemoved);
 }
 
+// A product deleted while its invoice is held is not sold through it: the restored cart leaves
+// its lines out and says which product went, as the live cart loses its lines when it is
+// deleted. An invoice with nothing else in it is dropped and the cart is kept.
+TEST_F(Cart, AHeldInvoiceComesBackWithoutTheProductsDeletedMeanwhile) {
+  AppController& c = controller();
+  ASSERT_TRUE(c.addProduct(melon));
+  ASSERT_TRUE(c.addProduct(tomato, 1.5));
+  ASSERT_TRUE(c.addProduct(melon));
+  c.suspendInvoice();
+  ASSERT_TRUE(c.addProduct(apple));
+  c.suspendInvoice();
+  ASSERT_EQ(c.heldInvoices().size(), 2);
+  ASSERT_TRUE(c.deleteCatalogProduct(melon));
+  ASSERT_TRUE(c.deleteCatalogProduct(apple));
+
+  // Apple alone was in the newest: nothing comes back, the cart being rung up stays.
+  ASSERT_TRUE(c.addProduct(tomato, 0.5));
+  c.restoreHeldInvoice(c.heldInvoices()[0]);
+  EXPECT_EQ(c.statusMessage(), texts::kHeldDroppedPrefix + "Apple");
+  ASSERT_EQ(c.heldInvoices().size(), 1);
+  ASSERT_EQ(c.cart().size(), 1);
+  EXPECT_DOUBLE_EQ(c.cart()[0].quantity, 0.5);
+
+  // Two lines of Melon, named once; the tomato comes back and the cart before it is held.
+  c.restoreHeldInvoice(c.heldInvoices()[0]);
+  EXPECT_EQ(c.statusMessage(), texts::kHeldRestoredWithoutPrefix + "Melon");
+  ASSERT_EQ(c.cart().size(), 1);
+  EXPECT_EQ(c.cart()[0].product.id, tomato.id);
+  EXPECT_DOUBLE_EQ(c.cart()[0].quantity, 1.5);
+  ASSERT_EQ(c.heldInvoices().size(), 1);
+  EXPECT_DOUBLE_EQ(c.heldInvoices()[0].lines[0].quantity, 0.5);
+
+  ASSERT_TRUE(c.completeSale(std::nullopt, "cash"));
+  EXPECT_EQ(count("sale_items"), 1);
+  EXPECT_EQ(count("sale_items", "product_id = " + std::to_string(tomato.id)), 1);
+  EXPECT_DOUBLE_EQ(db()._scalar("SELECT grand_total FROM sales").toDouble(), 1500);
+}
+
 TEST_F(Cart, CompletingTheSaleStoresItOnceAndReloads) {
   AppController& c = controller();
   EXPECT_FALSE(c.completeSale(std::nullopt, "cash"));

@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cmath>
 
 #include "app_controller/controller_texts.h"
 #include "app_database/store_users_texts.h"
@@ -283,6 +284,55 @@ TEST_F(Operations, TheBalanceAsShownIsPaidToZero) {
   EXPECT_EQ(c.statusMessage(), texts::kDebtPaid);
   EXPECT_DOUBLE_EQ(c.customers()[0].currentBalance, 0);
   EXPECT_DOUBLE_EQ(db()._scalar("SELECT amount FROM debt_payments").toDouble(), 12501);
+}
+
+// A debt of weighed goods below half a dinar off the whole shows, and is paid, as the whole
+// dinar below it; what is left after that payment shows as 0 and must be 0, or the card would
+// keep offering a payment of 0 that nothing accepts. The day's figures count the sale alone;
+// the payment row keeps what was paid.
+TEST_F(Operations, ARemainderThatShowsAsZeroIsClearedByThePaymentAsShown) {
+  signInAdmin();
+  AppController& c = controller();
+  const Product tomato = insertProduct("Tomato", SaleType::weight, 1000, 600, 100);
+  const struct {
+    double kg;
+    double shown;
+  } cases[] = {{12.5004, 12500}, {12.4996, 12500}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.kg);
+    const qint64 customer = db().addCustomer("Umm Ali", "0770", "", 0, 1);
+    ASSERT_TRUE(c.addProduct(tomato, k.kg));
+    ASSERT_TRUE(c.completeSale(customer, "debt"));
+    const double owed =
+        db()._scalar("SELECT current_balance FROM customers WHERE id = ?", {customer}).toDouble();
+    ASSERT_NEAR(owed, k.kg * 1000, 1e-6);
+    ASSERT_EQ(std::round(owed), k.shown);
+    const DashboardReport before = c.todayReport();
+    EXPECT_DOUBLE_EQ(before.totalDebts, owed);
+    Customer who;
+    who.id = customer;
+
+    ASSERT_TRUE(c.payDebt(who, k.shown));
+    EXPECT_EQ(c.statusMessage(), texts::kDebtPaid);
+    EXPECT_EQ(db()._scalar("SELECT current_balance FROM customers WHERE id = ?", {customer})
+                  .toDouble(),
+              0.0);
+    const auto payments = db()._query(
+        "SELECT amount FROM debt_payments WHERE customer_id = ?", {customer});
+    ASSERT_EQ(payments.size(), 1);
+    EXPECT_EQ(payments[0].value("amount").toDouble(), k.shown);
+    // The debt sale's own row stays a record of the sale.
+    EXPECT_EQ(db()._scalar("SELECT remaining_amount FROM customer_debts WHERE customer_id = ?",
+                           {customer})
+                  .toDouble(),
+              owed);
+    DashboardReport expected = before;
+    expected.totalDebts = 0;
+    expected.pendingSync = c.todayReport().pendingSync;
+    EXPECT_EQ(c.todayReport(), expected);
+    // Nothing is left to pay.
+    EXPECT_TRUE(c.payDebt(who, 1).refused);
+  }
 }
 
 TEST_F(Operations, ShortageRegisterFollowsEveryChange) {

@@ -219,6 +219,23 @@ TEST_F(CustomersPanelTest, PaymentOffersTheBalanceAsShownAndLowersIt) {
   settle();
   EXPECT_EQ(openDialog<DebtPaymentDialog>(), nullptr);
   EXPECT_EQ(storedBalance(id), 0);
+
+  // A balance below half a dinar shows as 0 yet is owed: the dialog offers it exactly, since 0
+  // would be refused, and saved as offered it clears the debt.
+  db()._execute("UPDATE customers SET current_balance = 0.4 WHERE id = ?", {id});
+  controller().refreshSideData();
+  settle();
+  ASSERT_TRUE(panel->cards()[0]->payButton()->isEnabled());
+  panel->cards()[0]->payButton()->click();
+  settle();
+  dialog = openDialog<DebtPaymentDialog>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->amountField()->text(), QStringLiteral("0.4"));
+  dialog->save();
+  settle();
+  EXPECT_EQ(openDialog<DebtPaymentDialog>(), nullptr);
+  EXPECT_EQ(storedBalance(id), 0);
+  EXPECT_FALSE(panel->cards()[0]->payButton()->isEnabled());
 }
 
 TEST_F(CustomersPanelTest, RefusedPaymentKeepsTheDialogOpenWithTheReason) {

@@ -16,6 +16,7 @@
 #include <iostream>
 
 #include "app_database/app_database.h"
+#include "full_disk.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
@@ -277,6 +278,65 @@ TEST_F(StartupTest, AStoreThatCannotOpenShowsItsErrorAndLogsIt) {
   const QByteArray log = readAll(logPath());
   EXPECT_EQ(entryCount(log), 1);
   EXPECT_TRUE(log.contains(screen->error().toUtf8()));
+}
+
+namespace {
+// Closes the descriptors of this process that hold the file, as the end of the program that
+// took its lock would.
+void closeDescriptorsOf(const QString& path) {
+  const QString target = QFileInfo(path).canonicalFilePath();
+  ASSERT_FALSE(target.isEmpty());
+  for (int fd = 3; fd < 4096; ++fd) {
+    if (QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).canonicalFilePath() == target) {
+      ::close(fd);
+    }
+  }
+}
+}  // namespace
+
+// A first start on a full disk: the error screen says whether its details reached the log,
+// and the store file it could not set up is gone, so only the lock is left. With space again
+// the next start opens a new store.
+TEST_F(StartupTest, AFirstStartOnAFullDiskLeavesNoStoreAndSaysWhetherItLogged) {
+  const QString disk = tmp.path() + "/disk";
+  FullDisk full(disk, 16 * 1024);
+  if (!full.mounted()) GTEST_SKIP() << "no full disk to test on: " << full.whyNot();
+  ScopedEnv data("XDG_DATA_HOME", (disk + "/data").toUtf8());
+  const QString store = disk + "/data/Orvane Lumo";
+  const QString lock = store + "/orvane_lumo.lock";
+  ASSERT_TRUE(full.fill());
+  const struct {
+    const char* what;
+    QString appData;
+    bool logged;
+  } cases[] = {
+      {"the log on another disk", tmp.path() + "/appdata", true},
+      {"the log on the full disk", disk + "/appdata", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv appData("APPDATA", c.appData.toUtf8());
+    {
+      startup::Started started = startup::start();
+      auto* screen = qobject_cast<StartupErrorApp*>(started.window.get());
+      ASSERT_NE(screen, nullptr);
+      auto* line = screen->findChild<QLabel*>("startupErrorLogLine");
+      ASSERT_NE(line, nullptr);
+      EXPECT_EQ(line->text(), StartupErrorApp::logLineText(c.logged));
+      EXPECT_EQ(readAll(c.appData + "/Orvane Lumo/logs/startup.log").contains(screen->error().toUtf8()),
+                c.logged)
+          << screen->error().toStdString();
+      EXPECT_EQ(QDir(store).entryList(QDir::Files | QDir::Hidden), QStringList{"orvane_lumo.lock"});
+    }
+    closeDescriptorsOf(lock);
+  }
+  EXPECT_NE(StartupErrorApp::logLineText(false), StartupErrorApp::logLineText(true));
+
+  full.free();
+  startup::Started started = startup::start();
+  ASSERT_NE(qobject_cast<OrvaneApp*>(started.window.get()), nullptr);
+  ASSERT_TRUE(started.store);
+  EXPECT_EQ(started.store->db().execAndGet("PRAGMA user_version").getInt(), 1);
 }
 
 TEST(StartupErrorScreen, ShowsHeadingWhereTheLogIsAndTheSelectableError) {

@@ -118,6 +118,8 @@ TEST_F(MoneyTest, TheBalanceAsShownPaysItToZero) {
       {12500.5, 12501, 12502, "12,501"},
       {12500.5, 12500.5, 12501.01, "12,501"},
       {12500.4, 12500.4, 12501, "12,500.4"},
+      {12500.4, 12500, 12501, "12,500.4"},
+      {12499.6, 12500, 12501, "12,500"},
       {12500.6, 12501, 12502, "12,501"},
       {0.5, 1, 2, "1"},
       {0.4, 0.4, 1, "0.4"},
@@ -140,6 +142,10 @@ TEST_F(MoneyTest, TheBalanceAsShownPaysItToZero) {
     EXPECT_EQ(db()._scalar("SELECT amount FROM debt_payments ORDER BY id DESC LIMIT 1").toDouble(),
               c.paid);
   }
+  // Half a dinar left shows as 1 and stays owed.
+  const qint64 half = customer("Walk-in", 12500.5);
+  db().payDebt(half, 12500, 1);
+  EXPECT_EQ(balance(half), 0.5);
 }
 
 TEST_F(MoneyTest, FailedPaymentsLeaveNothing) {

@@ -216,10 +216,13 @@ DebtPaymentDialog::DebtPaymentDialog(AppController& controller, const Customer& 
                   parent) {
   setObjectName(QStringLiteral("debtPaymentDialog"));
   // The balance as the card shows it, to the whole dinar (halves away from zero): the store
-  // takes that figure and brings the balance to 0.
+  // takes that figure and brings the balance to 0. A balance below half a dinar shows as 0,
+  // which is no payment: it is offered as it is.
+  const double shown = std::round(customer.currentBalance);
   amount_ = addField(panel_texts::amount,
-                     numberFieldText(std::round(customer.currentBalance), NumberKind::money), true,
-                     QStringLiteral("paymentAmountField"));
+                     numberFieldText(shown > 0 ? shown : customer.currentBalance,
+                                     NumberKind::money),
+                     true, QStringLiteral("paymentAmountField"));
   setSaveAction([this, &controller, customer] {
     TypedNumbers in;
     const double amount = in.read(amount_->text(), NumberKind::money, panel_texts::amount);
