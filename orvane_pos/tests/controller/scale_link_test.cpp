@@ -7,6 +7,9 @@
 
 #include <QTimer>
 
+#include <cmath>
+#include <vector>
+
 #include "app_controller/controller_texts.h"
 #include "controller_fixture.h"
 #include "pty_scale.h"
@@ -128,6 +131,38 @@ TEST_F(ScaleLinks, ATapTakesOnlyTheStableWeightOnThePan) {
   ASSERT_TRUE(waitFor([&] { return c.scaleReading().stable; }, 5000));
   ASSERT_TRUE(c.addProduct(tomato));
   EXPECT_DOUBLE_EQ(c.cart()[1].quantity, 1.1);
+}
+
+// A link set up as every link is (its stored pattern the one it is given) reads a count, a
+// ratio or an over-capacity frame as no weight: none of them is ever published, and the tap
+// after them charges the next weight that is one.
+TEST_F(ScaleLinks, FramesThatAreNoWeightAreNeverCharged) {
+  markSetupCompleted();
+  const Product tomato = insertProduct("Tomato", SaleType::weight, 1000, 600, 50);
+  PtyScale pty;
+  ASSERT_TRUE(pty.valid());
+  AppController& c = makeController();
+  c.initialize();
+  ASSERT_TRUE(c.login("admin", kAdminPin));
+  ASSERT_TRUE(c.savePosScaleSettings(AppController::serialScaleLink(pty.path(), 9600),
+                                     c.barcodeScaleSettings()));
+  ASSERT_TRUE(waitFor([&] { return c.scaleReading().linkUp; }, 5000));
+  std::vector<double> published;
+  QObject::connect(&c, &AppController::scaleReadingChanged,
+                   [&] { published.push_back(c.scaleReading().weight); });
+
+  pty.write("ST,GS,+  0.905kg\r\n");
+  ASSERT_TRUE(waitFor([&] { return c.scaleReading().stable; }, 5000));
+  pty.write("ST,GS,+     12 pcs\r\nQT,+00000125  PC\r\nST,+00050.00   %\r\n"
+            "\nO1G  ^^^^^^^^^^kg \r\n\x02+000450319\x03ST,GS,    ,500kg\r\n");
+  pty.write("ST,GS,+  0.500kg\r\n");
+  ASSERT_TRUE(waitFor([&] { return std::fabs(c.scaleReading().weight - 0.5) < 1e-9; }, 5000));
+  for (const double kg : published) {
+    EXPECT_TRUE(std::fabs(kg - 0.905) < 1e-9 || std::fabs(kg - 0.5) < 1e-9) << kg;
+  }
+  ASSERT_TRUE(c.addProduct(tomato));
+  ASSERT_EQ(c.cart().size(), 1);
+  EXPECT_DOUBLE_EQ(c.cart()[0].quantity, 0.5);
 }
 
 // A tap charges a weight only while frames that read keep coming, on a serial scale and on a

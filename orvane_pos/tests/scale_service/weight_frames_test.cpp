@@ -1,6 +1,8 @@
 // Text weight frames, label-scale packets, the raw sample and the stability rule.
 #include "services/scale_service/weight_frames.h"
 
+#include "models/settings.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -218,13 +220,16 @@ TEST(WeightFrames, WeightOrNone) {
       {"W: 0,500 kg", 0.5},
       {"01235", 1.235},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.frame.toStdString());
-    const auto read = parseWeight(c.frame);
-    ASSERT_EQ(read.has_value(), c.kg.has_value());
-    if (!read) continue;
-    EXPECT_NEAR(read->weight, *c.kg, 1e-12);
-    EXPECT_EQ(read->stable, c.stable);
+  // A link that names no pattern, and one stored with the pattern every link is given.
+  for (const QString& pattern : {QString(), defaultWeightPattern()}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.frame.toStdString() + " / " + pattern.toStdString());
+      const auto read = parseWeight(c.frame, pattern);
+      ASSERT_EQ(read.has_value(), c.kg.has_value());
+      if (!read) continue;
+      EXPECT_NEAR(read->weight, *c.kg, 1e-12);
+      EXPECT_EQ(read->stable, c.stable);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "services/scale_service/weight_frames.h"
 
+#include "models/settings.h"
 #include "services/scale_service/scale_texts.h"
 #include "platform/numbers.h"
 
@@ -169,7 +170,13 @@ bool hasFrameShape(QString line) {
 }  // namespace
 
 QRegularExpression compileWeightPattern(const QString& pattern) {
-  if (pattern.trimmed().isEmpty()) return defaultPattern();
+  // Every link is stored with the same pattern text unless the shop gives it one of its own.
+  // That text names no format; it reads as a link with no pattern does. Compiled as it stands,
+  // its unit group knows only five units and leaves any other word after a number out, so
+  // "12 pcs" or "43.520oz" would be read as kilograms.
+  if (pattern.trimmed().isEmpty() || pattern.trimmed() == defaultWeightPattern()) {
+    return defaultPattern();
+  }
   QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
   if (!re.isValid()) return defaultPattern();
   re.optimize();
@@ -177,7 +184,6 @@ QRegularExpression compileWeightPattern(const QString& pattern) {
 }
 
 std::optional<ParsedWeightFrame> parseWeight(const QString& line, const QString& pattern) {
-  if (pattern.trimmed().isEmpty()) return parseWeight(line, defaultPattern());
   return parseWeight(line, compileWeightPattern(pattern));
 }
 
