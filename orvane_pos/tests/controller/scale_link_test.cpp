@@ -47,6 +47,18 @@ class ScaleLinks : public ControllerTest {
     EXPECT_TRUE(waitFor(opened, 5000));
     EXPECT_EQ(controller().scaleReading().baudRate, protocol == "serial" ? baud : 0);
   }
+
+  // A set-up shop's logged-in controller whose scale link is the pseudo-terminal, once the
+  // link is up.
+  void openOnPty(const PtyScale& pty) {
+    markSetupCompleted();
+    AppController& c = makeController();
+    c.initialize();
+    ASSERT_TRUE(c.login("admin", kAdminPin));
+    ASSERT_TRUE(c.savePosScaleSettings(AppController::serialScaleLink(pty.path(), 9600),
+                                       c.barcodeScaleSettings()));
+    ASSERT_TRUE(waitFor([&] { return c.scaleReading().linkUp; }, 5000));
+  }
 };
 
 TEST_F(ScaleLinks, AWizardSerialPortOpensAfterFinishAndAfterARestart) {
@@ -88,16 +100,11 @@ TEST_F(ScaleLinks, TypedPortsNameTheirLink) {
 // refused until the pan holds a stable weight again, and a link test leaves the live scale
 // reading.
 TEST_F(ScaleLinks, ATapTakesOnlyTheStableWeightOnThePan) {
-  markSetupCompleted();
   const Product tomato = insertProduct("Tomato", SaleType::weight, 1000, 600, 50);
   PtyScale pty;
   ASSERT_TRUE(pty.valid());
-  AppController& c = makeController();
-  c.initialize();
-  ASSERT_TRUE(c.login("admin", kAdminPin));
-  ScaleConnectionSettings link = AppController::serialScaleLink(pty.path(), 9600);
-  ASSERT_TRUE(c.savePosScaleSettings(link, c.barcodeScaleSettings()));
-  ASSERT_TRUE(waitFor([&] { return c.scaleReading().linkUp; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(openOnPty(pty));
+  AppController& c = controller();
 
   pty.write("ST,GS,+  0.905kg\r\n");
   ASSERT_TRUE(waitFor([&] { return c.scaleReading().stable; }, 5000));
@@ -137,16 +144,11 @@ TEST_F(ScaleLinks, ATapTakesOnlyTheStableWeightOnThePan) {
 // ratio or an over-capacity frame as no weight: none of them is ever published, and the tap
 // after them charges the next weight that is one.
 TEST_F(ScaleLinks, FramesThatAreNoWeightAreNeverCharged) {
-  markSetupCompleted();
   const Product tomato = insertProduct("Tomato", SaleType::weight, 1000, 600, 50);
   PtyScale pty;
   ASSERT_TRUE(pty.valid());
-  AppController& c = makeController();
-  c.initialize();
-  ASSERT_TRUE(c.login("admin", kAdminPin));
-  ASSERT_TRUE(c.savePosScaleSettings(AppController::serialScaleLink(pty.path(), 9600),
-                                     c.barcodeScaleSettings()));
-  ASSERT_TRUE(waitFor([&] { return c.scaleReading().linkUp; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(openOnPty(pty));
+  AppController& c = controller();
   std::vector<double> published;
   QObject::connect(&c, &AppController::scaleReadingChanged,
                    [&] { published.push_back(c.scaleReading().weight); });
