@@ -7,6 +7,9 @@
 
 #include <QTimer>
 
+#include <cmath>
+#include <vector>
+
 #include "app_controller/controller_texts.h"
 #include "controller_fixture.h"
 #include "pty_scale.h"
@@ -43,6 +46,18 @@ class ScaleLinks : public ControllerTest {
     EXPECT_EQ(controller().activeScaleSettings()->portName, activePort);
     EXPECT_TRUE(waitFor(opened, 5000));
     EXPECT_EQ(controller().scaleReading().baudRate, protocol == "serial" ? baud : 0);
+  }
+
+  // A set-up shop's logged-in controller whose scale link is the pseudo-terminal, once the
+  // link is up.
+  void openOnPty(const PtyScale& pty) {
+    markSetupCompleted();
+    AppController& c = makeController();
+    c.initialize();
+    ASSERT_TRUE(c.login("admin", kAdminPin));
+    ASSERT_TRUE(c.savePosScaleSettings(AppController::serialScaleLink(pty.path(), 9600),
+                                       c.barcodeScaleSettings()));
+    ASSERT_TRUE(waitFor([&] { return c.scaleReading().linkUp; }, 5000));
   }
 };
 
@@ -85,16 +100,11 @@ TEST_F(ScaleLinks, TypedPortsNameTheirLink) {
 // refused until the pan holds a stable weight again, and a link test leaves the live scale
 // reading.
 TEST_F(ScaleLinks, ATapTakesOnlyTheStableWeightOnThePan) {
-  markSetupCompleted();
   const Product tomato = insertProduct("Tomato", SaleType::weight, 1000, 600, 50);
   PtyScale pty;
   ASSERT_TRUE(pty.valid());
-  AppController& c = makeController();
-  c.initialize();
-  ASSERT_TRUE(c.login("admin", kAdminPin));
-  ScaleConnectionSettings link = AppController::serialScaleLink(pty.path(), 9600);
-  ASSERT_TRUE(c.savePosScaleSettings(link, c.barcodeScaleSettings()));
-  ASSERT_TRUE(waitFor([&] { return c.scaleReading().linkUp; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(openOnPty(pty));
+  AppController& c = controller();
 
   pty.write("ST,GS,+  0.905kg\r\n");
   ASSERT_TRUE(waitFor([&] { return c.scaleReading().stable; }, 5000));
@@ -128,6 +138,33 @@ TEST_F(ScaleLinks, ATapTakesOnlyTheStableWeightOnThePan) {
   ASSERT_TRUE(waitFor([&] { return c.scaleReading().stable; }, 5000));
   ASSERT_TRUE(c.addProduct(tomato));
   EXPECT_DOUBLE_EQ(c.cart()[1].quantity, 1.1);
+}
+
+// A link set up as every link is (its stored pattern the one it is given) reads a count, a
+// ratio or an over-capacity frame as no weight: none of them is ever published, and the tap
+// after them charges the next weight that is one.
+TEST_F(ScaleLinks, FramesThatAreNoWeightAreNeverCharged) {
+  const Product tomato = insertProduct("Tomato", SaleType::weight, 1000, 600, 50);
+  PtyScale pty;
+  ASSERT_TRUE(pty.valid());
+  ASSERT_NO_FATAL_FAILURE(openOnPty(pty));
+  AppController& c = controller();
+  std::vector<double> published;
+  QObject::connect(&c, &AppController::scaleReadingChanged,
+                   [&] { published.push_back(c.scaleReading().weight); });
+
+  pty.write("ST,GS,+  0.905kg\r\n");
+  ASSERT_TRUE(waitFor([&] { return c.scaleReading().stable; }, 5000));
+  pty.write("ST,GS,+     12 pcs\r\nQT,+00000125  PC\r\nST,+00050.00   %\r\n"
+            "\nO1G  ^^^^^^^^^^kg \r\n\x02+000450319\x03ST,GS,    ,500kg\r\n");
+  pty.write("ST,GS,+  0.500kg\r\n");
+  ASSERT_TRUE(waitFor([&] { return std::fabs(c.scaleReading().weight - 0.5) < 1e-9; }, 5000));
+  for (const double kg : published) {
+    EXPECT_TRUE(std::fabs(kg - 0.905) < 1e-9 || std::fabs(kg - 0.5) < 1e-9) << kg;
+  }
+  ASSERT_TRUE(c.addProduct(tomato));
+  ASSERT_EQ(c.cart().size(), 1);
+  EXPECT_DOUBLE_EQ(c.cart()[0].quantity, 0.5);
 }
 
 // A tap charges a weight only while frames that read keep coming, on a serial scale and on a

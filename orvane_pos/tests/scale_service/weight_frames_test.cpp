@@ -1,6 +1,8 @@
 // Text weight frames, label-scale packets, the raw sample and the stability rule.
 #include "services/scale_service/weight_frames.h"
 
+#include "models/settings.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,8 +151,7 @@ TEST(WeightFrames, CommaSeparatedFields) {
       {"ST,GS,-0.015kg", -0.015, true, "ST,GS,-0.0.15kg"},
       {",1.235kg", 1.235, std::nullopt, ",1.2,,35kg"},
       {"ST, 1.235kg", 1.235, true, "ST, 1.2#35kg"},
-      // A weight below a kilo with its leading zero lost would read as 500 kg.
-      {"ST,GS,0.500kg", 0.5, true, "ST,GS,.500kg"},
+      {"ST,GS,0.500kg", 0.5, true, "ST,GS,0.5,00kg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame.toStdString() + " / " + c.garbled.toStdString());
@@ -159,6 +160,76 @@ TEST(WeightFrames, CommaSeparatedFields) {
     EXPECT_NEAR(read->weight, c.weight, 1e-12);
     EXPECT_EQ(read->stable, c.stable);
     EXPECT_FALSE(parseWeight(c.garbled).has_value());
+  }
+}
+
+// Frames whose every number a shop might charge: the weight they read, or none where any
+// reading would be a wrong weight (a count, a ratio, a blanked or glued field, a cut fraction).
+// Line ends around a frame are trimmed; framing bytes never reach the reader.
+TEST(WeightFrames, WeightOrNone) {
+  constexpr double oz = 0.028349523125;
+  const struct {
+    QString frame;
+    std::optional<double> kg;
+    std::optional<bool> stable = std::nullopt;
+  } cases[] = {
+      // Units of weight beyond the kilogram, the gram and the pound. "1G" is a range digit and
+      // the gross tag; the weight after it is the last that counts.
+      {"\n 1G      43.520oz \r", 43.520 * oz},
+      {" 1G      01.234kg ", 1.234},
+      {"ST,GS,+ 01.250 t", 1250.0, true},
+      {"3 LBS", 3 * 0.45359237},
+      // Pounds and ounces together are one weight.
+      {"  2 lb  8.0 oz", 2 * 0.45359237 + 8 * oz},
+      {"  -2 lb  8.0 oz", -(2 * 0.45359237 + 8 * oz)},
+      // A count or a ratio is no weight, whatever status the frame gives.
+      {"ST,GS,+     12 pcs", std::nullopt},
+      {"QT,+00000125  PC", std::nullopt},
+      {"ST,+00050.00   %", std::nullopt},
+      // Nor is a number with any other word after it: its unit is not known.
+      {"ST,GS,+ 1.235 N", std::nullopt},
+      // ... but a weight beside a count is still the weight.
+      {"ST,GS,+  1.235kg     12 pcs", 1.235, true},
+      // Over capacity: the scale puts marks in place of the weight's digits.
+      {"\nO1G  ^^^^^^^^^^kg \r", std::nullopt},
+      {"ST,OL,01,----------kg", std::nullopt},
+      {"UNIT:KG 1.235", 1.235},
+      // More than seven digits with no mark are fields glued together.
+      {"-0 000005000000", std::nullopt},
+      {"+00200031A", std::nullopt},
+      {"+000450319", std::nullopt},
+      {"+0001235", 1.235},
+      // A blank whole part: the digits after the point are a fraction, never grams.
+      {"ST,GS,+   .500kg", 0.5, true},
+      {"ST,GS,.500kg", 0.5, true},
+      // A comma after blanks or a sign may mark a blanked zero or separate a whole number.
+      {"ST,GS,    ,500kg", std::nullopt},
+      {"ST,GS,+,500kg", std::nullopt},
+      // A fraction cut by a blank is one byte garbled; two fields with decimals are two fields.
+      {"ST,GS,1.2 5kg", std::nullopt},
+      {"ST,GS,12.3 4kg", std::nullopt},
+      {"ST,GS,1.335 1.235kg", 1.235, true},
+      // An empty field is a separator like any other.
+      {"ST,GS,,1.235kg", 1.235, true},
+      // Frames that have always read.
+      {"ST,GS,+  1.235kg", 1.235, true},
+      {"S S      1.235 kg", 1.235, true},
+      {"01.235KG", 1.235},
+      {"00", std::nullopt},
+      {"+001.235kg", 1.235},
+      {"W: 0,500 kg", 0.5},
+      {"01235", 1.235},
+  };
+  // A link that names no pattern, and one stored with the pattern every link is given.
+  for (const QString& pattern : {QString(), defaultWeightPattern()}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.frame.toStdString() + " / " + pattern.toStdString());
+      const auto read = parseWeight(c.frame, pattern);
+      ASSERT_EQ(read.has_value(), c.kg.has_value());
+      if (!read) continue;
+      EXPECT_NEAR(read->weight, *c.kg, 1e-12);
+      EXPECT_EQ(read->stable, c.stable);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "services/scale_service/weight_frames.h"
 
+#include "models/settings.h"
 #include "services/scale_service/scale_texts.h"
 #include "platform/numbers.h"
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr double kMaxWeightKg = 10000.0;
 constexpr double kPoundInKg = 0.45359237;
+constexpr double kOunceInKg = 0.028349523125;
+// More digits than any scale shows with no decimal mark (9999.999 kg as grams is seven): such a
+// run is fields glued together (weight and tare, a decimal-position digit), not one weight.
+constexpr int kMaxWholeDigits = 7;
 
 
 const QRegularExpression& defaultPattern() {
@@ -45,15 +50,42 @@ bool endsField(QChar c) {
          c == QLatin1Char(']') || c == QLatin1Char('}');
 }
 
+// What may stand right before a unit word that follows no number: the start of a field
+// ("UNIT:KG", "(kg)", "/kg").
+bool opensField(QChar c) {
+  return isBlank(c) || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char(':') ||
+         c == QLatin1Char('=') || c == QLatin1Char('(') || c == QLatin1Char('[') ||
+         c == QLatin1Char('{') || c == QLatin1Char('/');
+}
+
+// Kilograms per unit of weight; none for a word that is not a unit of weight (a count, a
+// percentage, a tag).
+std::optional<double> kgPerUnit(QStringView unit) {
+  static const struct {
+    QLatin1StringView name;
+    double kg;
+  } units[] = {
+      {QLatin1StringView("KG"), 1.0},          {QLatin1StringView("KGS"), 1.0},
+      {QLatin1StringView("G"), 0.001},         {QLatin1StringView("GM"), 0.001},
+      {QLatin1StringView("LB"), kPoundInKg},   {QLatin1StringView("LBS"), kPoundInKg},
+      {QLatin1StringView("OZ"), kOunceInKg},   {QLatin1StringView("T"), 1000.0},
+  };
+  for (const auto& u : units) {
+    if (unit.compare(u.name, Qt::CaseInsensitive) == 0) return u.kg;
+  }
+  return std::nullopt;
+}
+
 // Whether the whole line looks like a frame a scale sends: printable ASCII (and the Arabic
 // status words), and every number whole. A number may follow anything but a digit or a decimal
 // mark (a word, a tag such as "NW" or "W:", a bracket, a sign, a blank, a separator), has at
 // most one decimal mark, and it or its unit ends the field: a blank, ",", ";", a closing bracket
-// or the end. A comma is a decimal mark only between two digits; one that follows a word, a
-// sign, a blank or the start of the line separates fields. So "ST,GS,1.235kg",
-// "G,1.335,N,1.235", "ST;GS;1.235kg", "NW1.235kg" and "[1.235kg]" read, while a byte garbled on
-// the line breaks a number ("1.2\xB35kg", "1.2#5kg", "1.2;5kg", "1.2s5kg", "1.2.35kg",
-// "1.2,35kg", "1.2,,35kg", ".500kg") and the frame is skipped instead of read as another weight.
+// or the end. A comma is a decimal mark only between two digits; one that follows a word or the
+// start of the line separates fields, and so do several in a row (an empty field). So
+// "ST,GS,1.235kg", "G,1.335,N,1.235", "ST,GS,,1.235kg", "ST;GS;1.235kg", "NW1.235kg" and
+// "[1.235kg]" read, while a byte garbled on the line breaks a number ("1.2\xB35kg", "1.2#5kg",
+// "1.2;5kg", "1.2s5kg", "1.2.35kg", "1.2,35kg", "1.2,,35kg", "1.2 5kg") and the frame is
+// skipped instead of read as another weight.
 bool hasFrameShape(QString line) {
   line.remove(scale_texts::kWordUnstable);
   line.remove(scale_texts::kWordStable);
@@ -61,22 +93,48 @@ bool hasFrameShape(QString line) {
     if (!isBlank(c) && (c.unicode() < 0x20 || c.unicode() > 0x7E)) return false;
   }
   const qsizetype n = line.size();
+  // Whether the number starting at k is a whole number (no decimal mark inside it).
+  auto wholeNumberAt = [&](qsizetype k) {
+    while (k < n && isAsciiDigit(line[k])) ++k;
+    return !(k + 1 < n && isDecimalMark(line[k]) && isAsciiDigit(line[k + 1]));
+  };
   qsizetype i = 0;
   while (i < n) {
-    // A point with no digit before it (".500kg", "..5"): the weight pattern would read the
-    // digits after it alone, a thousand times the weight, so the frame is skipped instead.
-    if (line[i] == QLatin1Char('.') && i + 1 < n && isAsciiDigit(line[i + 1])) return false;
-    // A number starts at a digit, never at a comma: a comma between two digits was read inside
-    // the number before it, any other separates fields.
-    if (!isAsciiDigit(line[i])) {
+    if (isAsciiLetter(line[i])) {
+      // A unit glued to marks in place of its number ("^^^^^^kg", "-----kg") is the weight field
+      // of a scale that blanked its digits (over capacity): whatever number stands elsewhere in
+      // the frame is a status or range field, not the weight.
+      const qsizetype start = i;
+      while (i < n && isAsciiLetter(line[i])) ++i;
+      if (start > 0 && !opensField(line[start - 1]) &&
+          kgPerUnit(QStringView(line).sliced(start, i - start))) {
+        return false;
+      }
+      continue;
+    }
+    // A number starts at a digit, or at a point before a digit: a weight whose whole part the
+    // scale leaves blank (".500kg", "+   .500kg") is a fraction. It never starts at a comma: a
+    // comma between two digits was read inside the number before it, any other separates
+    // fields.
+    const bool fractionOnly =
+        line[i] == QLatin1Char('.') && i + 1 < n && isAsciiDigit(line[i + 1]);
+    if (!isAsciiDigit(line[i]) && !fractionOnly) {
       ++i;
       continue;
     }
-    // A number after a comma that follows a digit or a mark ("1,.5", "1.2,,35") is a number
-    // garbled on the line.
-    if (i > 1 && line[i - 1] == QLatin1Char(',') &&
-        (isDecimalMark(line[i - 2]) || isAsciiDigit(line[i - 2]))) {
-      return false;
+    qsizetype beforeCommas = i;
+    while (beforeCommas > 0 && line[beforeCommas - 1] == QLatin1Char(',')) --beforeCommas;
+    if (beforeCommas > 0) {
+      const QChar before = line[beforeCommas - 1];
+      // After a digit or a mark ("1,.5", "1.2,,35", "..5"): a number garbled on the line.
+      if (isAsciiDigit(before) || isDecimalMark(before)) return false;
+      // A comma after a blank or a sign ("    ,500kg", "+,500kg") may be the decimal mark of a
+      // weight whose zero the scale blanked, or a separator before a whole number: which of
+      // the two, a thousand times apart, cannot be told.
+      if (beforeCommas < i && (isBlank(before) || before == QLatin1Char('+') ||
+                               before == QLatin1Char('-'))) {
+        return false;
+      }
     }
     // A number: digits, and marks between digits.
     int marks = 0;
@@ -99,8 +157,12 @@ bool hasFrameShape(QString line) {
       continue;
     }
     if (!endsField(line[i])) return false;
+    const bool digitAfter = i + 1 < n && isAsciiDigit(line[i + 1]);
     // One separator between two runs of digits is a digit garbled on the line, not two fields.
-    if (!isBlank(line[i]) && i + 1 < n && isAsciiDigit(line[i + 1])) return false;
+    if (!isBlank(line[i]) && digitAfter) return false;
+    // Nor is a fraction, one blank and a whole number ("1.2 5kg", "12.3 4kg"): a digit of the
+    // fraction turned into a blank. Two fields with decimals ("1.335 1.235") stay two fields.
+    if (marks == 1 && digitAfter && wholeNumberAt(i + 1)) return false;
   }
   return true;
 }
@@ -108,7 +170,13 @@ bool hasFrameShape(QString line) {
 }  // namespace
 
 QRegularExpression compileWeightPattern(const QString& pattern) {
-  if (pattern.trimmed().isEmpty()) return defaultPattern();
+  // Every link is stored with the same pattern text unless the shop gives it one of its own.
+  // That text names no format; it reads as a link with no pattern does. Compiled as it stands,
+  // its unit group knows only five units and leaves any other word after a number out, so
+  // "12 pcs" or "43.520oz" would be read as kilograms.
+  if (pattern.trimmed().isEmpty() || pattern.trimmed() == defaultWeightPattern()) {
+    return defaultPattern();
+  }
   QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
   if (!re.isValid()) return defaultPattern();
   re.optimize();
@@ -116,7 +184,6 @@ QRegularExpression compileWeightPattern(const QString& pattern) {
 }
 
 std::optional<ParsedWeightFrame> parseWeight(const QString& line, const QString& pattern) {
-  if (pattern.trimmed().isEmpty()) return parseWeight(line, defaultPattern());
   return parseWeight(line, compileWeightPattern(pattern));
 }
 
@@ -143,8 +210,10 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
                           upper.contains(QLatin1String("NET"));
   static const QRegularExpression blanks(QStringLiteral("\\s+"));
 
-  std::optional<double> number;
-  QString unit;
+  // The last match that counts is the weight, in kg.
+  std::optional<double> weight;
+  bool lastInPounds = false;
+  qsizetype lastEnd = 0;
   auto it = pattern.globalMatch(upper);
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
@@ -153,31 +222,43 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
     numberText.remove(blanks);
     const bool hadDecimalMark = numberText.contains(QLatin1Char('.')) ||
                                 numberText.contains(QLatin1Char(','));
+    if (!hadDecimalMark &&
+        std::count_if(numberText.begin(), numberText.end(), isAsciiDigit) > kMaxWholeDigits) {
+      continue;
+    }
     numberText.replace(QLatin1Char(','), QLatin1Char('.'));
     // A reading below zero (an emptied pan after a tare) is a reading like any other.
     const std::optional<double> value = platform::parseDecimalNumber(numberText);
     if (!value) continue;
-    const QString unitText = pattern.captureCount() >= 2 ? m.captured(2) : QString();
-    const bool counts =
-        !unitText.isEmpty() || hadDecimalMark || hasTagWord || std::fabs(*value) > 100;
+    const QString unit =
+        pattern.captureCount() >= 2 ? m.captured(2).trimmed().toUpper() : QString();
+    // A number with a word after it that is no unit of weight ("12 pcs", "50 %") is a count or
+    // a ratio: read as kilograms it would be charged as a weight.
+    const std::optional<double> kgPer = unit.isEmpty() ? std::optional<double>() : kgPerUnit(unit);
+    if (!unit.isEmpty() && !kgPer) continue;
+    const bool counts = !unit.isEmpty() || hadDecimalMark || hasTagWord || std::fabs(*value) > 100;
     if (!counts) continue;
-    number = value;
-    unit = unitText.toUpper();
-  }
-  if (!number || !std::isfinite(*number)) return std::nullopt;
 
-  double weight = *number;
-  if (unit == QLatin1String("G") || unit == QLatin1String("GM")) {
-    weight = *number / 1000.0;
-  } else if (unit == QLatin1String("LB")) {
-    weight = *number * kPoundInKg;
-  } else if (unit.isEmpty() && std::fabs(*number) > 100) {
-    weight = *number / 1000.0;  // a bare number above 100 is grams
+    double kg = *value;
+    if (kgPer) {
+      kg = *value * *kgPer;
+    } else if (std::fabs(*value) > 100) {
+      kg = *value / 1000.0;  // a bare number above 100 is grams
+    }
+    // Pounds and then ounces with only blanks between ("2 lb  8.0 oz") are one weight.
+    const bool ounces = unit == QLatin1String("OZ");
+    if (ounces && lastInPounds && weight &&
+        upper.sliced(lastEnd, m.capturedStart(0) - lastEnd).trimmed().isEmpty()) {
+      kg = *weight + std::copysign(kg, *weight);
+    }
+    weight = kg;
+    lastInPounds = unit == QLatin1String("LB") || unit == QLatin1String("LBS");
+    lastEnd = m.capturedEnd(0);
   }
-  if (!(std::fabs(weight) <= kMaxWeightKg)) return std::nullopt;
+  if (!weight || !(std::fabs(*weight) <= kMaxWeightKg)) return std::nullopt;
 
   ParsedWeightFrame frame;
-  frame.weight = weight;
+  frame.weight = *weight;
   if (saysUnstable) {
     frame.stable = false;
   } else if (saysStable) {

@@ -18,15 +18,19 @@ struct ParsedWeightFrame {
 
 namespace weight_frames {
 
-// The pattern used when a link names none: a number and an optional unit.
+// The pattern used when a link names none: a number (a blank whole part, ".500", is a
+// fraction) and the word right after it as its unit. The whole word is taken, not only a unit
+// the reader knows, so that "12 pcs" or "50.00 %" is a number with a unit that is no weight,
+// never a number without one read as kilograms.
 inline const QString kDefaultWeightPattern =
-    QStringLiteral("([+-]?\\s*\\d+(?:[\\.,]\\d+)?)\\s*(KG|KGS|G|GM|LB)?");
+    QStringLiteral("([+-]?\\s*(?:\\d+(?:[\\.,]\\d+)?|\\.\\d+))\\s*([A-Z]+|%)?");
 
 // The compiled weight pattern of a link. A blank pattern, or one that does not compile, reads
 // as the default pattern: a link whose stored pattern is broken still gives readings.
 QRegularExpression compileWeightPattern(const QString& pattern);
 
-// One text frame. Group 1 of the pattern is the number, group 2 (when present) the unit.
+// One text frame. Group 1 of the pattern is the number, group 2 (when present) the unit: KG,
+// KGS, G, GM, LB, LBS, OZ or T; a number with any other unit is no weight.
 std::optional<ParsedWeightFrame> parseWeight(const QString& line, const QRegularExpression& pattern);
 std::optional<ParsedWeightFrame> parseWeight(const QString& line, const QString& pattern = {});
 
