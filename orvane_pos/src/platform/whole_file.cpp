@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -21,24 +23,32 @@ namespace {
 // The longest name most file systems take, in bytes.
 constexpr qsizetype kNameMax = 255;
 
+// What ends every hidden file's name before its six random characters: a mark no other
+// program puts in its names, so that the start-up sweep can tell this writer's files from
+// everything else (backups, a user's hidden notes, other programs' temporaries).
+constexpr char kTemporaryMark[] = ".orvane-part-";
+constexpr size_t kTemporaryMarkSize = sizeof(kTemporaryMark) - 1;
+constexpr size_t kRandomSize = 6;  // mkostemp's XXXXXX
+
 std::string describe(const QString& path, const char* step, int error) {
   std::string text = "cannot write " + path.toStdString() + " (" + step + "): ";
   text += error != 0 ? std::strerror(error) : "the file does not hold the bytes written";
   return text;
 }
 
-// The hidden file's name: "." + the target's name + ".XXXXXX", the name cut short where the
-// whole would be too long, so that a name that fits the file system gets its hidden file too
-// (and one that does not is refused by the rename, with the system's own reason).
+// The hidden file's name: "." + the target's name + ".orvane-part-XXXXXX", the name cut short
+// where the whole would be too long, so that a name that fits the file system gets its hidden
+// file too (and one that does not is refused by the rename, with the system's own reason).
 QByteArray temporaryTemplate(const QString& path) {
   const QFileInfo info(path);
   QString name = info.fileName();
+  const qsizetype ending = static_cast<qsizetype>(kTemporaryMarkSize + kRandomSize);
   while (!name.isEmpty() &&
-         QFile::encodeName(QLatin1Char('.') + name).size() + 7 > kNameMax) {
+         QFile::encodeName(QLatin1Char('.') + name).size() + ending > kNameMax) {
     name.chop(name.size() > 1 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
   }
-  return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + name +
-                           QStringLiteral(".XXXXXX"));
+  return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + name) + kTemporaryMark +
+         QByteArray(kRandomSize, 'X');
 }
 
 void syncFolderOf(const QByteArray& file) {
@@ -129,13 +139,18 @@ void WholeFile::commit() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) fail("size", errno);
   if (st.st_size != written_) fail("size", 0);
-  const int fd = fd_;
-  fd_ = -1;
+  // The lock lives as long as any descriptor of the file: a second one keeps it through the
+  // checked close (which a network file system uses to report what it could not store) until
+  // the file has its name, so that a sweep never takes a finished file about to be renamed.
+  const int second = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (second < 0) fail("lock", errno);
+  const int first = std::exchange(fd_, second);
   // Linux releases the descriptor whatever close() says; EINTR leaves the flushed data whole.
-  if (::close(fd) != 0 && errno != EINTR) fail("close", errno);
+  if (::close(first) != 0 && errno != EINTR) fail("close", errno);
   if (::rename(temporary_.constData(), target_.constData()) != 0) fail("rename", errno);
   committed_ = true;
   temporary_.clear();
+  ::close(std::exchange(fd_, -1));
   syncFolderOf(target_);
 }
 
@@ -153,12 +168,14 @@ bool nameFits(const QString& folder, const QString& name) {
 
 namespace {
 
-// "." + at least one byte + "." + the six letters or digits mkostemp puts in place of XXXXXX.
+// "." + at least one byte + the mark + the six letters or digits mkostemp puts in place of
+// XXXXXX.
 bool leftoverName(const char* name) {
   const size_t length = std::strlen(name);
-  constexpr size_t kEnding = 7;  // "." + six characters
-  if (length < 2 + kEnding || name[0] != '.' || name[length - kEnding] != '.') return false;
-  for (size_t i = length - kEnding + 1; i < length; ++i) {
+  constexpr size_t kEnding = kTemporaryMarkSize + kRandomSize;
+  if (length < 2 + kEnding || name[0] != '.') return false;
+  if (std::memcmp(name + length - kEnding, kTemporaryMark, kTemporaryMarkSize) != 0) return false;
+  for (size_t i = length - kRandomSize; i < length; ++i) {
     const char c = name[i];
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
       return false;
@@ -171,11 +188,76 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The kernel's own limit on links followed in one path.
+constexpr int kMaxLinks = 40;
+
+// A link that only root or this account could have placed: the folder holding it is theirs
+// and no other account may write it.
+bool linkPlacedByUs(int holder) {
+  struct stat st {};
+  if (::fstat(holder, &st) != 0) return false;
+  return (st.st_uid == 0 || st.st_uid == ::geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+void pushComponents(std::deque<QByteArray>& pending, const QByteArray& path) {
+  const QList<QByteArray> parts = path.split('/');
+  for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+    if (!it->isEmpty() && *it != ".") pending.push_front(*it);
+  }
+}
+
+// The folder, opened for reading, reached from the root one component at a time through
+// descriptors, so that what is swept is the folder actually reached, whatever is renamed on the
+// way meanwhile. A link is followed only where no other account could have placed it (a home
+// folder the system moved, the user's own documents on another disk); one in a folder that a
+// group or everyone may write, or that another account owns, leaves the folder unswept: it may
+// lead into a folder of this account that its placer cannot touch. -1 when the folder cannot be
+// reached so.
+int openFolderToSweep(const QString& folder) {
+  std::deque<QByteArray> pending;
+  pushComponents(pending, QFile::encodeName(QFileInfo(folder).absoluteFilePath()));
+  int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int links = 0;
+  const auto giveUp = [&fd] {
+    ::close(fd);
+    return -1;
+  };
+  while (fd >= 0 && !pending.empty()) {
+    const QByteArray name = std::move(pending.front());
+    pending.pop_front();
+    struct stat st {};
+    if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return giveUp();
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks || !linkPlacedByUs(fd)) return giveUp();
+      QByteArray target(static_cast<qsizetype>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+      const ssize_t n = ::readlinkat(fd, name.constData(), target.data(),
+                                     static_cast<size_t>(target.size()));
+      // Empty, unreadable, or changed since it was looked at: not followed.
+      if (n <= 0 || n >= target.size()) return giveUp();
+      target.truncate(n);
+      if (target.startsWith('/')) {
+        ::close(fd);
+        fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      }
+      pushComponents(pending, target);
+      continue;
+    }
+    // A link put in its place since it was looked at is not followed: the open fails.
+    const int next =
+        ::openat(fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+  }
+  if (fd < 0) return -1;
+  const int readable = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ::close(fd);
+  return readable;
+}
+
 }  // namespace
 
 int removeWholeFileLeftovers(const QString& folder) {
-  const QByteArray encoded = QFile::encodeName(folder);
-  const int dirFd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int dirFd = openFolderToSweep(folder);
   if (dirFd < 0) return 0;
   DIR* dir = ::fdopendir(dirFd);
   if (dir == nullptr) {

@@ -1,12 +1,13 @@
 #pragma once
 // The one way orvane_pos writes a file: whole or not at all.
 //
-// The bytes go to a new hidden file beside the target ("." + the name + a random ending),
-// written with plain system calls, every write checked (short writes are continued, an error
-// ends the file). commit() then sets the file's mode, flushes it to the disk (fsync), checks
-// that the file holds exactly as many bytes as were written, closes it (checked too) and only
-// then renames it over the target, and flushes the folder. Any failure removes the hidden file
-// and leaves the target as it was; a writer dropped without commit() does the same.
+// The bytes go to a new hidden file beside the target ("." + the name + ".orvane-part-" + six
+// random letters or digits), written with plain system calls, every write checked (short
+// writes are continued, an error ends the file). commit() then sets the file's mode, flushes it
+// to the disk (fsync), checks that the file holds exactly as many bytes as were written, closes
+// it (checked too) and only then renames it over the target, and flushes the folder. Any
+// failure removes the hidden file and leaves the target as it was; a writer dropped without
+// commit() does the same.
 //
 // Qt's QSaveFile is not used: with the Qt of Debian 12 its commit() reports success when the
 // buffered flush fails for lack of space, leaving an empty file in place of the target.
@@ -19,7 +20,9 @@
 // whole files are written to calls it for that folder at start-up. A live writer holds a lock
 // on its hidden file until it is renamed into place, so a second copy of the program that
 // writes into the same folder (a documents folder shared by two stores) is never robbed of a
-// file it is still writing.
+// file it is still writing. Releases before the ".orvane-part-" mark named their hidden files
+// "." + the name + "." + six characters, a shape that backups and other programs' files share
+// (".notes.backup"): what they left is not told apart from those and stays.
 #include <QByteArray>
 #include <QString>
 #include <stdexcept>
@@ -89,10 +92,13 @@ void writeWholeFile(const QString& path, const QByteArray& bytes, unsigned mode 
 bool nameFits(const QString& folder, const QString& name);
 
 // Removes the hidden files that writers killed mid-write left in folder (not below it): files
-// of this account named as WholeFile names them ("." + a name + "." + six letters or digits),
-// untouched for kLeftoverMinutes (by the system clock, which stamps the files) and held by no
-// live writer. Links, folders, other accounts' files and every other name are left alone.
-// Returns how many were removed; a folder that is missing or cannot be read gives 0.
+// of this account named as WholeFile names them ("." + a name + ".orvane-part-" + six letters
+// or digits), untouched for kLeftoverMinutes (by the system clock, which stamps the files) and
+// held by no live writer. Links, folders, other accounts' files and every other name are left
+// alone. The folder is reached without following a link that another account could have
+// placed on its path (one in a folder a group or everyone may write, or another account's):
+// such a path is not swept. Returns how many were removed; a folder that is missing, cannot be
+// read or is reached so gives 0.
 inline constexpr int kLeftoverMinutes = 10;
 int removeWholeFileLeftovers(const QString& folder);
 

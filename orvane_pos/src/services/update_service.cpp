@@ -74,6 +74,9 @@ const QString kKeyState = QStringLiteral("update_last_state");
 const QString kKeyReason = QStringLiteral("update_last_reason");
 const QString kKeyAt = QStringLiteral("update_last_at");
 const QString kKeyRefused = QStringLiteral("update_refused_sha256");
+// Beside it, the file name when the name alone was refused (too long to keep the file with its
+// signature): the same bytes published under another name are fetched.
+const QString kKeyRefusedName = QStringLiteral("update_refused_name");
 // A manifest dated further ahead of this computer's clock than this (a day) is not believed.
 constexpr qint64 kMostAheadSeconds = 24 * 3600;
 const QString kResultFileName = QStringLiteral("apply_orvane_patch.result");
@@ -509,14 +512,17 @@ UpdateCheckResult UpdateService::checkAndDownload(bool retry) {
     if (!sha256 || !size || *size <= 0) return failedResult(kBadManifest);
     result.sha256 = *sha256;
     const QString refused = kRefusedPrefix + version + kRefusedSuffix;
-    // The very file refused before is not fetched again until the manifest names another one,
-    // or a retry asks for it.
-    if (!retry && memory().value(kKeyRefused) == *sha256) {
-      result.message = refused;
-      return result;
-    }
     // A relative address is taken relative to the manifest.
     const QUrl downloadUrl = manifestUrl.resolved(QUrl(address));
+    // The very file refused before is not fetched again until the manifest names another one,
+    // or a retry asks for it; a file refused for its name alone, until it comes under another.
+    if (!retry && memory().value(kKeyRefused) == *sha256) {
+      const QString refusedName = memory().value(kKeyRefusedName);
+      if (refusedName.isEmpty() || refusedName == _downloadFileName(downloadUrl)) {
+        result.message = refused;
+        return result;
+      }
+    }
     QString file;
     try {
       file = _downloadInstaller(downloadUrl, *size, *sha256, version, kind);
@@ -563,7 +569,7 @@ QString UpdateService::_downloadInstaller(const QUrl& url, qint64 expectedSize,
   const auto refuse = [&](const QString& why) {
     QFile::remove(target);
     QFile::remove(signaturePath);
-    _refuse(refusal, why);
+    _refuse(refusal, why, why == kNameTooLong ? QFileInfo(target).fileName() : QString());
     throw DownloadRefused{};
   };
   // A name that leaves no room for ".sig" beside it (or that the file system cannot take at
@@ -590,7 +596,9 @@ QString UpdateService::_downloadInstaller(const QUrl& url, qint64 expectedSize,
   };
   // Its signature checks out: a refusal of this file made before is over.
   const auto accepted = [&] {
-    if (memory().value(kKeyRefused) == sha256) memory().setValue(kKeyRefused, QString());
+    if (memory().value(kKeyRefused) == sha256) {
+      memory().setValues({{kKeyRefused, QString()}, {kKeyRefusedName, QString()}});
+    }
     return target;
   };
 
@@ -737,15 +745,19 @@ void UpdateService::_remember(const UpdateAttempt& a, const std::optional<QDateT
   memory().setValues(values);
 }
 
-void UpdateService::_refuse(const UpdateAttempt& attempt, const QString& why) {
+void UpdateService::_refuse(const UpdateAttempt& attempt, const QString& why,
+                            const QString& refusedName) {
   UpdateAttempt a = attempt;
   a.state = UpdateAttempt::State::NotApplied;
   a.reason = why;
   _log(QStringLiteral("download refused (") + why + QStringLiteral("): version ") + a.version +
        QStringLiteral(", sha256 ") + a.sha256 +
-       QStringLiteral("; not fetched again until the manifest names another file"));
+       (refusedName.isEmpty()
+            ? QStringLiteral("; not fetched again until the manifest names another file")
+            : QStringLiteral("; not fetched again under the name ") + refusedName));
   QList<QPair<QString, QString>> values = attemptValues(a);
   values.append({kKeyRefused, a.sha256});
+  values.append({kKeyRefusedName, refusedName});
   memory().setValues(values);
 }
 
@@ -806,7 +818,9 @@ std::optional<UpdateAttempt> UpdateService::lastAttempt() {
 bool UpdateService::alreadyTried(const UpdateCheckResult& result) {
   if (!result.sha256) return false;
   const std::optional<UpdateAttempt> last = lastAttempt();
-  return last && last->sha256 == *result.sha256;
+  // A file refused for its name was never run nor read: the same file under a name that fits
+  // is a first try.
+  return last && last->sha256 == *result.sha256 && last->reason != kNameTooLong;
 }
 
 void UpdateService::installDownloadedUpdate(const QString& file, const QString& version) {

@@ -17,9 +17,9 @@
 //
 // A download whose signature fails, whose name leaves no room for its signature file, or a
 // patch archive that cannot be applied (damaged, unsafe, a member name too long for the file
-// system), is refused: deleted, its digest
-// remembered, and not fetched again until the manifest names another file or a retry asks
-// for it.
+// system), is refused: deleted, its digest remembered, and not fetched again until the
+// manifest names another file or a retry asks for it. A refusal of the download's name is
+// remembered with the name: the same file published under a name that fits is fetched.
 //
 // A patch archive is read here, before the program ends: every member is checked and unpacked
 // into a staging folder beside the program; the patch script (platform/patch_script.h) then
@@ -145,8 +145,9 @@ class UpdateService : public QObject {
 
   // The last install tried, with the patch script's report taken in when it has written one.
   std::optional<UpdateAttempt> lastAttempt();
-  // True when the file this result downloaded was already tried (applied, started or failed):
-  // it is then not installed again without being asked.
+  // True when the file this result downloaded was already tried (applied, started or failed;
+  // not when its download was refused for its name alone): it is then not installed again
+  // without being asked.
   bool alreadyTried(const UpdateCheckResult& result);
   // Records attempt as the last install tried: its six values in one write, so that a kill
   // leaves either the previous record or this one, whole.
@@ -189,8 +190,10 @@ class UpdateService : public QObject {
   // The attempt, with the time of the manifest whose offer it installed when there is one, in
   // one write.
   void _remember(const UpdateAttempt& attempt, const std::optional<QDateTime>& published = {});
-  // Remembers the refusal of the file with this digest (deleted by the caller).
-  void _refuse(const UpdateAttempt& attempt, const QString& why);
+  // Remembers the refusal of the file with this digest (deleted by the caller); with
+  // refusedName, of that digest under that name only.
+  void _refuse(const UpdateAttempt& attempt, const QString& why,
+               const QString& refusedName = {});
   // The publication time of the newest manifest believed; none when nothing was, or when the
   // remembered time is more than a day after this computer's clock.
   std::optional<QDateTime> _newestBelieved();

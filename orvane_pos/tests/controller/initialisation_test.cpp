@@ -14,7 +14,8 @@ using Initialisation = ControllerTest;
 
 // A writer killed mid-write leaves its hidden file beside the target; start-up takes away the
 // old ones in every folder the program writes whole files to (the updates folder's can be as
-// large as a download), and leaves a fresh one, which a live writer may still be writing.
+// large as a download), and leaves a fresh one, which a live writer may still be writing, and
+// others' hidden files however old.
 TEST_F(Initialisation, StartUpRemovesWhatKilledWritersLeftInTheProgramsFolders) {
   ScopedEnv appData("APPDATA", dir_.filePath("appdata").toUtf8());
   const QString documents = documentsFolder() + QStringLiteral("/Orvane Lumo/");
@@ -22,22 +23,29 @@ TEST_F(Initialisation, StartUpRemovesWhatKilledWritersLeftInTheProgramsFolders) 
                                documents + QStringLiteral("shortages"),
                                documents + QStringLiteral("exports"), updatesFolder()};
   QStringList old;
-  QStringList fresh;
+  QStringList kept;
+  const auto make = [](const QString& path, bool aged) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(64 * 1024, 'x'));
+    if (aged) {
+      const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+      ASSERT_TRUE(f.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+    }
+  };
   for (const QString& folder : folders) {
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString leftover = folder + QStringLiteral("/.Orvane_Lumo_Setup.exe.k3Jq9Z");
-    const QString young = folder + QStringLiteral("/.window.ini.Aa0Bb1");
-    for (const QString& path : {leftover, young}) {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(QByteArray(64 * 1024, 'x'));
-    }
-    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
-    QFile f(leftover);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+    const QString leftover = folder + QStringLiteral("/.Orvane_Lumo_Setup.exe.orvane-part-k3Jq9Z");
+    make(leftover, true);
     old << leftover;
-    fresh << young;
+    const QString young = folder + QStringLiteral("/.window.ini.orvane-part-Aa0Bb1");
+    make(young, false);
+    kept << young;
+    for (const char* name : {".orvane_pos.sqlite.backup", ".notes.backup", ".prices.backup",
+                             ".report.202412"}) {
+      make(folder + QLatin1Char('/') + QLatin1String(name), true);
+      kept << folder + QLatin1Char('/') + QLatin1String(name);
+    }
   }
   const auto left = [&] {
     QStringList out;
@@ -48,7 +56,7 @@ TEST_F(Initialisation, StartUpRemovesWhatKilledWritersLeftInTheProgramsFolders) 
   };
   makeController().initialize();
   EXPECT_TRUE(waitFor([&] { return left().isEmpty(); })) << left().join(' ').toStdString();
-  for (const QString& path : fresh) EXPECT_TRUE(QFileInfo::exists(path)) << path;
+  for (const QString& path : kept) EXPECT_TRUE(QFileInfo::exists(path)) << path;
 }
 
 TEST_F(Initialisation, FreshStoreWaitsForSetupThenHelpFollowsTheWizard) {

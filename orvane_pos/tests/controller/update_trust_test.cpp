@@ -278,6 +278,13 @@ TEST_F(UpdateTrust, ADownloadWhoseSignatureFailsIsDeletedAndNotFetchedAgain) {
   EXPECT_EQ(downloads(), QStringList());
   EXPECT_EQ(runs(), 0);
 
+  // The same file under another name is the same refused file: not fetched either.
+  serveFile("/files/setup-1.0.41-renamed", setup, SigningKey().sign(setup));
+  serveManifest(published(now().addSecs(-120)) + ",\"version\":\"1.0.41\"," +
+                fileMembers("/files/setup-1.0.41-renamed", setup));
+  second.checkForUpdates(true);
+  EXPECT_EQ(server_.hits("/files/setup-1.0.41-renamed"), 0);
+
   // The manifest names another file: fetched, and installed.
   const QByteArray fixed = installer("1.0.41 again");
   serveFile("/files/setup-1.0.41b", fixed, key_.sign(fixed));
@@ -285,6 +292,35 @@ TEST_F(UpdateTrust, ADownloadWhoseSignatureFailsIsDeletedAndNotFetchedAgain) {
                 fileMembers("/files/setup-1.0.41b", fixed));
   second.checkForUpdates(true);
   EXPECT_TRUE(waitFor([&] { return runs() == 1; }, 15000)) << second.statusMessage().toStdString();
+}
+
+// A download name that leaves no room for its signature file is refused for that name alone:
+// the publisher's corrected manifest, the same file under a name that fits, is fetched and
+// installed by the next start's silent check, with no retry.
+TEST_F(UpdateTrust, AFileRefusedForItsNameIsInstalledAtTheNextStartUnderACorrectedName) {
+  const QByteArray setup = installer("1.0.41");
+  const QByteArray longPath = "/files/" + QByteArray(252, 's');
+  serveFile(longPath, setup, key_.sign(setup));
+  serveManifest(published(now().addSecs(-3600)) + ",\"version\":\"1.0.41\"," +
+                fileMembers(longPath, setup));
+  AppController& first = start();
+  EXPECT_TRUE(first.lastUpdateResult()->message.startsWith(kRefusedPrefix + "1.0.41"))
+      << first.lastUpdateResult()->message.toStdString();
+  ASSERT_TRUE(first.lastUpdateAttempt().has_value());
+  EXPECT_EQ(first.lastUpdateAttempt()->reason, QStringLiteral("name-too-long"));
+  // Under the same name it stays refused.
+  start();
+  EXPECT_EQ(server_.hits(longPath), 0);
+
+  serveFile("/files/setup-1.0.41", setup, key_.sign(setup));
+  serveManifest(published(now().addSecs(-60)) + ",\"version\":\"1.0.41\"," +
+                fileMembers("/files/setup-1.0.41", setup));
+  start();
+  EXPECT_TRUE(waitFor([&] { return runs() == 1; }, 15000))
+      << controller().statusMessage().toStdString();
+  EXPECT_EQ(server_.hits("/files/setup-1.0.41"), 1);
+  EXPECT_EQ(db().setting(QStringLiteral("update_refused_sha256")), QString());
+  EXPECT_EQ(server_.hits(longPath), 0);
 }
 
 TEST_F(UpdateTrust, APatchWithANameTooLongForTheFileSystemIsRefusedAndNotFetchedAgain) {

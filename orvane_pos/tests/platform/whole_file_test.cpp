@@ -2,6 +2,7 @@
 // error, never an empty or short file reported as written.
 #include "platform/whole_file.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,10 +15,31 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <iostream>
+#include <utility>
 
 #include "full_disk.h"
+
+namespace {
+
+// Called once, with the hidden file's name, when the writer next renames one of its files into
+// place: the test's look at the moment between the finished file and its rename.
+std::function<void(const QString& hidden)> atWritersRename;
+
+}  // namespace
+
+// Every rename of this program passes here on its way to the C library's.
+extern "C" int rename(const char* from, const char* to) noexcept {
+  using Rename = int (*)(const char*, const char*);
+  static const auto next = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+  if (atWritersRename && std::strstr(from, ".orvane-part-") != nullptr) {
+    std::exchange(atWritersRename, nullptr)(QFile::decodeName(from));
+  }
+  return next(from, to);
+}
 
 namespace {
 
@@ -200,23 +222,31 @@ TEST(WholeFileLeftovers, OnlyAKilledWritersOldHiddenFileGoesNeverALiveOne) {
   ASSERT_TRUE(child.waitForFinished(10000));
   EXPECT_EQ(QFileInfo(leftover).size(), 1 << 20);
 
-  // Names that are not the writer's, a link and a folder under its pattern, and a hidden file
-  // written a moment ago (its writer may be starting) all stay.
-  const QStringList others = {QStringLiteral(".profile"), QStringLiteral("sheet.pdf.Ab12Cd"),
-                              QStringLiteral(".sheet.pdf.Ab12C"), QStringLiteral("..Ab12Cd"),
-                              QStringLiteral(".sheet.pdf.Ab-2Cd"), QStringLiteral(".young.Ab12Cd")};
+  // Names that are not the writer's: others' backups and hidden files of the same shape as an
+  // older release's temporaries, which cannot be told apart from them; near misses of the
+  // writer's own form; a link and a folder in that form, and a hidden file written a moment
+  // ago (its writer may be starting): all stay.
+  const QStringList others = {
+      QStringLiteral(".orvane_pos.sqlite.backup"), QStringLiteral(".notes.backup"),
+      QStringLiteral(".prices.backup"), QStringLiteral(".report.202412"),
+      QStringLiteral(".sheet.pdf.Ab12Cd"), QStringLiteral(".profile"),
+      QStringLiteral("sheet.pdf.orvane-part-Ab12Cd"), QStringLiteral(".orvane-part-Ab12Cd"),
+      QStringLiteral(".sheet.pdf.orvane-part-Ab12C"), QStringLiteral(".sheet.pdf.orvane-part-Ab-2Cd"),
+      QStringLiteral(".sheet.pdf.orvane-partAb12Cd"), QStringLiteral(".young.orvane-part-Ab12Cd")};
   for (const QString& name : others) {
     platform::writeWholeFile(dir.filePath(name), "keep");
-    if (name != QLatin1String(".young.Ab12Cd")) {
+    if (name != QLatin1String(".young.orvane-part-Ab12Cd")) {
       ASSERT_TRUE(touchMinutesAgo(dir.filePath(name), 60));
     }
   }
-  ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral(".link.Ab12Cd"))));
-  ASSERT_TRUE(touchMinutesAgo(dir.filePath(QStringLiteral(".link.Ab12Cd")), 60));
-  ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral(".folder.Ab12Cd")));
-  ASSERT_TRUE(touchMinutesAgo(dir.filePath(QStringLiteral(".folder.Ab12Cd")), 60));
+  const QString link = dir.filePath(QStringLiteral(".link.orvane-part-Ab12Cd"));
+  ASSERT_TRUE(QFile::link(target, link));
+  ASSERT_TRUE(touchMinutesAgo(link, 60));
+  const QString subfolder = dir.filePath(QStringLiteral(".folder.orvane-part-Ab12Cd"));
+  ASSERT_TRUE(QDir().mkdir(subfolder));
+  ASSERT_TRUE(touchMinutesAgo(subfolder, 60));
   // A file stamped far ahead (the clock was put back since) counts as old.
-  const QString ahead = dir.filePath(QStringLiteral(".window.ini.zZ09aB"));
+  const QString ahead = dir.filePath(QStringLiteral(".window.ini.orvane-part-zZ09aB"));
   platform::writeWholeFile(ahead, "ahead");
   ASSERT_TRUE(touchMinutesAgo(ahead, -60));
 
@@ -226,10 +256,69 @@ TEST(WholeFileLeftovers, OnlyAKilledWritersOldHiddenFileGoesNeverALiveOne) {
   for (const QString& name : others) {
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
   }
-  EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral(".link.Ab12Cd"))).isSymLink());
-  EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral(".folder.Ab12Cd"))).isDir());
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_TRUE(QFileInfo(subfolder).isDir());
   EXPECT_EQ(readFile(target), "the earlier installer");
   EXPECT_EQ(platform::removeWholeFileLeftovers(dir.filePath(QStringLiteral("missing"))), 0);
+}
+
+// The writer keeps its lock until its file has its name: a sweep at the moment between the
+// finished file and the rename (the hidden file old by its stamp) leaves it.
+TEST(WholeFileLeftovers, AFinishedFileAboutToBeRenamedIsNotSwept) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("sheet.pdf"));
+  int swept = -1;
+  atWritersRename = [&](const QString& hidden) {
+    EXPECT_TRUE(touchMinutesAgo(hidden, 60));
+    swept = platform::removeWholeFileLeftovers(dir.path());
+  };
+  EXPECT_NO_THROW(platform::writeWholeFile(path, "the whole sheet"));
+  atWritersRename = nullptr;
+  EXPECT_EQ(swept, 0);
+  EXPECT_EQ(readFile(path), "the whole sheet");
+  EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("sheet.pdf")});
+}
+
+// A folder reached through a link is swept only where no other account could have placed the
+// link: another account that may write a folder on the path (documents in a folder a group
+// shares) could point it into a folder of this account's that it cannot touch itself.
+TEST(WholeFileLeftovers, AFolderBehindALinkOthersCouldHavePlacedIsNotSwept) {
+  QTemporaryDir dir;
+  const QString privateFolder = dir.filePath(QStringLiteral("private"));
+  ASSERT_TRUE(QDir().mkpath(privateFolder + QStringLiteral("/Orvane Lumo/exports")));
+  const QString leftover =
+      privateFolder + QStringLiteral("/Orvane Lumo/exports/.day.xlsx.orvane-part-Ab12Cd");
+  platform::writeWholeFile(leftover, "a killed writer's");
+  ASSERT_TRUE(touchMinutesAgo(leftover, 60));
+
+  struct Case {
+    const char* holder;  // the folder that holds the link
+    unsigned mode;       // its mode
+    const char* link;    // the link's name in it
+    const char* target;
+    const char* swept;   // the folder swept, below the holder
+    int removed;
+  } cases[] = {
+      // A group shares the documents: a link in place of the program's folder, or higher up.
+      {"shared", 0770, "Orvane Lumo", "../private/Orvane Lumo", "Orvane Lumo/exports", 0},
+      {"shared-up", 0775, "documents", "../private", "documents/Orvane Lumo/exports", 0},
+      // Everyone may write there, sticky or not.
+      {"sticky", 01777, "documents", "../private", "documents/Orvane Lumo/exports", 0},
+      // The user's own folder: the link is theirs (documents on another disk), and followed.
+      {"own", 0700, "documents", "../private", "documents/Orvane Lumo/exports", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    const QString holder = dir.filePath(QString::fromLatin1(c.holder));
+    ASSERT_TRUE(QDir().mkdir(holder));
+    ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), c.mode), 0);
+    const QByteArray link = QFile::encodeName(holder) + '/' + c.link;
+    ASSERT_EQ(::symlink(c.target, link.constData()), 0);
+    EXPECT_EQ(platform::removeWholeFileLeftovers(holder + QLatin1Char('/') +
+                                                 QString::fromUtf8(c.swept)),
+              c.removed);
+    EXPECT_EQ(QFileInfo::exists(leftover), c.removed == 0);
+  }
 }
 
 TEST(WholeFile, ANameFitsWhenItsBytesAreWithinTheFileSystemsLongestName) {

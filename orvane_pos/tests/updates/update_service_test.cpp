@@ -660,6 +660,21 @@ TEST_F(UpdateServiceTest, ANameThatLeavesNoRoomForItsSignatureIsRefused) {
     EXPECT_EQ(UpdateService(o).checkAndDownload().message, r.message);
     EXPECT_EQ(server_.hits(path), 0);
   }
+  // The name alone was refused: the same file published under a name that fits is fetched at
+  // the next check, without a retry, and its refusal is over.
+  {
+    const QByteArray installer = "installer named with 256 bytes";
+    serveSigned("/files/setup.exe", installer);
+    serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers("/files/setup.exe", installer)));
+    UpdateService::Options o = options();
+    o.memory = memory;
+    const UpdateCheckResult r = UpdateService(o).checkAndDownload();
+    ASSERT_TRUE(r.downloadedFile.has_value()) << r.message.toStdString();
+    EXPECT_EQ(readFile(*r.downloadedFile), installer);
+    EXPECT_EQ(memory->values.value(QStringLiteral("update_refused_sha256")), QString());
+    QFile::remove(*r.downloadedFile);
+    QFile::remove(*r.downloadedFile + QStringLiteral(".sig"));
+  }
   // A file of such a name that an older release kept unsigned is refused and deleted too.
   const QByteArray name = QByteArray(250, 'k') + ".exe";
   const QByteArray installer = "kept by an older release";
