@@ -227,7 +227,9 @@ TEST_F(StartupTest, QtsOwnTextsReadArabicAfterStartAndEnglishWithALogEntryWithou
   const QStringList english = qtOwnTexts();
   // Put back for the tests that follow in this process, whatever the checks below find.
   const bool restored = startup::installQtTranslations();
-  EXPECT_TRUE(english.contains(QStringLiteral("&Undo"))) << english.join(QLatin1Char('|'));
+  ASSERT_FALSE(english.isEmpty());
+  EXPECT_TRUE(english.first().startsWith(QStringLiteral("&Undo"))) << english.join(QLatin1Char('|'));
+  EXPECT_TRUE(english.contains(QStringLiteral("Cancel"))) << english.join(QLatin1Char('|'));
   for (const QString& text : english) EXPECT_FALSE(hasArabicLetter(text)) << text;
   const QByteArray log = readAll(logPath());
   EXPECT_EQ(entryCount(log), 1);
