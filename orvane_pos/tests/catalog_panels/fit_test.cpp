@@ -20,8 +20,10 @@ class CatalogFitTest : public CatalogPanelsTest {
     ASSERT_EQ(window_->size(), QSize(1366, 768));
   }
 
-  // The register in a window of the given size, laid out.
+  // The register in a window of the given size (smaller than the window's least size where the
+  // screen is), laid out.
   PurchasesPanel* registerOn(QSize size) {
+    window_->setMinimumSize(OrvaneApp::kLeastSize.boundedTo(size));
     window_->resize(size);
     settle();
     auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
@@ -133,7 +135,6 @@ TEST_F(CatalogFitTest, OnSmallScreensTheRegistersFourCardsWrapAndAreAllInSight) 
   saveRecord(QStringLiteral("Restaurant Dijla"), ShortageStatus::ready, 0, 1);
   for (const QSize size : {QSize(1024, 768), QSize(1024, 640 - 21)}) {
     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
-    window_->setMinimumSize(OrvaneApp::kLeastSize.boundedTo(size));
     PurchasesPanel* panel = registerOn(size);
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(window_->size(), size);
@@ -246,7 +247,6 @@ TEST_F(CatalogFitTest, OnSmallScreensEveryRegisterActionAndEveryDialogRowCanBeRe
   for (int i = 0; i < 3; ++i) saveRecord(QStringLiteral("Restaurant Dijla"), ShortageStatus::fresh, 0, 1);
   for (const QSize size : {QSize(1024, 768), QSize(1024, 640 - 21)}) {
     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
-    window_->setMinimumSize(OrvaneApp::kLeastSize.boundedTo(size));
     PurchasesPanel* panel = registerOn(size);
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(window_->size(), size);

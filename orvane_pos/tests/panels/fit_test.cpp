@@ -73,6 +73,17 @@ class PanelsFitTest : public PanelsTest {
     ASSERT_FALSE(products.isEmpty());
     for (int i = 0; i < 12; ++i) sell(products[i % products.size()], 1.5 + i);
   }
+
+  // The reports panel in a window of the given size (smaller than the window's least size where
+  // the screen is), laid out.
+  ReportsPanel* reportsOn(QSize size) {
+    window_->setMinimumSize(OrvaneApp::kLeastSize.boundedTo(size));
+    window_->resize(size);
+    settle();
+    auto* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
+    settle();
+    return panel;
+  }
 };
 
 TEST_F(PanelsFitTest, SalesPanelShowsItsFourCardsAndEveryColumnOfEightRows) {
@@ -150,12 +161,8 @@ TEST_F(PanelsFitTest, At1024EveryReportsFigureColumnAndRowIsInSightWithoutSidewa
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(controller().addExpense(QStringLiteral("نقل"), QString(), 15000).ok);
   for (const QSize size : {QSize(1024, 768), QSize(1024, 640 - 21)}) {
     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
-    window_->setMinimumSize(OrvaneApp::kLeastSize.boundedTo(size));
-    window_->resize(size);
-    settle();
-    ReportsPanel* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
+    ReportsPanel* panel = reportsOn(size);
     ASSERT_NE(panel, nullptr);
-    settle();
     ASSERT_EQ(window_->size(), size);
     EXPECT_TRUE(shownWhole(panel, window_.get()));
     ASSERT_EQ(panel->metrics()->cards().size(), 7);
@@ -284,11 +291,8 @@ TEST_F(PanelsFitTest, EachRowOfBothReportsListsReadsWhole) {
   ASSERT_TRUE(controller().changeDailyShortageStatus(controller().dailyShortages().first(), ShortageStatus::ready).ok);
   for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
     SCOPED_TRACE(size.width());
-    window_->resize(size);
-    settle();
-    ReportsPanel* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
+    ReportsPanel* panel = reportsOn(size);
     ASSERT_NE(panel, nullptr);
-    settle();
     RecentSalesTable* sales = panel->salesTable();
     QTableView* table = sales->view();
     EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
@@ -413,11 +417,8 @@ TEST_F(PanelsFitTest, ATwoWordCashierNameIsWholeInTheRecentSales) {
   controller().refreshSideData();
   for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
     SCOPED_TRACE(size.width());
-    window_->resize(size);
-    settle();
-    ReportsPanel* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
+    ReportsPanel* panel = reportsOn(size);
     ASSERT_NE(panel, nullptr);
-    settle();
     RecentSalesTable* sales = panel->salesTable();
     QTableView* table = sales->view();
     const QImage shown = table->viewport()->grab().toImage();
