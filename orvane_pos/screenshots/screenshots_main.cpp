@@ -22,6 +22,7 @@
 #include "screens/register_screens.h"
 #include "shots.h"
 #include "startup/orvane_app.h"
+#include "startup/qt_translations.h"
 
 namespace {
 
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
   qputenv("ORVANE_INSTALL_INI", dir.filePath(QStringLiteral("install.ini")).toLocal8Bit());
   qputenv("APPDATA", dir.filePath(QStringLiteral("appdata")).toLocal8Bit());
   QDir().mkpath(dir.filePath(QStringLiteral("appdata")));
+  // Qt's own texts in Arabic, as the program shows them (a missing file is logged in the
+  // temporary shop).
+  startup::installQtTranslations();
 
   ShotShop shop(dir.path());
   AppDatabase& store = *shop.store;

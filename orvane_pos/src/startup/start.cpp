@@ -9,6 +9,7 @@
 
 #include "startup/error_handling.h"
 #include "startup/orvane_app.h"
+#include "startup/qt_translations.h"
 #include "startup/single_instance.h"
 #include "startup/startup_error_app.h"
 #include "startup/startup_log.h"
@@ -18,6 +19,9 @@ namespace startup {
 Started start(const QString& storeFolder) {
   Started started;
   try {
+    // Qt's own texts (a field's right-click menu, standard dialog buttons) in Arabic from the
+    // first face on, the start-up error screen included.
+    installQtTranslations();
     _acquireSingleInstanceLock(storeFolder);
     // The window first, so that the sign-in face's pictures and icons are drawn on workers, for
     // the size it will have, while the store opens, the fonts load and the screen is built.

@@ -14,4 +14,11 @@ inline constexpr const char* kStartupErrorLogLine = "تم حفظ تفاصيل ا
 // The same line when the log could not be written (a full disk): the error below is all there is.
 inline constexpr const char* kStartupErrorLogNotWrittenLine = "تعذر حفظ تفاصيل الخطأ في ملف startup.log داخل مجلد AppData الخاص بالبرنامج.";
 
+// Qt's Arabic translations could not be loaded (the file's path is %1): the program goes on with
+// Qt's English texts for its own widgets. Written to startup.log only, for whoever looks after
+// the installation.
+inline constexpr const char* kQtTranslationsMissingText =
+    "Qt's Arabic translations could not be loaded from %1: the menus of text fields and the "
+    "standard buttons of Qt's dialogs show in English.";
+
 }  // namespace startup

@@ -20,8 +20,10 @@ class CatalogFitTest : public CatalogPanelsTest {
     ASSERT_EQ(window_->size(), QSize(1366, 768));
   }
 
-  // The register in a window of the given size, laid out.
+  // The register in a window of the given size (smaller than the window's least size where the
+  // screen is), laid out.
   PurchasesPanel* registerOn(QSize size) {
+    window_->setMinimumSize(OrvaneApp::kLeastSize.boundedTo(size));
     window_->resize(size);
     settle();
     auto* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
@@ -44,7 +46,7 @@ TEST_F(CatalogFitTest, RegisterShowsFourRecordsWholeNamesAndNumbersThatKeepTheir
   EXPECT_TRUE(shownWhole(panel, window_.get()));
   for (QWidget* action : panel->headerActions()) EXPECT_TRUE(shownWhole(action, panel));
   EXPECT_TRUE(shownWhole(panel->cards(), panel));
-  EXPECT_FALSE(panel->cards()->scrolls());
+  EXPECT_EQ(panel->cards()->lines(), 1);
   for (const MetricCard* card : panel->cards()->cards()) {
     EXPECT_TRUE(shownWhole(card, panel));
     EXPECT_EQ(card->geometry().top(), 0);
@@ -76,7 +78,7 @@ TEST_F(CatalogFitTest, ProductsPanelShowsItsActionsCardsAndList) {
   EXPECT_TRUE(shownWhole(panel->newProductButton(), panel));
   EXPECT_TRUE(shownWhole(panel->categoriesButton(), panel));
   EXPECT_TRUE(shownWhole(panel->cards(), panel));
-  EXPECT_FALSE(panel->cards()->scrolls());
+  for (const MetricCard* card : panel->cards()->cards()) EXPECT_TRUE(shownWhole(card, panel));
   EXPECT_TRUE(shownWhole(panel->list(), panel));
 }
 
@@ -124,6 +126,28 @@ TEST_F(CatalogFitTest, OnA1024ScreenEveryRegisterControlCanBeReached) {
     scrollIntoView(control);
     settle();
     EXPECT_TRUE(shownWhole(control, panel));
+  }
+}
+
+// On 1024 x 768 and 1024 x 640 screens the register's four figures flow onto a second line
+// beside "تحديث": each card whole, none over another, with nothing to scroll sideways to.
+TEST_F(CatalogFitTest, OnSmallScreensTheRegistersFourCardsWrapAndAreAllInSight) {
+  saveRecord(QStringLiteral("Restaurant Dijla"), ShortageStatus::ready, 0, 1);
+  for (const QSize size : {QSize(1024, 768), QSize(1024, 640 - 21)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    PurchasesPanel* panel = registerOn(size);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(window_->size(), size);
+    EXPECT_EQ(panel->bodyScroller()->horizontalScrollBar()->maximum(), 0);
+    const QList<MetricCard*> cards = panel->cards()->cards();
+    ASSERT_EQ(cards.size(), 4);
+    EXPECT_GT(panel->cards()->lines(), 1);
+    for (int i = 0; i < cards.size(); ++i) {
+      EXPECT_TRUE(shownWhole(cards[i], panel)) << i;
+      EXPECT_EQ(cards[i]->shownTitle(), cards[i]->title()) << i;
+      for (int j = 0; j < i; ++j) EXPECT_FALSE(cards[i]->geometry().intersects(cards[j]->geometry())) << i << " " << j;
+    }
+    EXPECT_TRUE(shownWhole(panel->refreshButton(), panel));
   }
 }
 
@@ -223,7 +247,6 @@ TEST_F(CatalogFitTest, OnSmallScreensEveryRegisterActionAndEveryDialogRowCanBeRe
   for (int i = 0; i < 3; ++i) saveRecord(QStringLiteral("Restaurant Dijla"), ShortageStatus::fresh, 0, 1);
   for (const QSize size : {QSize(1024, 768), QSize(1024, 640 - 21)}) {
     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
-    window_->setMinimumSize(OrvaneApp::kLeastSize.boundedTo(size));
     PurchasesPanel* panel = registerOn(size);
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(window_->size(), size);

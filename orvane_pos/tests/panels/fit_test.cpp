@@ -2,6 +2,7 @@
 // its figures (on one row, two for the reports), and its list with every column and at least
 // eight rows.
 #include <QApplication>
+#include <QImage>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 #include "screens/management_panels/sales_panel.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "models/row_reader.h"
+#include "startup/orvane_app.h"
 
 namespace {
 
@@ -34,27 +36,25 @@ namespace {
   return ::testing::AssertionSuccess();
 }
 
-// Every card of the row is either in sight whole, its figure and title not cut, or scrolled out
-// of sight entirely; at least `least` cards are in sight.
-::testing::AssertionResult noCardCut(const MetricRow* row, const QWidget* panel, int least) {
-  int whole = 0;
-  for (const MetricCard* card : row->cards()) {
-    const QRect at(card->mapTo(panel, QPoint(0, 0)), card->size());
-    if (shownWhole(card, panel)) {
-      ++whole;
-      if (card->shownValue().contains(QChar(0x2026))) {
-        return ::testing::AssertionFailure() << card->title().toStdString() << " shows its figure as "
-                                             << card->shownValue().toStdString();
-      }
-    } else {
-      const QWidget* view = row->findChild<QScrollArea*>(QStringLiteral("metricScroll"))->viewport();
-      if (QRect(card->mapTo(view, QPoint(0, 0)), card->size()).intersects(view->rect())) {
-        return ::testing::AssertionFailure() << card->title().toStdString() << " is cut: "
-                                             << shownWhole(card, panel).message();
+// Every card of the row is in sight whole, its figure not cut, and no two cards overlap.
+::testing::AssertionResult everyCardWhole(const MetricRow* row, const QWidget* panel) {
+  const QList<MetricCard*> cards = row->cards();
+  for (int i = 0; i < cards.size(); ++i) {
+    const MetricCard* card = cards[i];
+    if (auto whole = shownWhole(card, panel); !whole) {
+      return ::testing::AssertionFailure() << card->title().toStdString() << " is cut: " << whole.message();
+    }
+    if (card->shownValue().contains(QChar(0x2026))) {
+      return ::testing::AssertionFailure() << card->title().toStdString() << " shows its figure as "
+                                           << card->shownValue().toStdString();
+    }
+    for (int j = 0; j < i; ++j) {
+      if (card->geometry().intersects(cards[j]->geometry())) {
+        return ::testing::AssertionFailure() << card->title().toStdString() << " lies over "
+                                             << cards[j]->title().toStdString();
       }
     }
   }
-  if (whole < least) return ::testing::AssertionFailure() << "only " << whole << " cards in sight";
   return ::testing::AssertionSuccess();
 }
 
@@ -73,6 +73,17 @@ class PanelsFitTest : public PanelsTest {
     ASSERT_FALSE(products.isEmpty());
     for (int i = 0; i < 12; ++i) sell(products[i % products.size()], 1.5 + i);
   }
+
+  // The reports panel in a window of the given size (smaller than the window's least size where
+  // the screen is), laid out.
+  ReportsPanel* reportsOn(QSize size) {
+    window_->setMinimumSize(OrvaneApp::kLeastSize.boundedTo(size));
+    window_->resize(size);
+    settle();
+    auto* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
+    settle();
+    return panel;
+  }
 };
 
 TEST_F(PanelsFitTest, SalesPanelShowsItsFourCardsAndEveryColumnOfEightRows) {
@@ -80,12 +91,11 @@ TEST_F(PanelsFitTest, SalesPanelShowsItsFourCardsAndEveryColumnOfEightRows) {
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(shownWhole(panel, window_.get()));
   EXPECT_TRUE(oneRowInSight(panel->metrics(), panel));
-  EXPECT_FALSE(panel->metrics()->scrolls());
   for (const MetricCard* card : panel->metrics()->cards()) EXPECT_TRUE(shownWhole(card, panel));
   QTableView* table = panel->salesTable()->view();
   EXPECT_TRUE(shownWhole(table, panel));
   EXPECT_TRUE(allColumnsInView(table));
-  EXPECT_GE(rowsInView(table, 38), 8);
+  EXPECT_GE(rowsInView(table, table->rowHeight(0)), 8);
 }
 
 // On the common counter screens every one of the seven figures is in sight, on a second line
@@ -100,7 +110,7 @@ TEST_F(PanelsFitTest, ReportsPanelShowsAllSevenFiguresAndEightRowsOfEachList) {
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(shownWhole(panel, window_.get()));
     for (QWidget* action : panel->headerActions()) EXPECT_TRUE(shownWhole(action, panel));
-    EXPECT_FALSE(panel->metrics()->scrolls());
+    EXPECT_TRUE(panel->listsSideBySide());
     ASSERT_EQ(panel->metrics()->cards().size(), 7);
     for (const MetricCard* card : panel->metrics()->cards()) {
       EXPECT_TRUE(shownWhole(card, panel)) << card->title().toStdString();
@@ -111,7 +121,7 @@ TEST_F(PanelsFitTest, ReportsPanelShowsAllSevenFiguresAndEightRowsOfEachList) {
     QTableView* table = panel->salesTable()->view();
     EXPECT_TRUE(shownWhole(table, panel));
     EXPECT_TRUE(allColumnsInView(table));
-    EXPECT_GE(rowsInView(table, 38), 8);
+    EXPECT_GE(rowsInView(table, table->rowHeight(0)), 8);
     EXPECT_TRUE(shownWhole(panel->auditList(), panel));
     // At 1280 an audit row's time takes a line of its own under the name, so that it reads
     // whole (EachRowOfBothReportsListsReadsWhole): fewer, taller rows.
@@ -121,44 +131,84 @@ TEST_F(PanelsFitTest, ReportsPanelShowsAllSevenFiguresAndEightRowsOfEachList) {
   }
 }
 
-// Where the figures must scroll sideways (a 1024 x 768 screen), the mouse wheel turned over
-// them brings on the next card, whole, and back.
-TEST_F(PanelsFitTest, At1024TheWheelScrollsTheReportsFiguresACardAtATime) {
-  window_->resize(1024, 768);
-  settle();
-  ReportsPanel* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
-  ASSERT_NE(panel, nullptr);
-  MetricRow* row = panel->metrics();
-  ASSERT_TRUE(row->scrolls());
-  const QList<MetricCard*> cards = row->cards();
-  ASSERT_TRUE(shownWhole(cards.first(), panel));
-  ASSERT_FALSE(shownWhole(cards.last(), panel));
-  const auto turn = [](QWidget* over, int angle) {
-    turnWheel(over, angle);
-    settle();
-  };
-  // Down, a notch at a time, until the last card is in sight; each notch moves one card.
-  int notches = 0;
-  while (!shownWhole(cards.last(), panel) && notches < cards.size()) {
-    QWidget* over = nullptr;
-    for (MetricCard* card : cards) {
-      if (shownWhole(card, panel)) over = card;
+namespace {
+
+// The rows of the list follow one another, each as tall as the lines it draws.
+::testing::AssertionResult rowsNeverOverlap(const AuditList* audit) {
+  const QListWidget* list = audit->list();
+  int bottom = -1;
+  for (int row = 0; row < list->count(); ++row) {
+    const QRect at = list->visualItemRect(list->item(row));
+    const int lines = AuditList::rowHeight(audit->shownLines(row));
+    if (at.height() != lines) {
+      return ::testing::AssertionFailure() << "row " << row << " is " << at.height() << " high for lines of " << lines;
     }
-    ASSERT_NE(over, nullptr);
-    turn(over, -120);
-    ++notches;
+    if (row > 0 && at.top() != bottom + 1) {
+      return ::testing::AssertionFailure() << "row " << row << " starts at " << at.top() << " after " << bottom;
+    }
+    bottom = at.bottom();
   }
-  EXPECT_TRUE(shownWhole(cards.last(), panel));
-  EXPECT_TRUE(noCardCut(row, panel, 2));
-  EXPECT_GT(notches, 0);
-  EXPECT_LT(notches, cards.size());
-  // Half a notch does nothing yet; the other half moves one card back.
-  turn(cards.last(), 60);
-  EXPECT_TRUE(shownWhole(cards.last(), panel));
-  turn(cards.last(), 60);
-  EXPECT_TRUE(noCardCut(row, panel, 2));
-  for (int i = 0; i < cards.size(); ++i) turn(row->findChild<QScrollArea*>()->viewport(), 120);
-  EXPECT_TRUE(shownWhole(cards.first(), panel));
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// On the commonest counter touch screens (1024 x 768 and 1024 x 640, the window under its title
+// bar) all seven figures are in sight on lines of their own, nothing scrolls sideways, and the
+// two lists, one over the other, each show four whole rows once scrolled to: every column of
+// the sales table and each audit row's action, name and time, rows never drawn over each other.
+TEST_F(PanelsFitTest, At1024EveryReportsFigureColumnAndRowIsInSightWithoutSidewaysScrolling) {
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(controller().addExpense(QStringLiteral("نقل"), QString(), 15000).ok);
+  for (const QSize size : {QSize(1024, 768), QSize(1024, 640 - 21)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    ReportsPanel* panel = reportsOn(size);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(window_->size(), size);
+    EXPECT_TRUE(shownWhole(panel, window_.get()));
+    ASSERT_EQ(panel->metrics()->cards().size(), 7);
+    EXPECT_GT(panel->metrics()->lines(), 1);
+    EXPECT_TRUE(everyCardWhole(panel->metrics(), panel));
+    auto* scroller = panel->findChild<QScrollArea*>(QStringLiteral("reportsScroller"));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0);
+
+    RecentSalesTable* sales = panel->salesTable();
+    QTableView* table = sales->view();
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(allColumnsInView(table));
+    for (int row = 0; row < sales->rowCount(); ++row) {
+      for (int column = 0; column < sales->columnCount(); ++column) {
+        for (const QString& line : sales->shownLines(row, column)) {
+          EXPECT_FALSE(line.contains(QChar(0x2026))) << line.toStdString();
+        }
+      }
+    }
+    scrollIntoView(table);
+    settle();
+    EXPECT_TRUE(shownWhole(table, panel));
+    EXPECT_GE(rowsInView(table, table->rowHeight(0)), 4);
+
+    AuditList* audit = panel->auditList();
+    ASSERT_GE(audit->list()->count(), 4);
+    EXPECT_TRUE(rowsNeverOverlap(audit));
+    scrollIntoView(audit);
+    settle();
+    EXPECT_TRUE(shownWhole(audit, panel));
+    for (int row = 0; row < 4; ++row) {
+      EXPECT_TRUE(shownWhole(audit->list()->viewport(), audit->list()->visualItemRect(audit->list()->item(row)), panel))
+          << row;
+      // An action key keeps to two lines, the name and time to two more at most.
+      EXPECT_LE(audit->shownLines(row).action.size(), 2) << row;
+      EXPECT_LE(audit->shownLines(row).detail.size(), 2) << row;
+    }
+    // Narrowed and widened again, the rows are laid out anew each time.
+    window_->resize(size.width() + 256, size.height());
+    settle();
+    EXPECT_TRUE(rowsNeverOverlap(audit));
+    window_->resize(size);
+    settle();
+    EXPECT_TRUE(rowsNeverOverlap(audit));
+  }
 }
 
 TEST_F(PanelsFitTest, ExpensesInventoryAndCustomersShowTheirActionsCardsAndLists) {
@@ -185,30 +235,27 @@ TEST_F(PanelsFitTest, ExpensesInventoryAndCustomersShowTheirActionsCardsAndLists
   EXPECT_TRUE(shownWhole(customers->customerList(), customers));
 }
 
-// On the common smaller screens no card of a figure row is cut, whatever the panel: at 1366 x 768
-// and 1280 x 800 the sales panel's four cards and the reports panel's seven are in sight; at
-// 1024 x 768 the row shows fewer cards, each whole, and scrolls to the others.
-TEST_F(PanelsFitTest, FigureRowsNeverCutACardOnSmallerScreens) {
+// On the common smaller screens no card of a figure row is cut or hidden, whatever the panel:
+// the cards flow onto further lines where one is too short.
+TEST_F(PanelsFitTest, FigureRowsShowEveryCardWholeOnSmallerScreens) {
   ASSERT_TRUE(controller().addExpense(QStringLiteral("إيجار"), QString(), 170000).ok);
-  const struct {
-    QSize screen;
-    int salesCards;
-    int reportsCards;
-  } sizes[] = {{{1366, 768}, 4, 7}, {{1280, 800}, 4, 7}, {{1024, 768}, 2, 2}};
-  for (const auto& size : sizes) {
-    SCOPED_TRACE(size.screen.width());
-    window_->resize(size.screen);
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(1024, 768)}) {
+    SCOPED_TRACE(size.width());
+    window_->resize(size);
     settle();
-    ASSERT_EQ(window_->size(), size.screen);
+    ASSERT_EQ(window_->size(), size);
     SalesPanel* sales = openModule<SalesPanel>(QStringLiteral("sales"));
     ASSERT_NE(sales, nullptr);
-    EXPECT_TRUE(noCardCut(sales->metrics(), sales, size.salesCards));
+    EXPECT_TRUE(everyCardWhole(sales->metrics(), sales));
     ReportsPanel* reports = openModule<ReportsPanel>(QStringLiteral("reports"));
     ASSERT_NE(reports, nullptr);
-    EXPECT_TRUE(noCardCut(reports->metrics(), reports, size.reportsCards));
+    EXPECT_TRUE(everyCardWhole(reports->metrics(), reports));
     ExpensesPanel* expenses = openModule<ExpensesPanel>(QStringLiteral("expenses"));
     ASSERT_NE(expenses, nullptr);
-    EXPECT_TRUE(noCardCut(expenses->metrics(), expenses, size.screen.width() > 1024 ? 3 : 2));
+    EXPECT_TRUE(everyCardWhole(expenses->metrics(), expenses));
+    CustomersPanel* customers = openModule<CustomersPanel>(QStringLiteral("customers"));
+    ASSERT_NE(customers, nullptr);
+    EXPECT_TRUE(everyCardWhole(customers->metrics(), customers));
   }
 }
 
@@ -244,11 +291,8 @@ TEST_F(PanelsFitTest, EachRowOfBothReportsListsReadsWhole) {
   ASSERT_TRUE(controller().changeDailyShortageStatus(controller().dailyShortages().first(), ShortageStatus::ready).ok);
   for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
     SCOPED_TRACE(size.width());
-    window_->resize(size);
-    settle();
-    ReportsPanel* panel = openModule<ReportsPanel>(QStringLiteral("reports"));
+    ReportsPanel* panel = reportsOn(size);
     ASSERT_NE(panel, nullptr);
-    settle();
     RecentSalesTable* sales = panel->salesTable();
     QTableView* table = sales->view();
     EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
@@ -317,7 +361,7 @@ TEST_F(PanelsFitTest, At1024ACustomersPhoneAndAddressAreWholeAndNoFigureIsCut) {
     CustomersPanel* panel = openModule<CustomersPanel>(QStringLiteral("customers"));
     ASSERT_NE(panel, nullptr);
     settle();
-    EXPECT_TRUE(noCardCut(panel->metrics(), panel, 3));
+    EXPECT_TRUE(everyCardWhole(panel->metrics(), panel));
     const QList<CustomerCard*> cards = panel->cards();
     ASSERT_EQ(cards.size(), addresses.size());
     for (CustomerCard* card : cards) {
@@ -351,6 +395,57 @@ TEST_F(PanelsFitTest, EveryPanelTitleAndItsActionsAreWholeAt1280And1024) {
         const QRect at(action->mapTo(panel, QPoint(0, 0)), action->size());
         EXPECT_FALSE(at.intersects(QRect(title->mapTo(panel, QPoint(0, 0)), title->size()))) << where;
       }
+    }
+  }
+}
+
+namespace {
+
+// Whether a pixel is drawn text (dark ink on the table's pale surface).
+bool isInk(QRgb pixel) { return qAlpha(pixel) > 128 && qGray(pixel) < 150; }
+
+}  // namespace
+
+// A cashier's name of two words (the owner's name from the setup) reads whole in the recent
+// sales at 1366 x 768 and 1280 x 800: on one line, or on two inside a row tall enough for both,
+// no letter cut at the row's edge.
+TEST_F(PanelsFitTest, ATwoWordCashierNameIsWholeInTheRecentSales) {
+  const QString name = QStringLiteral("علي حسن");
+  db()._execute("UPDATE users SET name = ? WHERE username = 'admin'", {name});
+  const QList<Product> products = controller().products();
+  for (int i = 0; i < 3; ++i) sell(products[i % products.size()], 2.25 + i);
+  controller().refreshSideData();
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    ReportsPanel* panel = reportsOn(size);
+    ASSERT_NE(panel, nullptr);
+    RecentSalesTable* sales = panel->salesTable();
+    QTableView* table = sales->view();
+    const QImage shown = table->viewport()->grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    ASSERT_GT(sales->rowCount(), 0);
+    ASSERT_EQ(sales->cellText(0, 3), name);
+    for (int row = 0; row < sales->rowCount() && table->visualRect(sales->view()->model()->index(row, 3)).bottom() <
+                                                       table->viewport()->height();
+         ++row) {
+      const QStringList lines = sales->shownLines(row, 3);
+      EXPECT_EQ(lines.join(QLatin1Char(' ')), sales->cellText(row, 3)) << row;
+      // The cell without the line under it: ink inside, none on its first and last two pixel rows.
+      const QRect cell = table->visualRect(table->model()->index(row, 3)).adjusted(0, 0, 0, -1);
+      int inkTop = -1;
+      int inkBottom = -1;
+      for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+          if (isInk(shown.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio)))) {
+            if (inkTop < 0) inkTop = y;
+            inkBottom = y;
+            break;
+          }
+        }
+      }
+      ASSERT_GE(inkTop, 0) << row;
+      EXPECT_GE(inkTop, cell.top() + 2) << row;
+      EXPECT_LE(inkBottom, cell.bottom() - 2) << row;
     }
   }
 }

@@ -125,7 +125,7 @@ TEST(NumberFields, NoShownNumberOverflowsForAnyFiniteValue) {
   EXPECT_EQ(fixedDecimals(-2.5, 0), QStringLiteral("-3"));
 }
 
-TEST_F(PanelsTest, MetricCardsCutLongTextsAndKeepOneRowOnANarrowPanel) {
+TEST_F(PanelsTest, MetricCardsCutLongTextsAndFlowOntoFurtherLinesOnANarrowPanel) {
   MetricRow row;
   row.setLayoutDirection(Qt::RightToLeft);
   const QString longText(QStringLiteral("إجمالي المبيعات اليومية لهذا الفرع الكبير جداً"));
@@ -143,63 +143,32 @@ TEST_F(PanelsTest, MetricCardsCutLongTextsAndKeepOneRowOnANarrowPanel) {
   EXPECT_TRUE(card->shownValue().endsWith(QChar(0x2026)));
 
   // 4 cards of 190 with gaps of 12 need 796 points: at 800 they stand at full width; right to
-  // left, the first at the right edge.
-  EXPECT_FALSE(row.scrolls());
-  EXPECT_EQ(row.height(), MetricCard::kHeight);
-  EXPECT_EQ(card->mapTo(&row, QPoint(card->width() - 1, 0)).x(), 799);
-  // At 700 they share the width on one row; at 500 they keep their least width and the row
-  // scrolls sideways, still one row high (with room for its thin scroll bar).
-  row.resize(700, row.height());
-  settle();
-  EXPECT_EQ(card->width(), (700 - 36) / 4);
-  EXPECT_FALSE(row.scrolls());
-  row.resize(500, row.height());
-  settle();
-  EXPECT_TRUE(row.scrolls());
-  for (const MetricCard* c : row.cards()) {
-    EXPECT_GE(c->width(), MetricCard::kMinWidth);
-    EXPECT_EQ(c->geometry().top(), 0);
-  }
-  EXPECT_LT(row.height(), 2 * MetricCard::kHeight);
-  // Scrolled anywhere, by the bar or the wheel, each card is in sight whole or not at all: the
-  // edge of the row never cuts a figure; the first cards stand at the start edge.
-  auto* scroll = row.findChild<QScrollArea*>(QStringLiteral("metricScroll"));
-  ASSERT_NE(scroll, nullptr);
-  EXPECT_EQ(scroll->mapTo(&row, QPoint(scroll->width(), 0)).x(), 500);
-  QScrollBar* bar = scroll->horizontalScrollBar();
-  for (int value : {0, 1, 37, bar->maximum() / 2 + 3, bar->maximum() - 1, bar->maximum()}) {
-    bar->setValue(value);
+  // left, the first at the right edge. At 700 they share the width on one line; narrower, they
+  // take as few lines as keep each at its least width, as many on each line as on the first,
+  // lower cards 12 points apart, every one inside the row.
+  const struct {
+    int width;
+    int lines;
+    int cardWidth;
+  } cases[] = {{800, 1, 190}, {700, 1, (700 - 36) / 4}, {500, 2, 190}, {270, 2, (270 - 12) / 2}, {200, 4, 190}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    row.resize(c.width, row.height());
     settle();
-    int inSight = 0;
-    for (const MetricCard* c : row.cards()) {
-      const QRect at(c->mapTo(scroll->viewport(), QPoint(0, 0)), c->size());
-      const QRect seen = at & scroll->viewport()->rect();
-      EXPECT_TRUE(seen.isEmpty() || seen == at) << "scrolled to " << value << ": " << seen.width() << " of " << at.width();
-      if (seen == at) ++inSight;
+    EXPECT_EQ(row.lines(), c.lines);
+    const int cardHeight = c.lines > 1 ? MetricCard::kLineHeight : MetricCard::kHeight;
+    EXPECT_EQ(row.height(), c.lines * cardHeight + (c.lines - 1) * 12);
+    const int perLine = (4 + c.lines - 1) / c.lines;
+    for (int i = 0; i < row.cards().size(); ++i) {
+      const MetricCard* each = row.cards()[i];
+      EXPECT_EQ(each->width(), c.cardWidth);
+      EXPECT_EQ(each->height(), cardHeight);
+      EXPECT_EQ(each->geometry().top(), (i / perLine) * (cardHeight + 12)) << i;
+      EXPECT_TRUE(row.rect().contains(each->geometry())) << i;
+      // Right to left: the first of each line at the right edge.
+      if (i % perLine == 0) {
+        EXPECT_EQ(each->geometry().right(), c.width - 1) << i;
+      }
     }
-    EXPECT_EQ(inSight, (500 + 12) / (MetricCard::kMinWidth + 12)) << "scrolled to " << value;
   }
-
-  // A row allowed two lines wraps where one is too narrow, the lines as even as can be and the
-  // cards lower, and scrolls only when two lines are too narrow as well.
-  row.setMostLines(2);
-  settle();
-  EXPECT_FALSE(row.scrolls());
-  EXPECT_EQ(row.lines(), 2);
-  EXPECT_EQ(row.height(), 2 * MetricCard::kLineHeight + 12);
-  for (int i = 0; i < row.cards().size(); ++i) {
-    const MetricCard* c = row.cards()[i];
-    EXPECT_EQ(c->geometry().top(), i < 2 ? 0 : MetricCard::kLineHeight + 12);
-    EXPECT_EQ(c->width(), MetricCard::kWidth);
-    EXPECT_EQ(c->height(), MetricCard::kLineHeight);
-  }
-  row.resize(800, row.height());
-  settle();
-  EXPECT_EQ(row.lines(), 1);
-  EXPECT_EQ(row.height(), MetricCard::kHeight);
-  row.resize(200, row.height());
-  settle();
-  EXPECT_EQ(row.lines(), 1);
-  EXPECT_TRUE(row.scrolls());
-  EXPECT_EQ(card->height(), MetricCard::kHeight);
 }

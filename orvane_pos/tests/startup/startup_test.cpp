@@ -5,7 +5,11 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -13,6 +17,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <iostream>
 
 #include "app_database/app_database.h"
@@ -24,6 +29,7 @@
 #include "scoped_env.h"
 #include "startup/error_handling.h"
 #include "startup/orvane_app.h"
+#include "startup/qt_translations.h"
 #include "startup/single_instance.h"
 #include "startup/start.h"
 #include "startup/startup_error_app.h"
@@ -179,6 +185,59 @@ TEST_F(StartupTest, AStartOpensTheStoreAndShowsTheWindowHoldingTheLock) {
   EXPECT_FALSE(started.controller->setupCompleted());
   EXPECT_EQ(platform::lockFileExclusive(lockPath()), -1);
   EXPECT_FALSE(QFile::exists(logPath()));
+}
+
+namespace {
+
+bool hasArabicLetter(const QString& text) {
+  for (const QChar c : text) {
+    if (c.script() == QChar::Script_Arabic) return true;
+  }
+  return false;
+}
+
+// The texts of a line edit's right-click menu (Undo, Cut, Copy, Paste, Select All, ...) and of
+// the standard buttons of Qt's dialogs, without separators.
+QStringList qtOwnTexts() {
+  QLineEdit field;
+  std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+  QStringList texts;
+  for (const QAction* action : menu->actions()) {
+    if (!action->isSeparator()) texts << action->text();
+  }
+  QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  texts << buttons.button(QDialogButtonBox::Ok)->text() << buttons.button(QDialogButtonBox::Cancel)->text();
+  return texts;
+}
+
+}  // namespace
+
+// Qt's own texts read Arabic once the program has started; where Qt's translations cannot be
+// found they stay English, the program goes on, and the log says which file was missing.
+TEST_F(StartupTest, QtsOwnTextsReadArabicAfterStartAndEnglishWithALogEntryWithoutTheirFile) {
+  startup::Started started = startup::start();
+  ASSERT_NE(qobject_cast<OrvaneApp*>(started.window.get()), nullptr);
+  const QStringList arabic = qtOwnTexts();
+  ASSERT_GE(arabic.size(), 7);
+  for (const QString& text : arabic) EXPECT_TRUE(hasArabicLetter(text)) << text;
+  EXPECT_FALSE(QFile::exists(logPath()));
+
+  const QString empty = tmp.path() + "/no-translations";
+  ASSERT_TRUE(QDir().mkpath(empty));
+  EXPECT_FALSE(startup::installQtTranslations(empty));
+  const QStringList english = qtOwnTexts();
+  // Put back for the tests that follow in this process, whatever the checks below find.
+  const bool restored = startup::installQtTranslations();
+  ASSERT_FALSE(english.isEmpty());
+  EXPECT_TRUE(english.first().startsWith(QStringLiteral("&Undo"))) << english.join(QLatin1Char('|'));
+  EXPECT_TRUE(english.contains(QStringLiteral("Cancel"))) << english.join(QLatin1Char('|'));
+  for (const QString& text : english) EXPECT_FALSE(hasArabicLetter(text)) << text;
+  const QByteArray log = readAll(logPath());
+  EXPECT_EQ(entryCount(log), 1);
+  EXPECT_TRUE(log.contains((empty + "/qtbase_ar.qm").toUtf8())) << log.toStdString();
+  EXPECT_TRUE(log.contains("English")) << log.toStdString();
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(qtOwnTexts(), arabic);
 }
 
 TEST_F(StartupTest, ASecondStartIsRefusedBeforeTheStoreWithOneLogEntry) {

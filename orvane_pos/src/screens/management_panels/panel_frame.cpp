@@ -8,12 +8,10 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <cmath>
 #include <optional>
@@ -493,57 +491,21 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
 
 namespace {
 constexpr int kCardGap = 12;
-constexpr int kScrollRoom = 9;  // the thin scroll bar under a row that scrolls sideways
 }  // namespace
 
 MetricRow::MetricRow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("metricRow"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  // Placed by arrange(): as wide as the whole cards it shows, at the start edge.
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName(QStringLiteral("metricScroll"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(false);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-  QPalette clear = scroll_->palette();
-  clear.setColor(QPalette::Window, Qt::transparent);
-  scroll_->setPalette(clear);
-  scroll_->viewport()->setAutoFillBackground(false);
-  useThinScrollBars(scroll_);
-  strip_ = new QWidget;
-  scroll_->setWidget(strip_);
-  // The panel's card shows between the cards (and beside a short last line): setWidget() made
-  // the strip fill itself with the page colour.
-  strip_->setAutoFillBackground(false);
-  // The row scrolls a whole card at a time, so that its edge never cuts a card: a figure cut at
-  // its first digit ("-69,000" shown as "9,000") reads as another, believable amount.
-  QScrollBar* bar = scroll_->horizontalScrollBar();
-  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-    if (cards_.isEmpty()) return;
-    const int step = cards_.first()->width() + kCardGap;
-    const int snapped = std::min(bar->maximum(), (value + step / 2) / step * step);
-    if (snapped != value) bar->setValue(snapped);
-  });
-  scroll_->viewport()->installEventFilter(this);
   setFixedHeight(kCardHeight);
 }
 
 MetricCard* MetricRow::addCard(const QString& title, PanelIcon icon, QRgb tone) {
-  auto* card = new MetricCard(title, QString(), icon, tone, strip_);
+  auto* card = new MetricCard(title, QString(), icon, tone, this);
   card->show();
   cards_.append(card);
   arrange();
   return card;
 }
-
-void MetricRow::setMostLines(int lines) {
-  mostLines_ = std::max(1, lines);
-  arrange();
-}
-
-bool MetricRow::scrolls() const { return strip_->width() > scroll_->width(); }
 
 QSize MetricRow::sizeHint() const {
   const int n = static_cast<int>(cards_.size());
@@ -562,38 +524,6 @@ bool MetricRow::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-bool MetricRow::eventFilter(QObject* watched, QEvent* event) {
-  // A wheel turned over the cards reaches the viewport (the cards and the strip do not take
-  // it); a scroll area would give an upright turn to its vertical bar, which this row has not.
-  if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
-    return scrollByWheel(static_cast<QWheelEvent*>(event));
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-bool MetricRow::scrollByWheel(QWheelEvent* wheel) {
-  if (!scrolls() || cards_.isEmpty()) return false;  // nothing to move: the panel may have a use
-  const QPoint turn = wheel->angleDelta();
-  // Turning the wheel down (or pushing it to the far end of the row) brings on the cards that
-  // follow; a turn of one notch (120) moves one card, a finer wheel adds up to one.
-  int delta = 0;
-  if (std::abs(turn.x()) > std::abs(turn.y())) {
-    delta = isRightToLeft() ? turn.x() : -turn.x();
-  } else {
-    delta = -turn.y();
-  }
-  if (wheel->inverted()) delta = -delta;
-  wheelRest_ += delta;
-  const int notches = wheelRest_ / 120;
-  wheelRest_ -= notches * 120;
-  if (notches != 0) {
-    QScrollBar* bar = scroll_->horizontalScrollBar();
-    bar->setValue(bar->value() + notches * (cards_.first()->width() + kCardGap));
-  }
-  wheel->accept();
-  return true;
-}
-
 void MetricRow::arrange() {
   const int n = static_cast<int>(cards_.size());
   if (n == 0) return;
@@ -601,41 +531,24 @@ void MetricRow::arrange() {
   const auto fits = [room](int perLine) {
     return perLine * MetricCard::kMinWidth + (perLine - 1) * kCardGap <= room;
   };
-  // The fewest lines (within what the panel allows) on which every card keeps its least width;
-  // the cards of a line share it, as many on each line as the first.
-  int lines = 0;
-  for (int l = 1; l <= std::min(mostLines_, n); ++l) {
-    if (fits((n + l - 1) / l)) {
-      lines = l;
-      break;
-    }
-  }
-  int perLine = lines > 0 ? (n + lines - 1) / lines : n;
-  int cardWidth = std::clamp((room - (perLine - 1) * kCardGap) / perLine, MetricCard::kMinWidth, kCardWidth);
-  int shown = perLine;
-  if (lines == 0) {
-    // Not every card fits: as many whole cards as fit at their least width share one line, and
-    // the others are a sideways scroll away, a card at a time.
-    lines = 1;
-    shown = std::max(1, (room + kCardGap) / (MetricCard::kMinWidth + kCardGap));
-    cardWidth = std::max(1, std::min(kCardWidth, (room - (shown - 1) * kCardGap) / shown));
-  }
+  // The fewest lines on which every card keeps its least width; the cards of a line share it,
+  // as many on each line as the first. A row not yet laid out (narrower than one card) keeps
+  // one line, so that it never asks its window for the height of a card per line.
+  int lines = 1;
+  while (lines < n && !fits((n + lines - 1) / lines)) ++lines;
+  if (!fits((n + lines - 1) / lines)) lines = 1;
+  const int perLine = (n + lines - 1) / lines;
+  const int cardWidth =
+      std::max(1, std::min(kCardWidth, std::max(MetricCard::kMinWidth, (room - (perLine - 1) * kCardGap) / perLine)));
   lines_ = lines;
-  const int stripWidth = perLine * cardWidth + (perLine - 1) * kCardGap;
   const int cardHeight = lines > 1 ? MetricCard::kLineHeight : kCardHeight;
-  const int stripHeight = lines * cardHeight + (lines - 1) * kCardGap;
-  const int viewWidth = shown * cardWidth + (shown - 1) * kCardGap;
-  strip_->setFixedSize(stripWidth, stripHeight);
   const bool rtl = isRightToLeft();
   for (int i = 0; i < n; ++i) {
     const int offset = (i % perLine) * (cardWidth + kCardGap);
     const int top = (i / perLine) * (cardHeight + kCardGap);
-    cards_[i]->setGeometry(rtl ? stripWidth - offset - cardWidth : offset, top, cardWidth, cardHeight);
+    cards_[i]->setGeometry(rtl ? room - offset - cardWidth : offset, top, cardWidth, cardHeight);
   }
-  const int height = stripHeight + (stripWidth > viewWidth ? kScrollRoom : 0);
-  scroll_->horizontalScrollBar()->setSingleStep(cardWidth + kCardGap);
-  scroll_->setGeometry(rtl ? room - viewWidth : 0, 0, viewWidth, height);
-  setFixedHeight(height);
+  setFixedHeight(lines * cardHeight + (lines - 1) * kCardGap);
 }
 
 // ---- Table ---------------------------------------------------------------------------------
@@ -678,8 +591,42 @@ QVariant PanelTableModel::headerData(int section, Qt::Orientation orientation, i
 
 namespace {
 
-// Room on each side of a cell's text.
+// Room on each side of a cell's text; less in a table too narrow for its texts otherwise (the
+// sales of a 1024-point screen), where every text whole matters more than air between columns.
 constexpr int kCellPadding = 8;
+constexpr int kTightCellPadding = 4;
+const char* const kPaddingProperty = "orvaneCellPadding";
+
+int cellPaddingOf(const QWidget* view) {
+  const QVariant padding = view != nullptr ? view->property(kPaddingProperty) : QVariant();
+  return padding.isValid() ? padding.toInt() : kCellPadding;
+}
+// A row of one line.
+constexpr int kRowHeight = 38;
+
+// A cell of two lines is placed by the ink of its letters, not by the font's line box: the
+// Arabic face keeps much empty room above its letters, and two line boxes would not fit a row
+// that still shows eight rows on a 768-point screen. The ink reaches from the top of the tallest
+// letter to the bottom of the deepest of a name, a time or a code (the ل and ي of a name); the
+// two lines stand 2 points apart, with 3 points of room above and below them in the row.
+struct CellInk {
+  int above = 0;  // over the baseline
+  int below = 0;  // under it
+  int height() const { return above + below + 1; }
+};
+
+const CellInk& cellInk() {
+  static const CellInk ink = [] {
+    const QRect r = QFontMetrics(panelFont(13, 400)).tightBoundingRect(QStringLiteral("علي حسن 0123456789-:ORV"));
+    return CellInk{-r.top(), r.bottom()};
+  }();
+  return ink;
+}
+
+constexpr int kCellLineGap = 2;
+constexpr int kCellInkRoom = 3;
+
+int twoLineRowHeight() { return 2 * cellInk().height() + kCellLineGap + 2 * kCellInkRoom; }
 
 constexpr QChar kIsolateStart(0x2066);
 constexpr QChar kIsolateEnd(0x2069);
@@ -718,7 +665,7 @@ QStringList PanelTable::shownLines(int row, int column) const {
   static const QFontMetrics cell(panelFont(13, 400));
   const QModelIndex index = model_->index(row, column);
   return cellLines(cell, index.data().toString(), index.data(kOneLineRole).toBool(),
-                   view_->columnWidth(column) - 2 * kCellPadding);
+                   view_->columnWidth(column) - 2 * cellPaddingOf(view_));
 }
 
 namespace {
@@ -734,17 +681,22 @@ class PanelRowDelegate : public QStyledItemDelegate {
     p->save();
     p->setFont(font);
     p->setPen(QColor::fromRgba(pos_colors::darkText));
-    const QRect text = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const int padding = cellPaddingOf(option.widget);
+    const QRect text = option.rect.adjusted(padding, 0, -padding, 0);
     const QStringList lines = PanelTable::cellLines(p->fontMetrics(), index.data().toString(),
                                                     index.data(kOneLineRole).toBool(), text.width());
     if (lines.size() == 2) {
       // A narrow column shows a text of two parts (a date and a time, two names, a code at its
-      // last dash) on two lines rather than cutting it.
-      const int half = text.height() / 2;
-      const QRect top(text.left(), text.top() + 2, text.width(), half - 2);
-      const QRect bottom(text.left(), text.top() + half - 2, text.width(), half);
-      p->drawText(top, Qt::AlignLeading | Qt::AlignBottom, lines.first());
-      p->drawText(bottom, Qt::AlignLeading | Qt::AlignTop, lines.last());
+      // last dash) on two lines rather than cutting it, in the middle of its row, which the
+      // table makes tall enough for both (fitColumns).
+      const CellInk& ink = cellInk();
+      const int ascent = p->fontMetrics().ascent();
+      int baseline = text.top() + (text.height() - (2 * ink.height() + kCellLineGap)) / 2 + ink.above;
+      for (const QString& line : lines) {
+        p->drawText(QRect(text.left(), baseline - ascent, text.width(), p->fontMetrics().height()),
+                    Qt::AlignLeading | Qt::AlignTop, line);
+        baseline += ink.height() + kCellLineGap;
+      }
     } else {
       p->drawText(text, Qt::AlignLeading | Qt::AlignVCenter, lines.first());
     }
@@ -774,7 +726,8 @@ class PanelHeader : public QHeaderView {
     p->save();
     p->setFont(font);
     p->setPen(rgb(meaning_colors::secondaryText));
-    p->drawText(rect.adjusted(kCellPadding, 0, -kCellPadding, 0), Qt::AlignLeading | Qt::AlignVCenter,
+    const int padding = cellPaddingOf(parentWidget());
+    p->drawText(rect.adjusted(padding, 0, -padding, 0), Qt::AlignLeading | Qt::AlignVCenter,
                 model()->headerData(logicalIndex, Qt::Horizontal).toString());
     p->setPen(rgb(pos_colors::cardBorder));
     p->drawLine(rect.bottomLeft(), rect.bottomRight());
@@ -819,7 +772,7 @@ PanelTable::PanelTable(const QStringList& headers, QWidget* parent) : QWidget(pa
   view_->setWordWrap(false);
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view_->verticalHeader()->setDefaultSectionSize(38);
+  view_->verticalHeader()->setDefaultSectionSize(kRowHeight);
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   makeListSurfaceCheap(view_);
@@ -849,13 +802,13 @@ void PanelTable::fitColumnsToContents() {
   fitColumns();
 }
 
-PanelTable::ColumnWidths PanelTable::columnWidths() const {
+PanelTable::ColumnWidths PanelTable::columnWidths(int padding) const {
   // Measured here from the texts: the view's own measuring asks every cell for its size
   // through the style, which costs more than the whole table's paint.
   static const QFontMetrics cell(panelFont(13, 400));
   static const QFontMetrics header(panelFont(13, 800));
   // A point of slack for rounding: a text measured to fit is never cut.
-  constexpr int kRoom = 2 * kCellPadding + 1;
+  const int kRoom = 2 * padding + 1;
   const int columns = columnCount();
   ColumnWidths w{QList<int>(columns), QList<int>(columns)};
   for (int c = 0; c < columns; ++c) {
@@ -877,14 +830,14 @@ PanelTable::ColumnWidths PanelTable::columnWidths() const {
 
 int PanelTable::neededWidth() const {
   int sum = 0;
-  for (int w : columnWidths().twoLines) sum += w;
+  for (int w : columnWidths(kCellPadding).twoLines) sum += w;
   // The card's margins and the vertical scroll bar.
   const QMargins frame = layout()->contentsMargins();
   return sum + frame.left() + frame.right() + 8;
 }
 
 void PanelTable::fitColumns() {
-  ColumnWidths w = columnWidths();
+  ColumnWidths w = columnWidths(kCellPadding);
   // Every column on one line when the table is wide enough; otherwise the columns of two-part
   // texts (times, names) take two lines, from the last one on, before the table scrolls
   // sideways. The room of the vertical scroll bar is kept.
@@ -895,7 +848,38 @@ void PanelTable::fitColumns() {
     return sum;
   };
   for (qsizetype c = w.oneLine.size() - 1; c >= 0 && total() > room; --c) w.oneLine[c] = w.twoLines[c];
+  int padding = kCellPadding;
+  if (total() > room) {
+    padding = kTightCellPadding;
+    w = columnWidths(padding);
+    w.oneLine = w.twoLines;
+  }
+  if (cellPaddingOf(view_) != padding) {
+    view_->setProperty(kPaddingProperty, padding);
+    view_->viewport()->update();
+    view_->horizontalHeader()->viewport()->update();
+  }
   for (int c = 0; c < columnCount(); ++c) view_->horizontalHeader()->resizeSection(c, w.oneLine[c]);
+  // Each row as tall as its cells: two lines where one of its texts takes two at its column's
+  // width (the last column, stretched, is at least as wide as measured here).
+  static const QFontMetrics cell(panelFont(13, 400));
+  QHeaderView* rows = view_->verticalHeader();
+  for (int r = 0; r < rowCount(); ++r) {
+    bool twoLines = false;
+    for (int c = 0; c < columnCount() && !twoLines; ++c) {
+      const QModelIndex index = model_->index(r, c);
+      twoLines = cellLines(cell, index.data().toString(), model_->onOneLine(c), w.oneLine[c] - 2 * padding)
+                     .size() == 2;
+    }
+    const int height = twoLines ? twoLineRowHeight() : kRowHeight;
+    if (rows->sectionSize(r) != height) rows->resizeSection(r, height);
+  }
+}
+
+int PanelTable::heightForRows(int rows) const {
+  const QMargins frame = layout()->contentsMargins();
+  return view_->horizontalHeader()->height() + rows * twoLineRowHeight() + frame.top() + frame.bottom() +
+         2 * view_->frameWidth();
 }
 
 int PanelTable::contentWidth() const {

@@ -52,11 +52,9 @@
 class AppController;
 class QLineEdit;
 class QAbstractScrollArea;
-class QScrollArea;
 class QTableView;
 class QVBoxLayout;
 class QHBoxLayout;
-class QWheelEvent;
 struct ActionResult;
 
 // The pictures of the back office, each drawn in one colour.
@@ -208,24 +206,19 @@ class FlowLayout : public QLayout {
   int gap_;
 };
 
-// The row of metric cards, 12 points apart, from the start edge. The cards keep one line
-// unless the panel allows more (setMostLines), so that the lists under them keep their room: on
-// a narrow panel they share the width (down to MetricCard::kMinWidth each); when they do not
-// fit on one line, they wrap onto as many lines as the panel allows, the lines as even as can
-// be; and when even that is too wide, they stand on one line that scrolls sideways, a whole card
-// at a time, under a thin scroll bar and by the mouse wheel.
+// The row of metric cards, 12 points apart, from the start edge. It flows like a wrapping row:
+// on a narrow panel the cards of a line share its width (down to MetricCard::kMinWidth each);
+// when they do not fit on one line they take as few further lines as they need, the lines as
+// even as can be and the cards lower. Every card is in sight: nothing scrolls sideways, which a
+// touch screen without a wheel could not move.
 class MetricRow : public QWidget {
   Q_OBJECT
  public:
   explicit MetricRow(QWidget* parent = nullptr);
   MetricCard* addCard(const QString& title, PanelIcon icon, QRgb tone);
   QList<MetricCard*> cards() const { return cards_; }
-  // How many lines of cards the row may take (1 unless set).
-  void setMostLines(int lines);
   // The lines of cards shown now.
   int lines() const { return lines_; }
-  // Whether the cards are wider than the row, which then scrolls sideways.
-  bool scrolls() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -233,18 +226,11 @@ class MetricRow : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void arrange();
-  // Moves a row that scrolls sideways by whole cards for a turn of the mouse wheel.
-  bool scrollByWheel(QWheelEvent* wheel);
-  QScrollArea* scroll_;
-  QWidget* strip_;
   QList<MetricCard*> cards_;
-  int mostLines_ = 1;
   int lines_ = 1;
-  int wheelRest_ = 0;  // the part of a wheel turn (in eighths of a degree) not yet scrolled
 };
 
 // The rows of a PanelTable: texts only, replaced whole.
@@ -312,6 +298,8 @@ class PanelTable : public QWidget {
   // (two-part texts on two lines), margins included.
   int contentWidth() const;
   int neededWidth() const;
+  // The height that shows the column titles and `rows` rows of two lines.
+  int heightForRows(int rows) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -321,7 +309,7 @@ class PanelTable : public QWidget {
   struct ColumnWidths {
     QList<int> oneLine, twoLines;
   };
-  ColumnWidths columnWidths() const;
+  ColumnWidths columnWidths(int padding) const;
   void fitColumns();
   PanelTableModel* model_;
   QTableView* view_;

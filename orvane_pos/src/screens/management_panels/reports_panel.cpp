@@ -1,10 +1,12 @@
 #include "screens/management_panels/reports_panel.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
+#include <QBoxLayout>
+#include <QScrollArea>
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -133,6 +135,31 @@ class AuditRowDelegate : public QStyledItemDelegate {
   QListWidget* list_;
 };
 
+// The list of audit rows. A row is as tall as its lines at the list's width, so every change
+// of width lays the rows out again at once: a list view of one column only does so when its
+// height changes, and rows measured at another width would be drawn over each other.
+class AuditRowsView : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QListWidget::resizeEvent(event);
+    if (event->size().width() == event->oldSize().width()) return;
+    if (relaying_) {
+      // The layout just made showed or hid the scroll bar: measured again once it is done.
+      scheduleDelayedItemsLayout();
+      return;
+    }
+    relaying_ = true;
+    doItemsLayout();
+    relaying_ = false;
+  }
+
+ private:
+  bool relaying_ = false;
+};
+
 }  // namespace
 
 // ---- Audit list ----------------------------------------------------------------------------
@@ -146,7 +173,7 @@ AuditList::AuditList(QWidget* parent) : QWidget(parent) {
   heading->setObjectName(QStringLiteral("auditHeading"));
   setTextRole(heading, TextRole::TitleLarge);
   column->addWidget(heading);
-  list_ = new QListWidget(this);
+  list_ = new AuditRowsView(this);
   list_->setFrameShape(QFrame::NoFrame);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   list_->setFocusPolicy(Qt::NoFocus);
@@ -226,6 +253,13 @@ int AuditList::neededWidth() const {
   return text + 2 * kRowInset + kTextInset + kIconRoom + frame.left() + frame.right() + 8 + 1;
 }
 
+int AuditList::heightForRows(int rows) const {
+  const QMargins frame = layout()->contentsMargins();
+  const QWidget* heading = findChild<QLabel*>(QStringLiteral("auditHeading"));
+  return frame.top() + heading->sizeHint().height() + layout()->spacing() +
+         rows * AuditList::rowHeight({{QString()}, {QString()}}) + frame.bottom();
+}
+
 void AuditList::setRows(const QList<QVariantMap>& rows) {
   while (list_->count() > rows.size()) delete list_->takeItem(list_->count() - 1);
   for (int i = 0; i < rows.size(); ++i) {
@@ -263,9 +297,6 @@ ReportsPanel::ReportsPanel(AppController& controller, QWidget* parent)
   column->setSpacing(16);
   exportNote_ = savedFileNote(QStringLiteral("exportNote"), body);
   metrics_ = new MetricRow(body);
-  // Seven figures are too many for one line beside the sale column of a counter screen; a
-  // second line keeps every figure in sight and still leaves the tables their rows.
-  metrics_->setMostLines(2);
   const QRgb good = meaning_colors::good;
   cards_ = {metrics_->addCard(panel_texts::salesTotalReport, PanelIcon::BarChart, good),
             metrics_->addCard(panel_texts::manualIncome, PanelIcon::Payment, good),
@@ -274,17 +305,31 @@ ReportsPanel::ReportsPanel(AppController& controller, QWidget* parent)
             metrics_->addCard(panel_texts::netProfit, PanelIcon::BarChart, good),
             metrics_->addCard(panel_texts::dailyTotal, PanelIcon::Table, meaning_colors::neutral),
             metrics_->addCard(panel_texts::pendingSync, PanelIcon::History, good)};
-  auto* halves = new QHBoxLayout;
+  auto* halves = new QBoxLayout(QBoxLayout::LeftToRight);
   halves->setSpacing(12);
   sales_ = new RecentSalesTable(body);
   audit_ = new AuditList(body);
+  // Each list keeps room for four rows; on a screen too low for that under the figures the
+  // body scrolls as a whole.
+  sales_->setMinimumHeight(sales_->heightForRows(4));
+  audit_->setMinimumHeight(audit_->heightForRows(4));
   halves->addWidget(sales_);
   halves->addWidget(audit_, 1);
   halvesBox_ = halves;
   column->addWidget(exportNote_);
   column->addWidget(metrics_);
   column->addLayout(halves, 1);
-  setBody(body);
+  content_ = body;
+  auto* scroller = new QScrollArea(this);
+  scroller->setObjectName(QStringLiteral("reportsScroller"));
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  useThinScrollBars(scroller);
+  scroller->setWidget(body);
+  scroller->viewport()->setAutoFillBackground(false);
+  body->setAutoFillBackground(false);
+  setBody(scroller);
   body->installEventFilter(this);
 
   connect(excel_, &QPushButton::clicked, this, &ReportsPanel::exportWorkbook);
@@ -307,20 +352,33 @@ void ReportsPanel::refresh() {
 }
 
 bool ReportsPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == body() && event->type() == QEvent::Resize) placeHalves();
+  if (watched == content_ && event->type() == QEvent::Resize) placeHalves();
   return PanelShell::eventFilter(watched, event);
 }
 
+bool ReportsPanel::listsSideBySide() const { return halvesBox_->direction() == QBoxLayout::LeftToRight; }
+
 void ReportsPanel::placeHalves() {
-  const int room = body()->width() - halvesBox_->spacing();
+  const int room = content_->width() - halvesBox_->spacing();
   if (room <= 0) return;
-  const int half = room / 2;
+  // Side by side when the table's texts read whole (on two lines where need be) beside an audit
+  // list wide enough for its rows to read; otherwise (a 1024 screen) the table over the list,
+  // each the whole width, so that neither scrolls sideways nor breaks its texts into pieces.
+  const bool beside = sales_->neededWidth() + kAuditMinWidth <= room;
+  const QBoxLayout::Direction direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (halvesBox_->direction() != direction) halvesBox_->setDirection(direction);
+  if (!beside) {
+    if (sales_->minimumWidth() != 0 || sales_->maximumWidth() != QWIDGETSIZE_MAX) {
+      sales_->setMinimumWidth(0);
+      sales_->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    return;
+  }
   // The audit list first gets the width at which each of its rows reads on two lines; the
-  // table the rest, never less than the width at which its texts read whole on two lines
-  // (its times as date over time). Where even that does not fit (a 1024 screen) the audit
-  // list keeps its least width and the table scrolls sideways.
+  // table the rest, never less than half nor than the width at which its texts read whole.
+  const int half = room / 2;
   const int audit = std::max(kAuditMinWidth, audit_->neededWidth());
-  const int table = std::max({half, std::min(sales_->neededWidth(), room - kAuditMinWidth), room - audit});
+  const int table = std::max({half, sales_->neededWidth(), room - audit});
   if (sales_->minimumWidth() != table || sales_->maximumWidth() != table) sales_->setFixedWidth(table);
 }
 

@@ -8,7 +8,7 @@
 
 class AppController;
 class ExpenseDialog;
-class QHBoxLayout;
+class QBoxLayout;
 class QListWidget;
 class RecentSalesTable;
 
@@ -38,6 +38,8 @@ class AuditList : public QWidget {
   RowLines shownLines(int row) const;
   // The width at which every row shows on two lines.
   int neededWidth() const;
+  // The height that shows the heading and `rows` rows of two lines.
+  int heightForRows(int rows) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -64,6 +66,8 @@ class ReportsPanel : public PanelShell {
   RecentSalesTable* salesTable() const { return sales_; }
   AuditList* auditList() const { return audit_; }
   bool exporting() const { return exporting_; }
+  // Whether the two lists stand side by side (otherwise the table over the audit list).
+  bool listsSideBySide() const;
   // The workbook written by the last press, if it was written.
   const QString& lastExportPath() const { return lastExport_; }
 
@@ -71,10 +75,12 @@ class ReportsPanel : public PanelShell {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Two equal halves when the sales table's columns fit in one; otherwise the table takes
-  // the width its columns need and the audit list the rest, at least kAuditMinWidth.
+  // Two equal halves when the sales table's texts read whole in one beside the audit list;
+  // otherwise the table takes the width its texts need and the audit list the rest, at least
+  // kAuditMinWidth; where even that does not fit, one over the other.
   void placeHalves();
-  static constexpr int kAuditMinWidth = 150;
+  // Wide enough for an audit row's longest action key on two lines and its name with the time.
+  static constexpr int kAuditMinWidth = 220;
 
   AppController& controller_;
   QPushButton* excel_;
@@ -84,7 +90,8 @@ class ReportsPanel : public PanelShell {
   QList<MetricCard*> cards_;
   RecentSalesTable* sales_;
   AuditList* audit_;
-  QHBoxLayout* halvesBox_;
+  QBoxLayout* halvesBox_;
+  QWidget* content_;
   bool exporting_ = false;
   QString lastExport_;
 };
