@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QFileInfo>
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "app_database/builtin_catalog.h"
 #include "store_fixture.h"
@@ -251,12 +250,10 @@ TEST_F(SeedTest, NewDatabaseWithoutAnInitialPinIsRefused) {
                    "get its administrator");
     }
     store_.reset();
-    // Nothing of the creation stays: the file is still a new one, at version 0, without tables.
+    // Nothing of the creation stays: the file this open created goes with its refusal, so the
+    // next start with the setting in place makes the database afresh.
     const QString file = QDir(baseFolder()).filePath(QStringLiteral("Orvane Lumo/orvane_pos.sqlite"));
-    ASSERT_TRUE(QFileInfo::exists(file));
-    SQLite::Database d(file.toStdString(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(d.execAndGet("PRAGMA user_version").getInt(), 0);
-    EXPECT_FALSE(d.tableExists("users"));
+    EXPECT_FALSE(QFileInfo::exists(file));
   }
 }
 
