@@ -71,6 +71,30 @@ bool openPtyLink(benchmark::State& state, const Pty& pty, ScaleService& service)
   return true;
 }
 
+// A timer on the user-interface thread that keeps time: the longest gap between two of its
+// ticks is the longest the thread went without getting back to its event loop.
+class TickGaps {
+ public:
+  TickGaps() {
+    ticker_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] {
+      longestMs = std::max(longestMs, static_cast<double>(sinceTick_.nsecsElapsed()) / 1e6);
+      sinceTick_.restart();
+    });
+  }
+  void start(int intervalMs) {
+    sinceTick_.start();
+    ticker_.start(intervalMs);
+  }
+  void stop() { ticker_.stop(); }
+
+  double longestMs = 0;
+
+ private:
+  QElapsedTimer sinceTick_;
+  QTimer ticker_;
+};
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -192,15 +216,8 @@ void BM_UiThreadLongestBlock(benchmark::State& state) {
     return;
   }
   ScaleService service(benchOptions());
-  QElapsedTimer sinceTick;
-  double longestGapMs = 0;
+  TickGaps gaps;
   double longestCallMs = 0;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longestGapMs = std::max(longestGapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-    sinceTick.restart();
-  });
   auto timed = [&](const std::function<void()>& call) {
     QElapsedTimer t;
     t.start();
@@ -208,8 +225,7 @@ void BM_UiThreadLongestBlock(benchmark::State& state) {
     longestCallMs = std::max(longestCallMs, static_cast<double>(t.nsecsElapsed()) / 1e6);
   };
   for (auto _ : state) {
-    sinceTick.start();
-    ticker.start(1);
+    gaps.start(1);
     timed([&] { service.start(true, ptySettings(pty.path())); });
     runUntil([&] { return service.current().linkUp; }, 5000);
     for (int i = 0; i < 5; ++i) {
@@ -219,10 +235,10 @@ void BM_UiThreadLongestBlock(benchmark::State& state) {
     timed([&] { service.setManualWeight(1.0); });
     timed([&] { service.stop(); });
     runUntil([] { return false; }, 20);
-    ticker.stop();
+    gaps.stop();
     pty.drain();
   }
-  state.counters["longest_gap_ms"] = longestGapMs;
+  state.counters["longest_gap_ms"] = gaps.longestMs;
   state.counters["longest_call_ms"] = longestCallMs;
 }
 BENCHMARK(BM_UiThreadLongestBlock)->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -273,23 +289,15 @@ void BM_TcpFloodLongestUiGap(benchmark::State& state) {
   settings.protocolType = QStringLiteral("network");
   settings.baudRate = 0;
 
-  QElapsedTimer sinceTick;
-  double longestGapMs = 0;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longestGapMs = std::max(longestGapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-    sinceTick.restart();
-  });
+  TickGaps gaps;
   bool opened = true;
   for (auto _ : state) {
     service.start(false, settings);
     opened = runUntil([&] { return service.current().linkUp && client.load() >= 0; }, 5000);
     if (!opened) break;
-    sinceTick.start();
-    ticker.start(5);
+    gaps.start(5);
     runUntil([] { return false; }, 3000);
-    ticker.stop();
+    gaps.stop();
   }
   const bool read = service.current().rawSample.contains(QStringLiteral("1.235kg"));
   const bool connected = service.current().connected;
@@ -303,7 +311,7 @@ void BM_TcpFloodLongestUiGap(benchmark::State& state) {
     state.SkipWithError(opened ? "the flood was not read" : "the link did not open");
     return;
   }
-  state.counters["longest_gap_ms"] = longestGapMs;
+  state.counters["longest_gap_ms"] = gaps.longestMs;
   state.counters["MB_sent"] = static_cast<double>(sent.load()) / 1e6;
   state.counters["weight_read"] = connected ? 1 : 0;
 }
