@@ -104,6 +104,7 @@ TEST_P(PanWeight, AScaleThatNeverEndsItsFramesGivesReadings) {
   ScaleEnd scale(GetParam());
   ScaleService service(fastOptions());
   Recorder rec(service);
+  service.start(true, scale.settings());
   ASSERT_TRUE(scale.waitForLink(service));
   const size_t start = rec.readings.size();
   scale.write("ST,GS,+  1.235kg");
@@ -219,7 +220,9 @@ TEST_P(PanWeight, OpeningIntoARunningStreamReadsNoTail) {
     writer.join();
     ASSERT_TRUE(read);
     for (const ScaleReading& r : rec.readings) {
-      if (r.connected) EXPECT_TRUE(near(r.weight, 1.235)) << r.weight;
+      if (r.connected) {
+        EXPECT_TRUE(near(r.weight, 1.235)) << r.weight;
+      }
     }
   }
 }

@@ -68,6 +68,7 @@ QStringList TextFramer::feed(QStringView text, TimePoint at) {
       started_ = true;
       tailHasDigit_ = false;
       burstRun_ = 0;
+      unendedBursts_ = 0;  // the link has just ended a frame itself
     } else if (c.unicode() == kStartOfText) {
       clearText();
       started_ = true;

@@ -8,7 +8,8 @@
 //   always opens one (whatever came before it is not a frame);
 // - a pause (no byte for the gap) ends a frame only on a link that does not end its frames:
 //   once the pause and the one before it both fell in the middle of a frame (text with a digit
-//   since the last line end), or the burst before it alone outgrew the buffer. So a frame held
+//   since the last line end) with no line end between them, or the burst before it alone
+//   outgrew the buffer. So a frame held
 //   up or cut off half-way on a link that ends its frames is never read by silence, while a
 //   scale that ends its frames with pauses reads from its second frame on, and again one frame
 //   after a stray line end;
@@ -56,5 +57,5 @@ class TextFramer {
   qsizetype burstStart_ = 0;  // where in text_ the burst under way began
   bool tailHasDigit_ = false;  // a digit came in the burst since its start or its last line end
   qsizetype burstRun_ = 0;    // characters of the burst since its start or its last line end
-  int unendedBursts_ = 0;     // bursts in a row that a pause ended in the middle of a frame
+  int unendedBursts_ = 0;     // pauses in a row, since the last line end, in the middle of a frame
 };
