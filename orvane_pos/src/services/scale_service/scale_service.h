@@ -217,7 +217,6 @@ class ScaleService : public QObject {
 
   // Data.
   void _handleSerialBytes(const QByteArray& bytes);
-  void _readSocket(quint64 generation);
   void _parseTextFrames(const QStringList& frames);
   void _armFrameGap();
   void _onFrameGap();
