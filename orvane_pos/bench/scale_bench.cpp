@@ -13,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "bench_pty.h"
 #include "services/scale_service/scale_service.h"
 #include "services/scale_service/weight_frames.h"
@@ -60,8 +65,35 @@ bool openPtyLink(benchmark::State& state, const Pty& pty, ScaleService& service)
     state.SkipWithError("the pseudo-terminal did not open");
     return false;
   }
+  // The line stays quiet after the link opened, as a scale's does between frames: the first
+  // frame is then known to be whole and reads (else it might be the tail of a frame).
+  runUntil([] { return false; }, 250);
   return true;
 }
+
+// A timer on the user-interface thread that keeps time: the longest gap between two of its
+// ticks is the longest the thread went without getting back to its event loop.
+class TickGaps {
+ public:
+  TickGaps() {
+    ticker_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] {
+      longestMs = std::max(longestMs, static_cast<double>(sinceTick_.nsecsElapsed()) / 1e6);
+      sinceTick_.restart();
+    });
+  }
+  void start(int intervalMs) {
+    sinceTick_.start();
+    ticker_.start(intervalMs);
+  }
+  void stop() { ticker_.stop(); }
+
+  double longestMs = 0;
+
+ private:
+  QElapsedTimer sinceTick_;
+  QTimer ticker_;
+};
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -129,9 +161,6 @@ void BM_PacedFrameLastByteToPublishedReading(benchmark::State& state) {
                      publishedAt = std::chrono::steady_clock::now();
                    });
   if (!openPtyLink(state, pty, service)) return;
-  // A scale that ends its frames, as this one does, has shown it once before the frames that
-  // are timed: until a link has seen a frame end, a pause (a writer thread held up on a loaded
-  // machine) would end a frame too.
   pty.write("ST,GS,+  0.500kg\r\n");
   // Its reading, not one of the link's opening, is the last one published.
   if (!runUntil([&] { return lastPublishedWeight > 0; }, 2000)) {
@@ -187,15 +216,8 @@ void BM_UiThreadLongestBlock(benchmark::State& state) {
     return;
   }
   ScaleService service(benchOptions());
-  QElapsedTimer sinceTick;
-  double longestGapMs = 0;
+  TickGaps gaps;
   double longestCallMs = 0;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longestGapMs = std::max(longestGapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-    sinceTick.restart();
-  });
   auto timed = [&](const std::function<void()>& call) {
     QElapsedTimer t;
     t.start();
@@ -203,8 +225,7 @@ void BM_UiThreadLongestBlock(benchmark::State& state) {
     longestCallMs = std::max(longestCallMs, static_cast<double>(t.nsecsElapsed()) / 1e6);
   };
   for (auto _ : state) {
-    sinceTick.start();
-    ticker.start(1);
+    gaps.start(1);
     timed([&] { service.start(true, ptySettings(pty.path())); });
     runUntil([&] { return service.current().linkUp; }, 5000);
     for (int i = 0; i < 5; ++i) {
@@ -214,12 +235,86 @@ void BM_UiThreadLongestBlock(benchmark::State& state) {
     timed([&] { service.setManualWeight(1.0); });
     timed([&] { service.stop(); });
     runUntil([] { return false; }, 20);
-    ticker.stop();
+    gaps.stop();
     pty.drain();
   }
-  state.counters["longest_gap_ms"] = longestGapMs;
+  state.counters["longest_gap_ms"] = gaps.longestMs;
   state.counters["longest_call_ms"] = longestCallMs;
 }
 BENCHMARK(BM_UiThreadLongestBlock)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// A "network scale" on 127.0.0.1 that sends without pause from the moment it is connected to:
+// frames with line ends (arg 1) or without (arg 0), as fast as the socket takes them. A 5 ms
+// timer on the user-interface thread keeps time meanwhile; its longest gap is how long the
+// window went unserved.
+void BM_TcpFloodLongestUiGap(benchmark::State& state) {
+  ensureApplication();
+  const bool lineEnds = state.range(0) != 0;
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    state.SkipWithError("no loopback listener");
+    if (listener >= 0) ::close(listener);
+    return;
+  }
+  QByteArray flood;
+  const QByteArray frame = lineEnds ? QByteArray("ST,GS,+  1.235kg\r\n") : QByteArray("ST,GS,+  1.235kg");
+  while (flood.size() < 256 * 1024) flood += frame;
+
+  std::atomic<bool> stop{false};
+  std::atomic<long long> sent{0};
+  std::atomic<int> client{-1};
+  std::thread scale([&] {
+    pollfd p{listener, POLLIN, 0};
+    while (!stop && ::poll(&p, 1, 50) == 0) {
+    }
+    if (stop) return;
+    const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    client = c;
+    while (!stop && c >= 0) {
+      const ssize_t n = ::send(c, flood.constData(), static_cast<size_t>(flood.size()), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += n;
+    }
+  });
+
+  ScaleService service(benchOptions());
+  ScaleConnectionSettings settings;
+  settings.portName = QStringLiteral("tcp://127.0.0.1:%1").arg(ntohs(a.sin_port));
+  settings.protocolType = QStringLiteral("network");
+  settings.baudRate = 0;
+
+  TickGaps gaps;
+  bool opened = true;
+  for (auto _ : state) {
+    service.start(false, settings);
+    opened = runUntil([&] { return service.current().linkUp && client.load() >= 0; }, 5000);
+    if (!opened) break;
+    gaps.start(5);
+    runUntil([] { return false; }, 3000);
+    gaps.stop();
+  }
+  const bool read = service.current().rawSample.contains(QStringLiteral("1.235kg"));
+  const bool connected = service.current().connected;
+  service.stop();
+  stop = true;
+  if (client.load() >= 0) ::shutdown(client.load(), SHUT_RDWR);
+  scale.join();
+  if (client.load() >= 0) ::close(client.load());
+  ::close(listener);
+  if (!opened || !read) {
+    state.SkipWithError(opened ? "the flood was not read" : "the link did not open");
+    return;
+  }
+  state.counters["longest_gap_ms"] = gaps.longestMs;
+  state.counters["MB_sent"] = static_cast<double>(sent.load()) / 1e6;
+  state.counters["weight_read"] = connected ? 1 : 0;
+}
+BENCHMARK(BM_TcpFloodLongestUiGap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

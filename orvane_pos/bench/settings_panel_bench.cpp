@@ -156,7 +156,8 @@ void BM_SettingsSectionSwitch(benchmark::State& state) {
 BENCHMARK(BM_SettingsSectionSwitch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The scale-link test as the panel runs it, on a serial scale played on a pseudo-terminal:
-// from the first frame written once the port is open to the test's answer on this thread.
+// from the first frame written once the port is open (and quiet) to the test's answer on this
+// thread.
 void BM_ScaleTestFirstFrameToAnswer(benchmark::State& state) {
   if (guiApp() == nullptr) return state.SkipWithError("no widget application");
   bench::Pty pty;
@@ -172,6 +173,9 @@ void BM_ScaleTestFirstFrameToAnswer(benchmark::State& state) {
     if (!bench::runUntil([&] { return shop.controller->scaleService().current().linkUp; }, 5000)) {
       return state.SkipWithError("the pseudo-terminal did not open");
     }
+    // A scale's line is quiet between frames: the first frame after the opening is then known
+    // to be whole (else it might be the tail of one) and reads.
+    bench::runUntil([] { return false; }, 250);
     QElapsedTimer t;
     t.start();
     pty.write("ST,GS,+ 1.250kg\r\n");

@@ -58,6 +58,9 @@ class ScaleLinks : public ControllerTest {
     ASSERT_TRUE(c.savePosScaleSettings(AppController::serialScaleLink(pty.path(), 9600),
                                        c.barcodeScaleSettings()));
     ASSERT_TRUE(waitFor([&] { return c.scaleReading().linkUp; }, 5000));
+    // The line stays quiet for a while after the link opened, so that its first frame is known
+    // to be whole.
+    waitFor([] { return false; }, 250);
   }
 };
 
@@ -134,6 +137,7 @@ TEST_F(ScaleLinks, ATapTakesOnlyTheStableWeightOnThePan) {
   EXPECT_EQ(c.activeScaleSettings()->portName, pty.path());
   ASSERT_TRUE(waitFor(
       [&] { return c.scaleReading().linkUp && c.scaleReading().activePort == pty.path(); }, 5000));
+  waitFor([] { return false; }, 250);
   pty.write("ST,GS,+  1.100kg\r\n");
   ASSERT_TRUE(waitFor([&] { return c.scaleReading().stable; }, 5000));
   ASSERT_TRUE(c.addProduct(tomato));
@@ -300,6 +304,98 @@ TEST_P(FreshWeight, AnAnswerOnlyScaleStaysChargeable) {
   EXPECT_GE(answered, 4);
   EXPECT_EQ(c.cart().size(), taps);
   for (const CartLine& line : c.cart()) EXPECT_DOUBLE_EQ(line.quantity, 1.5);
+}
+
+// The cable is pulled half-way through a frame of a scale that ends its frames: the piece is
+// never read, and the last weight stops being charged at the freshness limit (here 1 s).
+TEST_P(FreshWeight, ACutFrameIsNeverCharged) {
+  AppController& c = openScale();
+  scale_.write("ST,GS,+0001.000kg\r\n");
+  ASSERT_TRUE(waitForStable(c, 1.0));
+  scale_.write("ST,GS,+0001.2");
+  QElapsedTimer since;
+  since.start();
+  std::optional<qint64> firstRefused;
+  while (since.elapsed() < 3000) {
+    processEvents(10);
+    QThread::msleep(40);
+    EXPECT_FALSE(std::abs(c.scaleReading().weight - 1.2) < 1e-9);
+    const qsizetype lines = c.cart().size();
+    if (c.addProduct(tomato_)) {
+      EXPECT_FALSE(firstRefused.has_value()) << "charged again after a refusal";
+      EXPECT_DOUBLE_EQ(c.cart()[lines].quantity, 1.0);
+    } else if (!firstRefused) {
+      firstRefused = since.elapsed();
+    }
+  }
+  ASSERT_TRUE(firstRefused.has_value());
+  EXPECT_LE(*firstRefused, 1000 + 500);
+}
+
+// A scale that answers each request with its frame held 150 ms after "ST,GS,+0001.2", from the
+// first answer of a new link on: 1.2 and 35 are never shown nor charged, 1.235 is.
+TEST_P(FreshWeight, AnAnswerHeldHalfWayIsChargedWhole) {
+  AppController& c = openScale();
+  qsizetype answered = 0;
+  std::optional<QElapsedTimer> held;
+  int charged = 0;
+  QElapsedTimer since;
+  since.start();
+  QElapsedTimer sinceTap;
+  sinceTap.start();
+  while (since.elapsed() < 3000) {
+    if (!held && answered < scale_.received().count("W\r\n")) {
+      ++answered;
+      scale_.write("ST,GS,+0001.2");
+      held.emplace();
+      held->start();
+    } else if (held && held->elapsed() >= 150) {
+      scale_.write("35kg\r\n");
+      held.reset();
+    }
+    processEvents(5);
+    const double shown = c.scaleReading().weight;
+    EXPECT_TRUE(shown == 0 || std::abs(shown - 1.235) < 1e-9) << shown;
+    if (sinceTap.elapsed() >= 50) {
+      const qsizetype lines = c.cart().size();
+      if (c.addProduct(tomato_)) {
+        ++charged;
+        EXPECT_DOUBLE_EQ(c.cart()[lines].quantity, 1.235);
+      }
+      sinceTap.restart();
+    }
+  }
+  EXPECT_GE(answered, 2);
+  EXPECT_GT(charged, 0);
+}
+
+// A stray line end among frames that are never ended, and the pan emptied on the frame after
+// it: half a second after the emptying frame no tap charges the weight that was removed.
+TEST_P(FreshWeight, AnEmptiedPanAfterAStrayLineEndIsNotCharged) {
+  AppController& c = openScale();
+  QByteArray frame("ST,GS,+1.235kg");
+  QTimer sender;
+  std::optional<QElapsedTimer> sinceEmptied;
+  QObject::connect(&sender, &QTimer::timeout, [&] {
+    scale_.write(frame);
+    if (frame.contains("0.000") && !sinceEmptied) {
+      sinceEmptied.emplace();
+      sinceEmptied->start();
+    }
+  });
+  sender.start(200);
+  ASSERT_TRUE(waitForStable(c, 1.235));
+  ASSERT_TRUE(c.addProduct(tomato_));
+  scale_.write("\r");
+  frame = "ST,GS,+0.000kg";
+  ASSERT_TRUE(waitFor([&] { return sinceEmptied && sinceEmptied->elapsed() >= 500; }, 5000));
+  const qsizetype lines = c.cart().size();
+  for (int tap = 0; tap < 10; ++tap) {
+    EXPECT_FALSE(c.addProduct(tomato_));
+    processEvents(20);
+  }
+  EXPECT_EQ(c.cart().size(), lines);
+  EXPECT_EQ(c.scaleReading().weight, 0);
 }
 
 }  // namespace

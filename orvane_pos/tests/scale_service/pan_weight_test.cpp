@@ -96,14 +96,20 @@ TEST_P(PanWeight, AFrameCountsOnlyOnceComplete) {
   EXPECT_TRUE(rec.readings[paced].stable);
 }
 
-// A scale that never ends its frames: each frame is the text before a pause. Once the link has seen a frame end, only ended frames
-// count again.
+// A scale that never ends its frames: each frame is the text between two pauses, so the link
+// reads from its second frame on (the first may be the tail of a frame it opened into). A frame
+// with a line end reads at once; a frame held up half-way on a link that ends its frames is read
+// whole at its end.
 TEST_P(PanWeight, AScaleThatNeverEndsItsFramesGivesReadings) {
   ScaleEnd scale(GetParam());
   ScaleService service(fastOptions());
   Recorder rec(service);
-  open(service, scale);
+  service.start(true, scale.settings());
+  ASSERT_TRUE(scale.waitForLink(service));
   const size_t start = rec.readings.size();
+  scale.write("ST,GS,+  1.235kg");
+  spin(250);
+  EXPECT_EQ(rec.indexOf([](const ScaleReading& r) { return r.connected; }, start), -1);
   scale.write("ST,GS,+  1.235kg");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.connected; }, 5000, start));
   EXPECT_TRUE(near(rec.readings[rec.indexOf([](const ScaleReading& r) { return r.connected; },
@@ -113,15 +119,16 @@ TEST_P(PanWeight, AScaleThatNeverEndsItsFramesGivesReadings) {
   EXPECT_TRUE(service.current().stable);
 
   // The next frame after the pause is a frame of its own.
+  spin(250);
   const size_t next = rec.readings.size();
   scale.write("ST,GS,+  2.480kg");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 2.48); }, 5000, next));
   spin(50);
   ASSERT_EQ(rec.readings.size(), next + 1);
 
-  // A frame end: from now on a frame counts only once it has ended. The text before the first
-  // one follows a frame that a pause ended and may be its rest, so only the second reads.
-  scale.write("ST,GS,+  3.000kg\r\nST,GS,+  3.000kg\r\n");
+  // The first frame with a line end reads at once, and so does the next.
+  spin(250);
+  scale.write("ST,GS,+  3.000kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 3.0); }));
   const size_t ended = rec.readings.size();
   scale.write("ST,GS,+  4.5");
@@ -132,41 +139,92 @@ TEST_P(PanWeight, AScaleThatNeverEndsItsFramesGivesReadings) {
   EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 4.5); }, 5000, ended));
 }
 
-// A stray line end (line noise, a key on the scale) among frames that are never ended does not
-// stop the scale for good: once text and pauses have kept coming without a frame end for the
-// frame-end lapse, text followed by a quiet is a frame again. And after a frame that a pause
-// ended, the text before the next line end may be the tail of that frame: it is not read.
+// A stray line end among frames that are never ended: the frames after it read again from the
+// second on, so the pan emptied on the frame after it reads well within half a second; and the
+// first frame with a line end after unended ones reads at once.
 TEST_P(PanWeight, AStrayLineEndAmongUnendedFramesPassesOver) {
   ScaleEnd scale(GetParam());
   ScaleService service(unhurriedOptions());
   Recorder rec(service);
   open(service, scale);
-  QByteArray frame("ST,GS,+  1.000kg");
+  QByteArray frame("ST,GS,+  1.235kg");
   QTimer sender;
-  QObject::connect(&sender, &QTimer::timeout, [&] { scale.write(frame); });
+  QElapsedTimer sinceEmptied;
+  QObject::connect(&sender, &QTimer::timeout, [&] {
+    scale.write(frame);
+    if (frame.contains("0.000") && !sinceEmptied.isValid()) sinceEmptied.start();
+  });
   sender.start(200);  // each frame followed by a pause twice the frame gap
-  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable && near(r.weight, 1.0); }));
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable && near(r.weight, 1.235); }));
 
-  scale.write("\r");
-  QElapsedTimer sinceLineEnd;
-  sinceLineEnd.start();
-  frame = "ST,GS,+  2.000kg";
   const size_t mark = rec.readings.size();
-  auto twoKg = [](const ScaleReading& r) { return r.stable && near(r.weight, 2.0); };
-  ASSERT_TRUE(rec.waitFor(twoKg, 15000, mark));
-  EXPECT_LE(sinceLineEnd.elapsed(), ScaleTimings{}.frameEndLapse.count() + 2000);
+  scale.write("\r");
+  frame = "ST,GS,+  0.000kg";
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.weight == 0; }, 5000, mark));
+  EXPECT_LE(sinceEmptied.elapsed(), 500);
   sender.stop();
 
-  // A frame cut in two by a pause, on a link that reads pauses: the head may read, the tail
-  // after it never does.
+  // No frame follows it: it reads at its own line end.
   spin(300);
-  const size_t cut = rec.readings.size();
-  scale.write("ST,GS,+  3.1");
-  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 3.1); }, 5000, cut));
-  scale.write("35kg\r\n");
+  const size_t lineEnded = rec.readings.size();
   scale.write("ST,GS,+  3.135kg\r\n");
-  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 3.135); }, 5000, cut));
-  EXPECT_EQ(rec.indexOf([](const ScaleReading& r) { return near(r.weight, 35); }, cut), -1);
+  EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 3.135); }, 5000,
+                          lineEnded));
+}
+
+// A scale that sends one frame per weighing with a stray byte after its line end: every
+// weighing reads, the first too when the link opened into a quiet line.
+TEST_P(PanWeight, EveryWeighingReadsDespiteAByteAfterTheLineEnd) {
+  ScaleEnd scale(GetParam());
+  ScaleService service(unhurriedOptions());
+  Recorder rec(service);
+  open(service, scale);
+  for (const char* weight : {"1.235", "1.500", "0.750", "2.000"}) {
+    SCOPED_TRACE(weight);
+    const double kg = QByteArray(weight).toDouble();
+    const size_t mark = rec.readings.size();
+    scale.write(QByteArray("ST,GS,+  ") + weight + "kg\r\nK");
+    ASSERT_TRUE(rec.waitFor(
+        [&](const ScaleReading& r) { return r.stable && near(r.weight, kg); }, 5000, mark));
+    spin(400);  // the next weighing, well after the frame gap
+  }
+}
+
+// Opening into a running stream (a scale that streams without pause, here at the pace of a
+// 9600-baud line): the text before the first line end is not read, whatever piece of a frame it
+// is, so the only weight ever published is the one on the pan.
+TEST_P(PanWeight, OpeningIntoARunningStreamReadsNoTail) {
+  for (const int from : {12, 13, 14}) {  // "235kg", "35kg", "5kg"
+    SCOPED_TRACE(from);
+    ScaleEnd scale(GetParam());
+    // A long frame gap: the stream starts once the test has seen the link open, and however
+    // late that is on a loaded machine, it must not look like a scale that was quiet.
+    ScaleServiceOptions options = fastOptions();
+    options.timings.frameGap = std::chrono::seconds(2);
+    ScaleService service(options);
+    Recorder rec(service);
+    std::atomic<bool> stop{false};
+    service.start(true, scale.settings());
+    ASSERT_TRUE(scale.waitForLink(service));
+    std::thread writer([&] {
+      const QByteArray frame("ST,GS,+0001.235kg\r\n");
+      const QByteArray stream = frame.mid(from) + frame.repeated(40);
+      for (char b : stream) {
+        if (stop) break;
+        scale.write(QByteArray(1, b));
+        std::this_thread::sleep_for(std::chrono::microseconds(1042));
+      }
+    });
+    const bool read = rec.waitFor([](const ScaleReading& r) { return r.connected; }, 5000);
+    stop = true;
+    writer.join();
+    ASSERT_TRUE(read);
+    for (const ScaleReading& r : rec.readings) {
+      if (r.connected) {
+        EXPECT_TRUE(near(r.weight, 1.235)) << r.weight;
+      }
+    }
+  }
 }
 
 // A scale that never ends its frames and pauses too briefly between them (50 ms, under the frame

@@ -28,6 +28,11 @@ inline void spin(int ms) {
   waitFor([] { return false; }, ms);
 }
 
+// The scale's line stays quiet for longer than the frame gap, as a scale's does between frames,
+// after its link opened: the text that comes first on a link is read only when the link opened
+// into a quiet line (else it may be the tail of a frame).
+inline void quietLine() { spin(250); }
+
 class Recorder {
  public:
   explicit Recorder(ScaleService& service) {

@@ -64,6 +64,7 @@ TEST(SerialScale, StreamsThenFallsSilentAndIsReconnected) {
   // A silent scale is asked for a weight.
   ASSERT_TRUE(waitFor([&] { return scale.received().contains("W\r\n"); }, 3000));
 
+  quietLine();
   scale.write("ST,GS,+ 1.2");
   scale.write("35kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) {
@@ -85,6 +86,7 @@ TEST(SerialScale, StreamsThenFallsSilentAndIsReconnected) {
   const size_t afterSilent = rec.indexOfStatus(texts::kSilent, mark);
   ASSERT_TRUE(rec.waitForStatus(texts::kConnectFailed, 3000, afterSilent));
   ASSERT_TRUE(rec.waitForStatus(opened, 3000, afterSilent));
+  quietLine();
   scale.write("0.500kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 0.5) && r.stable; },
                           3000, afterSilent));
@@ -98,6 +100,7 @@ TEST(SerialScale, EndOfDataDisconnectsAndRetries) {
   Recorder rec(service);
   service.start(true, serialSettings(path));
   ASSERT_TRUE(rec.waitForStatus(openedStatus(path, 9600, QStringLiteral("none"))));
+  quietLine();
   scale->write("2.000kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable; }));
 
@@ -226,6 +229,7 @@ TEST(SerialScale, ASilentScaleIsNotReplacedByAnotherPort) {
   Recorder rec(service);
   service.start(true, serialSettings(QStringLiteral("com7")));
   ASSERT_TRUE(rec.waitForStatus(openedStatus("COM7", 9600, QStringLiteral("none"))));
+  quietLine();
   ports.com7().write("ST,GS,+  1.000kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable && onPort(r, "COM7"); }));
 
@@ -239,6 +243,7 @@ TEST(SerialScale, ASilentScaleIsNotReplacedByAnotherPort) {
   // COM7 cools down, and no other port stands in for it meanwhile.
   ASSERT_TRUE(rec.waitForStatus(texts::kConnectFailed, 5000, silent));
   ASSERT_TRUE(rec.waitForStatus(openedStatus("COM7", 9600, QStringLiteral("none")), 5000, silent));
+  quietLine();
   ports.com7().write("ST,GS,+  6.066kg\r\n");
   ASSERT_TRUE(rec.waitFor(
       [](const ScaleReading& r) { return near(r.weight, 6.066) && onPort(r, "COM7"); }, 5000,
@@ -267,6 +272,7 @@ TEST(SerialScale, AnotherPortServesOnlyWhileTheConfiguredOneIsMissing) {
   ports.plug("COM7", true);
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.linkUp && onPort(r, "COM7"); },
                           5000, onOther));
+  quietLine();
   ports.com7().write("ST,GS,+  7.077kg\r\n");
   ASSERT_TRUE(rec.waitFor(
       [](const ScaleReading& r) { return near(r.weight, 7.077) && onPort(r, "COM7"); }, 5000,
@@ -329,6 +335,7 @@ TEST(SerialScale, EventsOfAReplacedLinkAreDropped) {
   spin(50);
   EXPECT_EQ(rec.indexOf([&](const ScaleReading& r) { return r.activePort == first.path(); }), -1);
 
+  quietLine();
   first.write("1.500kg\r\n");
   second.write("2.500kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 2.5); }));
@@ -344,6 +351,7 @@ TEST(SerialScale, StopAndStartPublishTheResetReading) {
   Recorder rec(service);
   service.start(true, serialSettings(scale.path()));
   ASSERT_TRUE(rec.waitForStatus(openedStatus(scale.path(), 9600, QStringLiteral("none"))));
+  quietLine();
   scale.write("ST 3.000kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable; }));
 
@@ -362,6 +370,7 @@ TEST(SerialScale, StopAndStartPublishTheResetReading) {
   service.start(true, serialSettings(scale.path()));
   ASSERT_TRUE(rec.waitForStatus(openedStatus(scale.path(), 9600, QStringLiteral("none")), 5000,
                                 restart));
+  quietLine();
   scale.write("ST 3.000kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable; }, 5000, restart));
   const size_t before = rec.readings.size();
@@ -404,6 +413,7 @@ TEST(ManualWeight, TheLinkBehindItIsStillWatched) {
   service.start(true, serialSettings(scale.path()));
   const QString opened = openedStatus(scale.path(), 9600, QStringLiteral("none"));
   ASSERT_TRUE(rec.waitForStatus(opened));
+  quietLine();
   scale.write("1.000kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 1.0); }));
 
@@ -421,6 +431,7 @@ TEST(ManualWeight, TheLinkBehindItIsStillWatched) {
   ASSERT_TRUE(waitFor([&] { return scale.received().contains("W\r\n"); }, 3000));
   EXPECT_TRUE(service.current().manual);
   EXPECT_EQ(service.current().weight, 4);
+  quietLine();
   scale.write("2.000kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 2.0) && !r.manual; },
                           3000, mark));

@@ -67,8 +67,17 @@ class ScaleEnd {
   QString portName() const { return settings().portName; }
 
   // Waits until the service has this link open; a network scale accepts the connection (the
-  // connections-th since the scale was set up: a reopened link is a new connection).
-  bool waitForService(ScaleService& service, int connections = 1) {
+  // connections-th since the scale was set up: a reopened link is a new connection). Then the
+  // line stays quiet for longer than the frame gap, as a scale's does between frames: the text
+  // that comes first on a link is read only when the link opened into a quiet line (else it
+  // may be the tail of a frame).
+  bool waitForService(ScaleService& service, int connections = 1, int quietMs = 250) {
+    const bool open = waitForLink(service, connections);
+    if (open) test_support::waitFor([] { return false; }, quietMs);
+    return open;
+  }
+  // The same, without the quiet: the scale may write at once, as one that streams does.
+  bool waitForLink(ScaleService& service, int connections = 1) {
     return test_support::waitFor(
         [&] {
           if (kind_ == Kind::network) {

@@ -245,10 +245,9 @@ void ScaleService::_resetLinkReadingState() {
 
 void ScaleService::_resetFraming() {
   _frameGapTimer.stop();
-  _clearTextBuffer();
-  _pauseEndedFrame = false;
-  _endsFrames = false;
-  _pausedSince.reset();
+  // Ten character times (ten bits each) at the link's speed, at least the frame gap.
+  const auto characters = _baud > 0 ? milliseconds((100'000 + _baud - 1) / _baud) : milliseconds(0);
+  _framer.open(steady_clock::now(), std::max(_timings.frameGap, characters));
   _binaryBuffer.clear();
   _binaryMode = false;
 }

@@ -10,6 +10,7 @@
 #include "services/scale_barcode.h"
 #include "services/scale_service/helper_programs.h"
 #include "services/scale_service/scale_texts.h"
+#include "services/scale_service/text_framing.h"
 #include "services/scale_service/weight_frames.h"
 
 #include <QByteArray>
@@ -80,17 +81,12 @@ struct ScaleTimings {
   // A stable weight is charged only while a frame that reads has come within this time: longer
   // than the poll of a scale that only answers requests, and its answer.
   ms freshReadingLimit{2500};
-  // On a link without a recent frame end, text followed by this much quiet (or ten character
-  // times at the link's speed, when longer) is a frame.
+  // The quiet that ends a burst of text (or ten character times at the link's speed, when
+  // longer): on a link that does not end its frames, the end of a frame (text_framing.h).
   ms frameGap{100};
-  // On a link that has ended a frame (CR, LF or ETX), a pause ends no frame: a frame held up
-  // half-way is read whole at its end. Only once text followed by a pause has kept coming this
-  // long without a frame end does a pause end a frame again, so a stray line end on a link that
-  // never ends its frames stops it for about this long.
-  ms frameEndLapse{2000};
 
-  // Every interval multiplied by factor (the reader's wait, the frame gap and the frame-end
-  // lapse are kept: they belong to the line, not to the service).
+  // Every interval multiplied by factor (the reader's wait and the frame gap are kept: they
+  // belong to the line, not to the service).
   ScaleTimings scaled(double factor) const;
 };
 
@@ -221,8 +217,8 @@ class ScaleService : public QObject {
 
   // Data.
   void _handleSerialBytes(const QByteArray& bytes);
-  void _parseTextFrame(const QString& frame);
-  void _clearTextBuffer();
+  void _parseTextFrames(const QStringList& frames);
+  void _armFrameGap();
   void _onFrameGap();
   void _onReadingStale();
   void _applyScaleReading(std::optional<bool> stable, double weight);
@@ -260,7 +256,7 @@ class ScaleService : public QObject {
   std::optional<ScaleConnectionSettings> _reconnectSettings;
   QString _reconnectPreferredPort;
   QString _watchdogPort;
-  QTimer _frameGapTimer;  // the quiet that ends a frame on a link without frame ends
+  QTimer _frameGapTimer;  // the quiet that ends a burst of text (_framer's deadline)
   QTimer _freshTimer;     // the age at which a stable weight stops being charged
 
   // The link. _linkGeneration changes whenever link resources are dropped.
@@ -313,15 +309,7 @@ class ScaleService : public QObject {
   std::optional<SteadyTime> _frameAt;
 
   // Parsing state.
-  QString _textBuffer;    // the text frame still waiting for its end: its last 512 characters
-  bool _textOverflow = false;  // the text outgrew the buffer: its line end ends no frame
-  // Where in the buffer the last pause fell, and the pause before it, while the link's frame
-  // ends kept them from ending frames.
-  qsizetype _pauseAt = 0;
-  qsizetype _pauseBefore = 0;
-  bool _pauseEndedFrame = false;  // the last frame read was ended by a pause, not a frame end
-  bool _endsFrames = false;       // pauses end no frames (a frame end came; frameEndLapse)
-  std::optional<SteadyTime> _pausedSince;  // the first pause after text since the last frame end
+  TextFramer _framer;
   QByteArray _binaryBuffer;
   bool _binaryMode = false;
   std::deque<double> _lastWeights;

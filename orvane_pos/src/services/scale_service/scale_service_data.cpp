@@ -9,17 +9,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr qsizetype kTextBufferLimit = 512;
 constexpr qsizetype kBinaryBufferLimit = 4096;
 constexpr size_t kStabilityWindow = 5;
-
-// Where a text frame ends: a line end, or the end-of-text byte of a framed format. The
-// start-of-text byte opens a new frame; whatever came before it on the line is not one.
-constexpr char16_t kStartOfText = 0x02;
-constexpr char16_t kEndOfText = 0x03;
-bool isFrameEnd(QChar c) {
-  return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == kEndOfText;
-}
 
 }  // namespace
 
@@ -31,41 +22,10 @@ void ScaleService::_handleSerialBytes(const QByteArray& bytes) {
 
   if (!_binaryMode && !weight_frames::looksLikeLabelScaleControlPacket(bytes)) {
     // A frame is read only once it is complete: its first bytes alone would show a weight that
-    // is not on the pan (1.2 of 1.235) and could be taken as stable. Until its end arrives it
-    // waits in the buffer, which keeps the last 512 characters; a line that outgrew it is no
-    // frame. A scale that never ends its frames ends each with a pause instead: on a link that
-    // does not end its frames, text followed by a quiet gap is a frame (_onFrameGap).
-    _frameGapTimer.stop();
-    for (const QChar c : weight_frames::decodeAscii(bytes)) {
-      if (isFrameEnd(c)) {
-        // After a frame that a pause ended, the text up to the line end may be the rest of that
-        // frame ("35kg" after "1.2"): no weight of its own.
-        if (!_textOverflow && !_pauseEndedFrame && !_textBuffer.isEmpty()) {
-          _parseTextFrame(_textBuffer);
-        }
-        _clearTextBuffer();
-        _pauseEndedFrame = false;
-        _endsFrames = true;
-        _pausedSince.reset();
-      } else if (c.unicode() == kStartOfText) {
-        _clearTextBuffer();
-        _pauseEndedFrame = false;
-      } else {
-        _textBuffer.append(c);
-        if (_textBuffer.size() > kTextBufferLimit) {
-          _textBuffer.remove(0, 1);
-          _pauseAt = std::max<qsizetype>(0, _pauseAt - 1);
-          _pauseBefore = std::max<qsizetype>(0, _pauseBefore - 1);
-          _textOverflow = true;
-        }
-      }
-    }
-    if (!_textBuffer.isEmpty()) {
-      // Ten character times (ten bits each) at the link's speed, at least the frame gap.
-      const auto characters = _baud > 0 ? milliseconds((100'000 + _baud - 1) / _baud)
-                                        : milliseconds(0);
-      _frameGapTimer.start(std::max(_timings.frameGap, characters));
-    }
+    // is not on the pan (1.2 of 1.235) and could be taken as stable.
+    _parseTextFrames(
+        _framer.feed(weight_frames::decodeAscii(bytes), std::chrono::steady_clock::now()));
+    _armFrameGap();
     return;
   }
 
@@ -84,46 +44,27 @@ void ScaleService::_handleSerialBytes(const QByteArray& bytes) {
   }
 }
 
-void ScaleService::_parseTextFrame(const QString& frame) {
-  if (const auto parsed = weight_frames::parseWeight(frame, _weightPattern)) {
-    _applyScaleReading(parsed->stable, parsed->weight);
+void ScaleService::_parseTextFrames(const QStringList& frames) {
+  for (const QString& frame : frames) {
+    if (const auto parsed = weight_frames::parseWeight(frame, _weightPattern)) {
+      _applyScaleReading(parsed->stable, parsed->weight);
+    }
   }
 }
 
-void ScaleService::_clearTextBuffer() {
-  _textBuffer.clear();
-  _textOverflow = false;
-  _pauseAt = 0;
-  _pauseBefore = 0;
+void ScaleService::_armFrameGap() {
+  const auto deadline = _framer.deadline();
+  if (!deadline) {
+    _frameGapTimer.stop();
+    return;
+  }
+  const auto left = std::chrono::ceil<milliseconds>(*deadline - std::chrono::steady_clock::now());
+  _frameGapTimer.start(std::max(milliseconds(0), left));
 }
 
 void ScaleService::_onFrameGap() {
-  if (_endsFrames) {
-    // The link ends its frames: the text may be a frame held up half-way. Should text and
-    // pauses keep coming without a frame end for the lapse, the link does not end its frames
-    // after all (the frame end was a stray one), and pauses end frames again.
-    const auto now = std::chrono::steady_clock::now();
-    if (!_pausedSince) _pausedSince = now;
-    const auto lapseEnds = *_pausedSince + _timings.frameEndLapse;
-    if (now < lapseEnds) {
-      if (_textBuffer.size() > _pauseAt) {
-        _pauseBefore = std::exchange(_pauseAt, _textBuffer.size());
-      }
-      _frameGapTimer.start(std::chrono::ceil<milliseconds>(lapseEnds - now));
-      return;
-    }
-    _endsFrames = false;
-    _pausedSince.reset();
-  }
-  // The text since the last pause is a frame; when nothing has come since that pause (the lapse
-  // ran out in the quiet after it), the text the pause ended.
-  const QString frame = _textBuffer.size() > _pauseAt
-                            ? _textBuffer.mid(_pauseAt)
-                            : _textBuffer.mid(_pauseBefore, _pauseAt - _pauseBefore);
-  _clearTextBuffer();
-  if (frame.isEmpty()) return;
-  _pauseEndedFrame = true;
-  _parseTextFrame(frame);
+  _parseTextFrames(_framer.quiet(std::chrono::steady_clock::now()));
+  _armFrameGap();
 }
 
 void ScaleService::_onReadingStale() {

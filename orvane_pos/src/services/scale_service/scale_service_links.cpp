@@ -13,6 +13,10 @@ namespace {
 
 const QList<int> kBaudRates{9600, 2400, 4800, 19200, 38400, 115200};
 
+// The most a network link hands over per event: a few hundred frames, handled well within the
+// time of one frame.
+constexpr qint64 kSocketPiece = 8 * 1024;
+
 template <typename T>
 void appendUnique(QList<T>& list, const T& value) {
   if (!list.contains(value)) list.append(value);
@@ -275,8 +279,12 @@ void ScaleService::_connectNetwork(const ScaleConnectionSettings& settings) {
     *connectedOnce = true;
     _onNetworkConnected(generation, settings, port);
   });
+  // The socket takes in at most one piece at a time and each piece is handled as it comes: a
+  // link that sends without pause (a flood on the scale's address) is then held back by the
+  // network instead of filling this thread's memory, and the screens are served between pieces.
+  socket->setReadBufferSize(kSocketPiece);
   connect(socket, &QTcpSocket::readyRead, this, [this, generation, socket] {
-    const QByteArray bytes = socket->readAll();
+    const QByteArray bytes = socket->read(kSocketPiece);
     if (generation == _linkGeneration) _handleSerialBytes(bytes);
   });
   connect(socket, &QTcpSocket::errorOccurred, this,

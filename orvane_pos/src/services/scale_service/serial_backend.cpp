@@ -209,7 +209,8 @@ class TermiosBackend final : public SerialBackend {
       if (n > 0) {
         out.append(buffer, static_cast<qsizetype>(n));
         got = true;
-        if (static_cast<size_t>(n) < sizeof buffer) break;
+        // A line that sends without pause is handed over in bounded chunks.
+        if (static_cast<size_t>(n) < sizeof buffer || out.size() >= 8 * 1024) break;
         continue;
       }
       if (n == 0) return got ? ReadStatus::data : ReadStatus::ended;

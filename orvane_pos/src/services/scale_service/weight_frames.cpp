@@ -313,10 +313,13 @@ QString decodeAscii(const QByteArray& bytes) {
 }
 
 QString appendRawSample(const QString& oldSample, const QByteArray& chunk) {
-  QString text = decodeAscii(chunk);
+  // Only the chunk's tail can show in a sample this short: a large chunk is never decoded whole.
+  // The text alone then fills the sample, and the old sample goes.
+  const bool tailOnly = chunk.size() > kRawSampleLimit;
+  QString text = decodeAscii(tailOnly ? chunk.right(kRawSampleLimit) : chunk);
   text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
   text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-  QString sample = oldSample;
+  QString sample = tailOnly ? QString() : oldSample;
   if (!sample.isEmpty()) sample += QLatin1String(" | ");
   sample += QLatin1String("ASCII:") + text + QLatin1String(" HEX:");
   sample += QString::fromLatin1(chunk.left(48).toHex(' ').toUpper());

@@ -1,0 +1,239 @@
+// How timed byte streams become frames: line ends always end frames, pauses only on a link that
+// does not end its frames, the text before the first boundary of a link is never read, and a
+// burst that outgrew the buffer still reads its last frame.
+#include "services/scale_service/text_framing.h"
+#include "services/scale_service/weight_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+using std::chrono::milliseconds;
+using TimePoint = TextFramer::TimePoint;
+
+// A chunk of text arriving this many milliseconds after the link opened.
+struct Chunk {
+  int atMs;
+  QString text;
+};
+
+struct ReadFrame {
+  int atMs;
+  QString text;
+};
+
+// Plays the chunks against a framer as the service does: the timer fires at each deadline that
+// falls before the next chunk, and after the last chunk the line stays quiet.
+std::vector<ReadFrame> play(const std::vector<Chunk>& chunks, milliseconds gap = milliseconds(100)) {
+  const TimePoint opened{milliseconds(1'000'000)};
+  auto ms = [&](TimePoint t) {
+    return static_cast<int>(std::chrono::duration_cast<milliseconds>(t - opened).count());
+  };
+  TextFramer framer;
+  framer.open(opened, gap);
+  std::vector<ReadFrame> read;
+  auto take = [&](const QStringList& frames, TimePoint at) {
+    for (const QString& f : frames) read.push_back({ms(at), f});
+  };
+  for (const Chunk& c : chunks) {
+    const TimePoint at = opened + milliseconds(c.atMs);
+    while (const auto due = framer.deadline()) {
+      if (*due > at) break;
+      take(framer.quiet(*due), *due);
+    }
+    take(framer.feed(c.text, at), at);
+  }
+  while (const auto due = framer.deadline()) take(framer.quiet(*due), *due);
+  return read;
+}
+
+std::vector<QString> texts(const std::vector<ReadFrame>& frames) {
+  std::vector<QString> out;
+  for (const ReadFrame& f : frames) out.push_back(f.text);
+  return out;
+}
+
+// The same frame every period from `from` on, `count` times.
+std::vector<Chunk> repeated(const QString& frame, int from, int period, int count) {
+  std::vector<Chunk> chunks;
+  for (int i = 0; i < count; ++i) chunks.push_back({from + i * period, frame});
+  return chunks;
+}
+
+std::vector<Chunk> operator+(std::vector<Chunk> a, const std::vector<Chunk>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(TextFraming, TimedStreams) {
+  const QString ended = QStringLiteral("ST,GS,+0001.000kg\r\n");
+  const QString unended = QStringLiteral("ST,GS,+1.235kg");
+  struct Case {
+    const char* name;
+    std::vector<Chunk> chunks;
+    std::vector<QString> frames;
+  };
+  const Case cases[] = {
+      // Streams that read.
+      {"line-ended frames after a quiet opening", repeated(ended, 300, 100, 3),
+       {"ST,GS,+0001.000kg", "ST,GS,+0001.000kg", "ST,GS,+0001.000kg"}},
+      {"a frame in two pieces held 300 ms apart",
+       {{400, "ST,GS,+ 1.2"}, {700, "35kg\r\n"}},
+       {"ST,GS,+ 1.235kg"}},
+      {"CR LF, STX and ETX frames",
+       {{300, "\n01.235KG\r\n00\r\x03"}, {400, "\x02+001.235kg\x03"}, {500, "junk\x02W: 0,500 kg\r"}},
+       {"01.235KG", "00", "+001.235kg", "W: 0,500 kg"}},
+      {"a scale that ends its frames with pauses reads from its second frame on",
+       repeated(unended, 10, 200, 3), {unended, unended}},
+
+      // A cut frame on a link that ends its frames is never read, however long the quiet.
+      {"cut after the number's first digits",
+       repeated(ended, 300, 100, 2) + std::vector<Chunk>{{500, "ST,GS,+0001.2"}},
+       {"ST,GS,+0001.000kg", "ST,GS,+0001.000kg"}},
+      // A new link whose first answer is held 150 ms half-way: never 1.2, never 35. Answered at
+      // once (a network scale asked on connect), its start is not known; answered after a
+      // quiet (a serial scale asked by the poll), it reads whole.
+      {"an answer held half-way, at once", {{2, "ST,GS,+0001.2"}, {152, "35kg\r\n"}}, {}},
+      {"an answer held half-way, after a quiet",
+       {{1500, "ST,GS,+0001.2"}, {1650, "35kg\r\n"}},
+       {"ST,GS,+0001.235kg"}},
+      // Opening into a running stream: the text before the first frame end is not read.
+      {"opened into a running stream",
+       {{3, "35kg\r\n"}, {100, "ST,GS,+0001.235kg\r\n"}},
+       {"ST,GS,+0001.235kg"}},
+      {"opened into an unended stream",
+       std::vector<Chunk>{{3, "235kg"}} + repeated(unended, 200, 200, 2),
+       {unended, unended}},
+      // One frame per weighing, 4 s apart, with a byte after its line end: every weighing reads.
+      {"a byte after each frame end",
+       {{4000, "ST,GS,+0001.235kg\r\nK"}, {8000, "ST,GS,+0001.500kg\r\nK"},
+        {12000, "ST,GS,+0002.000kg\r\nK"}},
+       {"ST,GS,+0001.235kg", "KST,GS,+0001.500kg", "KST,GS,+0002.000kg"}},
+      {"a byte after each frame end, then a cut",
+       {{300, "ST,GS,+0001.235kg\r\nK"}, {600, "ST,GS,+0001.500kg\r\nK"},
+        {900, "ST,GS,+0001.500kg\r\nK"}, {1200, "ST,GS,+0001.2"}},
+       {"ST,GS,+0001.235kg", "KST,GS,+0001.500kg", "KST,GS,+0001.500kg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(texts(play(c.chunks)), c.frames);
+  }
+}
+
+// A stray line end among frames that are never ended: the pan emptied on the frame after it
+// reads well within half a second, and after a line-ended frame the next unended ones read
+// again.
+TEST(TextFraming, AStrayLineEndAmongUnendedFrames) {
+  for (const bool crAlone : {true, false}) {
+    SCOPED_TRACE(crAlone ? "CR alone" : "CR before the emptying frame");
+    const QString full = QStringLiteral("ST,GS,+1.235kg");
+    const QString empty = QStringLiteral("ST,GS,+0.000kg");
+    std::vector<Chunk> chunks = repeated(full, 10, 200, 5);
+    const int emptiedAt = 1010;
+    if (crAlone) {
+      chunks.push_back({950, "\r"});
+      chunks = chunks + repeated(empty, emptiedAt, 200, 5);
+    } else {
+      chunks.push_back({emptiedAt, "\r" + empty});
+      chunks = chunks + repeated(empty, emptiedAt + 200, 200, 4);
+    }
+    const std::vector<ReadFrame> read = play(chunks);
+    std::optional<int> emptyAt;
+    for (const ReadFrame& f : read) {
+      if (f.text == empty && !emptyAt) emptyAt = f.atMs;
+      EXPECT_TRUE(f.text == full || f.text == empty) << f.text.toStdString();
+    }
+    ASSERT_TRUE(emptyAt.has_value());
+    EXPECT_LE(*emptyAt - emptiedAt, 350);
+  }
+}
+
+// The first frame with a line end after a run of unended frames is read at its line end.
+TEST(TextFraming, ALineEndedFrameAfterUnendedOnesReadsAtOnce) {
+  const QString unended = QStringLiteral("ST,GS,+1.235kg");
+  const std::vector<ReadFrame> read =
+      play(repeated(unended, 10, 200, 4) + std::vector<Chunk>{{810, "ST,GS,+1.500kg\r\n"}});
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(read.back().text, QStringLiteral("ST,GS,+1.500kg"));
+  EXPECT_EQ(read.back().atMs, 810);
+}
+
+// A burst without a line end that outgrows the buffer (frames with pauses shorter than the
+// gap): at the quiet its kept text reads as the last whole frame, wherever the buffer cut it,
+// for frame lengths that put the cut at every place of a frame.
+TEST(TextFraming, AnUnendedBurstOverTheBufferReadsItsLastFrame) {
+  auto withStatus = [](int length, const QString& number) {
+    const QString head = length >= 14 ? QStringLiteral("ST,GS,+") : QStringLiteral("ST,+");
+    return head + QString(length - head.size() - number.size() - 2, QLatin1Char(' ')) + number +
+           QStringLiteral("kg");
+  };
+  auto blankPadded = [](int length, const QString& number) {
+    return QString(length - number.size() - 3, QLatin1Char(' ')) + number + QStringLiteral(" kg");
+  };
+  for (const auto& shape : {+withStatus, +blankPadded}) {
+    for (const int length : {11, 18, 21, 22, 23}) {
+      for (int shift = 0; shift < length; ++shift) {
+        SCOPED_TRACE(testing::Message() << shape(length, "1.000").toStdString() << " shift "
+                                        << shift);
+        // Frames 40 ms apart, well under the gap: one burst.
+        std::vector<Chunk> chunks;
+        const int count = TextFramer::kTextLimit / length + 2 + shift;
+        for (int i = 0; i < count; ++i) {
+          const QString number = i + 1 == count ? QStringLiteral("2.345")
+                                                : QString::number(1 + (i % 9) / 1000.0, 'f', 3);
+          chunks.push_back({5 + 40 * i, shape(length, number)});
+        }
+        // The first character of a frame lands at every place of the kept text.
+        chunks.front().text = chunks.front().text.right(length - shift);
+        const std::vector<ReadFrame> read = play(chunks);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_LE(read[0].text.size(), TextFramer::kTextLimit);
+        const auto parsed = weight_frames::parseWeight(read[0].text);
+        ASSERT_TRUE(parsed.has_value()) << read[0].text.left(40).toStdString();
+        EXPECT_DOUBLE_EQ(parsed->weight, 2.345);
+      }
+    }
+  }
+}
+
+// A flood without pauses or line ends keeps at most twice the buffer whatever it sends, and
+// reads as soon as it pauses.
+TEST(TextFraming, AFloodKeepsItsTextBounded) {
+  TextFramer framer;
+  const TimePoint opened{milliseconds(1'000'000)};
+  framer.open(opened, milliseconds(100));
+  const QString frame = QStringLiteral("ST,GS,+  1.235kg");
+  QString chunk;
+  for (int i = 0; i < 4096; ++i) chunk += frame;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(framer.feed(chunk, opened + milliseconds(i)).isEmpty());
+  }
+  const QStringList frames = framer.quiet(opened + milliseconds(200));
+  ASSERT_EQ(frames.size(), 1);
+  EXPECT_LE(frames[0].size(), TextFramer::kTextLimit);
+  EXPECT_TRUE(frames[0].endsWith(frame));
+}
+
+// The raw sample of a large chunk is built from its tail alone, and is the same as if the whole
+// chunk had been written out: its last 300 characters, line ends written as \r and \n.
+TEST(TextFraming, TheRawSampleOfALargeChunkIsItsTail) {
+  for (const int size : {299, 300, 301, 150'000}) {
+    SCOPED_TRACE(size);
+    QByteArray chunk;
+    while (chunk.size() < size) chunk += "ST,GS,+  1.235kg\r\n\xB3";
+    chunk.truncate(size);
+    QString whole = weight_frames::decodeAscii(chunk);
+    whole.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    whole.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    const QString expected =
+        (QStringLiteral("old | ASCII:") + whole + QStringLiteral(" HEX:") +
+         QString::fromLatin1(chunk.left(48).toHex(' ').toUpper()))
+            .right(weight_frames::kRawSampleLimit);
+    EXPECT_EQ(weight_frames::appendRawSample(QStringLiteral("old"), chunk), expected);
+  }
+}
+
+}  // namespace
