@@ -109,11 +109,15 @@ std::optional<Product> AppDatabase::productById(qint64 id) {
 }
 
 QSet<qint64> AppDatabase::activeProductIds(const QSet<qint64>& ids) {
+  // One look at the table for all of them: the ids go in as one JSON array.
+  QStringList list;
+  for (const qint64 id : ids) list.append(QString::number(id));
   QSet<qint64> active;
-  for (const qint64 id : ids) {
-    if (_scalar("SELECT is_active FROM products WHERE id = ?", {id}).toLongLong() == 1) {
-      active.insert(id);
-    }
+  for (const QVariantMap& row :
+       _query("SELECT id FROM products WHERE is_active = 1 AND id IN "
+              "(SELECT value FROM json_each(?))",
+              {QString(QLatin1Char('[') + list.join(QLatin1Char(',')) + QLatin1Char(']'))})) {
+    active.insert(row.value(QStringLiteral("id")).toLongLong());
   }
   return active;
 }

@@ -539,7 +539,7 @@ void MetricRow::arrange() {
   if (!fits((n + lines - 1) / lines)) lines = 1;
   const int perLine = (n + lines - 1) / lines;
   const int cardWidth =
-      std::max(1, std::min(kCardWidth, std::max(MetricCard::kMinWidth, (room - (perLine - 1) * kCardGap) / perLine)));
+      std::clamp((room - (perLine - 1) * kCardGap) / perLine, MetricCard::kMinWidth, kCardWidth);
   lines_ = lines;
   const int cardHeight = lines > 1 ? MetricCard::kLineHeight : kCardHeight;
   const bool rtl = isRightToLeft();

@@ -59,8 +59,7 @@ QStringList TextFramer::feed(QStringView text, TimePoint at) {
 
   for (const QChar c : text) {
     if (isLineEnd(c)) {
-      // Text that outgrew the buffer lost its front, and with it any tail.
-      if ((started_ || text_.size() > kTextLimit) && !text_.isEmpty()) {
+      if (started_ && !text_.isEmpty()) {
         keepTail(text_);
         frames.append(text_);
       }
@@ -83,11 +82,12 @@ void TextFramer::append(QChar c) {
   text_.append(c);
   ++burstRun_;
   if (isDigit(c)) tailHasDigit_ = true;
+  // Text that outgrew the buffer loses its front, and with it any tail.
+  if (text_.size() > kTextLimit) started_ = true;
   // Trimmed in steps of a whole limit, not a character at a time: a link that floods never ends
   // its text, and each trim moves the whole buffer.
   if (text_.size() < 2 * kTextLimit) return;
   burstStart_ = std::max<qsizetype>(0, burstStart_ - keepTail(text_));
-  started_ = true;  // what was cut held the start of any tail
 }
 
 void TextFramer::clearText() {
