@@ -172,12 +172,13 @@ TEST(WeightFrames, WeightOrNone) {
     QString frame;
     std::optional<double> kg;
     std::optional<bool> stable = std::nullopt;
+    // A shop's own pattern, which the frame is read with alone.
+    QString ownPattern = {};
   } cases[] = {
       // Units of weight beyond the kilogram, the gram and the pound. "1G" is a range digit and
       // the gross tag; the weight after it is the last that counts.
       {"\n 1G      43.520oz \r", 43.520 * oz},
       {" 1G      01.234kg ", 1.234},
-      {"ST,GS,+ 01.250 t", 1250.0, true},
       {"3 LBS", 3 * 0.45359237},
       // Pounds and ounces together are one weight.
       {"  2 lb  8.0 oz", 2 * 0.45359237 + 8 * oz},
@@ -186,8 +187,10 @@ TEST(WeightFrames, WeightOrNone) {
       {"ST,GS,+     12 pcs", std::nullopt},
       {"QT,+00000125  PC", std::nullopt},
       {"ST,+00050.00   %", std::nullopt},
-      // Nor is a number with any other word after it: its unit is not known.
-      {"ST,GS,+ 1.235 N", std::nullopt},
+      // Nor is a number with any other word after it, and with no unit of weight in the frame
+      // none of its numbers is the weight.
+      {"01,ST,+  12 pcs", std::nullopt},
+      {"01,ST,1.235jg", std::nullopt},
       // ... but a weight beside a count is still the weight.
       {"ST,GS,+  1.235kg     12 pcs", 1.235, true},
       // Over capacity: the scale puts marks in place of the weight's digits.
@@ -197,11 +200,18 @@ TEST(WeightFrames, WeightOrNone) {
       // More than seven digits with no mark are fields glued together.
       {"-0 000005000000", std::nullopt},
       {"+00200031A", std::nullopt},
+      {"\x02+00200031A\x03", std::nullopt},
       {"+000450319", std::nullopt},
       {"+0001235", 1.235},
       // A blank whole part: the digits after the point are a fraction, never grams.
       {"ST,GS,+   .500kg", 0.5, true},
-      {"ST,GS,.500kg", 0.5, true},
+      // After anything else the whole part was garbled or lost on the line.
+      {"ST,GS,.500kg", std::nullopt},
+      {"ST,GS,!.235kg", std::nullopt},
+      {"ST,GS,+  !.235kg", std::nullopt},
+      {"S S      !.235 kg", std::nullopt},
+      {"G,1.335,N,!.235", std::nullopt},
+      {".785kg", std::nullopt},
       // A comma after blanks or a sign may mark a blanked zero or separate a whole number.
       {"ST,GS,    ,500kg", std::nullopt},
       {"ST,GS,+,500kg", std::nullopt},
@@ -209,6 +219,45 @@ TEST(WeightFrames, WeightOrNone) {
       {"ST,GS,1.2 5kg", std::nullopt},
       {"ST,GS,12.3 4kg", std::nullopt},
       {"ST,GS,1.335 1.235kg", 1.235, true},
+      // A bare digit after a weight is a field of its own.
+      {"   1.235 0", 1.235},
+      {"1.235 1", 1.235},
+      {"W 1.235 0", 1.235},
+      {"ST,GS,+ 1.235 1", 1.235, true},
+      // A status word or a single letter (but T) after a number names no unit: the number is
+      // in kilograms, and the word says how it stands, glued to a unit as well.
+      {"   1.235 S", 1.235, true},
+      {"W 1.235 S", 1.235, true},
+      {"   1.235 ST", 1.235, true},
+      {"1.235kgST", 1.235, true},
+      {"1.235 NET", 1.235, true},
+      {"+0001.235 GS", 1.235, true},
+      {"   1.230 US", 1.23, false},
+      {"+0.500 D", 0.5, false},
+      {"   1.235 N", 1.235},
+      {"+001.235kgN", 1.235},
+      {"1.235 K", 1.235},
+      {"ST,GS,+0001.235kgK", 1.235, true},
+      {"ST,GS,+ 1.235 N", 1.235, true},
+      {"   1.235 G", 0.001235},
+      // Grams as GR, and a unit ended by a point.
+      {"ST,GS,+01235 gr", 1.235, true},
+      {"ST,GS,+1.235kg.", 1.235, true},
+      {"ST,+01235g.", 1.235, true},
+      // T after a number is a tare mark or tonnes, which no rule tells apart.
+      {"   1.235 T", std::nullopt},
+      {"0.200 T", std::nullopt},
+      {"ST,GS,+ 01.250 t", std::nullopt},
+      {"ST,GS,+ 0 .250 t", std::nullopt},
+      // Once a number carries a unit, bare numbers after it (status digits, device numbers,
+      // prices) are never the weight.
+      {"ST,GS,+0001.235kg 1", 1.235, true},
+      {"ST,GS,1.235kg,01", 1.235, true},
+      {"01,ST,+001.235kg,2", 1.235, true},
+      {"ST,GS,+0001.235kg 47", 1.235, true},
+      {"ST,GS,+0001.235kg 0", 1.235, true},
+      {"W 1.235kg P 1250 A 1544", 1.235},
+      {"1.235kg  12 pcs", 1.235},
       // An empty field is a separator like any other.
       {"ST,GS,,1.235kg", 1.235, true},
       // Frames that have always read.
@@ -219,14 +268,22 @@ TEST(WeightFrames, WeightOrNone) {
       {"+001.235kg", 1.235},
       {"W: 0,500 kg", 0.5},
       {"01235", 1.235},
+      // A shop's own pattern decides the number and the unit; a status letter in its unit
+      // group is no unit and T no weight, but no other rule of the reader's own applies.
+      {"NET 1.300 K", 1.3, true, "NET\\s*([\\d.]+)\\s*(KG|K)"},
+      {"NET 1.300 T", std::nullopt, {}, "NET\\s*([\\d.]+)\\s*(KG|K|T)"},
+      {"+00001300", 1.3, {}, "\\+(\\d{8})"},
+      {"N 1.300 2", 1.3, {}, "N\\s*([\\d.]+)"},
   };
   // A link that names no pattern, and one stored with the pattern every link is given.
   for (const QString& pattern : {QString(), defaultWeightPattern()}) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(c.frame.toStdString() + " / " + pattern.toStdString());
-      const auto read = parseWeight(c.frame, pattern);
-      ASSERT_EQ(read.has_value(), c.kg.has_value());
-      if (!read) continue;
+      if (!c.ownPattern.isEmpty() && pattern.isEmpty()) continue;
+      const QString used = c.ownPattern.isEmpty() ? pattern : c.ownPattern;
+      SCOPED_TRACE(c.frame.toStdString() + " / " + used.toStdString());
+      const auto read = parseWeight(c.frame, used);
+      EXPECT_EQ(read.has_value(), c.kg.has_value());
+      if (!read || !c.kg) continue;
       EXPECT_NEAR(read->weight, *c.kg, 1e-12);
       EXPECT_EQ(read->stable, c.stable);
     }

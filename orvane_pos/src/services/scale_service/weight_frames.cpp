@@ -60,32 +60,114 @@ bool opensField(QChar c) {
 
 // Kilograms per unit of weight; none for a word that is not a unit of weight (a count, a
 // percentage, a tag).
+struct UnitOfWeight {
+  QLatin1StringView name;
+  double kg;
+};
+const UnitOfWeight kUnits[] = {
+    {QLatin1StringView("KG"), 1.0},        {QLatin1StringView("KGS"), 1.0},
+    {QLatin1StringView("G"), 0.001},       {QLatin1StringView("GM"), 0.001},
+    {QLatin1StringView("GR"), 0.001},      {QLatin1StringView("LB"), kPoundInKg},
+    {QLatin1StringView("LBS"), kPoundInKg}, {QLatin1StringView("OZ"), kOunceInKg},
+};
+
 std::optional<double> kgPerUnit(QStringView unit) {
-  static const struct {
-    QLatin1StringView name;
-    double kg;
-  } units[] = {
-      {QLatin1StringView("KG"), 1.0},          {QLatin1StringView("KGS"), 1.0},
-      {QLatin1StringView("G"), 0.001},         {QLatin1StringView("GM"), 0.001},
-      {QLatin1StringView("LB"), kPoundInKg},   {QLatin1StringView("LBS"), kPoundInKg},
-      {QLatin1StringView("OZ"), kOunceInKg},   {QLatin1StringView("T"), 1000.0},
-  };
-  for (const auto& u : units) {
+  for (const auto& u : kUnits) {
     if (unit.compare(u.name, Qt::CaseInsensitive) == 0) return u.kg;
   }
   return std::nullopt;
+}
+
+// The status words a frame may carry: the weight still moving or out of range, or settled.
+const QLatin1StringView kUnstableWords[] = {
+    QLatin1StringView("US"),      QLatin1StringView("UNST"),  QLatin1StringView("UNSTABLE"),
+    QLatin1StringView("MOTION"),  QLatin1StringView("MOT"),   QLatin1StringView("DYNAMIC"),
+    QLatin1StringView("D"),       QLatin1StringView("ERR"),   QLatin1StringView("ERROR"),
+    QLatin1StringView("OL"),      QLatin1StringView("OVERLOAD")};
+const QLatin1StringView kStableWords[] = {
+    QLatin1StringView("ST"),  QLatin1StringView("STABLE"), QLatin1StringView("GS"),
+    QLatin1StringView("NT"),  QLatin1StringView("NET"),    QLatin1StringView("GROSS"),
+    QLatin1StringView("S")};
+
+template <std::size_t N>
+bool isOneOf(QStringView word, const QLatin1StringView (&words)[N]) {
+  return std::any_of(std::begin(words), std::end(words), [&](QLatin1StringView w) {
+    return word.compare(w, Qt::CaseInsensitive) == 0;
+  });
+}
+
+// A status word as a whole word of the upper-cased frame: not "DST" or "MOST".
+template <std::size_t N>
+QRegularExpression wholeWordOf(const QLatin1StringView (&words)[N]) {
+  QStringList alternatives;
+  for (QLatin1StringView w : words) alternatives << QString(w);
+  return QRegularExpression(QStringLiteral("(^|[^A-Z])(") +
+                            alternatives.join(QLatin1Char('|')) + QStringLiteral(")([^A-Z]|$)"));
+}
+
+// False for a word that says unstable, true for one that says stable, none for any other.
+std::optional<bool> statusOf(QStringView word) {
+  if (isOneOf(word, kUnstableWords)) return false;
+  if (isOneOf(word, kStableWords)) return true;
+  return std::nullopt;
+}
+
+// What the word right after a number (after blanks) makes of it.
+struct NumberWord {
+  enum class Kind {
+    kilograms,  // no word, a status word or a single letter: the number is in kilograms
+    unit,       // a unit of weight
+    tonnes,     // "T": a tare mark or tonnes, which no rule tells apart
+    other,      // a count, a ratio, a word no scale puts after a weight
+  };
+  Kind kind = Kind::kilograms;
+  double kgPer = 1.0;
+  // A status word glued after the unit ("kgST", "kgUS").
+  std::optional<bool> status;
+};
+
+NumberWord readNumberWord(QStringView word) {
+  using Kind = NumberWord::Kind;
+  if (word.endsWith(QLatin1Char('.'))) word.chop(1);  // "kg.", "g."
+  if (word.isEmpty()) return {};
+  if (const std::optional<double> kg = kgPerUnit(word)) return {Kind::unit, *kg, std::nullopt};
+  if (word.compare(QLatin1StringView("T"), Qt::CaseInsensitive) == 0) {
+    return {Kind::tonnes, 1.0, std::nullopt};
+  }
+  // A status word says how the weight stands, and a single letter is a tag ("N" for net):
+  // neither names a unit, and the scale reads kilograms.
+  if (statusOf(word) || (word.size() == 1 && isAsciiLetter(word[0]))) return {};
+  // A unit with letters glued after it is that unit ("kgST", "kgN"). Every unit that begins
+  // the word converts alike (KG and KGS, G, GM and GR, LB and LBS), so only the glued rest
+  // matters: a status word there speaks for the frame. A lone "S" is left out, since it may
+  // only make the unit plural ("GMS").
+  NumberWord read{Kind::other, 1.0, std::nullopt};
+  for (const auto& u : kUnits) {
+    if (!word.startsWith(u.name, Qt::CaseInsensitive)) continue;
+    read.kind = Kind::unit;
+    read.kgPer = u.kg;
+    const QStringView rest = word.sliced(u.name.size());
+    const std::optional<bool> status = statusOf(rest);
+    if (status && (!*status || rest.size() > 1)) read.status = status;
+  }
+  return read;
+}
+
+bool namesUnitOrTonnes(QStringView word) {
+  const NumberWord::Kind kind = readNumberWord(word).kind;
+  return kind == NumberWord::Kind::unit || kind == NumberWord::Kind::tonnes;
 }
 
 // Whether the whole line looks like a frame a scale sends: printable ASCII (and the Arabic
 // status words), and every number whole. A number may follow anything but a digit or a decimal
 // mark (a word, a tag such as "NW" or "W:", a bracket, a sign, a blank, a separator), has at
 // most one decimal mark, and it or its unit ends the field: a blank, ",", ";", a closing bracket
-// or the end. A comma is a decimal mark only between two digits; one that follows a word or the
-// start of the line separates fields, and so do several in a row (an empty field). So
-// "ST,GS,1.235kg", "G,1.335,N,1.235", "ST,GS,,1.235kg", "ST;GS;1.235kg", "NW1.235kg" and
-// "[1.235kg]" read, while a byte garbled on the line breaks a number ("1.2\xB35kg", "1.2#5kg",
-// "1.2;5kg", "1.2s5kg", "1.2.35kg", "1.2,35kg", "1.2,,35kg", "1.2 5kg") and the frame is
-// skipped instead of read as another weight.
+// or the end; a word glued to it may end with a point ("kg."). A comma is a decimal mark only
+// between two digits; one that follows a word or the start of the line separates fields, and so
+// do several in a row (an empty field). So "ST,GS,1.235kg", "G,1.335,N,1.235", "ST,GS,,1.235kg",
+// "ST;GS;1.235kg", "NW1.235kg", "[1.235kg]" and "+1.235kg." read, while a byte garbled on the
+// line breaks a number ("1.2\xB35kg", "1.2#5kg", "1.2;5kg", "1.2s5kg", "1.2.35kg", "1.2,35kg",
+// "1.2,,35kg", "1.2 5kg", "!.235kg") and the frame is skipped instead of read as another weight.
 bool hasFrameShape(QString line) {
   line.remove(scale_texts::kWordUnstable);
   line.remove(scale_texts::kWordStable);
@@ -93,10 +175,15 @@ bool hasFrameShape(QString line) {
     if (!isBlank(c) && (c.unicode() < 0x20 || c.unicode() > 0x7E)) return false;
   }
   const qsizetype n = line.size();
-  // Whether the number starting at k is a whole number (no decimal mark inside it).
-  auto wholeNumberAt = [&](qsizetype k) {
+  // Whether the number starting at k is a whole number (no decimal mark inside it) that
+  // carries a unit of weight, glued or after blanks ("5kg", "5 kg").
+  auto wholeNumberWithUnitAt = [&](qsizetype k) {
     while (k < n && isAsciiDigit(line[k])) ++k;
-    return !(k + 1 < n && isDecimalMark(line[k]) && isAsciiDigit(line[k + 1]));
+    if (k + 1 < n && isDecimalMark(line[k]) && isAsciiDigit(line[k + 1])) return false;
+    while (k < n && isBlank(line[k])) ++k;
+    const qsizetype word = k;
+    while (k < n && isAsciiLetter(line[k])) ++k;
+    return k > word && namesUnitOrTonnes(QStringView(line).sliced(word, k - word));
   };
   qsizetype i = 0;
   while (i < n) {
@@ -107,20 +194,26 @@ bool hasFrameShape(QString line) {
       const qsizetype start = i;
       while (i < n && isAsciiLetter(line[i])) ++i;
       if (start > 0 && !opensField(line[start - 1]) &&
-          kgPerUnit(QStringView(line).sliced(start, i - start))) {
+          namesUnitOrTonnes(QStringView(line).sliced(start, i - start))) {
         return false;
       }
       continue;
     }
     // A number starts at a digit, or at a point before a digit: a weight whose whole part the
-    // scale leaves blank (".500kg", "+   .500kg") is a fraction. It never starts at a comma: a
-    // comma between two digits was read inside the number before it, any other separates
-    // fields.
+    // scale leaves blank ("+   .500kg") is a fraction. It never starts at a comma: a comma
+    // between two digits was read inside the number before it, any other separates fields.
     const bool fractionOnly =
         line[i] == QLatin1Char('.') && i + 1 < n && isAsciiDigit(line[i + 1]);
     if (!isAsciiDigit(line[i]) && !fractionOnly) {
       ++i;
       continue;
+    }
+    // A blank whole part is blanks or a sign before the point. After anything else ("!.235",
+    // ",.500", the start of the line) the byte or bytes of the whole part were garbled or lost
+    // on the line, and the fraction alone would be a wrong weight.
+    if (fractionOnly && (i == 0 || !(isBlank(line[i - 1]) || line[i - 1] == QLatin1Char('+') ||
+                                     line[i - 1] == QLatin1Char('-')))) {
+      return false;
     }
     qsizetype beforeCommas = i;
     while (beforeCommas > 0 && line[beforeCommas - 1] == QLatin1Char(',')) --beforeCommas;
@@ -151,8 +244,9 @@ bool hasFrameShape(QString line) {
     if (marks > 1) return false;
     if (i == n) break;
     if (isAsciiLetter(line[i])) {
-      // A unit glued to the number.
+      // A unit glued to the number, maybe ended by a point ("kg.").
       while (i < n && isAsciiLetter(line[i])) ++i;
+      if (i < n && line[i] == QLatin1Char('.') && (i + 1 == n || endsField(line[i + 1]))) ++i;
       if (i < n && !endsField(line[i])) return false;
       continue;
     }
@@ -160,9 +254,11 @@ bool hasFrameShape(QString line) {
     const bool digitAfter = i + 1 < n && isAsciiDigit(line[i + 1]);
     // One separator between two runs of digits is a digit garbled on the line, not two fields.
     if (!isBlank(line[i]) && digitAfter) return false;
-    // Nor is a fraction, one blank and a whole number ("1.2 5kg", "12.3 4kg"): a digit of the
-    // fraction turned into a blank. Two fields with decimals ("1.335 1.235") stay two fields.
-    if (marks == 1 && digitAfter && wholeNumberAt(i + 1)) return false;
+    // Nor is a fraction, one blank and a whole number that carries the unit ("1.2 5kg",
+    // "12.3 4kg"): a digit of the fraction turned into a blank. Two fields with decimals
+    // ("1.335 1.235") stay two fields, and a bare digit after a weight ("1.235 0") is a status
+    // or device field.
+    if (marks == 1 && digitAfter && wholeNumberWithUnitAt(i + 1)) return false;
   }
   return true;
 }
@@ -193,14 +289,15 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
   if (line.isEmpty() || !hasAsciiDigit(line) || line.contains(markerAsText())) return std::nullopt;
   if (!hasFrameShape(line)) return std::nullopt;
   const QString upper = line.toUpper();
+  // A shop's own pattern picks the number and its unit itself: only what its unit group names
+  // is judged here. The reader's own pattern sees every number of the frame and weighs them.
+  const bool ownPattern = pattern.pattern() != kDefaultWeightPattern;
 
-  static const QRegularExpression unstableWords(QStringLiteral(
-      "(^|[^A-Z])(US|UNST|UNSTABLE|MOTION|MOT|DYNAMIC|D|ERR|ERROR|OL|OVERLOAD)([^A-Z]|$)"));
-  static const QRegularExpression stableWords(
-      QStringLiteral("(^|[^A-Z])(ST|STABLE|GS|NT|NET|GROSS|S)([^A-Z]|$)"));
-  const bool saysUnstable =
+  static const QRegularExpression unstableWords = wholeWordOf(kUnstableWords);
+  static const QRegularExpression stableWords = wholeWordOf(kStableWords);
+  bool saysUnstable =
       unstableWords.match(upper).hasMatch() || line.contains(scale_texts::kWordUnstable);
-  const bool saysStable =
+  bool saysStable =
       stableWords.match(upper).hasMatch() ||
       (line.contains(scale_texts::kWordStable) && !line.contains(scale_texts::kWordUnstable));
 
@@ -210,19 +307,35 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
                           upper.contains(QLatin1String("NET"));
   static const QRegularExpression blanks(QStringLiteral("\\s+"));
 
-  // The last match that counts is the weight, in kg.
-  std::optional<double> weight;
+  // The last number that counts, and the last that carries a unit of weight, in kg.
+  std::optional<double> lastCounting;
+  std::optional<double> lastWithUnit;
   bool lastInPounds = false;
-  qsizetype lastEnd = 0;
+  qsizetype lastUnitEnd = 0;
+  // A number with a word after it that is no unit of weight ("12 pcs", "50 %", "1.235jg").
+  bool countOrRatio = false;
+  // A counting number with a decimal mark came before.
+  bool afterDecimal = false;
   auto it = pattern.globalMatch(upper);
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
     if (pattern.captureCount() < 1) break;
+    const NumberWord word =
+        readNumberWord(pattern.captureCount() >= 2 ? m.capturedView(2).trimmed() : QStringView());
+    // A number in tonnes and a tare marked T look alike, and either read as the weight on the
+    // pan would be a thousand times wrong or the tare.
+    if (word.kind == NumberWord::Kind::tonnes) return std::nullopt;
+    // A count or a ratio read as kilograms would be charged as a weight.
+    if (word.kind == NumberWord::Kind::other) {
+      countOrRatio = true;
+      continue;
+    }
+    if (word.status) (*word.status ? saysStable : saysUnstable) = true;
     QString numberText = m.captured(1);
     numberText.remove(blanks);
     const bool hadDecimalMark = numberText.contains(QLatin1Char('.')) ||
                                 numberText.contains(QLatin1Char(','));
-    if (!hadDecimalMark &&
+    if (!ownPattern && !hadDecimalMark &&
         std::count_if(numberText.begin(), numberText.end(), isAsciiDigit) > kMaxWholeDigits) {
       continue;
     }
@@ -230,30 +343,44 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
     // A reading below zero (an emptied pan after a tare) is a reading like any other.
     const std::optional<double> value = platform::parseDecimalNumber(numberText);
     if (!value) continue;
-    const QString unit =
-        pattern.captureCount() >= 2 ? m.captured(2).trimmed().toUpper() : QString();
-    // A number with a word after it that is no unit of weight ("12 pcs", "50 %") is a count or
-    // a ratio: read as kilograms it would be charged as a weight.
-    const std::optional<double> kgPer = unit.isEmpty() ? std::optional<double>() : kgPerUnit(unit);
-    if (!unit.isEmpty() && !kgPer) continue;
-    const bool counts = !unit.isEmpty() || hadDecimalMark || hasTagWord || std::fabs(*value) > 100;
+    const bool hasUnit = word.kind == NumberWord::Kind::unit;
+    // A tag word lets a small whole number be the weight ("WT 15"), but not one that follows a
+    // weight with decimals ("ST,GS,+ 1.235 1"): that is a status or device digit, as it is in a
+    // frame without a tag.
+    const bool tagged = hasTagWord && (ownPattern || !afterDecimal);
+    const bool counts = hasUnit || hadDecimalMark || tagged || std::fabs(*value) > 100;
     if (!counts) continue;
+    afterDecimal = afterDecimal || hadDecimalMark;
 
     double kg = *value;
-    if (kgPer) {
-      kg = *value * *kgPer;
+    if (hasUnit) {
+      kg = *value * word.kgPer;
     } else if (std::fabs(*value) > 100) {
       kg = *value / 1000.0;  // a bare number above 100 is grams
     }
-    // Pounds and then ounces with only blanks between ("2 lb  8.0 oz") are one weight.
-    const bool ounces = unit == QLatin1String("OZ");
-    if (ounces && lastInPounds && weight &&
-        upper.sliced(lastEnd, m.capturedStart(0) - lastEnd).trimmed().isEmpty()) {
-      kg = *weight + std::copysign(kg, *weight);
+    if (hasUnit) {
+      // Pounds and then ounces with only blanks between ("2 lb  8.0 oz") are one weight.
+      const bool ounces = word.kgPer == kOunceInKg;
+      if (ounces && lastInPounds &&
+          upper.sliced(lastUnitEnd, m.capturedStart(0) - lastUnitEnd).trimmed().isEmpty()) {
+        kg = *lastWithUnit + std::copysign(kg, *lastWithUnit);
+      }
+      lastWithUnit = kg;
+      lastInPounds = word.kgPer == kPoundInKg;
+      lastUnitEnd = m.capturedEnd(0);
     }
-    weight = kg;
-    lastInPounds = unit == QLatin1String("LB") || unit == QLatin1String("LBS");
-    lastEnd = m.capturedEnd(0);
+    lastCounting = kg;
+  }
+  std::optional<double> weight = lastCounting;
+  if (!ownPattern) {
+    // Once a number carries a unit, the weight is the last such number: bare numbers after it
+    // are status digits, device numbers, checksums or prices. A frame with a count or a ratio
+    // and no unit of weight at all is no weighing, and none of its bare numbers is a weight.
+    if (lastWithUnit) {
+      weight = lastWithUnit;
+    } else if (countOrRatio) {
+      return std::nullopt;
+    }
   }
   if (!weight || !(std::fabs(*weight) <= kMaxWeightKg)) return std::nullopt;
 

@@ -18,10 +18,10 @@ struct ParsedWeightFrame {
 
 namespace weight_frames {
 
-// The pattern used when a link names none: a number (a blank whole part, ".500", is a
-// fraction) and the word right after it as its unit. The whole word is taken, not only a unit
-// the reader knows, so that "12 pcs" or "50.00 %" is a number with a unit that is no weight,
-// never a number without one read as kilograms.
+// The pattern used when a link names none: a number (a blank whole part, " .500", is a
+// fraction) and the word right after it. The whole word is taken, not only a unit the reader
+// knows, so that "12 pcs" or "50.00 %" is a number with a word that is no unit of weight, never a
+// number without one read as kilograms.
 inline const QString kDefaultWeightPattern =
     QStringLiteral("([+-]?\\s*(?:\\d+(?:[\\.,]\\d+)?|\\.\\d+))\\s*([A-Z]+|%)?");
 
@@ -29,8 +29,12 @@ inline const QString kDefaultWeightPattern =
 // as the default pattern: a link whose stored pattern is broken still gives readings.
 QRegularExpression compileWeightPattern(const QString& pattern);
 
-// One text frame. Group 1 of the pattern is the number, group 2 (when present) the unit: KG,
-// KGS, G, GM, LB, LBS, OZ or T; a number with any other unit is no weight.
+// One text frame. Group 1 of the pattern is the number, group 2 (when present) the word after
+// it: a unit of weight (KG, KGS, G, GM, GR, LB, LBS, OZ, maybe with letters or a point after it)
+// converts; a status word or a single letter leaves the number in kilograms; "T" makes the frame
+// no weight. With the default pattern, the weight is the last number that carries a unit, else
+// the last bare number that counts; a number with any other word after it is no weight, and
+// makes the whole frame none when no number carries a unit.
 std::optional<ParsedWeightFrame> parseWeight(const QString& line, const QRegularExpression& pattern);
 std::optional<ParsedWeightFrame> parseWeight(const QString& line, const QString& pattern = {});
 
