@@ -58,8 +58,7 @@ bool opensField(QChar c) {
          c == QLatin1Char('{') || c == QLatin1Char('/');
 }
 
-// Kilograms per unit of weight; none for a word that is not a unit of weight (a count, a
-// percentage, a tag).
+// The units of weight a scale may name, in kilograms.
 struct UnitOfWeight {
   QLatin1StringView name;
   double kg;
@@ -71,6 +70,8 @@ const UnitOfWeight kUnits[] = {
     {QLatin1StringView("LBS"), kPoundInKg}, {QLatin1StringView("OZ"), kOunceInKg},
 };
 
+// Kilograms per unit of weight; none for a word that is not a unit of weight (a count, a
+// percentage, a tag).
 std::optional<double> kgPerUnit(QStringView unit) {
   for (const auto& u : kUnits) {
     if (unit.compare(u.name, Qt::CaseInsensitive) == 0) return u.kg;
