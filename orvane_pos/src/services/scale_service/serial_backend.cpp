@@ -10,6 +10,7 @@
 #include <string.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -63,8 +64,11 @@ class LibSerialPortBackend final : public SerialBackend {
   ReadStatus read(QByteArray& out, int timeoutMs) override {
     if (!open_) return ReadStatus::failed;
     char buffer[1024];
+    // libserialport reads a timeout of 0 as "wait for ever".
     const sp_return n =
-        sp_blocking_read_next(port_, buffer, sizeof buffer, static_cast<unsigned>(timeoutMs));
+        timeoutMs <= 0
+            ? sp_nonblocking_read(port_, buffer, sizeof buffer)
+            : sp_blocking_read_next(port_, buffer, sizeof buffer, static_cast<unsigned>(timeoutMs));
     if (n < 0) return ReadStatus::failed;
     if (n == 0) return ReadStatus::timeout;
     out.append(buffer, n);
@@ -237,6 +241,53 @@ class TermiosBackend final : public SerialBackend {
   int fd_ = -1;
 };
 
+// A connected TCP socket: read with poll() like a pseudo-terminal.
+class SocketBackend final : public LineBackend {
+ public:
+  explicit SocketBackend(int fd) : fd_(fd) {}
+  ~SocketBackend() override { close(); }
+
+  ReadStatus read(QByteArray& out, int timeoutMs) override {
+    if (fd_ < 0) return ReadStatus::failed;
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeoutMs);
+    if (ready < 0) return errno == EINTR ? ReadStatus::timeout : ReadStatus::failed;
+    if (ready == 0) return ReadStatus::timeout;
+    char buffer[4096];
+    bool got = false;
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0) {
+        out.append(buffer, static_cast<qsizetype>(n));
+        got = true;
+        // A link that sends without pause is handed over in bounded chunks.
+        if (static_cast<size_t>(n) < sizeof buffer || out.size() >= 8 * 1024) break;
+        continue;
+      }
+      if (n == 0) return got ? ReadStatus::data : ReadStatus::ended;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      return got ? ReadStatus::data : ReadStatus::failed;
+    }
+    return got ? ReadStatus::data : ReadStatus::timeout;
+  }
+
+  bool write(const QByteArray& bytes) override {
+    if (fd_ < 0) return false;
+    const ssize_t n = ::send(fd_, bytes.constData(), static_cast<size_t>(bytes.size()),
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    return n == bytes.size();
+  }
+
+  void close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 bool isPseudoTerminal(const QString& devicePath) {
   const QString resolved = QFileInfo(devicePath).canonicalFilePath();
   const QString path = resolved.isEmpty() ? devicePath : resolved;
@@ -253,6 +304,16 @@ std::unique_ptr<SerialBackend> makeSerialBackend(const QString& devicePath) {
   Q_UNUSED(devicePath);
 #endif
   return std::make_unique<LibSerialPortBackend>();
+}
+
+std::unique_ptr<LineBackend> makeSocketBackend(int descriptor) {
+#ifndef Q_OS_WIN
+  return std::make_unique<SocketBackend>(descriptor);
+#else
+  // A Windows build reads its network scales through Winsock's equivalents of these calls.
+  Q_UNUSED(descriptor);
+  return nullptr;
+#endif
 }
 
 int serialParityCode(const QString& parity) {
