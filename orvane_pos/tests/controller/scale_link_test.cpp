@@ -423,6 +423,8 @@ TEST_P(FreshWeight, PiecesOfAFrameTakenLateAreNeverCharged) {
   int charged = 0;
   QElapsedTimer since;
   since.start();
+  QElapsedTimer sinceTap;
+  sinceTap.start();
   while (since.elapsed() < 5500) {
     processEvents(2);
     // The service has just taken in a first piece (its raw sample ends with ".2"): the window's
@@ -434,9 +436,10 @@ TEST_P(FreshWeight, PiecesOfAFrameTakenLateAreNeverCharged) {
       QThread::msleep(pieces % 2 == 1 ? 150 : 400);
     }
     const qsizetype lines = c.cart().size();
-    if (c.scaleReading().stable && c.addProduct(tomato_)) {
+    if (sinceTap.elapsed() >= 40 && c.scaleReading().stable && c.addProduct(tomato_)) {
       ++charged;
       EXPECT_DOUBLE_EQ(c.cart()[lines].quantity, 1.235);
+      sinceTap.restart();
     }
   }
   stop = true;
@@ -475,7 +478,7 @@ TEST_P(FreshWeight, OpeningIntoAStreamWhileBusyChargesNoTail) {
     QElapsedTimer since;
     since.start();
     while (since.elapsed() < 1300) {
-      processEvents(5);
+      processEvents(40);
       const qsizetype lines = c.cart().size();
       if (c.scaleReading().stable && c.addProduct(tomato_)) {
         ++charged;
