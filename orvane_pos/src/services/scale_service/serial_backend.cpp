@@ -118,6 +118,38 @@ QString errnoText(const char* what) {
   return QString::fromLatin1(what) + QLatin1String(": ") + QString::fromLocal8Bit(strerror(errno));
 }
 
+// Waits at most timeoutMs for input on a non-blocking descriptor and takes what is there, at most
+// about 8 KB: a line that sends without pause is handed over in bounded chunks. readSome is one
+// read(2)-like call.
+template <typename ReadSome>
+LineBackend::ReadStatus readAvailable(int fd, QByteArray& out, int timeoutMs, ReadSome readSome) {
+  using ReadStatus = LineBackend::ReadStatus;
+  pollfd p{fd, POLLIN, 0};
+  const int ready = ::poll(&p, 1, timeoutMs);
+  if (ready < 0) return errno == EINTR ? ReadStatus::timeout : ReadStatus::failed;
+  if (ready == 0) return ReadStatus::timeout;
+  if ((p.revents & POLLIN) == 0) {
+    return (p.revents & POLLHUP) ? ReadStatus::ended : ReadStatus::failed;
+  }
+  char buffer[4096];
+  bool got = false;
+  for (;;) {
+    const ssize_t n = readSome(buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<qsizetype>(n));
+      got = true;
+      if (static_cast<size_t>(n) < sizeof buffer || out.size() >= 8 * 1024) break;
+      continue;
+    }
+    if (n == 0) return got ? ReadStatus::data : ReadStatus::ended;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    // A pseudo-terminal whose other side closed reads as EIO.
+    return got ? ReadStatus::data : (errno == EIO ? ReadStatus::ended : ReadStatus::failed);
+  }
+  return got ? ReadStatus::data : ReadStatus::timeout;
+}
+
 // Pseudo-terminals and other character devices that libserialport does not list.
 class TermiosBackend final : public SerialBackend {
  public:
@@ -199,31 +231,8 @@ class TermiosBackend final : public SerialBackend {
 
   ReadStatus read(QByteArray& out, int timeoutMs) override {
     if (fd_ < 0) return ReadStatus::failed;
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeoutMs);
-    if (ready < 0) return errno == EINTR ? ReadStatus::timeout : ReadStatus::failed;
-    if (ready == 0) return ReadStatus::timeout;
-    if ((p.revents & POLLIN) == 0) {
-      return (p.revents & POLLHUP) ? ReadStatus::ended : ReadStatus::failed;
-    }
-    char buffer[1024];
-    bool got = false;
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n > 0) {
-        out.append(buffer, static_cast<qsizetype>(n));
-        got = true;
-        // A line that sends without pause is handed over in bounded chunks.
-        if (static_cast<size_t>(n) < sizeof buffer || out.size() >= 8 * 1024) break;
-        continue;
-      }
-      if (n == 0) return got ? ReadStatus::data : ReadStatus::ended;
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      // A pseudo-terminal whose other side closed reads as EIO.
-      return got ? ReadStatus::data : (errno == EIO ? ReadStatus::ended : ReadStatus::failed);
-    }
-    return got ? ReadStatus::data : ReadStatus::timeout;
+    return readAvailable(fd_, out, timeoutMs,
+                         [this](char* buffer, size_t size) { return ::read(fd_, buffer, size); });
   }
 
   bool write(const QByteArray& bytes) override {
@@ -241,7 +250,7 @@ class TermiosBackend final : public SerialBackend {
   int fd_ = -1;
 };
 
-// A connected TCP socket: read with poll() like a pseudo-terminal.
+// A connected TCP socket.
 class SocketBackend final : public LineBackend {
  public:
   explicit SocketBackend(int fd) : fd_(fd) {}
@@ -249,27 +258,9 @@ class SocketBackend final : public LineBackend {
 
   ReadStatus read(QByteArray& out, int timeoutMs) override {
     if (fd_ < 0) return ReadStatus::failed;
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeoutMs);
-    if (ready < 0) return errno == EINTR ? ReadStatus::timeout : ReadStatus::failed;
-    if (ready == 0) return ReadStatus::timeout;
-    char buffer[4096];
-    bool got = false;
-    for (;;) {
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n > 0) {
-        out.append(buffer, static_cast<qsizetype>(n));
-        got = true;
-        // A link that sends without pause is handed over in bounded chunks.
-        if (static_cast<size_t>(n) < sizeof buffer || out.size() >= 8 * 1024) break;
-        continue;
-      }
-      if (n == 0) return got ? ReadStatus::data : ReadStatus::ended;
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      return got ? ReadStatus::data : ReadStatus::failed;
-    }
-    return got ? ReadStatus::data : ReadStatus::timeout;
+    return readAvailable(fd_, out, timeoutMs, [this](char* buffer, size_t size) {
+      return ::recv(fd_, buffer, size, MSG_DONTWAIT);
+    });
   }
 
   bool write(const QByteArray& bytes) override {
