@@ -62,9 +62,9 @@ void SerialLink::post(LineRead read, const ReadyCallback& onReady) {
   if (wasEmpty && onReady) onReady();
 }
 
-std::optional<TextFramer::TimePoint> SerialLink::waitForRoom() {
+TextFramer::TimePoint SerialLink::waitForRoom() {
   std::unique_lock<std::mutex> lock(mailMutex_);
-  if (mailBytes_ < kMailLimit) return std::nullopt;
+  if (mailBytes_ < kMailLimit) return TextFramer::TimePoint::max();
   const auto since = steady_clock::now();
   while (mailBytes_ >= kMailLimit && !stop_.load()) {
     mailRoom_.wait_for(lock, milliseconds(waitMs_));
@@ -105,9 +105,10 @@ void SerialLink::run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback 
   // While the reader waited for room in the mailbox it did not watch the line: what it then
   // finds may have come at any time since it began waiting, and is dated from then, so that the
   // wait can only shorten a pause, never make one.
-  std::optional<TextFramer::TimePoint> unwatchedSince;
+  // (TimePoint::max(): watched throughout.)
+  auto unwatchedSince = TextFramer::TimePoint::max();
   while (!stop_.load()) {
-    if (const auto since = waitForRoom()) unwatchedSince = since;
+    unwatchedSince = std::min(unwatchedSince, waitForRoom());
     if (stop_.load()) break;
     const auto before = steady_clock::now();
     int wait = waitMs_;
@@ -120,8 +121,8 @@ void SerialLink::run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback 
     const auto after = steady_clock::now();
     if (stop_.load()) break;
     if (status == LineBackend::ReadStatus::data) {
-      const auto at = unwatchedSince ? std::min(*unwatchedSince, after) : after;
-      unwatchedSince.reset();
+      const auto at = std::min(unwatchedSince, after);
+      unwatchedSince = TextFramer::TimePoint::max();
       LineRead read;
       if (!binary && !weight_frames::looksLikeLabelScaleControlPacket(chunk)) {
         read.frames = framer.feed(weight_frames::decodeAscii(chunk), at);
@@ -132,7 +133,7 @@ void SerialLink::run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback 
       read.bytes = std::move(chunk);
       post(std::move(read), onReady);
     } else if (status == LineBackend::ReadStatus::timeout) {
-      unwatchedSince.reset();
+      unwatchedSince = TextFramer::TimePoint::max();
       // A read cut short (a signal) vouches only for the time it waited.
       QStringList frames = framer.quiet(std::min(before + milliseconds(wait), after));
       if (!frames.isEmpty()) post(LineRead{{}, false, std::move(frames)}, onReady);

@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 #include <QObject>
 #include <QStringList>
@@ -88,8 +87,9 @@ class SerialLink : public std::enable_shared_from_this<SerialLink> {
   SerialLink(std::shared_ptr<LineBackend> backend, int waitMs, LineFraming framing);
   void run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback onFinished);
   void post(LineRead read, const ReadyCallback& onReady);
-  // Waits while the mailbox is full; the time it began waiting, when it waited.
-  std::optional<TextFramer::TimePoint> waitForRoom();
+  // Waits while the mailbox is full; the time it began waiting (TimePoint::max() when it did
+  // not wait).
+  TextFramer::TimePoint waitForRoom();
   void closePort();
 
   std::shared_ptr<LineBackend> backend_;
