@@ -131,6 +131,17 @@ void SerialLink::run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback 
         read.binary = true;
       }
       read.bytes = std::move(chunk);
+      {
+        // The mailbox never holds more than kMailLimit bytes (a larger chunk only alone): the
+        // window's thread takes a bounded piece at a time, and a line that floods waits here.
+        std::unique_lock<std::mutex> lock(mailMutex_);
+        if (!mail_.empty() && mailBytes_ + read.bytes.size() > kMailLimit) {
+          unwatchedSince = std::min(unwatchedSince, steady_clock::now());
+          while (!mail_.empty() && mailBytes_ + read.bytes.size() > kMailLimit && !stop_.load()) {
+            mailRoom_.wait_for(lock, milliseconds(waitMs_));
+          }
+        }
+      }
       post(std::move(read), onReady);
     } else if (status == LineBackend::ReadStatus::timeout) {
       unwatchedSince = TextFramer::TimePoint::max();
