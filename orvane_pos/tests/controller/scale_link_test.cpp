@@ -7,7 +7,9 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "app_controller/controller_texts.h"
@@ -396,6 +398,97 @@ TEST_P(FreshWeight, AnEmptiedPanAfterAStrayLineEndIsNotCharged) {
   }
   EXPECT_EQ(c.cart().size(), lines);
   EXPECT_EQ(c.scaleReading().weight, 0);
+}
+
+// Frames without line ends, two a second, each coming in two pieces 30 ms apart; the window's
+// thread is busy for 150 or 400 ms once it has taken in a first piece. No piece (1.2 kg, 35 kg)
+// is ever shown or charged: only the whole frame's 1.235 kg is.
+TEST_P(FreshWeight, PiecesOfAFrameTakenLateAreNeverCharged) {
+  AppController& c = openScale();
+  std::vector<double> shown;
+  QObject::connect(&c, &AppController::scaleReadingChanged,
+                   [&] { shown.push_back(c.scaleReading().weight); });
+  std::atomic<int> firstPieces{0};
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 10 && !stop; ++i) {
+      scale_.write("ST,GS,+0001.2");
+      ++firstPieces;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      scale_.write("35kg");
+      std::this_thread::sleep_for(std::chrono::milliseconds(470));
+    }
+  });
+  int blockedAfter = 0;
+  int charged = 0;
+  QElapsedTimer since;
+  since.start();
+  QElapsedTimer sinceTap;
+  sinceTap.start();
+  while (since.elapsed() < 5500) {
+    processEvents(2);
+    // The service has just taken in a first piece (its raw sample ends with ".2"): the window's
+    // thread is held up while the rest of the frame comes.
+    const int pieces = firstPieces.load();
+    if (pieces > blockedAfter &&
+        c.scaleService().current().rawSample.endsWith(QStringLiteral("2E 32"))) {
+      blockedAfter = pieces;
+      QThread::msleep(pieces % 2 == 1 ? 150 : 400);
+    }
+    const qsizetype lines = c.cart().size();
+    if (sinceTap.elapsed() >= 40 && c.scaleReading().stable && c.addProduct(tomato_)) {
+      ++charged;
+      EXPECT_DOUBLE_EQ(c.cart()[lines].quantity, 1.235);
+      sinceTap.restart();
+    }
+  }
+  stop = true;
+  writer.join();
+  EXPECT_GE(blockedAfter, 4);
+  EXPECT_GT(charged, 0);
+  for (const double kg : shown) EXPECT_TRUE(kg == 0 || std::abs(kg - 1.235) < 1e-9) << kg;
+}
+
+// The link opens into a stream of line-ended frames, two a second, at several bytes of a frame,
+// and the window's thread is busy for 120 to 200 ms right after the opening (as at start-up).
+// The rest of the frame the link opened into (1.235, .235, 235, 35, 5 kg) is never shown nor
+// charged; the next whole frame is.
+TEST_P(FreshWeight, OpeningIntoAStreamWhileBusyChargesNoTail) {
+  AppController& c = openScale();
+  std::vector<double> shown;
+  QObject::connect(&c, &AppController::scaleReadingChanged,
+                   [&] { shown.push_back(c.scaleReading().weight); });
+  const QByteArray frame("ST,GS,+0001.235kg\r\n");
+  int connections = 1;
+  int busyMs = 120;
+  for (const int from : {10, 11, 12, 13, 14}) {
+    SCOPED_TRACE(frame.mid(from).toStdString());
+    c.scaleService().start(true, scale_.settings());
+    ASSERT_TRUE(scale_.waitForLink(c.scaleService(), ++connections));
+    std::thread writer([&] {
+      scale_.write(frame.mid(from));
+      for (int i = 0; i < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        scale_.write(frame);
+      }
+    });
+    QThread::msleep(static_cast<unsigned long>(busyMs));
+    busyMs += 20;
+    int charged = 0;
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 1300) {
+      processEvents(40);
+      const qsizetype lines = c.cart().size();
+      if (c.scaleReading().stable && c.addProduct(tomato_)) {
+        ++charged;
+        EXPECT_DOUBLE_EQ(c.cart()[lines].quantity, 1.235);
+      }
+    }
+    writer.join();
+    EXPECT_GT(charged, 0);
+  }
+  for (const double kg : shown) EXPECT_TRUE(kg == 0 || std::abs(kg - 1.235) < 1e-9) << kg;
 }
 
 }  // namespace

@@ -252,9 +252,10 @@ TEST_P(PanWeight, AnUnendedBurstReadsItsLastFrameAfterTheQuiet) {
   EXPECT_TRUE(near(service.current().weight, 2.345));
 }
 
-// A link that brings no frame that reads within the silence limit (here 1 s) is silent from the
-// moment it opened, whatever else it carries, and is opened again.
-TEST_P(PanWeight, ALinkWithoutReadingsIsSilentFromItsOpening) {
+// A scale switched on long after the link opened (here three silence limits, 3 s, carrying only
+// data that reads as nothing): the link that never gave a reading is not closed as silent, and
+// the scale's first frame reads.
+TEST_P(PanWeight, AScaleSwitchedOnLateReadsItsFirstFrame) {
   ScaleEnd scale(GetParam());
   ScaleService service(fastOptions());
   Recorder rec(service);
@@ -262,13 +263,65 @@ TEST_P(PanWeight, ALinkWithoutReadingsIsSilentFromItsOpening) {
   QTimer noise;
   QObject::connect(&noise, &QTimer::timeout, [&] { scale.write("\x8F 47#11 \r\n"); });
   noise.start(50);
-  ASSERT_TRUE(rec.waitForStatus(texts::kSilent, 10000));
+  spin(3000);
   noise.stop();
+  EXPECT_EQ(rec.indexOfStatus(texts::kSilent), -1);
   EXPECT_EQ(rec.indexOf([](const ScaleReading& r) { return r.connected; }), -1);
-  const size_t mark = rec.readings.size();
-  ASSERT_TRUE(scale.waitForService(service, 2));
+  ASSERT_EQ(service.current().activePort, scale.portName());
+  quietLine();
+  // One frame and no other: the reading can only be the first frame's.
   scale.write("ST,GS,+  1.000kg\r\n");
-  EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable; }, 5000, mark));
+  EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable && near(r.weight, 1.0); }));
+  EXPECT_EQ(rec.indexOfStatus(texts::kSilent), -1);
+}
+
+// A link lost for silence is opened again while the scale is still away; the scale then comes
+// back in the middle of a frame of its stream. The rest of that frame is never read: the only
+// weight ever published is the one on the pan.
+TEST_P(PanWeight, ALinkBackAfterAnOutageReadsNoTail) {
+  ScaleEnd scale(GetParam());
+  ScaleService service(fastOptions());
+  Recorder rec(service);
+  open(service, scale);
+  scale.write("ST,GS,+0001.235kg\r\n");
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable && near(r.weight, 1.235); }));
+  ASSERT_TRUE(rec.waitForStatus(texts::kSilent, 5000));
+  const size_t reopened = rec.readings.size();
+  ASSERT_TRUE(scale.waitForService(service, 2, 500));
+  scale.write("35kg\r\n");
+  for (int i = 0; i < 3; ++i) {
+    spin(120);
+    scale.write("ST,GS,+0001.235kg\r\n");
+  }
+  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable && near(r.weight, 1.235); },
+                          5000, reopened));
+  spin(100);
+  for (const ScaleReading& r : rec.readings) {
+    EXPECT_TRUE(r.weight == 0 || near(r.weight, 1.235)) << r.weight;
+  }
+}
+
+// A scale that sends only when asked: its answer to the program's first request on a quiet line
+// is a whole frame and reads; it is not taken for the tail of a frame.
+TEST_P(PanWeight, TheAnswerToTheFirstRequestReads) {
+  ScaleEnd scale(GetParam());
+  ScaleService service(unhurriedOptions());
+  Recorder rec(service);
+  service.start(true, scale.settings());
+  ASSERT_TRUE(scale.waitForLink(service));
+  qsizetype answered = 0;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const qsizetype asked = scale.received().count("W\r\n");
+        for (; answered < asked; ++answered) {
+          scale.write(answered == 0 ? "ST,GS,+0001.235kg\r\n" : "ST,GS,+0002.000kg\r\n");
+        }
+        return service.current().connected;
+      },
+      5000));
+  const long first = rec.indexOf([](const ScaleReading& r) { return r.connected; });
+  ASSERT_GE(first, 0);
+  EXPECT_TRUE(near(rec.readings[first].weight, 1.235)) << rec.readings[first].weight;
 }
 
 TEST_P(PanWeight, AGarbledFrameIsNoWeight) {

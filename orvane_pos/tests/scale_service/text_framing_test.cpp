@@ -1,12 +1,15 @@
 // How timed byte streams become frames: line ends always end frames, pauses only on a link that
-// does not end its frames, the text before the first boundary of a link is never read, and a
-// burst that outgrew the buffer still reads its last frame.
+// does not end its frames (or after a line end that leads a burst), the text before the first
+// boundary of a link is never read, text is never joined across a long pause, and a burst that
+// outgrew the buffer still reads its last frame. Every time is the time the bytes came off the
+// line; when the window's thread gets them plays no part.
 #include "services/scale_service/text_framing.h"
 #include "services/scale_service/weight_frames.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -14,10 +17,13 @@ namespace {
 using std::chrono::milliseconds;
 using TimePoint = TextFramer::TimePoint;
 
-// A chunk of text arriving this many milliseconds after the link opened.
+// A chunk of text arriving this many milliseconds after the link opened. handedMs: when the
+// window's thread got round to it (a busy thread takes it late); the framing runs with the
+// line's reader and must not care.
 struct Chunk {
   int atMs;
   QString text;
+  int handedMs = -1;
 };
 
 struct ReadFrame {
@@ -25,20 +31,24 @@ struct ReadFrame {
   QString text;
 };
 
-// Plays the chunks against a framer as the service does: the timer fires at each deadline that
-// falls before the next chunk, and after the last chunk the line stays quiet.
-std::vector<ReadFrame> play(const std::vector<Chunk>& chunks, milliseconds gap = milliseconds(100)) {
+// Plays the chunks against a framer as the line's reader does: the line is seen quiet at each
+// deadline that falls before the next chunk arrives, and after the last chunk it stays quiet.
+// Hand-over times are checked to be no earlier than arrival and otherwise ignored, as the
+// reader ignores them. quietOpening: false for a link opened again after the one before was lost.
+std::vector<ReadFrame> play(const std::vector<Chunk>& chunks, milliseconds gap = milliseconds(100),
+                            bool quietOpening = true) {
   const TimePoint opened{milliseconds(1'000'000)};
   auto ms = [&](TimePoint t) {
     return static_cast<int>(std::chrono::duration_cast<milliseconds>(t - opened).count());
   };
   TextFramer framer;
-  framer.open(opened, gap);
+  framer.open(opened, gap, quietOpening);
   std::vector<ReadFrame> read;
   auto take = [&](const QStringList& frames, TimePoint at) {
     for (const QString& f : frames) read.push_back({ms(at), f});
   };
   for (const Chunk& c : chunks) {
+    EXPECT_TRUE(c.handedMs < 0 || c.handedMs >= c.atMs);
     const TimePoint at = opened + milliseconds(c.atMs);
     while (const auto due = framer.deadline()) {
       if (*due > at) break;
@@ -71,12 +81,15 @@ std::vector<Chunk> operator+(std::vector<Chunk> a, const std::vector<Chunk>& b) 
 TEST(TextFraming, TimedStreams) {
   const QString ended = QStringLiteral("ST,GS,+0001.000kg\r\n");
   const QString unended = QStringLiteral("ST,GS,+1.235kg");
+  const QString nul(QChar(0));
   struct Case {
-    const char* name;
+    std::string name;
     std::vector<Chunk> chunks;
     std::vector<QString> frames;
+    std::vector<int> readAt = {};  // when each frame is read, where that matters
+    bool quietOpening = true;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       // Streams that read.
       {"line-ended frames after a quiet opening", repeated(ended, 300, 100, 3),
        {"ST,GS,+0001.000kg", "ST,GS,+0001.000kg", "ST,GS,+0001.000kg"}},
@@ -100,6 +113,10 @@ TEST(TextFraming, TimedStreams) {
       {"an answer held half-way, after a quiet",
        {{1500, "ST,GS,+0001.2"}, {1650, "35kg\r\n"}},
        {"ST,GS,+0001.235kg"}},
+      // A network scale is asked a frame gap after the connect: its answer is a whole frame,
+      // read as it ends.
+      {"the answer to the request a frame gap after the connect",
+       {{105, "ST,GS,+0001.235kg\r\n"}}, {"ST,GS,+0001.235kg"}, {105}},
       // Opening into a running stream: the text before the first frame end is not read.
       {"opened into a running stream",
        {{3, "35kg\r\n"}, {100, "ST,GS,+0001.235kg\r\n"}},
@@ -107,19 +124,88 @@ TEST(TextFraming, TimedStreams) {
       {"opened into an unended stream",
        std::vector<Chunk>{{3, "235kg"}} + repeated(unended, 200, 200, 2),
        {unended, unended}},
-      // One frame per weighing, 4 s apart, with a byte after its line end: every weighing reads.
+      // One frame per weighing, 4 s apart, with a byte after its line end: every weighing reads,
+      // and the stray byte is no part of the next frame.
       {"a byte after each frame end",
        {{4000, "ST,GS,+0001.235kg\r\nK"}, {8000, "ST,GS,+0001.500kg\r\nK"},
         {12000, "ST,GS,+0002.000kg\r\nK"}},
-       {"ST,GS,+0001.235kg", "KST,GS,+0001.500kg", "KST,GS,+0002.000kg"}},
+       {"ST,GS,+0001.235kg", "ST,GS,+0001.500kg", "ST,GS,+0002.000kg"}},
       {"a byte after each frame end, then a cut",
        {{300, "ST,GS,+0001.235kg\r\nK"}, {600, "ST,GS,+0001.500kg\r\nK"},
         {900, "ST,GS,+0001.500kg\r\nK"}, {1200, "ST,GS,+0001.2"}},
        {"ST,GS,+0001.235kg", "KST,GS,+0001.500kg", "KST,GS,+0001.500kg"}},
+      {"a NUL after each frame end, weighings 4 s apart",
+       {{4000, "ST,GS,+0001.235kg\r\n" + nul}, {8000, "ST,GS,+0003.210kg\r\n" + nul},
+        {12000, nul + "ST,GS,+0000.750kg\r\n" + nul}},
+       {"ST,GS,+0001.235kg", "ST,GS,+0003.210kg", "ST,GS,+0000.750kg"}},
+
+      // A busy window's thread takes the chunks late; the line decides.
+      {"unended frames two a second, one in pieces 30 ms apart taken 150 ms late",
+       repeated(unended, 10, 500, 3) +
+           std::vector<Chunk>{{1510, "ST,GS,+2.3", 1660}, {1540, "40kg", 1660}} +
+           repeated(QStringLiteral("ST,GS,+2.340kg"), 2010, 500, 2),
+       {unended, unended, "ST,GS,+2.340kg", "ST,GS,+2.340kg", "ST,GS,+2.340kg"}},
+      {"unended frames two a second, one in pieces 30 ms apart taken 400 ms late",
+       repeated(unended, 10, 500, 3) +
+           std::vector<Chunk>{{1510, "ST,GS,+1.2", 1910}, {1540, "35kg", 1910}} +
+           std::vector<Chunk>{{2010, unended, 2010}},
+       {unended, unended, unended, unended}},
+
+      // A scale that puts its line end before each frame: every weighing reads at the pause
+      // after it, never once the next weighing has begun.
+      {"line end first, weighings 8 s apart",
+       {{1000, "\r\nST,GS,+0001.235kg"}, {9000, "\r\nST,GS,+0000.500kg"},
+        {17000, "\r\nST,GS,+0002.000kg"}},
+       {"ST,GS,+0001.235kg", "ST,GS,+0000.500kg", "ST,GS,+0002.000kg"},
+       {1100, 9100, 17100}},
+      {"line end first, the first weighing at the opening",
+       {{2, "\r\nST,GS,+0001.235kg"}, {8002, "\r\nST,GS,+0000.500kg"},
+        {16002, "\r\nST,GS,+0002.000kg"}},
+       {"ST,GS,+0000.500kg", "ST,GS,+0002.000kg"},
+       {8102, 16102}},
+      // A printout whose lines start with their line end ends on its last line.
+      {"a printout with leading line ends",
+       {{1000, "\r\nGROSS  1.500 kg\r\nTARE   0.200 kg\r\nNET    1.300 kg"}},
+       {"GROSS  1.500 kg", "TARE   0.200 kg", "NET    1.300 kg"}},
+      {"a printout with leading line ends, at the line's pace",
+       {{1000, "\r\nGROSS  1.500 kg\r"}, {1020, "\nTARE   0.200 kg\r\nNE"},
+        {1040, "T    1.300 kg"}},
+       {"GROSS  1.500 kg", "TARE   0.200 kg", "NET    1.300 kg"}},
   };
+  // A cable pulled in the middle of a frame and put back later in the middle of another: text
+  // on either side of a pause of half a second or more is never one frame.
+  for (const int heldMs : {500, 2000, 5000}) {
+    cases.push_back({"a cable put back after " + std::to_string(heldMs) + " ms",
+                     {{300, ended}, {600, "ST,GS,+0001.2"},
+                      {600 + heldMs, "45kg\r\nST,GS,+0001.245kg\r\n"}},
+                     {"ST,GS,+0001.000kg", "ST,GS,+0001.245kg"}});
+  }
+  // A link opened again after an outage, its line quiet until a streaming scale comes back in
+  // the middle of a frame: no tail.
+  cases.push_back({"a link back after an outage, the stream back mid-frame",
+                   {{2000, "35kg\r\nST,GS,+0001.235kg\r\n"}, {2500, "ST,GS,+0001.235kg\r\n"}},
+                   {"ST,GS,+0001.235kg", "ST,GS,+0001.235kg"},
+                   {},
+                   false});
+  // Opening into a CR LF stream at two frames a second at every byte of a frame, the window's
+  // thread busy for 120 to 200 ms after the opening: never a tail.
+  const QString frame = QStringLiteral("ST,GS,+0001.235kg\r\n");
+  for (int from = 0; from < frame.size(); ++from) {
+    const int late = 120 + (from * 80) / frame.size();
+    cases.push_back({"opened into a CR LF stream at byte " + std::to_string(from),
+                     std::vector<Chunk>{{2, frame.mid(from), late}} + repeated(frame, 502, 500, 2),
+                     {"ST,GS,+0001.235kg", "ST,GS,+0001.235kg"}});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(texts(play(c.chunks)), c.frames);
+    const std::vector<ReadFrame> read =
+        play(c.chunks, milliseconds(100), c.quietOpening);
+    EXPECT_EQ(texts(read), c.frames);
+    if (!c.readAt.empty()) {
+      std::vector<int> at;
+      for (const ReadFrame& f : read) at.push_back(f.atMs);
+      EXPECT_EQ(at, c.readAt);
+    }
   }
 }
 

@@ -84,12 +84,12 @@ ScaleService::ScaleService(const ScaleServiceOptions& options, QObject* parent)
   _reconnectTimer.setSingleShot(true);
   connect(&_reconnectTimer, &QTimer::timeout, this, &ScaleService::_onReconnectTick);
   connect(&_watchdogTimer, &QTimer::timeout, this, &ScaleService::_onWatchdogTick);
+  // The first request to a network scale must not go out before its line has been quiet for the
+  // frame gap (a coarse timer may fire 5 % early).
+  _pollTimer.setTimerType(Qt::PreciseTimer);
   connect(&_pollTimer, &QTimer::timeout, this, &ScaleService::_onPollTick);
-  // Both measure the line, not the screen: a coarse timer may be late by 5 %, which for the
-  // freshness would charge a weight 125 ms older than allowed.
-  _frameGapTimer.setSingleShot(true);
-  _frameGapTimer.setTimerType(Qt::PreciseTimer);
-  connect(&_frameGapTimer, &QTimer::timeout, this, &ScaleService::_onFrameGap);
+  // It measures the line, not the screen: a coarse timer may be late by 5 %, which would charge
+  // a weight 125 ms older than allowed.
   _freshTimer.setSingleShot(true);
   _freshTimer.setTimerType(Qt::PreciseTimer);
   connect(&_freshTimer, &QTimer::timeout, this, &ScaleService::_onReadingStale);
@@ -135,6 +135,7 @@ void ScaleService::_start(bool autoReconnect,
   _failPendingProbes();
   ++_startSequence;
   _stopSerial();
+  _linkLost = false;
   // A new link must not inherit the old one's weight on any screen.
   _emit();
   if (isHelperProtocol(settings)) {
@@ -151,6 +152,7 @@ void ScaleService::stop() {
   _failPendingProbes();
   ++_startSequence;
   _stopSerial();
+  _linkLost = false;
   _emit();
 }
 
@@ -243,13 +245,12 @@ void ScaleService::_resetLinkReadingState() {
   _freshTimer.stop();
 }
 
-void ScaleService::_resetFraming() {
-  _frameGapTimer.stop();
+void ScaleService::_resetFraming() { _binaryBuffer.clear(); }
+
+milliseconds ScaleService::_frameGap() const {
   // Ten character times (ten bits each) at the link's speed, at least the frame gap.
   const auto characters = _baud > 0 ? milliseconds((100'000 + _baud - 1) / _baud) : milliseconds(0);
-  _framer.open(steady_clock::now(), std::max(_timings.frameGap, characters));
-  _binaryBuffer.clear();
-  _binaryMode = false;
+  return std::max(_timings.frameGap, characters);
 }
 
 void ScaleService::_stopSerial() {
@@ -319,6 +320,7 @@ void ScaleService::_handleDisconnected(const QString& port, const QString& statu
     preferredPort = _serialRequest->preferredPort;
   }
   _cooldowns.insert(port, steady_clock::now() + cooldown.value_or(_timings.disconnectCooldown));
+  _linkLost = true;
 
   // A weight the cashier typed stays on the screen when the link behind it drops.
   const std::optional<ManualWeight> manual = _manual;
@@ -354,16 +356,12 @@ void ScaleService::_startWatchdog(const QString& port) {
 
 void ScaleService::_onWatchdogTick() {
   if (_watchdogPort != _activePort || _activePort.isEmpty()) return;
-  const SteadyTime now = steady_clock::now();
-  // After a first reading any data keeps the link open (a scale may send frames that do not
-  // read for a while; its weight is no longer charged meanwhile). Before one, only a frame
-  // that reads does: a port that carries nothing, or another device's data, is no scale.
-  bool silent = false;
-  if (_connected && _linkDataAt) {
-    silent = now - *_linkDataAt > _timings.silenceLimit;
-  } else if (!_connected && _linkOpenedAt) {
-    silent = now - *_linkOpenedAt > _timings.silenceLimit;
-  }
+  // Only a link that has given a reading can fall silent: a scale switched on long after the
+  // program keeps the link it was waited for on, and reads from its first frame. After a first
+  // reading any data keeps the link open (a scale may send frames that do not read for a while;
+  // its weight is no longer charged meanwhile).
+  const bool silent =
+      _connected && _linkDataAt && steady_clock::now() - *_linkDataAt > _timings.silenceLimit;
   if (silent) {
     _handleDisconnected(_watchdogPort, scale_texts::kSilent, _timings.silenceCooldown);
     return;
@@ -371,10 +369,10 @@ void ScaleService::_onWatchdogTick() {
   _checkConfiguredPortBack();
 }
 
-void ScaleService::_startPoll(PollMode mode) {
+void ScaleService::_startPoll(PollMode mode, std::optional<milliseconds> first) {
   _pollMode = mode;
-  _pollTimer.start(mode == PollMode::helper ? _timings.helperPollInterval
-                                            : _timings.pollInterval);
+  _pollTimer.start(first.value_or(mode == PollMode::helper ? _timings.helperPollInterval
+                                                           : _timings.pollInterval));
 }
 
 void ScaleService::_onPollTick() {
@@ -384,14 +382,12 @@ void ScaleService::_onPollTick() {
   }
   // The timer fires only after a whole interval without data (each chunk restarts it): a scale
   // that answers requests, or sends only when the weight changes, is asked again and stays
-  // connected while it answers, for as long as the link is up.
-  if (!_serial && !_socket) return;
+  // connected while it answers, for as long as the link is up. (A network scale's first request
+  // comes one frame gap after the connect; from then on the interval is the poll's.)
+  if (_pollTimer.interval() != _timings.pollInterval.count()) _pollTimer.start(_timings.pollInterval);
+  if (!_serial) return;
   static const QByteArray request("W\r\n");
-  if (_serial) {
-    _serial->write(request);
-  } else if (_socket && _socket->state() == QAbstractSocket::ConnectedState) {
-    _socket->write(request);
-  }
+  _serial->write(request);
 }
 
 void ScaleService::_markLinkData() {

@@ -2,8 +2,10 @@
 // The scale service: turns one configured scale link (a serial port, a TCP socket or the
 // label-scale helper program) into a stream of weight readings for the point of sale.
 //
-// Everything here runs on the user-interface thread. Serial ports are opened, read and closed
-// on background threads, which hand their results back as queued events; sockets, processes
+// Everything here runs on the user-interface thread, except reading the line: serial ports are
+// opened, read and closed on background threads, and a network scale's socket, once connected,
+// is read on a background thread as well; each reader frames its text where the bytes arrive
+// (serial_link.h) and hands the frames back as queued events. Connecting a socket, processes
 // and timers deliver their events through the event loop. Every link carries a generation:
 // events of a link that has since been closed are dropped.
 #include "models/settings.h"
@@ -82,7 +84,9 @@ struct ScaleTimings {
   // than the poll of a scale that only answers requests, and its answer.
   ms freshReadingLimit{2500};
   // The quiet that ends a burst of text (or ten character times at the link's speed, when
-  // longer): on a link that does not end its frames, the end of a frame (text_framing.h).
+  // longer): on a link that does not end its frames, the end of a frame (text_framing.h). A
+  // network scale is first asked for a weight once its line has been quiet this long, so that
+  // its answer is known to be a whole frame.
   ms frameGap{100};
 
   // Every interval multiplied by factor (the reader's wait and the frame gap are kept: they
@@ -175,10 +179,16 @@ class ScaleService : public QObject {
   void _onReconnectTick();
   void _startWatchdog(const QString& port);
   void _onWatchdogTick();
-  void _startPoll(PollMode mode);
+  // first: the wait before the first request, when it differs from the poll's interval.
+  void _startPoll(PollMode mode, std::optional<std::chrono::milliseconds> first = std::nullopt);
   void _onPollTick();
   void _resetLinkReadingState();
   void _resetFraming();
+  std::chrono::milliseconds _frameGap() const;
+  // The reader of a serial port or a connected socket, started on the backend; lost: the status
+  // when the line ends or fails.
+  void _startLineReader(std::shared_ptr<LineBackend> backend, const QString& port,
+                        const QString& lost);
 
   // Serial links.
   void _connectConfiguredPort(const QString& preferredPort,
@@ -216,10 +226,8 @@ class ScaleService : public QObject {
   void _dropProcess(QProcess* process);
 
   // Data.
-  void _handleSerialBytes(const QByteArray& bytes);
+  void _handleSerialBytes(const LineRead& read);
   void _parseTextFrames(const QStringList& frames);
-  void _armFrameGap();
-  void _onFrameGap();
   void _onReadingStale();
   void _applyScaleReading(std::optional<bool> stable, double weight);
   bool _isWeightStable(bool requireSamples) const;
@@ -256,19 +264,21 @@ class ScaleService : public QObject {
   std::optional<ScaleConnectionSettings> _reconnectSettings;
   QString _reconnectPreferredPort;
   QString _watchdogPort;
-  QTimer _frameGapTimer;  // the quiet that ends a burst of text (_framer's deadline)
   QTimer _freshTimer;     // the age at which a stable weight stops being charged
 
   // The link. _linkGeneration changes whenever link resources are dropped.
   quint64 _linkGeneration = 0;
-  std::shared_ptr<SerialLink> _serial;
+  std::shared_ptr<SerialLink> _serial;  // the line's reader: a serial port or a socket
   std::vector<std::shared_ptr<SerialLink>> _closingSerialLinks;
-  QPointer<QTcpSocket> _socket;
+  QPointer<QTcpSocket> _socket;  // a network scale while it is being connected to
   QPointer<QProcess> _helperProcess;      // the streaming bridge
   QPointer<QProcess> _helperPollProcess;  // a polled helper's current run
   std::shared_ptr<std::atomic<bool>> _connectCancel;
   std::optional<quint64> _connectingGeneration;  // a serial connect runs for this link
   bool _helperPollRunning = false;
+  // The link before was lost (an error, the end of its data, silence): until the next start, a
+  // line that is quiet when a link opens may come back in the middle of a frame.
+  bool _linkLost = false;
 
   QString _activePort;  // the link's port; kept while a manual weight shows
   std::optional<ScaleConnectionSettings> _activeSettings;
@@ -308,10 +318,8 @@ class ScaleService : public QObject {
   std::optional<SteadyTime> _linkOpenedAt;
   std::optional<SteadyTime> _frameAt;
 
-  // Parsing state.
-  TextFramer _framer;
+  // Parsing state (the framing itself runs with the line's reader).
   QByteArray _binaryBuffer;
-  bool _binaryMode = false;
   std::deque<double> _lastWeights;
 
   // Probes waiting for a reading; _startSequence tells them that a later start replaced them.

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-using std::chrono::milliseconds;
-
 namespace {
 
 constexpr qsizetype kBinaryBufferLimit = 4096;
@@ -14,23 +12,21 @@ constexpr size_t kStabilityWindow = 5;
 
 }  // namespace
 
-void ScaleService::_handleSerialBytes(const QByteArray& bytes) {
-  if (bytes.isEmpty()) return;
-  // Any data keeps the watchdog quiet, even when nothing in it parses.
-  _markLinkData();
-  _rawSample = weight_frames::appendRawSample(_rawSample, bytes);
-
-  if (!_binaryMode && !weight_frames::looksLikeLabelScaleControlPacket(bytes)) {
-    // A frame is read only once it is complete: its first bytes alone would show a weight that
-    // is not on the pan (1.2 of 1.235) and could be taken as stable.
-    _parseTextFrames(
-        _framer.feed(weight_frames::decodeAscii(bytes), std::chrono::steady_clock::now()));
-    _armFrameGap();
+void ScaleService::_handleSerialBytes(const LineRead& read) {
+  // A pause alone may end a frame: then there are frames and no bytes.
+  if (!read.bytes.isEmpty()) {
+    // Any data keeps the watchdog quiet, even when nothing in it parses.
+    _markLinkData();
+    _rawSample = weight_frames::appendRawSample(_rawSample, read.bytes);
+  }
+  if (!read.binary) {
+    // Only whole frames come here: a frame's first bytes alone would show a weight that is not
+    // on the pan (1.2 of 1.235) and could be taken as stable.
+    _parseTextFrames(read.frames);
     return;
   }
 
-  _binaryMode = true;
-  _binaryBuffer += bytes;
+  _binaryBuffer += read.bytes;
   if (_binaryBuffer.size() > kBinaryBufferLimit) {
     _binaryBuffer = _binaryBuffer.right(kBinaryBufferLimit);
   }
@@ -50,21 +46,6 @@ void ScaleService::_parseTextFrames(const QStringList& frames) {
       _applyScaleReading(parsed->stable, parsed->weight);
     }
   }
-}
-
-void ScaleService::_armFrameGap() {
-  const auto deadline = _framer.deadline();
-  if (!deadline) {
-    _frameGapTimer.stop();
-    return;
-  }
-  const auto left = std::chrono::ceil<milliseconds>(*deadline - std::chrono::steady_clock::now());
-  _frameGapTimer.start(std::max(milliseconds(0), left));
-}
-
-void ScaleService::_onFrameGap() {
-  _parseTextFrames(_framer.quiet(std::chrono::steady_clock::now()));
-  _armFrameGap();
 }
 
 void ScaleService::_onReadingStale() {

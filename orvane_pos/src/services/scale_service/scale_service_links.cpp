@@ -7,15 +7,16 @@
 
 #include <QTcpSocket>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <string.h>
+#endif
+
 using namespace std::chrono;
 
 namespace {
 
 const QList<int> kBaudRates{9600, 2400, 4800, 19200, 38400, 115200};
-
-// The most a network link hands over per event: a few hundred frames, handled well within the
-// time of one frame.
-constexpr qint64 kSocketPiece = 8 * 1024;
 
 template <typename T>
 void appendUnique(QList<T>& list, const T& value) {
@@ -176,7 +177,6 @@ void ScaleService::_openSerialLink(const QString& port, int baud, const QString&
                                    const std::optional<ScaleConnectionSettings>& settings,
                                    std::shared_ptr<SerialBackend> backend) {
   _safeClose();
-  const quint64 generation = _linkGeneration;
   _activePort = port;
   _activeSettings.reset();
   if (settings) {
@@ -192,20 +192,36 @@ void ScaleService::_openSerialLink(const QString& port, int baud, const QString&
                 QStringLiteral(" / ") + parity + scale_texts::kOpenedSuffix;
   _emit();
   _startWatchdog(port);
-  _startPoll(PollMode::weightRequest);
+  // Never asked before its line has been quiet for the frame gap: the answer then begins a frame.
+  _startPoll(PollMode::weightRequest, std::max(_timings.pollInterval, _frameGap()));
+  _startLineReader(std::move(backend), port, scale_texts::kSerialLost);
+}
 
-  _serial = SerialLink::create(std::move(backend), static_cast<int>(_timings.readerWait.count()));
+void ScaleService::_startLineReader(std::shared_ptr<LineBackend> backend, const QString& port,
+                                    const QString& lost) {
+  const quint64 generation = _linkGeneration;
+  const LineFraming framing{_linkOpenedAt.value_or(steady_clock::now()), _frameGap(), !_linkLost};
+  _serial = SerialLink::create(std::move(backend), static_cast<int>(_timings.readerWait.count()),
+                               framing);
   SerialLink* link = _serial.get();
+  const std::weak_ptr<SerialLink> weak = _serial;
   link->start(
-      [this, box = _postBox, generation](const QByteArray& chunk) {
-        box->post([this, generation, chunk] {
-          if (generation == _linkGeneration) _handleSerialBytes(chunk);
+      [this, box = _postBox, generation, weak] {
+        box->post([this, generation, weak] {
+          const std::shared_ptr<SerialLink> reader = weak.lock();
+          if (!reader) return;
+          // Taken whatever the generation, so that a reader on its way out is not held back.
+          const std::vector<LineRead> reads = reader->takeMail();
+          for (const LineRead& read : reads) {
+            if (generation != _linkGeneration) return;
+            _handleSerialBytes(read);
+          }
         });
       },
-      [this, box = _postBox, generation, port](bool failed) {
-        box->post([this, generation, port, failed] {
+      [this, box = _postBox, generation, port, lost](bool failed) {
+        box->post([this, generation, port, lost, failed] {
           if (generation != _linkGeneration) return;
-          if (failed || port == _activePort) _handleDisconnected(port, scale_texts::kSerialLost);
+          if (failed || port == _activePort) _handleDisconnected(port, lost);
         });
       },
       [this, box = _postBox, link] { box->post([this, link] { _onSerialLinkFinished(link); }); });
@@ -279,14 +295,6 @@ void ScaleService::_connectNetwork(const ScaleConnectionSettings& settings) {
     *connectedOnce = true;
     _onNetworkConnected(generation, settings, port);
   });
-  // The socket takes in at most one piece at a time and each piece is handled as it comes: a
-  // link that sends without pause (a flood on the scale's address) is then held back by the
-  // network instead of filling this thread's memory, and the screens are served between pieces.
-  socket->setReadBufferSize(kSocketPiece);
-  connect(socket, &QTcpSocket::readyRead, this, [this, generation, socket] {
-    const QByteArray bytes = socket->read(kSocketPiece);
-    if (generation == _linkGeneration) _handleSerialBytes(bytes);
-  });
   connect(socket, &QTcpSocket::errorOccurred, this,
           [this, generation, socket, settings, port, connectedOnce](QAbstractSocket::SocketError) {
             if (generation != _linkGeneration) return;
@@ -323,6 +331,29 @@ void ScaleService::_failNetworkConnect(const ScaleConnectionSettings& settings,
 void ScaleService::_onNetworkConnected(quint64 generation, const ScaleConnectionSettings& settings,
                                        const QString& port) {
   if (generation != _linkGeneration || !_socket) return;
+  // From here on the socket is read on a thread of its own, as a serial port is: its own
+  // descriptor, taken before this thread's event loop reads a byte, and the connecting socket
+  // let go (closing it leaves the connection to the copy).
+  QTcpSocket* socket = _socket.data();
+  _socket.clear();
+  socket->disconnect(this);
+  std::shared_ptr<LineBackend> backend;
+  QString error = QStringLiteral("The connected socket could not be taken over");
+#ifndef Q_OS_WIN
+  const int descriptor = ::fcntl(static_cast<int>(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+  if (descriptor >= 0) {
+    backend = makeSocketBackend(descriptor);
+  } else {
+    error = QString::fromLocal8Bit(strerror(errno));
+  }
+#endif
+  socket->abort();
+  socket->deleteLater();
+  if (!backend) {
+    _failNetworkConnect(settings, error);
+    return;
+  }
+
   _activePort = port;
   _activeSettings = settings;
   _baud = 0;
@@ -334,6 +365,9 @@ void ScaleService::_onNetworkConnected(quint64 generation, const ScaleConnection
   _statusText = scale_texts::kNetworkOpened;
   _emit();
   _startWatchdog(port);
-  _socket->write(QByteArray("W\r\n"));
-  _startPoll(PollMode::weightRequest);
+  _startLineReader(std::move(backend), port, scale_texts::kNetworkLost);
+  // The scale is asked for a weight once the line has been quiet for the frame gap, not at
+  // once: only then is its answer known to begin a frame (at once, it could not be told from
+  // the tail of a frame that a streaming scale was sending).
+  _startPoll(PollMode::weightRequest, _frameGap());
 }

@@ -10,6 +10,7 @@
 #include <string.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -63,8 +64,11 @@ class LibSerialPortBackend final : public SerialBackend {
   ReadStatus read(QByteArray& out, int timeoutMs) override {
     if (!open_) return ReadStatus::failed;
     char buffer[1024];
+    // libserialport reads a timeout of 0 as "wait for ever".
     const sp_return n =
-        sp_blocking_read_next(port_, buffer, sizeof buffer, static_cast<unsigned>(timeoutMs));
+        timeoutMs <= 0
+            ? sp_nonblocking_read(port_, buffer, sizeof buffer)
+            : sp_blocking_read_next(port_, buffer, sizeof buffer, static_cast<unsigned>(timeoutMs));
     if (n < 0) return ReadStatus::failed;
     if (n == 0) return ReadStatus::timeout;
     out.append(buffer, n);
@@ -112,6 +116,38 @@ speed_t speedFor(int baud, bool& ok) {
 
 QString errnoText(const char* what) {
   return QString::fromLatin1(what) + QLatin1String(": ") + QString::fromLocal8Bit(strerror(errno));
+}
+
+// Waits at most timeoutMs for input on a non-blocking descriptor and takes what is there, at most
+// about 8 KB: a line that sends without pause is handed over in bounded chunks. readSome is one
+// read(2)-like call.
+template <typename ReadSome>
+LineBackend::ReadStatus readAvailable(int fd, QByteArray& out, int timeoutMs, ReadSome readSome) {
+  using ReadStatus = LineBackend::ReadStatus;
+  pollfd p{fd, POLLIN, 0};
+  const int ready = ::poll(&p, 1, timeoutMs);
+  if (ready < 0) return errno == EINTR ? ReadStatus::timeout : ReadStatus::failed;
+  if (ready == 0) return ReadStatus::timeout;
+  if ((p.revents & POLLIN) == 0) {
+    return (p.revents & POLLHUP) ? ReadStatus::ended : ReadStatus::failed;
+  }
+  char buffer[4096];
+  bool got = false;
+  for (;;) {
+    const ssize_t n = readSome(buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<qsizetype>(n));
+      got = true;
+      if (static_cast<size_t>(n) < sizeof buffer || out.size() >= 8 * 1024) break;
+      continue;
+    }
+    if (n == 0) return got ? ReadStatus::data : ReadStatus::ended;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    // A pseudo-terminal whose other side closed reads as EIO.
+    return got ? ReadStatus::data : (errno == EIO ? ReadStatus::ended : ReadStatus::failed);
+  }
+  return got ? ReadStatus::data : ReadStatus::timeout;
 }
 
 // Pseudo-terminals and other character devices that libserialport does not list.
@@ -195,36 +231,42 @@ class TermiosBackend final : public SerialBackend {
 
   ReadStatus read(QByteArray& out, int timeoutMs) override {
     if (fd_ < 0) return ReadStatus::failed;
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeoutMs);
-    if (ready < 0) return errno == EINTR ? ReadStatus::timeout : ReadStatus::failed;
-    if (ready == 0) return ReadStatus::timeout;
-    if ((p.revents & POLLIN) == 0) {
-      return (p.revents & POLLHUP) ? ReadStatus::ended : ReadStatus::failed;
-    }
-    char buffer[1024];
-    bool got = false;
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n > 0) {
-        out.append(buffer, static_cast<qsizetype>(n));
-        got = true;
-        // A line that sends without pause is handed over in bounded chunks.
-        if (static_cast<size_t>(n) < sizeof buffer || out.size() >= 8 * 1024) break;
-        continue;
-      }
-      if (n == 0) return got ? ReadStatus::data : ReadStatus::ended;
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      // A pseudo-terminal whose other side closed reads as EIO.
-      return got ? ReadStatus::data : (errno == EIO ? ReadStatus::ended : ReadStatus::failed);
-    }
-    return got ? ReadStatus::data : ReadStatus::timeout;
+    return readAvailable(fd_, out, timeoutMs,
+                         [this](char* buffer, size_t size) { return ::read(fd_, buffer, size); });
   }
 
   bool write(const QByteArray& bytes) override {
     if (fd_ < 0) return false;
     const ssize_t n = ::write(fd_, bytes.constData(), static_cast<size_t>(bytes.size()));
+    return n == bytes.size();
+  }
+
+  void close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A connected TCP socket.
+class SocketBackend final : public LineBackend {
+ public:
+  explicit SocketBackend(int fd) : fd_(fd) {}
+  ~SocketBackend() override { close(); }
+
+  ReadStatus read(QByteArray& out, int timeoutMs) override {
+    if (fd_ < 0) return ReadStatus::failed;
+    return readAvailable(fd_, out, timeoutMs, [this](char* buffer, size_t size) {
+      return ::recv(fd_, buffer, size, MSG_DONTWAIT);
+    });
+  }
+
+  bool write(const QByteArray& bytes) override {
+    if (fd_ < 0) return false;
+    const ssize_t n = ::send(fd_, bytes.constData(), static_cast<size_t>(bytes.size()),
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
     return n == bytes.size();
   }
 
@@ -253,6 +295,16 @@ std::unique_ptr<SerialBackend> makeSerialBackend(const QString& devicePath) {
   Q_UNUSED(devicePath);
 #endif
   return std::make_unique<LibSerialPortBackend>();
+}
+
+std::unique_ptr<LineBackend> makeSocketBackend(int descriptor) {
+#ifndef Q_OS_WIN
+  return std::make_unique<SocketBackend>(descriptor);
+#else
+  // A Windows build reads its network scales through Winsock's equivalents of these calls.
+  Q_UNUSED(descriptor);
+  return nullptr;
+#endif
 }
 
 int serialParityCode(const QString& parity) {

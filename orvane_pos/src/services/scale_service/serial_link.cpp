@@ -1,6 +1,11 @@
 #include "services/scale_service/serial_link.h"
 
+#include "services/scale_service/weight_frames.h"
+
+#include <algorithm>
 #include <thread>
+
+using namespace std::chrono;
 
 void Latch::set() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -13,13 +18,13 @@ bool Latch::waitFor(std::chrono::milliseconds limit) {
   return cv_.wait_for(lock, limit, [this] { return set_; });
 }
 
-std::shared_ptr<SerialLink> SerialLink::create(std::shared_ptr<SerialBackend> backend,
-                                               int waitMs) {
-  return std::shared_ptr<SerialLink>(new SerialLink(std::move(backend), waitMs));
+std::shared_ptr<SerialLink> SerialLink::create(std::shared_ptr<LineBackend> backend, int waitMs,
+                                               LineFraming framing) {
+  return std::shared_ptr<SerialLink>(new SerialLink(std::move(backend), waitMs, framing));
 }
 
-SerialLink::SerialLink(std::shared_ptr<SerialBackend> backend, int waitMs)
-    : backend_(std::move(backend)), waitMs_(waitMs) {}
+SerialLink::SerialLink(std::shared_ptr<LineBackend> backend, int waitMs, LineFraming framing)
+    : backend_(std::move(backend)), waitMs_(waitMs), framing_(framing) {}
 
 SerialLink::~SerialLink() {
   // Only reached once the reader (if it ran) has let go of the link.
@@ -27,12 +32,44 @@ SerialLink::~SerialLink() {
   if (!started_) finished_->set();
 }
 
-void SerialLink::start(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback onFinished) {
+void SerialLink::start(ReadyCallback onReady, EndCallback onEnd, FinishedCallback onFinished) {
   started_ = true;
-  std::thread([self = shared_from_this(), onChunk = std::move(onChunk), onEnd = std::move(onEnd),
+  std::thread([self = shared_from_this(), onReady = std::move(onReady), onEnd = std::move(onEnd),
                onFinished = std::move(onFinished)]() mutable {
-    self->run(std::move(onChunk), std::move(onEnd), std::move(onFinished));
+    self->run(std::move(onReady), std::move(onEnd), std::move(onFinished));
   }).detach();
+}
+
+std::vector<LineRead> SerialLink::takeMail() {
+  std::vector<LineRead> taken;
+  {
+    std::lock_guard<std::mutex> lock(mailMutex_);
+    taken.swap(mail_);
+    mailBytes_ = 0;
+  }
+  mailRoom_.notify_all();
+  return taken;
+}
+
+void SerialLink::post(LineRead read, const ReadyCallback& onReady) {
+  bool wasEmpty = false;
+  {
+    std::lock_guard<std::mutex> lock(mailMutex_);
+    wasEmpty = mail_.empty();
+    mailBytes_ += read.bytes.size();
+    mail_.push_back(std::move(read));
+  }
+  if (wasEmpty && onReady) onReady();
+}
+
+TextFramer::TimePoint SerialLink::waitForRoom() {
+  std::unique_lock<std::mutex> lock(mailMutex_);
+  if (mailBytes_ < kMailLimit) return TextFramer::TimePoint::max();
+  const auto since = steady_clock::now();
+  while (mailBytes_ >= kMailLimit && !stop_.load()) {
+    mailRoom_.wait_for(lock, milliseconds(waitMs_));
+  }
+  return since;
 }
 
 bool SerialLink::write(const QByteArray& bytes) {
@@ -41,7 +78,11 @@ bool SerialLink::write(const QByteArray& bytes) {
   return backend_->write(bytes);
 }
 
-void SerialLink::requestStop() { stop_.store(true); }
+void SerialLink::requestStop() {
+  stop_.store(true);
+  std::lock_guard<std::mutex> lock(mailMutex_);
+  mailRoom_.notify_all();
+}
 
 void SerialLink::closePort() {
   {
@@ -52,23 +93,70 @@ void SerialLink::closePort() {
   closed_->set();
 }
 
-void SerialLink::run(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback onFinished) {
+void SerialLink::run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback onFinished) {
+  // The framing lives here, with the line: a pause is judged from what the line did, never from
+  // when another thread got round to the bytes. A chunk is stamped when the read returns it (the
+  // reader waits in the read, so that is when it came); the line is known to have been quiet
+  // from the start of a read that found nothing until that read gave up. Each read waits no
+  // longer than until the burst under way would end, so a pause ends a frame on time.
+  TextFramer framer;
+  framer.open(framing_.openedAt, framing_.gap, framing_.quietOpening);
+  bool binary = false;
+  // While the reader waited for room in the mailbox it did not watch the line: what it then
+  // finds may have come at any time since it began waiting, and is dated from then, so that the
+  // wait can only shorten a pause, never make one.
+  // (TimePoint::max(): watched throughout.)
+  auto unwatchedSince = TextFramer::TimePoint::max();
   while (!stop_.load()) {
-    QByteArray chunk;
-    const SerialBackend::ReadStatus status = backend_->read(chunk, waitMs_);
+    unwatchedSince = std::min(unwatchedSince, waitForRoom());
     if (stop_.load()) break;
-    if (status == SerialBackend::ReadStatus::data) {
-      if (onChunk) onChunk(chunk);
-    } else if (status == SerialBackend::ReadStatus::ended ||
-               status == SerialBackend::ReadStatus::failed) {
-      if (onEnd) onEnd(status == SerialBackend::ReadStatus::failed);
+    const auto before = steady_clock::now();
+    int wait = waitMs_;
+    if (const auto due = framer.deadline()) {
+      wait = static_cast<int>(std::clamp<long long>(ceil<milliseconds>(*due - before).count(), 0,
+                                                    waitMs_));
+    }
+    QByteArray chunk;
+    const LineBackend::ReadStatus status = backend_->read(chunk, wait);
+    const auto after = steady_clock::now();
+    if (stop_.load()) break;
+    if (status == LineBackend::ReadStatus::data) {
+      const auto at = std::min(unwatchedSince, after);
+      unwatchedSince = TextFramer::TimePoint::max();
+      LineRead read;
+      if (!binary && !weight_frames::looksLikeLabelScaleControlPacket(chunk)) {
+        read.frames = framer.feed(weight_frames::decodeAscii(chunk), at);
+      } else {
+        binary = true;  // for the rest of the link's life
+        read.binary = true;
+      }
+      read.bytes = std::move(chunk);
+      {
+        // The mailbox never holds more than kMailLimit bytes (a larger chunk only alone): the
+        // window's thread takes a bounded piece at a time, and a line that floods waits here.
+        std::unique_lock<std::mutex> lock(mailMutex_);
+        if (!mail_.empty() && mailBytes_ + read.bytes.size() > kMailLimit) {
+          unwatchedSince = std::min(unwatchedSince, steady_clock::now());
+          while (!mail_.empty() && mailBytes_ + read.bytes.size() > kMailLimit && !stop_.load()) {
+            mailRoom_.wait_for(lock, milliseconds(waitMs_));
+          }
+        }
+      }
+      post(std::move(read), onReady);
+    } else if (status == LineBackend::ReadStatus::timeout) {
+      unwatchedSince = TextFramer::TimePoint::max();
+      // A read cut short (a signal) vouches only for the time it waited.
+      QStringList frames = framer.quiet(std::min(before + milliseconds(wait), after));
+      if (!frames.isEmpty()) post(LineRead{{}, false, std::move(frames)}, onReady);
+    } else {
+      if (onEnd) onEnd(status == LineBackend::ReadStatus::failed);
       break;
     }
   }
   closePort();
   if (onFinished) onFinished();
   // The callbacks hold no more than pointers; drop them before saying that they are done.
-  onChunk = nullptr;
+  onReady = nullptr;
   onEnd = nullptr;
   onFinished = nullptr;
   finished_->set();

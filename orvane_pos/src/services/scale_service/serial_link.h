@@ -1,10 +1,14 @@
 #pragma once
-// An open serial port with its background reader. The reader waits up to a given time per
-// round for input and hands every chunk to a callback on its own thread; the callback posts it
-// on to the user-interface thread. Nothing here ever makes the caller wait for the reader:
-// closing is a request that the reader carries out within one round, and the reader keeps the
-// link alive for as long as it runs.
+// An open line to a scale (a serial port or a TCP socket) with its background reader. The
+// reader waits up to a given time per round for input, and frames the text where it comes off
+// the line: every pause is judged by the times bytes arrived and the times the line was seen
+// empty, so a user-interface thread that is busy for a while changes no frame. What it read
+// waits in a mailbox that the user-interface thread empties; the reader says once when the
+// mailbox has something in it. Nothing here ever makes the caller wait for the reader: closing
+// is a request that the reader carries out within one round, and the reader keeps the link
+// alive for as long as it runs.
 #include "services/scale_service/serial_backend.h"
+#include "services/scale_service/text_framing.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +18,9 @@
 #include <mutex>
 
 #include <QObject>
+#include <QStringList>
+
+#include <vector>
 
 // A one-shot event that other threads can wait for.
 class Latch {
@@ -27,21 +34,44 @@ class Latch {
   bool set_ = false;
 };
 
+// What the reader took off the line in one round.
+struct LineRead {
+  QByteArray bytes;     // the chunk as it came; empty when a pause alone ended a frame
+  bool binary = false;  // label-scale packets (from the first one on): not text, not framed
+  QStringList frames;   // the text frames this round completed, in order
+};
+
+// How the reader frames the text of its line.
+struct LineFraming {
+  TextFramer::TimePoint openedAt;      // when the link opened; the line is watched from here
+  std::chrono::milliseconds gap{100};  // the quiet that ends a burst
+  bool quietOpening = true;            // a quiet line at the opening is a boundary
+};
+
 class SerialLink : public std::enable_shared_from_this<SerialLink> {
  public:
-  using ChunkCallback = std::function<void(const QByteArray&)>;
+  // Called on the reader thread when the mailbox gets something after it was emptied.
+  using ReadyCallback = std::function<void()>;
   // Called once when the reader stops by itself: true for a read error, false for the end of
   // the data. Not called when the stop was requested.
   using EndCallback = std::function<void(bool failed)>;
   // Called on the reader thread after the port is closed, in every case.
   using FinishedCallback = std::function<void()>;
 
-  static std::shared_ptr<SerialLink> create(std::shared_ptr<SerialBackend> backend, int waitMs);
+  // Reads that wait in the mailbox hold the reader back at this many bytes: a line that floods
+  // is held back by the line instead of filling memory, and the user-interface thread takes a
+  // bounded piece at a time.
+  static constexpr qsizetype kMailLimit = 8 * 1024;
+
+  static std::shared_ptr<SerialLink> create(std::shared_ptr<LineBackend> backend, int waitMs,
+                                            LineFraming framing);
   ~SerialLink();
   SerialLink(const SerialLink&) = delete;
   SerialLink& operator=(const SerialLink&) = delete;
 
-  void start(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback onFinished);
+  void start(ReadyCallback onReady, EndCallback onEnd, FinishedCallback onFinished);
+  // Any thread: what the reader has read since the last call, in order.
+  std::vector<LineRead> takeMail();
   // Any thread; false when the port is closed or the bytes could not be queued.
   bool write(const QByteArray& bytes);
   // Any thread; returns at once.
@@ -54,12 +84,21 @@ class SerialLink : public std::enable_shared_from_this<SerialLink> {
   const std::shared_ptr<Latch>& finished() const { return finished_; }
 
  private:
-  SerialLink(std::shared_ptr<SerialBackend> backend, int waitMs);
-  void run(ChunkCallback onChunk, EndCallback onEnd, FinishedCallback onFinished);
+  SerialLink(std::shared_ptr<LineBackend> backend, int waitMs, LineFraming framing);
+  void run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback onFinished);
+  void post(LineRead read, const ReadyCallback& onReady);
+  // Waits while the mailbox is full; the time it began waiting (TimePoint::max() when it did
+  // not wait).
+  TextFramer::TimePoint waitForRoom();
   void closePort();
 
-  std::shared_ptr<SerialBackend> backend_;
+  std::shared_ptr<LineBackend> backend_;
   const int waitMs_;
+  const LineFraming framing_;
+  std::mutex mailMutex_;
+  std::condition_variable mailRoom_;
+  std::vector<LineRead> mail_;
+  qsizetype mailBytes_ = 0;
   std::mutex portMutex_;  // guards writes against the close on the reader thread
   bool portClosed_ = false;
   bool started_ = false;

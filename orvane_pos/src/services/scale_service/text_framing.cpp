@@ -1,6 +1,7 @@
 #include "services/scale_service/text_framing.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -9,6 +10,15 @@ constexpr char16_t kEndOfText = 0x03;
 
 bool isLineEnd(QChar c) {
   return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == kEndOfText;
+}
+
+// Control bytes that are no boundary (NUL, a padding byte after a line end and the like): no
+// part of a frame. A tab may stand between a figure and its unit and is kept.
+bool isIgnored(QChar c) {
+  const char16_t u = c.unicode();
+  return (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != kStartOfText &&
+          u != kEndOfText) ||
+         u == 0x7F;
 }
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -31,10 +41,11 @@ qsizetype keepTail(QString& text) {
 
 }  // namespace
 
-void TextFramer::open(TimePoint at, std::chrono::milliseconds gap) {
+void TextFramer::open(TimePoint at, std::chrono::milliseconds gap, bool quietOpening) {
   *this = TextFramer();
   gap_ = gap;
   openedAt_ = at;
+  quietOpening_ = quietOpening;
 }
 
 std::optional<TextFramer::TimePoint> TextFramer::deadline() const {
@@ -51,9 +62,10 @@ QStringList TextFramer::quiet(TimePoint now) {
 QStringList TextFramer::feed(QStringView text, TimePoint at) {
   QStringList frames;
   if (text.isEmpty()) return frames;
-  // The timer may not have fired yet (a busy thread): the quiet before these bytes still counts.
+  // The quiet may not have been reported yet (the read that found these bytes ended it): it
+  // still counts.
   if (const auto due = deadline(); due && at >= *due) endBurst(frames);
-  if (!lastByteAt_ && at - openedAt_ >= gap_) started_ = true;
+  if (!inBurst_) beginBurst(text, at);
   lastByteAt_ = at;
   inBurst_ = true;
 
@@ -71,11 +83,29 @@ QStringList TextFramer::feed(QStringView text, TimePoint at) {
     } else if (c.unicode() == kStartOfText) {
       clearText();
       started_ = true;
-    } else {
+    } else if (!isIgnored(c)) {
       append(c);
     }
   }
   return frames;
+}
+
+void TextFramer::beginBurst(QStringView text, TimePoint at) {
+  if (!lastByteAt_) {
+    // The link's first bytes: a boundary only after a quiet that is known to be one.
+    if (quietOpening_ && at - openedAt_ >= gap_) started_ = true;
+  } else if (at - *lastByteAt_ >= kLongestHold && !text_.isEmpty()) {
+    // Text held over a long pause is never joined to what follows. A frame with a digit was cut
+    // off half-way (a pulled cable): what comes next, up to the next boundary, is the rest of
+    // some frame. Other text (a stray byte after a line end) is simply dropped.
+    if (std::any_of(text_.cbegin(), text_.cend(), isDigit)) started_ = false;
+    clearText();
+  }
+  // A line end as the burst's first byte, with no frame waiting for its end, opens a frame: the
+  // pause after the burst ends the last line it began.
+  const auto first = std::find_if_not(text.begin(), text.end(), isIgnored);
+  const bool quietBefore = lastByteAt_ || at - openedAt_ >= gap_;
+  ledByLineEnd_ = first != text.end() && isLineEnd(*first) && text_.isEmpty() && quietBefore;
 }
 
 void TextFramer::append(QChar c) {
@@ -101,6 +131,17 @@ void TextFramer::endBurst(QStringList& frames) {
   // line end. A line-ended scale's stray byte after its line end ("...kg\r\nK") is no part of a
   // frame, while a stray line end before a frame ("\rST,GS,+0.000kg") leaves one whole.
   const bool unended = tailHasDigit_;
+  if (std::exchange(ledByLineEnd_, false) && unended && started_) {
+    // The last line of a burst that began with a line end: ended by this pause.
+    QString frame = text_;
+    keepTail(frame);
+    clearText();
+    tailHasDigit_ = false;
+    burstRun_ = 0;
+    unendedBursts_ = 0;
+    if (!frame.isEmpty()) frames.append(frame);
+    return;
+  }
   unendedBursts_ = unended ? unendedBursts_ + 1 : 0;
   const bool outgrewBuffer = unended && burstRun_ > kTextLimit;
   tailHasDigit_ = false;

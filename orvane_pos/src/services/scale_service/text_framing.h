@@ -5,7 +5,8 @@
 //
 // A frame is text between two boundaries that the link really uses:
 // - a line end (CR, LF or the end-of-text byte) always ends a frame, and the start-of-text byte
-//   always opens one (whatever came before it is not a frame);
+//   always opens one (whatever came before it is not a frame); other control bytes (NUL and the
+//   like) are no part of any frame;
 // - a pause (no byte for the gap) ends a frame only on a link that does not end its frames:
 //   once the pause and the one before it both fell in the middle of a frame (text with a digit
 //   since the last line end) with no line end between them, or the burst before it alone
@@ -13,9 +14,19 @@
 //   up or cut off half-way on a link that ends its frames is never read by silence, while a
 //   scale that ends its frames with pauses reads from its second frame on, and again one frame
 //   after a stray line end;
+// - a burst that begins with a line end on a quiet line (a scale that puts its line end before
+//   each frame, or a printout of several lines) ends its last line by the pause after it;
+// - text on either side of a long pause (kLongestHold) is never one frame: a frame cut off by a
+//   pulled cable is dropped, and what follows, up to the next boundary, is the rest of some
+//   frame, not a frame;
 // - the opening of a link is a boundary only when the line stayed quiet for the gap before its
-//   first byte. Else the text before the first boundary may be the tail of a frame the link
-//   opened into ("35kg" of "1.235kg") and is not read.
+//   first byte, and only on a link that was not lost just before (a line that comes back after
+//   an outage may come back in the middle of a frame). Else the text before the first boundary
+//   may be the tail of a frame the link opened into ("35kg" of "1.235kg") and is not read.
+//
+// Every time given is the time the bytes arrived on the line (or, for quiet(), the time until
+// which the line is known to have carried nothing), never the time anyone got round to handling
+// them: the framer runs on the thread that reads the line.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -31,24 +42,31 @@ class TextFramer {
   // Text kept while a frame waits for its end; older characters are dropped from the front.
   static constexpr qsizetype kTextLimit = 512;
 
+  // Longer pauses than this never fall inside a frame: a frame held up half-way for longer was
+  // cut off.
+  static constexpr std::chrono::milliseconds kLongestHold{500};
+
   // A link opened (or reopened) at the time given: everything learnt about the last link goes.
-  // gap: the quiet that ends a burst of text.
-  void open(TimePoint at, std::chrono::milliseconds gap);
+  // gap: the quiet that ends a burst of text. quietOpening: whether a quiet line at the opening
+  // is a boundary (not after the link before was lost).
+  void open(TimePoint at, std::chrono::milliseconds gap, bool quietOpening = true);
   // Text (bytes decoded one to one) that arrived at the time given; the frames it completes, in
   // order.
   QStringList feed(QStringView text, TimePoint at);
-  // The timer set at deadline() fired at the time given: the frame the pause ends, if any.
+  // The line carried nothing until the time given: the frame the pause ends, if any.
   QStringList quiet(TimePoint now);
   // When a pause would end the burst under way; none while no burst is under way.
   std::optional<TimePoint> deadline() const;
 
  private:
+  void beginBurst(QStringView text, TimePoint at);
   void endBurst(QStringList& frames);
   void append(QChar c);
   void clearText();
 
   std::chrono::milliseconds gap_{100};
   TimePoint openedAt_{};
+  bool quietOpening_ = true;
   std::optional<TimePoint> lastByteAt_;  // none before the link's first byte
   bool inBurst_ = false;                 // bytes have come since the last pause
 
@@ -58,4 +76,5 @@ class TextFramer {
   bool tailHasDigit_ = false;  // a digit came in the burst since its start or its last line end
   qsizetype burstRun_ = 0;    // characters of the burst since its start or its last line end
   int unendedBursts_ = 0;     // pauses in a row, since the last line end, in the middle of a frame
+  bool ledByLineEnd_ = false;  // the burst under way began with a line end on a quiet line
 };
