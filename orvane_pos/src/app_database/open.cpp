@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -41,6 +42,29 @@ bool fileExists(const QString& path) {
                              "' (" + ec.message() + ")");
   }
   return exists;
+}
+
+// True when anything at all is at path, judged by the entry itself: a link counts, whether
+// or not what it points to can be reached (a store kept on another disk or share).
+bool entryExists(const QString& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(fsPath(path), ec);
+  if (ec && status.type() != std::filesystem::file_type::not_found) {
+    throw std::runtime_error("Cannot check existence of file, path = '" + path.toStdString() +
+                             "' (" + ec.message() + ")");
+  }
+  return std::filesystem::exists(status);
+}
+
+// Makes an empty store file at path when nothing is there, and says whether it did. Only a file
+// made here may be removed again: a link or a file already at path (O_EXCL never follows a link)
+// is left for SQLite to open or to fail on.
+bool createStoreFile(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 QString normalised(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
@@ -145,11 +169,18 @@ void AppDatabase::open() {
   _migrateLegacyDatabaseIfNeeded(base, dbPath_);
   restrictToOwner(dbPath_);
 
-  // A file that this open makes and cannot set up (the disk is full) goes again with its
-  // companions: an empty store left beside the lock would be taken for the shop's own by every
-  // later look at the folder. A file that was there before is never removed. (The single-instance
-  // lock keeps any other start away from the file meanwhile.)
-  const bool created = !fileExists(dbPath_);
+  // A file that this open makes and cannot set up (the disk is full) goes again with the
+  // companions made with it: an empty store left beside the lock would be taken for the shop's
+  // own by every later look at the folder. Whatever was there before stays: above all a link to
+  // a store on a disk or share that is not there yet, which the next start must reach again.
+  // (The single-instance lock keeps any other start away from the files meanwhile.)
+  const QStringList companions = {dbPath_ + QStringLiteral("-wal"), dbPath_ + QStringLiteral("-shm"),
+                                  dbPath_ + QStringLiteral("-journal")};
+  QStringList absentCompanions;
+  for (const QString& companion : companions) {
+    if (!entryExists(companion)) absentCompanions << companion;
+  }
+  const bool created = createStoreFile(dbPath_);
   try {
     db_ = std::make_unique<SQLite::Database>(dbPath_.toStdString(),
                                              SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -160,8 +191,8 @@ void AppDatabase::open() {
     statements_.clear();
     db_.reset();  // closes the connection
     if (created) {
-      for (const char* suffix : kBundleSuffixes) removeQuietly(dbPath_ + QLatin1String(suffix));
-      removeQuietly(dbPath_ + QStringLiteral("-journal"));
+      for (const QString& companion : absentCompanions) removeQuietly(companion);
+      removeQuietly(dbPath_);
     }
     throw;
   }
@@ -169,7 +200,8 @@ void AppDatabase::open() {
 
 void AppDatabase::_migrateLegacyDatabaseIfNeeded(const QString& baseFolder,
                                                  const QString& databasePath) {
-  if (fileExists(databasePath)) return;
+  // A link there (even one whose disk is away) is the shop's store: nothing is copied over it.
+  if (entryExists(databasePath)) return;
   const QString support = QFileInfo(databasePath).absolutePath();
   const QString target = normalised(databasePath);
   const QString candidates[] = {

@@ -77,6 +77,13 @@ const QString kKeyRefused = QStringLiteral("update_refused_sha256");
 // Beside it, the file name when the name alone was refused (too long to keep the file with its
 // signature): the same bytes published under another name are fetched.
 const QString kKeyRefusedName = QStringLiteral("update_refused_name");
+// A download refused during a check (never run) is kept under keys of its own, beside the last
+// install, never in its place: a patch that was applied and left the version as it was must
+// still be known as tried when it is offered again after the refusal.
+const QString kKeyRefusedVersion = QStringLiteral("update_refused_version");
+const QString kKeyRefusedKind = QStringLiteral("update_refused_kind");
+const QString kKeyRefusedReason = QStringLiteral("update_refused_reason");
+const QString kKeyRefusedAt = QStringLiteral("update_refused_at");
 // A manifest dated further ahead of this computer's clock than this (a day) is not believed.
 constexpr qint64 kMostAheadSeconds = 24 * 3600;
 const QString kResultFileName = QStringLiteral("apply_orvane_patch.result");
@@ -119,8 +126,7 @@ UpdateAttempt::State stateFromText(const QString& text) {
   return UpdateAttempt::State::Pending;
 }
 
-// The remembered fields of an attempt, as both a finished attempt and a refused download
-// store them.
+// The remembered fields of an install attempt.
 QList<QPair<QString, QString>> attemptValues(const UpdateAttempt& a) {
   return {
       {kKeyVersion, a.version},
@@ -129,6 +135,17 @@ QList<QPair<QString, QString>> attemptValues(const UpdateAttempt& a) {
       {kKeyState, QString::fromLatin1(stateText(a.state))},
       {kKeyReason, a.reason},
       {kKeyAt, a.at},
+  };
+}
+
+// The remembered fields of a refused download: its digest (not fetched again), under
+// refusedName only when the name alone was refused, and what the updates section shows of it.
+// All empty: no refusal.
+QList<QPair<QString, QString>> refusalValues(const UpdateAttempt& a = {},
+                                             const QString& refusedName = {}) {
+  return {
+      {kKeyRefused, a.sha256},      {kKeyRefusedName, refusedName}, {kKeyRefusedVersion, a.version},
+      {kKeyRefusedKind, a.kind},    {kKeyRefusedReason, a.reason},  {kKeyRefusedAt, a.at},
   };
 }
 
@@ -569,7 +586,7 @@ QString UpdateService::_downloadInstaller(const QUrl& url, qint64 expectedSize,
   const auto refuse = [&](const QString& why) {
     QFile::remove(target);
     QFile::remove(signaturePath);
-    _refuse(refusal, why, why == kNameTooLong ? QFileInfo(target).fileName() : QString());
+    _refuseDownload(refusal, why, why == kNameTooLong ? QFileInfo(target).fileName() : QString());
     throw DownloadRefused{};
   };
   // A name that leaves no room for ".sig" beside it (or that the file system cannot take at
@@ -596,9 +613,7 @@ QString UpdateService::_downloadInstaller(const QUrl& url, qint64 expectedSize,
   };
   // Its signature checks out: a refusal of this file made before is over.
   const auto accepted = [&] {
-    if (memory().value(kKeyRefused) == sha256) {
-      memory().setValues({{kKeyRefused, QString()}, {kKeyRefusedName, QString()}});
-    }
+    if (memory().value(kKeyRefused) == sha256) memory().setValues(refusalValues());
     return target;
   };
 
@@ -734,6 +749,9 @@ void UpdateService::remember(const UpdateAttempt& attempt) { _remember(attempt);
 
 void UpdateService::_remember(const UpdateAttempt& a, const std::optional<QDateTime>& published) {
   QList<QPair<QString, QString>> values = attemptValues(a);
+  // An install tried after a refused download is what the updates section shows from now on;
+  // the refused digest itself stays refused.
+  values.append({kKeyRefusedAt, QString()});
   // The manifest whose offer was installed: its time is believed from now on (it was checked
   // against the clock when the manifest was read).
   if (published) {
@@ -745,20 +763,41 @@ void UpdateService::_remember(const UpdateAttempt& a, const std::optional<QDateT
   memory().setValues(values);
 }
 
-void UpdateService::_refuse(const UpdateAttempt& attempt, const QString& why,
-                            const QString& refusedName) {
+namespace {
+
+UpdateAttempt refusedAttempt(const UpdateAttempt& attempt, const QString& why) {
   UpdateAttempt a = attempt;
   a.state = UpdateAttempt::State::NotApplied;
   a.reason = why;
-  _log(QStringLiteral("download refused (") + why + QStringLiteral("): version ") + a.version +
-       QStringLiteral(", sha256 ") + a.sha256 +
-       (refusedName.isEmpty()
-            ? QStringLiteral("; not fetched again until the manifest names another file")
-            : QStringLiteral("; not fetched again under the name ") + refusedName));
+  return a;
+}
+
+QString refusalLogLine(const UpdateAttempt& a, const QString& refusedName) {
+  return QStringLiteral("download refused (") + a.reason + QStringLiteral("): version ") +
+         a.version + QStringLiteral(", sha256 ") + a.sha256 +
+         (refusedName.isEmpty()
+              ? QStringLiteral("; not fetched again until the manifest names another file")
+              : QStringLiteral("; not fetched again under the name ") + refusedName);
+}
+
+}  // namespace
+
+void UpdateService::_refuse(const UpdateAttempt& attempt, const QString& why) {
+  const UpdateAttempt a = refusedAttempt(attempt, why);
+  _log(refusalLogLine(a, {}));
+  // The install tried and refused is the last install; its digest is the refused one.
+  UpdateAttempt digestOnly;
+  digestOnly.sha256 = a.sha256;
   QList<QPair<QString, QString>> values = attemptValues(a);
-  values.append({kKeyRefused, a.sha256});
-  values.append({kKeyRefusedName, refusedName});
+  values.append(refusalValues(digestOnly));
   memory().setValues(values);
+}
+
+void UpdateService::_refuseDownload(const UpdateAttempt& attempt, const QString& why,
+                                    const QString& refusedName) {
+  const UpdateAttempt a = refusedAttempt(attempt, why);
+  _log(refusalLogLine(a, refusedName));
+  memory().setValues(refusalValues(a, refusedName));
 }
 
 std::optional<QDateTime> UpdateService::_newestBelieved() {
@@ -779,6 +818,21 @@ std::optional<QDateTime> UpdateService::_newestBelieved() {
 }
 
 std::optional<UpdateAttempt> UpdateService::lastAttempt() {
+  // The install record first: the patch script's report is taken in whatever is shown.
+  std::optional<UpdateAttempt> install = _lastInstall();
+  UpdateMemory& m = memory();
+  if (m.value(kKeyRefused).isEmpty() || m.value(kKeyRefusedAt).isEmpty()) return install;
+  UpdateAttempt refused;
+  refused.sha256 = m.value(kKeyRefused);
+  refused.version = m.value(kKeyRefusedVersion);
+  refused.kind = m.value(kKeyRefusedKind);
+  refused.state = UpdateAttempt::State::NotApplied;
+  refused.reason = m.value(kKeyRefusedReason);
+  refused.at = m.value(kKeyRefusedAt);
+  return refused;
+}
+
+std::optional<UpdateAttempt> UpdateService::_lastInstall() {
   UpdateMemory& m = memory();
   UpdateAttempt a;
   a.sha256 = m.value(kKeySha256);
@@ -811,15 +865,18 @@ std::optional<UpdateAttempt> UpdateService::lastAttempt() {
     a.reason = outcome.startsWith(prefix) ? outcome.mid(prefix.size()).section(QLatin1Char(' '), 0, 0)
                                           : QStringLiteral("no-result");
   }
-  _remember(a);
+  // The outcome of the same install: what the updates section shows stays as it was.
+  memory().setValues(attemptValues(a));
   return a;
 }
 
 bool UpdateService::alreadyTried(const UpdateCheckResult& result) {
   if (!result.sha256) return false;
-  const std::optional<UpdateAttempt> last = lastAttempt();
-  // A file refused for its name was never run nor read: the same file under a name that fits
-  // is a first try.
+  // Judged by the last install alone: a download refused since (for its name or its bytes) was
+  // never run and does not make an installed patch new again.
+  const std::optional<UpdateAttempt> last = _lastInstall();
+  // Releases before kept a name refusal in the install record: that file was never run nor
+  // read, so the same file under a name that fits is a first try.
   return last && last->sha256 == *result.sha256 && last->reason != kNameTooLong;
 }
 

@@ -19,7 +19,10 @@
 // patch archive that cannot be applied (damaged, unsafe, a member name too long for the file
 // system), is refused: deleted, its digest remembered, and not fetched again until the
 // manifest names another file or a retry asks for it. A refusal of the download's name is
-// remembered with the name: the same file published under a name that fits is fetched.
+// remembered with the name: the same file published under a name that fits is fetched. A
+// download refused during a check is remembered beside the last install, never in its place:
+// a patch that was applied and left the version as it was is not applied again when it is
+// offered anew, whatever was refused in between.
 //
 // A patch archive is read here, before the program ends: every member is checked and unpacked
 // into a staging folder beside the program; the patch script (platform/patch_script.h) then
@@ -143,10 +146,12 @@ class UpdateService : public QObject {
   // program ends, and also when the archive is refused. Throws UpdateInstallError.
   void installDownloadedUpdate(const QString& file, const QString& version = {});
 
-  // The last install tried, with the patch script's report taken in when it has written one.
+  // What was tried last, as the updates section shows it: a download refused during a check
+  // since the last install, else the last install, with the patch script's report taken in
+  // when it has written one.
   std::optional<UpdateAttempt> lastAttempt();
-  // True when the file this result downloaded was already tried (applied, started or failed;
-  // not when its download was refused for its name alone): it is then not installed again
+  // True when the file this result downloaded is the one the last install tried (applied,
+  // started or failed), whatever downloads were refused since: it is then not installed again
   // without being asked.
   bool alreadyTried(const UpdateCheckResult& result);
   // Records attempt as the last install tried: its six values in one write, so that a kill
@@ -190,10 +195,15 @@ class UpdateService : public QObject {
   // The attempt, with the time of the manifest whose offer it installed when there is one, in
   // one write.
   void _remember(const UpdateAttempt& attempt, const std::optional<QDateTime>& published = {});
-  // Remembers the refusal of the file with this digest (deleted by the caller); with
-  // refusedName, of that digest under that name only.
-  void _refuse(const UpdateAttempt& attempt, const QString& why,
-               const QString& refusedName = {});
+  // Remembers the install of the file with this digest refused (deleted by the caller) as the
+  // last install, the digest refused under any name.
+  void _refuse(const UpdateAttempt& attempt, const QString& why);
+  // Remembers a download refused during a check (deleted, never run) beside the last install;
+  // with refusedName, its digest is refused under that name only.
+  void _refuseDownload(const UpdateAttempt& attempt, const QString& why,
+                       const QString& refusedName = {});
+  // The last install tried, with the patch script's report taken in.
+  std::optional<UpdateAttempt> _lastInstall();
   // The publication time of the newest manifest believed; none when nothing was, or when the
   // remembered time is more than a day after this computer's clock.
   std::optional<QDateTime> _newestBelieved();

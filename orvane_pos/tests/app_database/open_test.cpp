@@ -149,6 +149,42 @@ TEST_F(OpenTest, OnAFullDiskANewFileIsRemovedAndAnExistingOneKept) {
   EXPECT_EQ(store.db().execAndGet("PRAGMA user_version").getInt(), 1);
 }
 
+// A shop may keep its store on another disk or share, the store file a link to it. A start
+// while that disk is away fails, and leaves the link as it was: neither removed as a file this
+// open made, nor replaced by the copy of a legacy database that waits beside it. The next
+// start with the disk back opens the shop's own store through the link.
+TEST_F(OpenTest, ALinkedStoreWhoseDiskIsAwayIsKeptAndOpenedOnceTheDiskIsBack) {
+  const QString disk = join(tmp.path(), "share");
+  const QString shop = join(tmp.path(), "shop");
+  {
+    AppDatabase store(shop);
+    store.open();
+    store.upsertSetting(QStringLiteral("shop_name"), QStringLiteral("the shop's own"));
+  }
+  makeMarkedDatabase(join(base(), "ORVANE POS/orvane_pos.sqlite"), "legacy");
+  ASSERT_TRUE(QDir().mkpath(support()));
+  const QString target = join(disk, "orvane_pos.sqlite");
+  ASSERT_TRUE(QFile::link(target, dbFile()));
+
+  for (int start = 0; start < 2; ++start) {
+    AppDatabase away(base());
+    EXPECT_ANY_THROW(away.open()) << start;
+    EXPECT_EQ(QFileInfo(dbFile()).symLinkTarget(), target) << start;
+    EXPECT_EQ(QDir(support()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                        QDir::NoDotAndDotDot),
+              QStringList{"orvane_pos.sqlite"})
+        << start;
+    EXPECT_FALSE(QFileInfo::exists(disk)) << start;
+  }
+
+  // The disk is back.
+  ASSERT_TRUE(QDir().rename(join(shop, "Orvane Lumo"), disk));
+  AppDatabase back(base());
+  ASSERT_NO_THROW(back.open());
+  EXPECT_EQ(back.setting(QStringLiteral("shop_name")), QStringLiteral("the shop's own"));
+  EXPECT_EQ(QFileInfo(dbFile()).symLinkTarget(), target);
+}
+
 TEST_F(OpenTest, AnExistingFileIsNeverReplacedByALegacyOne) {
   makeMarkedDatabase(dbFile(), "current");
   makeMarkedDatabase(join(base(), "ORVANE POS/orvane_pos.sqlite"), "legacy");

@@ -323,6 +323,46 @@ TEST_F(UpdateTrust, AFileRefusedForItsNameIsInstalledAtTheNextStartUnderACorrect
   EXPECT_EQ(server_.hits(longPath), 0);
 }
 
+// A server replays two genuine manifests of one patch that keeps the version: under a name
+// that fits and under a name too long to keep beside its signature. The patch is applied at the
+// first start; the refusal of the long name is shown at the starts that offer it, and the starts
+// that offer the good name again leave the applied patch alone: the program is not ended again
+// and no second backup is made.
+TEST_F(UpdateTrust, AnAppliedPatchIsNotAppliedAgainWhenANameRefusalComesBetweenItsOffers) {
+  const QByteArray patch = makeZip({{"data/app.so", "new library"}});
+  ASSERT_FALSE(patch.isEmpty());
+  const QByteArray goodPath = "/files/lumo.zip";
+  const QByteArray longPath = "/files/" + QByteArray(248, 'p') + ".zip";
+  serveFile(goodPath, patch, key_.sign(patch));
+  serveFile(longPath, patch, key_.sign(patch));
+  const QByteArray offer = published(now().addSecs(-3600)) + ",\"version\":\"1.0.41\",";
+  const auto backups = [&] {
+    return QDir(programFolder_).entryList({QStringLiteral("backup_before_patch_*")}, QDir::Dirs);
+  };
+
+  serveManifest(offer + fileMembers(goodPath, patch, "patch_"));
+  start();
+  EXPECT_EQ(ended_, 1);
+  ASSERT_TRUE(waitFor([&] { return log().contains(" restarted: "); }, 30000)) << log().toStdString();
+  EXPECT_EQ(readFile(programFolder_ + "/data/app.so"), "new library");
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    serveManifest(offer + fileMembers(longPath, patch, "patch_"));
+    AppController& refused = start();
+    ASSERT_TRUE(refused.lastUpdateAttempt().has_value());
+    EXPECT_EQ(refused.lastUpdateAttempt()->reason, QStringLiteral("name-too-long"));
+
+    serveManifest(offer + fileMembers(goodPath, patch, "patch_"));
+    AppController& again = start();
+    ASSERT_TRUE(again.lastUpdateAttempt().has_value());
+    EXPECT_EQ(again.lastUpdateAttempt()->state, UpdateAttempt::State::Applied);
+    EXPECT_EQ(ended_, 1);
+    EXPECT_EQ(backups().size(), 1) << backups().join(", ").toStdString();
+  }
+  EXPECT_EQ(server_.hits(longPath), 0);
+}
+
 TEST_F(UpdateTrust, APatchWithANameTooLongForTheFileSystemIsRefusedAndNotFetchedAgain) {
   const QByteArray longName = "data/" + QByteArray(300, 'n') + ".dat";
   const QByteArray patch = makeZip({{"data/app.so", "new library"}, {longName, "x"}});

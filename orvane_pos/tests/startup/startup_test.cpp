@@ -353,6 +353,36 @@ void closeDescriptorsOf(const QString& path) {
 }
 }  // namespace
 
+// The store kept on a share, the store file a link to it: a start before the share is there
+// shows the error screen and leaves the link; the next start, the share back, opens the shop's
+// store through it.
+TEST_F(StartupTest, AStoreLinkedToAShareThatIsAwayIsKeptForTheNextStart) {
+  const QString share = tmp.path() + "/share";
+  {
+    AppDatabase shop(tmp.path() + "/shop");
+    shop.open();
+    shop.upsertSetting(QStringLiteral("shop_name"), QStringLiteral("the shop's own"));
+  }
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(databasePath()).path()));
+  ASSERT_TRUE(QFile::link(share + "/orvane_pos.sqlite", databasePath()));
+  {
+    startup::Started away = startup::start();
+    auto* screen = qobject_cast<StartupErrorApp*>(away.window.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(readAll(logPath()).contains(screen->error().toUtf8())) << screen->error();
+    EXPECT_EQ(QFileInfo(databasePath()).symLinkTarget(), share + "/orvane_pos.sqlite");
+  }
+  closeDescriptorsOf(lockPath());
+
+  ASSERT_TRUE(QDir().rename(tmp.path() + "/shop/Orvane Lumo", share));
+  startup::Started back = startup::start();
+  ASSERT_NE(qobject_cast<OrvaneApp*>(back.window.get()), nullptr);
+  ASSERT_TRUE(back.store);
+  EXPECT_EQ(back.store->setting(QStringLiteral("shop_name")), QStringLiteral("the shop's own"));
+  EXPECT_EQ(QFileInfo(databasePath()).symLinkTarget(), share + "/orvane_pos.sqlite");
+  EXPECT_EQ(entryCount(readAll(logPath())), 1);
+}
+
 // A first start on a full disk: the error screen says whether its details reached the log,
 // and the store file it could not set up is gone, so only the lock is left. With space again
 // the next start opens a new store.

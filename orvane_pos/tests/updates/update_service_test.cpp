@@ -920,6 +920,60 @@ TEST_F(PatchInstallTest, APatchThatKeepsTheVersionIsAppliedOnceNotAgain) {
   EXPECT_EQ(backups().size(), 1);
 }
 
+// A server that replays the manifest of an applied patch that keeps the version, between
+// offers whose download is refused (the same archive under a name too long to keep beside its
+// signature, another archive whose signature fails): the refusals are shown, and the applied
+// patch is still known as tried at every later offer, so it is not applied again.
+TEST_F(PatchInstallTest, APatchAppliedOnceIsNotAppliedAgainWhateverIsRefusedBetweenItsOffers) {
+  const QByteArray patch = makeZip({{"data/app.so", "new library"}});
+  const QByteArray shortPath = "/files/lumo.zip";
+  const QByteArray longPath = "/files/" + QByteArray(248, 'p') + ".zip";
+  serveSigned(shortPath, patch);
+  serveSigned(longPath, patch);
+  const QByteArray other = makeZip({{"data/app.so", "another library"}});
+  server_.route("/files/other.zip", {200, other, "application/octet-stream", false});
+  server_.route("/files/other.zip.sig",
+                {200, SigningKey().sign(other), "application/octet-stream", false});
+  const auto offer = [&](const QByteArray& path, const QByteArray& bytes) {
+    serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers(path, bytes, "patch_")));
+  };
+  {
+    UpdateService service(patchOptions());
+    offer(shortPath, patch);
+    const UpdateCheckResult r = service.checkAndDownload();
+    ASSERT_TRUE(r.downloadedFile.has_value()) << r.message.toStdString();
+    service.installDownloadedUpdate(*r.downloadedFile, r.latestVersion);
+  }
+  ASSERT_TRUE(waitForEnd()) << readFile(log()).toStdString();
+  ASSERT_EQ(UpdateService(patchOptions()).lastAttempt()->state, UpdateAttempt::State::Applied);
+
+  const struct {
+    const char* between;
+    QByteArray path;
+    QByteArray bytes;
+    const char* reason;
+  } refusals[] = {
+      {"the same patch under a name too long", longPath, patch, "name-too-long"},
+      {"another patch whose signature fails", "/files/other.zip", other, "unverified"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.between);
+    offer(c.path, c.bytes);
+    const UpdateCheckResult refused = UpdateService(patchOptions()).checkAndDownload();
+    EXPECT_FALSE(refused.downloadedFile.has_value()) << refused.message.toStdString();
+    const auto shown = UpdateService(patchOptions()).lastAttempt();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->reason, QString::fromLatin1(c.reason));
+    EXPECT_EQ(shown->sha256, QString::fromLatin1(sha256Hex(c.bytes)));
+
+    UpdateService next(patchOptions());
+    offer(shortPath, patch);
+    const UpdateCheckResult again = next.checkAndDownload();
+    ASSERT_TRUE(again.downloadedFile.has_value()) << again.message.toStdString();
+    EXPECT_TRUE(next.alreadyTried(again));
+  }
+}
+
 TEST_F(PatchInstallTest, UnsafeOrDamagedArchivesAreRefusedBeforeTheProgramEnds) {
   QByteArray damaged = makeZip({{"orvane_pos", kNewProgram, 0100755, true},
                                 {"data/app.so", "new library, stored as it is", 0100644, true}});
