@@ -72,14 +72,18 @@ void logSkipped(const QString& path, const QString& reason) {
 // A candidate that exists and may be run, checked. One outside the installation's folders
 // (found through the working folder, or a custom path elsewhere) runs only when no other
 // account could have put it there or beside it: its path as written, links and their targets
-// included, passes platform::pathOpenToOthers.
+// included, passes platform::pathOpenToOthers. The interpreter a script names is held to the
+// same rule.
 std::optional<platform::CheckedProgram> checkRunnable(const QString& path,
                                                       const HelperEnvironment& env) {
   // A candidate where nothing is, as most are, is passed over without a word.
   if (!QFileInfo(path).isFile()) return std::nullopt;
   QString reason;
+  const platform::WalkRule outsideTheInstallation = [&env](const QString& file) {
+    return !inInstallationFolder(file, env);
+  };
   std::optional<platform::CheckedProgram> program =
-      platform::checkProgram(path, !inInstallationFolder(path, env), &reason);
+      platform::checkProgram(path, outsideTheInstallation, &reason);
   if (!program) logSkipped(path, reason);
   return program;
 }

@@ -55,8 +55,9 @@ bool writableByOthers(const QString& path);
 // The first candidate for the port name that exists as a file and may be run, checked
 // (platform::checkProgram) to be started at once by its real path; none when no candidate may
 // run. A candidate outside the program's folder and the helper folder (found through the working
-// folder, or a custom path elsewhere) may run only when the walk of its path passes; one passed
-// over for that is logged with the reason (once per path and reason).
+// folder, or a custom path elsewhere) may run only when the walk of its path passes, and so may
+// a script's interpreter outside them; one passed over for that is logged with the reason (once
+// per path and reason).
 std::optional<platform::CheckedProgram> checkScaleHelper(const QString& portName,
                                                          const HelperEnvironment& env);
 // Whether the program is the streaming bridge (by its file name).
