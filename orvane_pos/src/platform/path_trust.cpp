@@ -1,6 +1,7 @@
 #include "platform/path_trust.h"
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -249,7 +250,28 @@ std::optional<QString> interpreterOf(const std::string& script,
   return std::nullopt;
 }
 
+// The program's file as bytes: the kernel's link to it, else (no /proc) the name it was started
+// by, resolved while the current folder is still the one it was started in.
+std::optional<std::string> programFile() {
+  if (std::optional<std::string> file = readLink("/proc/self/exe", 0)) return file;
+  const auto startedAs = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (!startedAs) return std::nullopt;
+  return systemRealPath(startedAs);
+}
+
+std::optional<QString> findProgramFolder() {
+  const std::optional<std::string> file = programFile();
+  if (!file || file->empty() || (*file)[0] != '/') return std::nullopt;
+  // A file replaced while it runs keeps its folder; only its own name gains " (deleted)".
+  return exactFileName(QByteArray::fromStdString(parentOf(*file)));
+}
+
 }  // namespace
+
+std::optional<QString> programFolder() {
+  static const std::optional<QString> folder = findProgramFolder();
+  return folder;
+}
 
 std::optional<QString> pathOpenToOthers(const QString& path) {
   std::string real;

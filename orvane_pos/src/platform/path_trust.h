@@ -29,6 +29,14 @@ std::optional<QString> pathOpenToOthers(const QString& path);
 // UTF-8 reads back as other bytes, which may name another file).
 std::optional<QString> exactFileName(const QByteArray& name);
 
+// The folder the running program's file lies in, where the installation put it with its
+// settings file and the programs that come with it: as the system names it (the link
+// /proc/self/exe, else the name the program was started by), told once per process. None when
+// it cannot be told, or when its name is not UTF-8 text: a text that reads back as other bytes
+// names another folder, which may be anyone's. Nothing then counts as the installation's; in
+// particular the working folder never stands in for it.
+std::optional<QString> programFolder();
+
 // Which paths a check walks with pathOpenToOthers: given a program's path as found, or the
 // path of an interpreter its first line names, true to walk it; false when it lies where the
 // installation chose and is only resolved.

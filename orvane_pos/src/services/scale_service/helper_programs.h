@@ -28,9 +28,10 @@ QString kalvorIpFromHelperPort(const QString& portName);
 // anywhere; only 0 to 10000 kg.
 std::optional<double> parseHelperWeight(const QString& text);
 
-// Where helper programs are looked for. programDir is the running program's folder, workingDir
-// the process's current folder, helperFolder the shop's shared program folder (the installation
-// setting "scaleHelperFolder").
+// Where helper programs are looked for. programDir is the running program's folder (empty when
+// it cannot be told: then nothing is looked for beside the program, and no folder counts as the
+// installation's), workingDir the process's current folder, helperFolder the shop's shared
+// program folder (the installation setting "scaleHelperFolder").
 struct HelperEnvironment {
   QString programDir;
   QString workingDir;
