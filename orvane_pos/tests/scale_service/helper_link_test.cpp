@@ -25,12 +25,24 @@ namespace texts = scale_texts;
 
 bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
 
-ScaleServiceOptions helperOptions(const HelperFolder& folder) {
+// Room for the stand-in program to start on a loaded machine before it counts as hung.
+ScaleServiceOptions helperOptions() {
   ScaleServiceOptions options = fastOptions();
-  options.helpers = folder.env;
-  // Room for the stand-in program to start on a loaded machine before it counts as hung.
   options.timings.helperRunLimit = std::chrono::milliseconds(1500);
   return options;
+}
+
+ScaleServiceOptions helperOptions(const HelperFolder& folder) {
+  ScaleServiceOptions options = helperOptions();
+  options.helpers = folder.env;
+  return options;
+}
+
+// A link that names its helper program, to the scale at 127.0.0.1.
+ScaleConnectionSettings namedHelperLink(const QString& program) {
+  ScaleConnectionSettings settings = helperSettings(QStringLiteral("127.0.0.1"));
+  settings.portName = QStringLiteral("helper://") + program + QStringLiteral("|127.0.0.1");
+  return settings;
 }
 
 // True while the process named in the file runs. A killed child of a killed helper has exited
@@ -367,14 +379,10 @@ TEST(KalvorHelper, AHelperInAFolderOthersMayWriteIsRefused) {
     writeScript(folder + QStringLiteral("/real_helper.sh"), "touch ran\necho weight=0.480\n");
     if (::testing::Test::HasFatalFailure()) return;
 
-    ScaleServiceOptions options = fastOptions();
-    options.timings.helperRunLimit = std::chrono::milliseconds(1500);
-    ScaleService service(options);
+    ScaleService service(helperOptions());
     Recorder rec(service);
-    ScaleConnectionSettings settings = helperSettings(QStringLiteral("127.0.0.1"));
-    settings.portName = QStringLiteral("helper://") + helper + QStringLiteral("|127.0.0.1");
     const CapturedWarnings warnings;
-    service.start(false, settings);
+    service.start(false, namedHelperLink(helper));
     if (c.reason.isEmpty()) {
       EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 0.48); }, 30000))
           << service.current().statusText.toStdString();
@@ -419,14 +427,10 @@ TEST(KalvorHelper, AHelperWhoseRealPathIsNotUtf8IsRefusedAndNoOtherStarts) {
               0);
     if (::testing::Test::HasFatalFailure()) return;
 
-    ScaleServiceOptions options = fastOptions();
-    options.timings.helperRunLimit = std::chrono::milliseconds(1500);
-    ScaleService service(options);
+    ScaleService service(helperOptions());
     Recorder rec(service);
-    ScaleConnectionSettings settings = helperSettings(QStringLiteral("127.0.0.1"));
-    settings.portName = QStringLiteral("helper://") + link + QStringLiteral("|127.0.0.1");
     const CapturedWarnings warnings;
-    service.start(false, settings);
+    service.start(false, namedHelperLink(link));
     ASSERT_TRUE(rec.waitForStatus(texts::kHelperMissing));
     EXPECT_EQ(CapturedWarnings::lines(),
               QStringList{"scale helper skipped, the path " +
@@ -483,15 +487,13 @@ TEST(KalvorHelper, AScriptHelperWhoseInterpreterOthersMayChangeIsRefused) {
     ASSERT_EQ(::chmod(QFile::encodeName(c.helper).constData(), 0755), 0);
     QFile::remove(marker);
 
-    ScaleServiceOptions options = fastOptions();
-    options.timings.helperRunLimit = std::chrono::milliseconds(1500);
+    ScaleServiceOptions options = helperOptions();
     options.helpers.programDir = root.filePath(QStringLiteral("app"));
     ScaleService service(options);
     Recorder rec(service);
-    ScaleConnectionSettings settings = helperSettings(QStringLiteral("127.0.0.1"));
-    if (c.named) settings.portName = "helper://" + c.helper + "|127.0.0.1";
     const CapturedWarnings warnings;
-    service.start(false, settings);
+    service.start(false, c.named ? namedHelperLink(c.helper)
+                                 : helperSettings(QStringLiteral("127.0.0.1")));
     if (QLatin1String(c.interpreter) == QLatin1String("closed")) {
       EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 0.48); }, 30000))
           << service.current().statusText.toStdString();
