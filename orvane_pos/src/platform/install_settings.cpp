@@ -1,9 +1,11 @@
 #include "platform/install_settings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <optional>
+
+#include "platform/path_trust.h"
 
 namespace platform {
 
@@ -41,13 +43,17 @@ QString installSettingsPath() {
     const QByteArray env = qgetenv("ORVANE_INSTALL_INI");
     if (!env.isEmpty()) return QString::fromLocal8Bit(env);
   }
-  const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                   : QDir::currentPath();
-  return QDir(dir).filePath(QStringLiteral("orvane_pos.ini"));
+  // Only the program's own folder holds the installation's file: one found anywhere else (the
+  // working folder, when the program's folder cannot be told) may be anyone's.
+  const std::optional<QString> folder = programFolder();
+  if (!folder) return {};
+  return QDir(*folder).filePath(QStringLiteral("orvane_pos.ini"));
 }
 
 QString installSetting(const QString& key) {
-  QFile file(installSettingsPath());
+  const QString path = installSettingsPath();
+  if (path.isEmpty()) return {};
+  QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   QByteArray text = file.readAll();
   if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);  // a byte-order mark from an editor

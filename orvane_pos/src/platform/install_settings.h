@@ -11,8 +11,10 @@
 
 namespace platform {
 
-// Path of the file in use: orvane_pos.ini in the program's folder, or, in a test program that
-// called honourInstallSettingsOverride, the file named by ORVANE_INSTALL_INI when it is set.
+// Path of the file in use: orvane_pos.ini in the program's folder (platform::programFolder), or,
+// in a test program that called honourInstallSettingsOverride, the file named by
+// ORVANE_INSTALL_INI when it is set. Empty when the program's folder cannot be told: no file
+// is read then.
 QString installSettingsPath();
 // The value of key, or an empty text when the file or the key is missing.
 QString installSetting(const QString& key);

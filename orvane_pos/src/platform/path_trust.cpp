@@ -1,10 +1,11 @@
 #include "platform/path_trust.h"
 
+#include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -20,6 +21,10 @@ namespace {
 
 // The kernel's own limit on links followed in one path.
 constexpr int kMaxLinks = 40;
+// How much of a script's first line the kernel reads, and how many interpreters in a row it
+// runs (a script whose interpreter is a script, and so on) before it gives up.
+constexpr size_t kFirstLineLimit = 256;
+constexpr int kMaxInterpreters = 5;
 
 QString shown(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
@@ -70,13 +75,24 @@ QString systemReason(const std::string& path, int err) {
       .arg(shown(path), QString::fromLocal8Bit(std::strerror(err)));
 }
 
+// The path from the root: a relative one is taken from the current folder, as the system has
+// its name.
+std::optional<std::string> fromRoot(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char* here = ::getcwd(nullptr, 0);
+  if (!here) return std::nullopt;
+  std::string absolute = join(here, path);
+  std::free(here);
+  return absolute;
+}
+
 // The walk; real receives the path it went down, links resolved, when it passes.
-std::optional<QString> walk(const QString& path, std::string& real) {
-  if (path.isEmpty()) return QStringLiteral("an empty path cannot be checked");
-  const QString absolute =
-      QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+std::optional<QString> walk(const std::string& path, std::string& real) {
+  if (path.empty()) return QStringLiteral("an empty path cannot be checked");
+  const std::optional<std::string> absolute = fromRoot(path);
+  if (!absolute) return systemReason(path, errno);
   std::deque<std::string> pending;
-  pushFront(pending, QFile::encodeName(absolute).toStdString());
+  pushFront(pending, *absolute);
 
   // The folder reached so far, physically: every folder above it was checked on the way down.
   std::string folder = "/";
@@ -166,14 +182,109 @@ std::optional<QString> walk(const QString& path, std::string& real) {
   return QStringLiteral("%1 is not a file").arg(shown(folder));
 }
 
+// Every link resolved, as the system resolves them; errno tells why not.
+std::optional<std::string> systemRealPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  std::string real = resolved;
+  std::free(resolved);
+  return real;
+}
+
+// The regular file a path leads to as the system resolves it, for a path that is not walked.
+std::optional<QString> resolve(const std::string& path, std::string& real) {
+  const std::optional<std::string> resolved = systemRealPath(path);
+  if (!resolved) return systemReason(path, errno);
+  real = *resolved;
+  struct stat st {};
+  if (::stat(real.c_str(), &st) != 0) return systemReason(path, errno);
+  if (!S_ISREG(st.st_mode)) return QStringLiteral("%1 is not a file").arg(shown(path));
+  return std::nullopt;
+}
+
+std::optional<QString> checkFile(const std::string& path, bool walkIt, std::string& real) {
+  if (path.empty()) return QStringLiteral("an empty path cannot be checked");
+  return walkIt ? walk(path, real) : resolve(path, real);
+}
+
+// The interpreter the system runs in a script's place: the first word of its "#!" line, read
+// as the kernel reads it (the first 256 bytes; the name ends at a blank, a tab, a NUL or the
+// line's end). None for a file that is no script. A first line the kernel would refuse to run
+// is refused here too, so that nothing is passed that cannot be checked.
+std::optional<QString> interpreterOf(const std::string& script,
+                                     std::optional<std::string>& interpreter) {
+  interpreter.reset();
+  const int fd = ::open(script.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return systemReason(script, errno);
+  std::string head(kFirstLineLimit, '\0');
+  size_t size = 0;
+  while (size < head.size()) {
+    const ssize_t n = ::read(fd, head.data() + size, head.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return systemReason(script, err);
+    }
+    if (n == 0) break;
+    size += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  head.resize(size);
+  if (head.size() < 2 || head[0] != '#' || head[1] != '!') return std::nullopt;
+  const size_t lineEnd = head.find('\n');
+  const size_t end = lineEnd == std::string::npos ? head.size() : lineEnd;
+  size_t first = 2;
+  while (first < end && (head[first] == ' ' || head[first] == '\t')) ++first;
+  size_t last = first;
+  while (last < end && head[last] != ' ' && head[last] != '\t' && head[last] != '\0') ++last;
+  if (last == first) {
+    return QStringLiteral("%1 names no interpreter on its first line").arg(shown(script));
+  }
+  // A name that runs to the end of what the kernel reads may be cut: it runs nothing then.
+  if (last == kFirstLineLimit) {
+    return QStringLiteral("the first line of %1 is longer than the system reads")
+        .arg(shown(script));
+  }
+  interpreter = head.substr(first, last - first);
+  return std::nullopt;
+}
+
+// The program's file as bytes: the kernel's link to it, else (no /proc) the name it was started
+// by, resolved while the current folder is still the one it was started in.
+std::optional<std::string> programFile() {
+  if (std::optional<std::string> file = readLink("/proc/self/exe", 0)) return file;
+  const auto startedAs = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (!startedAs) return std::nullopt;
+  return systemRealPath(startedAs);
+}
+
+std::optional<QString> findProgramFolder() {
+  const std::optional<std::string> file = programFile();
+  if (!file || file->empty() || (*file)[0] != '/') return std::nullopt;
+  // A file replaced while it runs keeps its folder; only its own name gains " (deleted)".
+  return exactFileName(QByteArray::fromStdString(parentOf(*file)));
+}
+
 }  // namespace
+
+std::optional<QString> programFolder() {
+  static const std::optional<QString> folder = findProgramFolder();
+  return folder;
+}
 
 std::optional<QString> pathOpenToOthers(const QString& path) {
   std::string real;
-  return walk(path, real);
+  return walk(QFile::encodeName(path).toStdString(), real);
 }
 
-std::optional<CheckedProgram> checkProgram(const QString& path, bool walkThePath,
+std::optional<QString> exactFileName(const QByteArray& name) {
+  QString text = QFile::decodeName(name);
+  if (QFile::encodeName(text) != name) return std::nullopt;
+  return text;
+}
+
+std::optional<CheckedProgram> checkProgram(const QString& path, const WalkRule& walks,
                                            QString* reason) {
   const auto refuse = [reason](const QString& why) -> std::optional<CheckedProgram> {
     if (reason) *reason = why;
@@ -181,21 +292,47 @@ std::optional<CheckedProgram> checkProgram(const QString& path, bool walkThePath
   };
   if (path.isEmpty()) return refuse(QStringLiteral("an empty path cannot be checked"));
   std::string real;
-  if (walkThePath) {
-    if (std::optional<QString> why = walk(path, real)) return refuse(*why);
-  } else {
-    const std::string native = QFile::encodeName(path).toStdString();
-    char* resolved = ::realpath(native.c_str(), nullptr);
-    if (!resolved) return refuse(systemReason(native, errno));
-    real = resolved;
-    std::free(resolved);
-    struct stat st {};
-    if (::stat(real.c_str(), &st) != 0) {
-      return refuse(systemReason(native, errno));
-    }
-    if (!S_ISREG(st.st_mode)) return refuse(QStringLiteral("%1 is not a file").arg(path));
+  const std::string native = QFile::encodeName(path).toStdString();
+  if (std::optional<QString> why = checkFile(native, walks(path), real)) return refuse(*why);
+  // The process starter takes the path as text: a name no text gives back byte for byte would
+  // start whatever lies under the bytes the text does give.
+  const std::optional<QString> realText = exactFileName(QByteArray::fromStdString(real));
+  if (!realText) {
+    return refuse(QStringLiteral("the path %1 is not UTF-8 text: it cannot be started by the "
+                                 "name it was checked under")
+                      .arg(shown(real)));
   }
-  return CheckedProgram(path, shown(real));
+
+  // The kernel runs a script's interpreter with the script's name as its argument: what runs is
+  // the interpreter, so it is checked as the program would be. A relative name is taken from the
+  // folder the program is started in, its own.
+  const std::string folder = parentOf(real);
+  std::string script = real;
+  for (int interpreters = 0;; ++interpreters) {
+    std::optional<std::string> named;
+    if (std::optional<QString> why = interpreterOf(script, named)) return refuse(*why);
+    if (!named) break;
+    if (interpreters == kMaxInterpreters) {
+      return refuse(QStringLiteral("%1: more than %2 interpreters in a row")
+                        .arg(shown(real))
+                        .arg(kMaxInterpreters));
+    }
+    const std::string interpreter = (*named)[0] == '/' ? *named : join(folder, *named);
+    const std::optional<QString> text = exactFileName(QByteArray::fromStdString(interpreter));
+    const bool walkIt = !text || walks(*text);
+    std::string interpreterReal;
+    if (std::optional<QString> why = checkFile(interpreter, walkIt, interpreterReal)) {
+      return refuse(QStringLiteral("the interpreter %1 that %2 names: %3")
+                        .arg(shown(interpreter), shown(script), *why));
+    }
+    script = std::move(interpreterReal);
+  }
+  return CheckedProgram(path, *realText);
+}
+
+std::optional<CheckedProgram> checkProgram(const QString& path, bool walkThePath,
+                                           QString* reason) {
+  return checkProgram(path, [walkThePath](const QString&) { return walkThePath; }, reason);
 }
 
 }  // namespace platform

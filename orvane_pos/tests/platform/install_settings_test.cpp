@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/install_settings.h"
+#include "platform/path_trust.h"
 #include "qt_gtest_printers.h"
 #include "scoped_env.h"
 
@@ -65,4 +67,13 @@ TEST_F(InstallSettings, SectionsMissingFilesAndRepeatedKeys) {
   write(arabic);
   EXPECT_EQ(platform::installSetting(QStringLiteral("market")),
             QString::fromUtf8("\xD8\xB3\xD9\x88\xD9\x82"));
+}
+
+TEST_F(InstallSettings, TheFileIsTheOneBesideTheRunningProgram) {
+  // The test program's folder has a name that is text: told from the file the system started,
+  // it is the folder Qt names.
+  ASSERT_TRUE(platform::programFolder().has_value());
+  EXPECT_EQ(*platform::programFolder(), QCoreApplication::applicationDirPath());
+  EXPECT_EQ(platform::installSettingsPath(),
+            *platform::programFolder() + QStringLiteral("/orvane_pos.ini"));
 }

@@ -178,4 +178,148 @@ TEST_F(PathTrust, AProgramStartsByItsRealPathInItsOwnFolder) {
   EXPECT_EQ(reason, "the folder " + path("release") + " can be written by other accounts");
 }
 
+TEST(FileNames, OnlyATextThatGivesTheBytesBackNamesThem) {
+  const struct {
+    QByteArray name;
+    std::optional<QString> text;
+  } cases[] = {
+      {"/opt/pos/bridge", QStringLiteral("/opt/pos/bridge")},
+      {"/opt/\xD8\xB3\xD9\x88\xD9\x82", QString::fromUtf8("/opt/\xD8\xB3\xD9\x88\xD9\x82")},
+      // What a lossy reading of FF FE gives: a name of its own, written as such.
+      {"/tmp/\xEF\xBF\xBD\xEF\xBF\xBD", QString::fromUtf8("/tmp/\xEF\xBF\xBD\xEF\xBF\xBD")},
+      {"/tmp/\xFF\xFE", std::nullopt},
+      {"/tmp/\xC0\xAF", std::nullopt},      // an overlong '/'
+      {"/tmp/\xED\xA0\x80", std::nullopt},  // a lone surrogate
+      {"/tmp/\xD8", std::nullopt},          // a sequence cut short
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toHex().toStdString());
+    EXPECT_EQ(platform::exactFileName(c.name), c.text);
+  }
+}
+
+// The shop's own link to a helper in its private folder named with bytes that are not UTF-8,
+// inside a sticky folder everyone may write, as the temporary folder is. Read as text, the name
+// would become EF BF BD EF BF BD, a folder anyone may make there with a program of their own.
+TEST_F(PathTrust, ARealPathThatIsNotUtf8IsRefusedNotStartedUnderAnotherName) {
+  ASSERT_TRUE(QDir().mkpath(path("tmp")));
+  ASSERT_TRUE(QDir().mkpath(path("shop")));
+  ASSERT_EQ(::chmod(QFile::encodeName(path("tmp")).constData(), 01777), 0);
+  const QByteArray tmp = QFile::encodeName(path("tmp"));
+  const QByteArray genuine = tmp + "/\xFF\xFE";
+  const QByteArray lookalike = tmp + "/\xEF\xBF\xBD\xEF\xBF\xBD";
+  for (const QByteArray& folder : {genuine, lookalike}) {
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    // Written under a name that is text, then given its own.
+    writeScript(path("tmp/prog"), "touch ran\n");
+    ASSERT_EQ(::rename(QFile::encodeName(path("tmp/prog")).constData(),
+                       (folder + "/prog").constData()),
+              0);
+  }
+  ASSERT_EQ(::symlink((genuine + "/prog").constData(),
+                      QFile::encodeName(path("shop/prog")).constData()),
+            0);
+
+  // The way to it is closed to others: only its name keeps it from being started.
+  EXPECT_EQ(platform::pathOpenToOthers(path("shop/prog")), std::nullopt);
+  for (const bool walk : {true, false}) {
+    SCOPED_TRACE(walk ? "walked" : "not walked");
+    QString reason;
+    EXPECT_FALSE(platform::checkProgram(path("shop/prog"), walk, &reason).has_value());
+    EXPECT_EQ(reason, "the path " + QFile::decodeName(genuine + "/prog") +
+                          " is not UTF-8 text: it cannot be started by the name it was "
+                          "checked under");
+  }
+  // The look-alike, named by its own text, is a program like any other.
+  const std::optional<platform::CheckedProgram> other =
+      platform::checkProgram(QFile::decodeName(lookalike + "/prog"), true);
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(QFile::encodeName(other->realPath()), lookalike + "/prog");
+}
+
+// What the system runs for a script is its interpreter: the "#!" line's first word is checked as
+// the program is, by the rule that decides whether the program's own path is walked.
+TEST_F(PathTrust, AScriptIsCheckedWithTheInterpreterItNames) {
+  for (const char* folder : {"safe", "open", "prog", "deep"}) {
+    ASSERT_TRUE(QDir().mkpath(path(folder)));
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(path("open")).constData(), 0777), 0);
+  writeScript(path("safe/sh"), "exec /bin/sh \"$@\"\n");
+  writeScript(path("open/sh"), "exec /bin/sh \"$@\"\n");
+  writeScript(path("prog/sh"), "exec /bin/sh \"$@\"\n");
+  makeLink(path("open/sh"), path("safe/to-open"));
+  {
+    // An interpreter that is a script itself, whose own interpreter lies in the open folder.
+    QFile f(path("deep/sh"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!" + QFile::encodeName(path("open/sh")) + "\nexec /bin/sh \"$@\"\n");
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path("deep/sh")).constData(), 0755), 0);
+  }
+  const QString prog = path("prog/helper");
+  const auto refusedWith = [&](const QString& interpreter, const QString& script,
+                               const QString& why) {
+    return "the interpreter " + interpreter + " that " + script + " names: " + why;
+  };
+  const QString openFolder = "the folder " + path("open") + " can be written by other accounts";
+  struct Case {
+    QByteArray firstLine;
+    QString reason;  // empty: passes
+  };
+  const Case cases[] = {
+      {"#!/bin/sh", {}},
+      {"#! /bin/sh -e", {}},
+      {"#!/usr/bin/env sh", {}},
+      {"#!" + QFile::encodeName(path("safe/sh")), {}},
+      {"#!sh", {}},  // from the program's own folder, where it is started
+      {"\t#!/bin/sh", {}},  // no script at all: the system runs the file itself
+      {"#!" + QFile::encodeName(path("open/sh")), refusedWith(path("open/sh"), prog, openFolder)},
+      {"#!\t" + QFile::encodeName(path("open/sh")) + " -x",
+       refusedWith(path("open/sh"), prog, openFolder)},
+      {"#!../open/sh", refusedWith(path("prog/../open/sh"), prog, openFolder)},
+      {"#!" + QFile::encodeName(path("safe/to-open")),
+       refusedWith(path("safe/to-open"), prog, openFolder)},
+      {"#!" + QFile::encodeName(path("deep/sh")),
+       refusedWith(path("open/sh"), path("deep/sh"), openFolder)},
+      {"#!" + QFile::encodeName(path("safe/missing")),
+       refusedWith(path("safe/missing"), prog,
+                   path("safe/missing") + " cannot be checked (No such file or directory)")},
+      {"#!", prog + " names no interpreter on its first line"},
+      {"#!   ", prog + " names no interpreter on its first line"},
+      {"#!/" + QByteArray(300, 'a'),
+       "the first line of " + prog + " is longer than the system reads"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstLine.toStdString());
+    QFile f(prog);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.firstLine + "\necho 1\n");
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(prog).constData(), 0755), 0);
+    QString reason;
+    const bool passed = platform::checkProgram(prog, true, &reason).has_value();
+    EXPECT_EQ(passed, c.reason.isEmpty()) << reason.toStdString();
+    if (!passed) {
+      EXPECT_EQ(reason, c.reason);
+    }
+  }
+
+  // The rule that leaves a folder the installation chose unwalked leaves an interpreter there
+  // unwalked too, and walks one anywhere else.
+  QFile f(prog);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("#!" + QFile::encodeName(path("open/sh")) + "\n");
+  f.close();
+  const platform::WalkRule outsideOpen = [&](const QString& p) {
+    return !p.startsWith(path("open") + '/');
+  };
+  EXPECT_TRUE(platform::checkProgram(prog, outsideOpen).has_value());
+  QString reason;
+  const platform::WalkRule outsideProg = [&](const QString& p) {
+    return !p.startsWith(path("prog") + '/');
+  };
+  EXPECT_FALSE(platform::checkProgram(prog, outsideProg, &reason).has_value());
+  EXPECT_EQ(reason, refusedWith(path("open/sh"), prog, openFolder));
+}
+
 }  // namespace

@@ -25,12 +25,24 @@ namespace texts = scale_texts;
 
 bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
 
-ScaleServiceOptions helperOptions(const HelperFolder& folder) {
+// Room for the stand-in program to start on a loaded machine before it counts as hung.
+ScaleServiceOptions helperOptions() {
   ScaleServiceOptions options = fastOptions();
-  options.helpers = folder.env;
-  // Room for the stand-in program to start on a loaded machine before it counts as hung.
   options.timings.helperRunLimit = std::chrono::milliseconds(1500);
   return options;
+}
+
+ScaleServiceOptions helperOptions(const HelperFolder& folder) {
+  ScaleServiceOptions options = helperOptions();
+  options.helpers = folder.env;
+  return options;
+}
+
+// A link that names its helper program, to the scale at 127.0.0.1.
+ScaleConnectionSettings namedHelperLink(const QString& program) {
+  ScaleConnectionSettings settings = helperSettings(QStringLiteral("127.0.0.1"));
+  settings.portName = QStringLiteral("helper://") + program + QStringLiteral("|127.0.0.1");
+  return settings;
 }
 
 // True while the process named in the file runs. A killed child of a killed helper has exited
@@ -367,14 +379,10 @@ TEST(KalvorHelper, AHelperInAFolderOthersMayWriteIsRefused) {
     writeScript(folder + QStringLiteral("/real_helper.sh"), "touch ran\necho weight=0.480\n");
     if (::testing::Test::HasFatalFailure()) return;
 
-    ScaleServiceOptions options = fastOptions();
-    options.timings.helperRunLimit = std::chrono::milliseconds(1500);
-    ScaleService service(options);
+    ScaleService service(helperOptions());
     Recorder rec(service);
-    ScaleConnectionSettings settings = helperSettings(QStringLiteral("127.0.0.1"));
-    settings.portName = QStringLiteral("helper://") + helper + QStringLiteral("|127.0.0.1");
     const CapturedWarnings warnings;
-    service.start(false, settings);
+    service.start(false, namedHelperLink(helper));
     if (c.reason.isEmpty()) {
       EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 0.48); }, 30000))
           << service.current().statusText.toStdString();
@@ -388,6 +396,122 @@ TEST(KalvorHelper, AHelperInAFolderOthersMayWriteIsRefused) {
       EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/ran")));
     }
     service.stop();
+  }
+}
+
+// The shop's own link to its helper, in its private folder inside a sticky folder everyone may
+// write, where the folder's name is the bytes FF FE. As text that name reads as EF BF BD EF BF
+// BD, a folder another account may make there with a program of its own: the helper is refused
+// with its reason, and neither program runs.
+TEST(KalvorHelper, AHelperWhoseRealPathIsNotUtf8IsRefusedAndNoOtherStarts) {
+  const TrustedFolder root;
+  if (!root.isValid()) GTEST_SKIP() << root.whyNot();
+  const QString marker = root.filePath(QStringLiteral("ran"));
+  const QByteArray tmp = QFile::encodeName(root.filePath(QStringLiteral("tmp")));
+  ASSERT_EQ(::mkdir(tmp.constData(), 01777), 0);
+  ASSERT_EQ(::chmod(tmp.constData(), 01777), 0);
+  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("shop"))));
+  for (const QString& name : {QStringLiteral("poll.sh"), kalvor_helper::bridgeProgramName()}) {
+    SCOPED_TRACE(name.toStdString());
+    for (const QByteArray& folder : {tmp + "/\xFF\xFE", tmp + "/\xEF\xBF\xBD\xEF\xBF\xBD"}) {
+      ::mkdir(folder.constData(), 0700);
+      const QString staged = root.filePath(QStringLiteral("staged"));
+      writeScript(staged, "echo \"$0\" >>" + QFile::encodeName(marker) + "\necho weight=0.480\n");
+      ASSERT_EQ(::rename(QFile::encodeName(staged).constData(),
+                         (folder + '/' + QFile::encodeName(name)).constData()),
+                0);
+    }
+    const QString link = root.filePath(QStringLiteral("shop/") + name);
+    ASSERT_EQ(::symlink((tmp + "/\xFF\xFE/" + QFile::encodeName(name)).constData(),
+                        QFile::encodeName(link).constData()),
+              0);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    ScaleService service(helperOptions());
+    Recorder rec(service);
+    const CapturedWarnings warnings;
+    service.start(false, namedHelperLink(link));
+    ASSERT_TRUE(rec.waitForStatus(texts::kHelperMissing));
+    EXPECT_EQ(CapturedWarnings::lines(),
+              QStringList{"scale helper skipped, the path " +
+                          QFile::decodeName(tmp + "/\xFF\xFE/" + QFile::encodeName(name)) +
+                          " is not UTF-8 text: it cannot be started by the name it was "
+                          "checked under: " +
+                          link});
+    EXPECT_FALSE(QFile::exists(marker));
+    service.stop();
+  }
+}
+
+// A script helper runs its interpreter in its place: one in a folder others may write is
+// refused with the helper, whether the helper was named in the link or lies beside the program.
+TEST(KalvorHelper, AScriptHelperWhoseInterpreterOthersMayChangeIsRefused) {
+  const TrustedFolder root;
+  if (!root.isValid()) GTEST_SKIP() << root.whyNot();
+  const QString marker = root.filePath(QStringLiteral("interpreter-ran"));
+  // Interpreters in a folder others may write and in a closed one; the shop's private folder
+  // below a sticky folder everyone may write; the program's folder.
+  for (const auto& [folder, mode] :
+       {std::pair{"open", 0777}, std::pair{"closed", 0755}, std::pair{"tmp/mine", 0700},
+        std::pair{"tmp", 01777}, std::pair{"app/kalvor_bridge", 0755}}) {
+    ASSERT_TRUE(QDir().mkpath(root.filePath(folder)));
+    ASSERT_EQ(::chmod(QFile::encodeName(root.filePath(folder)).constData(),
+                      static_cast<mode_t>(mode)),
+              0);
+  }
+  for (const char* folder : {"open", "closed"}) {
+    writeScript(root.filePath(QString::fromLatin1(folder) + "/sh"),
+                "echo \"$1\" >>" + QFile::encodeName(marker) + "\nexec /bin/sh \"$@\"\n");
+  }
+  struct Case {
+    const char* what;
+    QString helper;           // where the helper lies
+    const char* interpreter;  // the folder of its interpreter
+    bool named;               // named in the link, else found beside the program
+  };
+  const QString bridge = root.filePath(QStringLiteral("app/kalvor_bridge/")) +
+                         kalvor_helper::bridgeProgramName();
+  const Case cases[] = {
+      {"named, interpreter in a folder others may write", root.filePath("tmp/mine/a.sh"), "open",
+       true},
+      {"beside the program, interpreter in a folder others may write", bridge, "open", false},
+      {"named, interpreter in a closed folder", root.filePath("tmp/mine/b.sh"), "closed", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString interpreter = root.filePath(QString::fromLatin1(c.interpreter) + "/sh");
+    QFile f(c.helper);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("#!" + QFile::encodeName(interpreter) + "\necho weight=0.480\n");
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(c.helper).constData(), 0755), 0);
+    QFile::remove(marker);
+
+    ScaleServiceOptions options = helperOptions();
+    options.helpers.programDir = root.filePath(QStringLiteral("app"));
+    ScaleService service(options);
+    Recorder rec(service);
+    const CapturedWarnings warnings;
+    service.start(false, c.named ? namedHelperLink(c.helper)
+                                 : helperSettings(QStringLiteral("127.0.0.1")));
+    if (QLatin1String(c.interpreter) == QLatin1String("closed")) {
+      EXPECT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 0.48); }, 30000))
+          << service.current().statusText.toStdString();
+      EXPECT_TRUE(CapturedWarnings::lines().isEmpty())
+          << CapturedWarnings::lines().join('\n').toStdString();
+      QFile ran(marker);
+      ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(ran.readLine().startsWith(QFile::encodeName(c.helper)));
+    } else {
+      ASSERT_TRUE(rec.waitForStatus(texts::kHelperMissing));
+      EXPECT_EQ(CapturedWarnings::lines(),
+                QStringList{"scale helper skipped, the interpreter " + interpreter + " that " +
+                            c.helper + " names: the folder " + root.filePath("open") +
+                            " can be written by other accounts: " + c.helper});
+      EXPECT_FALSE(QFile::exists(marker));
+    }
+    service.stop();
+    QFile::remove(c.helper);
   }
 }
 

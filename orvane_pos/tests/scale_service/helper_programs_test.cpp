@@ -175,6 +175,37 @@ TEST(KalvorHelper, AWorkingFolderOnlyItsOwnerCanWriteIsUsed) {
   EXPECT_EQ(resolvedHelper(QStringLiteral("helper://127.0.0.9"), env), bridge);
 }
 
+
+// Without the program's folder nothing is looked for beside it (an empty folder would make
+// those names relative to the working folder), and no folder is taken as the installation's:
+// the shared folder is walked like any other.
+TEST(KalvorHelper, WhenTheProgramsFolderCannotBeToldNoHelperIsTheInstallations) {
+  const TrustedFolder root;
+  if (!root.isValid()) GTEST_SKIP() << root.whyNot();
+  HelperEnvironment env;
+  env.workingDir = root.filePath("cwd");
+  env.helperFolder = root.filePath("shared");
+  const QString bridge = bridgeProgramName();
+  EXPECT_EQ(helperCandidates(QStringLiteral("tools/h"), env),
+            QStringList({root.filePath("cwd/tools/h"),
+                         root.filePath("cwd/assets/kalvor_bridge/") + bridge,
+                         root.filePath("shared/") + bridge,
+                         root.filePath("shared/") + testProgramName()}));
+
+  // A shared folder its group may write: trusted as the installation's choice only when the
+  // program's folder is known.
+  const QString test = root.filePath("shared/") + testProgramName();
+  touch(test);
+  ASSERT_EQ(::chmod(QFile::encodeName(env.helperFolder).constData(), 0775), 0);
+  const scale_test::CapturedWarnings warnings;
+  EXPECT_EQ(resolvedHelper(QStringLiteral("helper://127.0.0.9"), env), QString());
+  EXPECT_EQ(scale_test::CapturedWarnings::lines(),
+            QStringList{"scale helper skipped, the folder " + env.helperFolder +
+                        " can be written by other accounts: " + test});
+  env.programDir = root.filePath("app");
+  EXPECT_EQ(resolvedHelper(QStringLiteral("helper://127.0.0.9"), env), test);
+}
+
 }  // namespace
 
 // ---- A planted program reached through the path as written -----------------------------------

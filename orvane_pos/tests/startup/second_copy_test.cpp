@@ -3,11 +3,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 
 #include <sys/stat.h>
@@ -15,65 +13,10 @@
 
 #include "platform/file_lock.h"
 #include "qt_gtest_printers.h"
+#include "real_program.h"
 #include "startup/startup_texts.h"
 
-namespace {
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QThread::msleep(20);
-  }
-  return true;
-}
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class Program {
- public:
-  explicit Program(const QProcessEnvironment& env) {
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(QStringLiteral(ORVANE_BINARY_DIR "/orvane_pos"), {});
-    process_.waitForStarted(30000);
-  }
-  ~Program() {
-    process_.kill();
-    process_.waitForFinished(10000);
-  }
-  bool running() { return process_.state() == QProcess::Running && !process_.waitForFinished(300); }
-  void stop() {
-    process_.kill();
-    process_.waitForFinished(10000);
-  }
-
- private:
-  QProcess process_;
-};
-
-// The program's folders in a temporary folder of their own: the environment that points the
-// program at them, and where its lock, log and database lie.
-struct Shop {
-  Shop() {
-    env.insert("APPDATA", tmp.path() + "/appdata");
-    env.remove("LOCALAPPDATA");
-    env.insert("XDG_DATA_HOME", tmp.path() + "/data");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-  }
-  QTemporaryDir tmp;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  const QString lock = tmp.path() + "/data/Orvane Lumo/orvane_lumo.lock";
-  const QString log = tmp.path() + "/appdata/Orvane Lumo/logs/startup.log";
-  const QString database = tmp.path() + "/data/Orvane Lumo/orvane_pos.sqlite";
-};
-
-}  // namespace
+using namespace real_program;
 
 TEST(SecondCopy, IsRefusedWithTheLockMessageAndOneLogEntryAndTheFirstGoesOn) {
   const Shop shop;

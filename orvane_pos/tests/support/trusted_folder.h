@@ -3,7 +3,9 @@
 // the way to it can be changed by another account. Tried in the system's temporary folder (a
 // sticky folder, where a folder of this account stays this account's), then in the home folder,
 // then beside the test program. Tests make the open folders they need inside it themselves.
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +16,25 @@
 #include <memory>
 
 #include "platform/path_trust.h"
+
+// Removes a folder and everything in it by the names the system gives them, which need not be
+// text: Qt's own removal reads them as text and misses those that are not.
+inline void removeTree(const QByteArray& path) {
+  struct stat st {};
+  if (::lstat(path.constData(), &st) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    ::unlink(path.constData());
+    return;
+  }
+  if (DIR* dir = ::opendir(path.constData())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const QByteArray name(entry->d_name);
+      if (name != "." && name != "..") removeTree(path + '/' + name);
+    }
+    ::closedir(dir);
+  }
+  ::rmdir(path.constData());
+}
 
 class TrustedFolder {
  public:
@@ -39,6 +60,12 @@ class TrustedFolder {
       reasons_.append(*why);
     }
   }
+
+  ~TrustedFolder() {
+    if (dir_) removeTree(QFile::encodeName(dir_->path()));
+  }
+  TrustedFolder(const TrustedFolder&) = delete;
+  TrustedFolder& operator=(const TrustedFolder&) = delete;
 
   bool isValid() const { return dir_ != nullptr; }
   QString path() const { return dir_->path(); }

@@ -4,7 +4,6 @@
 #include "platform/numbers.h"
 #include "platform/path_trust.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QDir>
@@ -45,8 +44,10 @@ bool inWeightRange(double kg) { return kg >= 0 && kg <= 10000; }
 
 // Whether the path lies in a folder the installation chose: the program's own folder or the
 // shop's helper folder. Anything else (the working folder, where the program happened to be
-// started from, or a custom path elsewhere) is checked before it runs.
+// started from, or a custom path elsewhere) is checked before it runs. When the program's own
+// folder cannot be told, neither can the installation's choices: everything is checked.
 bool inInstallationFolder(const QString& path, const HelperEnvironment& env) {
+  if (env.programDir.isEmpty()) return false;
   const QString clean = QDir::cleanPath(path);
   for (const QString& folder : {env.programDir, env.helperFolder}) {
     if (!folder.isEmpty() && clean.startsWith(QDir::cleanPath(folder) + QLatin1Char('/'))) {
@@ -72,14 +73,18 @@ void logSkipped(const QString& path, const QString& reason) {
 // A candidate that exists and may be run, checked. One outside the installation's folders
 // (found through the working folder, or a custom path elsewhere) runs only when no other
 // account could have put it there or beside it: its path as written, links and their targets
-// included, passes platform::pathOpenToOthers.
+// included, passes platform::pathOpenToOthers. The interpreter a script names is held to the
+// same rule.
 std::optional<platform::CheckedProgram> checkRunnable(const QString& path,
                                                       const HelperEnvironment& env) {
   // A candidate where nothing is, as most are, is passed over without a word.
   if (!QFileInfo(path).isFile()) return std::nullopt;
   QString reason;
+  const platform::WalkRule outsideTheInstallation = [&env](const QString& file) {
+    return !inInstallationFolder(file, env);
+  };
   std::optional<platform::CheckedProgram> program =
-      platform::checkProgram(path, !inInstallationFolder(path, env), &reason);
+      platform::checkProgram(path, outsideTheInstallation, &reason);
   if (!program) logSkipped(path, reason);
   return program;
 }
@@ -142,7 +147,7 @@ std::optional<double> parseHelperWeight(const QString& rawText) {
 
 HelperEnvironment HelperEnvironment::system() {
   HelperEnvironment env;
-  env.programDir = QCoreApplication::applicationDirPath();
+  env.programDir = platform::programFolder().value_or(QString());
   env.workingDir = QDir::currentPath();
   const QString configured = platform::installSetting(QStringLiteral("scaleHelperFolder")).trimmed();
   env.helperFolder = configured.isEmpty() ? kDefaultHelperFolder : configured;
@@ -164,12 +169,16 @@ QStringList helperCandidates(const QString& customPath, const HelperEnvironment&
     if (QDir::isAbsolutePath(custom)) {
       add(custom);
     } else {
-      add(QDir(env.programDir).filePath(custom));
+      if (!env.programDir.isEmpty()) add(QDir(env.programDir).filePath(custom));
       add(QDir(env.workingDir).filePath(custom));
     }
   }
-  add(QDir(env.programDir).filePath(QStringLiteral("kalvor_bridge/") + bridgeProgramName()));
-  add(QDir(env.programDir).filePath(bridgeProgramName()));
+  // Without the program's folder nothing lies beside the program: an empty folder would make
+  // these names relative, found in the working folder as if they were the installation's.
+  if (!env.programDir.isEmpty()) {
+    add(QDir(env.programDir).filePath(QStringLiteral("kalvor_bridge/") + bridgeProgramName()));
+    add(QDir(env.programDir).filePath(bridgeProgramName()));
+  }
   add(QDir(env.workingDir).filePath(QStringLiteral("assets/kalvor_bridge/") + bridgeProgramName()));
   if (!env.helperFolder.isEmpty()) {
     add(QDir(env.helperFolder).filePath(bridgeProgramName()));

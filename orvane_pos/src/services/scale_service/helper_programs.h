@@ -28,9 +28,10 @@ QString kalvorIpFromHelperPort(const QString& portName);
 // anywhere; only 0 to 10000 kg.
 std::optional<double> parseHelperWeight(const QString& text);
 
-// Where helper programs are looked for. programDir is the running program's folder, workingDir
-// the process's current folder, helperFolder the shop's shared program folder (the installation
-// setting "scaleHelperFolder").
+// Where helper programs are looked for. programDir is the running program's folder (empty when
+// it cannot be told: then nothing is looked for beside the program, and no folder counts as the
+// installation's), workingDir the process's current folder, helperFolder the shop's shared
+// program folder (the installation setting "scaleHelperFolder").
 struct HelperEnvironment {
   QString programDir;
   QString workingDir;
@@ -55,8 +56,9 @@ bool writableByOthers(const QString& path);
 // The first candidate for the port name that exists as a file and may be run, checked
 // (platform::checkProgram) to be started at once by its real path; none when no candidate may
 // run. A candidate outside the program's folder and the helper folder (found through the working
-// folder, or a custom path elsewhere) may run only when the walk of its path passes; one passed
-// over for that is logged with the reason (once per path and reason).
+// folder, or a custom path elsewhere) may run only when the walk of its path passes, and so may
+// a script's interpreter outside them; one passed over for that is logged with the reason (once
+// per path and reason).
 std::optional<platform::CheckedProgram> checkScaleHelper(const QString& portName,
                                                          const HelperEnvironment& env);
 // Whether the program is the streaming bridge (by its file name).
