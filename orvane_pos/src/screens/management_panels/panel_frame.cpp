@@ -976,6 +976,8 @@ void PanelDialog::save() {
   // double click queued behind it) records nothing more.
   if (saving_ || done_ || !action_) return;
   saving_ = true;
+  // Where the keyboard was, before the disabled button hands it on to the next control.
+  const QPointer<QWidget> pressedFrom(focusWidget());
   save_->setEnabled(false);
   QPointer<PanelDialog> self(this);
   const ActionResult result = action_();
@@ -994,4 +996,20 @@ void PanelDialog::save() {
     message_->setText(result.sentence());
     message_->show();
   }
+  // What is typed next mends the refused field, never another one.
+  const QString sentence = result.sentence();
+  giveKeyboardTo(refusedField(this, sentence, refusalField(sentence), pressedFrom));
+}
+
+QWidget* PanelDialog::refusalField(const QString&) const { return nullptr; }
+
+void PanelDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (keyboardPlaced_) return;
+  keyboardPlaced_ = true;
+  // The actions are made before the fields, so left to itself the dialog would hand the
+  // keyboard to its saving button: typing would be lost and Enter would save what was offered.
+  QWidget* field = focusWidget();
+  if (field == nullptr) field = firstTypingField(this);
+  giveKeyboardTo(field);
 }

@@ -198,6 +198,14 @@ UserDialog::UserDialog(AppController& controller, const std::optional<ManagedUse
   showChoices();
 }
 
+QWidget* UserDialog::refusalField(const QString&) const {
+  if (name_->text().trimmed().isEmpty()) return name_;
+  if (username_->text().trimmed().isEmpty()) return username_;
+  if (roleId_ < 1) return roleBox_;
+  if (!user_ && password_->text().trimmed().isEmpty()) return password_;
+  return nullptr;
+}
+
 void UserDialog::chooseRole(qint64 roleId) {
   roleId_ = roleId;
   showChoices();
