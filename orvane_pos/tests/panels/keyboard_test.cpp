@@ -110,6 +110,10 @@ TEST_F(KeyboardTest, ANewCustomerTypedAtOnceIsStored) {
   settle();
   QPointer<CustomerDialog> dialog(activeDialog(&CustomerDialog::nameField));
   ASSERT_TRUE(dialog);
+  // The empty field's cursor stands where the Arabic name will start, at the right.
+  QLineEdit* name = dialog->nameField();
+  EXPECT_GT(name->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(),
+            name->width() * 8 / 10);
   typeAtKeyboard(QStringLiteral("مطعم الرافدين"));
   pressAtKeyboard(Qt::Key_Tab);
   typeAtKeyboard(QStringLiteral("0780"));

@@ -222,6 +222,12 @@ TEST_F(UsersSection, ANewUserTypedAtOnceIsStoredAndARefusalLeadsToItsField) {
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(becomesActive(dialog));
   EXPECT_EQ(QApplication::focusWidget(), dialog->nameField());
+  // The empty fields' cursor stands at the right, where an Arabic name starts.
+  for (QLineEdit* field : {dialog->nameField(), dialog->usernameField(), dialog->passwordField()}) {
+    EXPECT_GT(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(),
+              field->width() * 8 / 10)
+        << field->objectName().toStdString();
+  }
   typeAtKeyboard(QStringLiteral("Sara Ali"));
   pressAtKeyboard(Qt::Key_Tab);
   typeAtKeyboard(QStringLiteral("sara"));

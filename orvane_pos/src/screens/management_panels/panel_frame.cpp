@@ -947,7 +947,13 @@ QLineEdit* PanelDialog::addField(const QString& label, const QString& text, bool
                                  const QString& objectName) {
   auto* field = new QLineEdit(text, this);
   field->setObjectName(objectName);
-  if (numeric) showAsFigureField(field);
+  // A word field's cursor stands at the right edge while it is empty, where typing starts: the
+  // dialog opens with the keyboard in its first field, cursor in sight.
+  if (numeric) {
+    showAsFigureField(field);
+  } else {
+    alignFieldWithRow(field);
+  }
   addLabelled(label, field);
   return field;
 }

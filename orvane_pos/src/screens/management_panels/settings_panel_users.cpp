@@ -127,6 +127,7 @@ UserDialog::UserDialog(AppController& controller, const std::optional<ManagedUse
   const auto field = [&](const QString& label, const QString& text, const QString& name) {
     auto* edit = new QLineEdit(text);
     edit->setObjectName(name);
+    alignFieldWithRow(edit);
     labelled(label, edit);
     return edit;
   };
