@@ -150,14 +150,18 @@ TEST_F(CounterRefusalsTest, AManualWeightThatDoesNotReadKeepsTheDialogAndSaysWhy
 
   // A weight of nothing is refused with its own sentence, the dialog open with what was typed:
   // taken, it would wait on the card for a weight no tap could sell.
+  // The keyboard goes back to the weight, whatever was pressed, so the next figure mends it.
   for (const QString& typed : {QStringLiteral("-1"), QStringLiteral("0"), QString()}) {
     SCOPED_TRACE(typed.toStdString());
     field->setText(typed);
+    approve->setFocus(Qt::MouseFocusReason);
     approve->click();
     settle();
     ASSERT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(error->text(), texts::kManualWeightAboveZero);
     EXPECT_EQ(field->text(), typed);
+    EXPECT_EQ(d->focusWidget(), field);
+    EXPECT_EQ(field->selectedText(), typed);
     EXPECT_FALSE(controller().scaleReading().manual);
   }
 
