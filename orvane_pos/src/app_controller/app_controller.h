@@ -19,7 +19,8 @@
 // - Counter refusals: every refusal or failure of the counter's operations (addProduct,
 //   addBarcode, setManualWeight, completeSale, removeLine, cancelInvoice, suspendInvoice,
 //   restoreHeldInvoice, removeHeldInvoice) is also announced by counterRefused(), which the
-//   selling screen shows for a few seconds beside its barcode field.
+//   selling screen shows for a few seconds beside its barcode field. So are the products a
+//   restored held invoice leaves behind because they were deleted while it was held.
 // - Rights: every operation that names a right checks it first (can()); a refusal writes
 //   nothing, sets the status message and is returned as refused. Before the first-run setup is
 //   complete, with nobody signed in, the rights are those of the first user (the administrator).
@@ -344,7 +345,8 @@ class AppController : public QObject {
  Q_SIGNALS:
   void changed();
   void scaleReadingChanged();
-  // A counter operation refused or failed; the sentence to show.
+  // A counter operation refused or failed, or a held invoice came back without its deleted
+  // products; the sentence to show.
   void counterRefused(const QString& sentence);
 
  private:

@@ -414,15 +414,23 @@ void AppController::restoreHeldInvoice(const HeldInvoice& invoice) {
       dropped.append(l.product.name);
     }
   }
+  // The cashier sees a cart smaller than the one held, or none: the counter says why.
+  const auto sayWhy = [this](const QString& sentence) {
+    _message(sentence);
+    _atCounter(_failure(sentence, true));
+  };
+  const QString names = dropped.join(texts::kNamesSeparator);
   if (kept.isEmpty()) {
-    _message(texts::kHeldDroppedPrefix + dropped.join(texts::kNamesSeparator));
+    sayWhy(texts::kHeldDroppedPrefix + names);
     return;
   }
   if (!cart_.isEmpty()) _holdCurrentInvoice();
   cart_ = _copyLines(kept);
-  _message(dropped.isEmpty()
-               ? texts::kHeldRestored
-               : texts::kHeldRestoredWithoutPrefix + dropped.join(texts::kNamesSeparator));
+  if (dropped.isEmpty()) {
+    _message(texts::kHeldRestored);
+  } else {
+    sayWhy(texts::kHeldRestoredWithoutPrefix + names);
+  }
 }
 
 ActionResult AppController::removeHeldInvoice(const HeldInvoice& invoice) {

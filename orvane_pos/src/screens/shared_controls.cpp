@@ -2,12 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QCalendarWidget>
 #include <QTextCharFormat>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionToolButton>
@@ -97,6 +100,60 @@ void markUnpickableDays(QCalendarWidget* calendar) {
 void useThinScrollBars(QAbstractScrollArea* view) {
   view->verticalScrollBar()->setStyleSheet(thinScrollBars());
   view->horizontalScrollBar()->setStyleSheet(thinScrollBars());
+}
+
+// ---- The keyboard in dialogs -----------------------------------------------------------------
+
+namespace {
+
+// A control of the dialog that takes typing or a choice from the keyboard, and can take it now.
+bool isTypingField(const QWidget* w, const QWidget* dialog) {
+  if (w == nullptr || !dialog->isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(dialog) ||
+      (w->focusPolicy() & Qt::TabFocus) == 0) {
+    return false;
+  }
+  if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+  if (const auto* text = qobject_cast<const QPlainTextEdit*>(w)) return !text->isReadOnly();
+  return qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
+         qobject_cast<const QComboBox*>(w) != nullptr;
+}
+
+}  // namespace
+
+void giveKeyboardTo(QWidget* field) {
+  if (field == nullptr) return;
+  field->setFocus(Qt::OtherFocusReason);
+  if (auto* line = qobject_cast<QLineEdit*>(field)) {
+    line->selectAll();
+  } else if (auto* text = qobject_cast<QPlainTextEdit*>(field)) {
+    text->selectAll();
+  } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) {
+    spin->selectAll();
+  } else if (auto* box = qobject_cast<QComboBox*>(field); box != nullptr && box->isEditable()) {
+    box->lineEdit()->selectAll();
+  }
+}
+
+QWidget* firstTypingField(QWidget* dialog) {
+  for (QWidget* w = dialog->nextInFocusChain(); w != nullptr && w != dialog;
+       w = w->nextInFocusChain()) {
+    if (isTypingField(w, dialog)) return w;
+  }
+  return nullptr;
+}
+
+QWidget* refusedField(QWidget* dialog, const QString& sentence, QWidget* known,
+                      QWidget* pressedFrom) {
+  for (QLabel* caption : dialog->findChildren<QLabel*>()) {
+    const QString name = caption->text();
+    if (!name.isEmpty() && isTypingField(caption->buddy(), dialog) &&
+        sentence.contains(QChar(0x00AB) + name + QChar(0x00BB))) {
+      return caption->buddy();
+    }
+  }
+  if (isTypingField(known, dialog)) return known;
+  if (isTypingField(pressedFrom, dialog)) return pressedFrom;
+  return firstTypingField(dialog);
 }
 
 // ---- Drop-down -----------------------------------------------------------------------------

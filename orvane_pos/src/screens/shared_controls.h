@@ -38,6 +38,25 @@ void markUnpickableDays(QCalendarWidget* calendar);
 // The thin, arrow-less scroll bars on both bars of a scrolling view.
 void useThinScrollBars(QAbstractScrollArea* view);
 
+// Where the keyboard stands in a dialog whose first job is typing. Such a dialog opens with the
+// keyboard in its first field, and after a refusal the keyboard goes to the field refused; a
+// cashier types at once and presses Enter, so a figure typed while the keyboard was elsewhere
+// would be lost and Enter would save what the dialog offered instead.
+//
+// The field takes the focus with its text selected, so that what is typed replaces what the
+// field offered (a balance, a default category, a refused figure) rather than running on
+// after it.
+void giveKeyboardTo(QWidget* field);
+// The first field of the dialog that takes typing or a choice (a text field, a drop-down), in
+// the order Tab visits them; none for a dialog of buttons only.
+QWidget* firstTypingField(QWidget* dialog);
+// The field a refusal concerns, for the dialog to give the keyboard to: the field whose caption
+// the sentence names («caption», as a figure that does not read is refused); else `known`, when
+// the dialog knows it; else `pressedFrom`, the field that had the keyboard when the save was
+// asked for; else the first field.
+QWidget* refusedField(QWidget* dialog, const QString& sentence, QWidget* known,
+                      QWidget* pressedFrom);
+
 class DropDown : public QComboBox {
   Q_OBJECT
  public:

@@ -279,11 +279,16 @@ TEST_F(Cart, AHeldInvoiceComesBackWithoutTheProductsDeletedMeanwhile) {
   ASSERT_EQ(c.heldInvoices().size(), 2);
   ASSERT_TRUE(c.deleteCatalogProduct(melon));
   ASSERT_TRUE(c.deleteCatalogProduct(apple));
+  // The counter is told, not only the status line that no screen shows.
+  QStringList said;
+  QObject::connect(&c, &AppController::counterRefused, &c,
+                   [&said](const QString& sentence) { said.append(sentence); });
 
   // Apple alone was in the newest: nothing comes back, the cart being rung up stays.
   ASSERT_TRUE(c.addProduct(tomato, 0.5));
   c.restoreHeldInvoice(c.heldInvoices()[0]);
   EXPECT_EQ(c.statusMessage(), texts::kHeldDroppedPrefix + "Apple");
+  EXPECT_EQ(said, QStringList{texts::kHeldDroppedPrefix + "Apple"});
   ASSERT_EQ(c.heldInvoices().size(), 1);
   ASSERT_EQ(c.cart().size(), 1);
   EXPECT_DOUBLE_EQ(c.cart()[0].quantity, 0.5);
@@ -291,6 +296,8 @@ TEST_F(Cart, AHeldInvoiceComesBackWithoutTheProductsDeletedMeanwhile) {
   // Two lines of Melon, named once; the tomato comes back and the cart before it is held.
   c.restoreHeldInvoice(c.heldInvoices()[0]);
   EXPECT_EQ(c.statusMessage(), texts::kHeldRestoredWithoutPrefix + "Melon");
+  EXPECT_EQ(said.size(), 2);
+  EXPECT_EQ(said.value(1), texts::kHeldRestoredWithoutPrefix + "Melon");
   ASSERT_EQ(c.cart().size(), 1);
   EXPECT_EQ(c.cart()[0].product.id, tomato.id);
   EXPECT_DOUBLE_EQ(c.cart()[0].quantity, 1.5);

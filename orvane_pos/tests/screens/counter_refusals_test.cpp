@@ -62,6 +62,76 @@ TEST_F(CounterRefusalsTest, EveryCounterRefusalIsShownBesideTheBarcodeField) {
   EXPECT_TRUE(reportedErrors_.isEmpty());
 }
 
+// A held invoice brought back from the held-invoices dialog without the products deleted
+// meanwhile says which ones beside the barcode field, where the cashier looks; one of deleted
+// products only says that it was dropped, and the cart being rung up stays.
+TEST_F(CounterRefusalsTest, AHeldInvoiceRestoredWithoutItsDeletedProductsSaysWhichAtTheCounter) {
+  const Product melon = insertProduct(QStringLiteral("بطيخ"), SaleType::unit, 3000);
+  const Product tomato = insertProduct(QStringLiteral("طماطم"), SaleType::unit, 1000);
+  const Product apple = insertProduct(QStringLiteral("تفاح"), SaleType::unit, 2000);
+  ASSERT_TRUE(controller().addProduct(melon, 1.0));
+  ASSERT_TRUE(controller().addProduct(tomato, 2.0));
+  controller().suspendInvoice();
+  ASSERT_TRUE(controller().addProduct(apple, 1.0));
+  controller().suspendInvoice();
+  ASSERT_TRUE(controller().deleteCatalogProduct(melon));
+  ASSERT_TRUE(controller().deleteCatalogProduct(apple));
+  ASSERT_TRUE(controller().addProduct(tomato, 5.0));
+  settle();
+  ASSERT_TRUE(search()->refusalText().isEmpty());
+
+  const auto restoreFromDialog = [this](int tile) {
+    screen().saleConsole()->actions()->heldButton()->click();
+    settle();
+    auto* dialog = screen().window()->findChild<HeldInvoicesDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_GT(dialog->tiles().size(), tile);
+    click(dialog->tiles().at(tile), QPoint(40, 20));
+    settle();
+  };
+  // The newest held only the apple: nothing comes back.
+  restoreFromDialog(0);
+  EXPECT_EQ(search()->refusalText(), texts::kHeldDroppedPrefix + apple.name);
+  ASSERT_EQ(controller().cart().size(), 1);
+  EXPECT_EQ(controller().cart()[0].quantity, 5.0);
+  EXPECT_EQ(controller().heldInvoices().size(), 1);
+
+  // The tomato comes back without the melon; the cart before it is held.
+  restoreFromDialog(0);
+  EXPECT_EQ(search()->refusalText(), texts::kHeldRestoredWithoutPrefix + melon.name);
+  ASSERT_EQ(controller().cart().size(), 1);
+  EXPECT_EQ(controller().cart()[0].product.id, tomato.id);
+  EXPECT_EQ(controller().cart()[0].quantity, 2.0);
+  EXPECT_EQ(controller().heldInvoices().size(), 1);
+
+  // The quick-sale page's own field says it as well.
+  QuickSalePage* quick = screen()._openQuickSale();
+  ASSERT_NE(quick, nullptr);
+  settle();
+  CartBarcodeSearch* quickSearch = quick->saleConsole()->barcodeSearch();
+  quick->saleConsole()->actions()->heldButton()->click();
+  settle();
+  auto* dialog = screen().window()->findChild<HeldInvoicesDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(controller().deleteCatalogProduct(tomato));
+  click(dialog->tiles().at(0), QPoint(40, 20));
+  settle();
+  EXPECT_EQ(quickSearch->refusalText(), texts::kHeldDroppedPrefix + tomato.name);
+
+  // An invoice that comes back whole says nothing at the counter.
+  ASSERT_TRUE(controller().addProduct(product(QStringLiteral(u"بصل")), 1.0));
+  controller().suspendInvoice();
+  int said = 0;
+  const QMetaObject::Connection counting = QObject::connect(
+      &controller(), &AppController::counterRefused, [&said](const QString&) { ++said; });
+  controller().restoreHeldInvoice(controller().heldInvoices()[0]);
+  settle();
+  QObject::disconnect(counting);
+  EXPECT_EQ(said, 0);
+  EXPECT_EQ(controller().statusMessage(), texts::kHeldRestored);
+  EXPECT_EQ(controller().cart().size(), 1);
+}
+
 TEST_F(CounterRefusalsTest, AManualWeightThatDoesNotReadKeepsTheDialogAndSaysWhy) {
   QDialog* d = _showManualWeightDialog(screen().window(), controller());
   QPointer<QDialog> dialog(d);
@@ -80,14 +150,18 @@ TEST_F(CounterRefusalsTest, AManualWeightThatDoesNotReadKeepsTheDialogAndSaysWhy
 
   // A weight of nothing is refused with its own sentence, the dialog open with what was typed:
   // taken, it would wait on the card for a weight no tap could sell.
+  // The keyboard goes back to the weight, whatever was pressed, so the next figure mends it.
   for (const QString& typed : {QStringLiteral("-1"), QStringLiteral("0"), QString()}) {
     SCOPED_TRACE(typed.toStdString());
     field->setText(typed);
+    approve->setFocus(Qt::MouseFocusReason);
     approve->click();
     settle();
     ASSERT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(error->text(), texts::kManualWeightAboveZero);
     EXPECT_EQ(field->text(), typed);
+    EXPECT_EQ(d->focusWidget(), field);
+    EXPECT_EQ(field->selectedText(), typed);
     EXPECT_FALSE(controller().scaleReading().manual);
   }
 

@@ -1,6 +1,7 @@
 // The quick dialogs of the header: cash entries, expense, incoming goods and customer.
 #include "screens/pos_screen/quick_dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -119,6 +120,55 @@ TEST_F(DialogsTest, QuickExpenseStoresTheAmountAsMoneyUnderItsCategory) {
                            "ON c.id = e.expense_category_id")
                   .toString(),
               dialog_texts::defaultExpenseCategory);
+  }
+}
+
+// The header's dialogs with the keyboard alone: each opens with the keyboard in its first field,
+// what it offers there selected; after a refusal the next keys go to the refused field.
+TEST_F(DialogsTest, QuickDialogsTypedAtOnceStoreWhatWasTypedAndARefusalLeadsToItsField) {
+  makeController();
+  {
+    SCOPED_TRACE("expense: Enter with no amount, then the amount");
+    QPointer<QuickExpenseDialog> d = _showQuickExpenseDialog(page(), controller());
+    ASSERT_TRUE(becomesActive(d));
+    EXPECT_EQ(QApplication::focusWidget(), d->categoryField());
+    EXPECT_EQ(d->categoryField()->selectedText(), dialog_texts::defaultExpenseCategory);
+    pressAtKeyboard(Qt::Key_Return);
+    ASSERT_TRUE(isOpen(d));
+    EXPECT_FALSE(d->errorText().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), d->amountField());
+    typeAtKeyboard(QStringLiteral("500"));
+    pressAtKeyboard(Qt::Key_Return);
+    EXPECT_FALSE(isOpen(d));
+    EXPECT_EQ(db()._scalar("SELECT c.name FROM expenses e JOIN expense_categories c "
+                           "ON c.id = e.expense_category_id")
+                  .toString(),
+              dialog_texts::defaultExpenseCategory);
+    EXPECT_DOUBLE_EQ(number("SELECT amount FROM expenses"), 500);
+  }
+  {
+    SCOPED_TRACE("cash entries: nothing above 0 asks for the income");
+    QPointer<ManualCashEntryDialog> d = _showManualCashEntryDialog(page(), controller());
+    ASSERT_TRUE(becomesActive(d));
+    EXPECT_EQ(QApplication::focusWidget(), d->incomeField());
+    pressAtKeyboard(Qt::Key_Tab);
+    pressAtKeyboard(Qt::Key_Return);
+    ASSERT_TRUE(isOpen(d));
+    EXPECT_EQ(d->errorText(), controller_texts::kEnterCashAmount);
+    EXPECT_EQ(QApplication::focusWidget(), d->incomeField());
+    typeAtKeyboard(QStringLiteral("1,000"));
+    pressAtKeyboard(Qt::Key_Return);
+    EXPECT_FALSE(isOpen(d));
+    EXPECT_EQ(count("daily_manual_entries", "entry_type = 'income' AND amount = 1000"), 1);
+  }
+  {
+    SCOPED_TRACE("customer: typed at once");
+    QPointer<QuickCustomerDialog> d = _showQuickCustomerDialog(page(), controller());
+    ASSERT_TRUE(becomesActive(d));
+    typeAtKeyboard(QStringLiteral("أبو سعد"));
+    pressAtKeyboard(Qt::Key_Return);
+    EXPECT_FALSE(isOpen(d));
+    EXPECT_EQ(count("customers", "name = 'أبو سعد'"), 1);
   }
 }
 

@@ -1,7 +1,9 @@
 // The users section and the user dialog, saving through the controller into the store.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QToolButton>
 
@@ -205,6 +207,43 @@ TEST_F(UsersSection, ANewUserStartsAsACashierAndRefusalsKeepTheDialogWithTheirSe
   ASSERT_TRUE(managed("sara"));
   EXPECT_TRUE(db().authenticateUser("sara", "9"));
   EXPECT_EQ(section->userCards().size(), users + 1);
+}
+
+// «إضافة مستخدم» typed with the keyboard alone: it opens in the employee's name, Tab leads on,
+// and Enter saves the user as typed. A refusal puts the keyboard in the field it names.
+TEST_F(UsersSection, ANewUserTypedAtOnceIsStoredAndARefusalLeadsToItsField) {
+  makeController();
+  showScreen();
+  SettingsUsersSection* section = openUsers();
+  ASSERT_NE(section, nullptr);
+  section->newUserButton()->click();
+  settle();
+  QPointer<UserDialog> dialog(openDialog<UserDialog>());
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(becomesActive(dialog));
+  EXPECT_EQ(QApplication::focusWidget(), dialog->nameField());
+  // The empty fields' cursor stands at the right, where an Arabic name starts.
+  for (QLineEdit* field : {dialog->nameField(), dialog->usernameField(), dialog->passwordField()}) {
+    EXPECT_GT(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(),
+              field->width() * 8 / 10)
+        << field->objectName().toStdString();
+  }
+  typeAtKeyboard(QStringLiteral("Sara Ali"));
+  pressAtKeyboard(Qt::Key_Tab);
+  typeAtKeyboard(QStringLiteral("sara"));
+  // Enter before the password: refused, and the keyboard goes to the password.
+  pressAtKeyboard(Qt::Key_Return);
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  EXPECT_EQ(dialog->messageLabel()->text(), store_texts::kEnterPassword);
+  EXPECT_EQ(QApplication::focusWidget(), dialog->passwordField());
+  typeAtKeyboard(QStringLiteral("9"));
+  pressAtKeyboard(Qt::Key_Return);
+  EXPECT_FALSE(dialog && dialog->isVisible());
+  const std::optional<ManagedUser> sara = managed("sara");
+  ASSERT_TRUE(sara);
+  EXPECT_EQ(sara->name, QStringLiteral("Sara Ali"));
+  EXPECT_EQ(sara->roleId, roleId("cashier"));
+  EXPECT_TRUE(db().authenticateUser("sara", "9"));
 }
 
 TEST_F(UsersSection, TheLastUserManagerCannotBeDeactivatedOrDemoted) {

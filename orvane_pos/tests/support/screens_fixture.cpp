@@ -209,6 +209,34 @@ void ScreensTest::pressKey(QWidget* widget, Qt::Key key) {
   QApplication::sendEvent(widget, &release);
 }
 
+bool ScreensTest::becomesActive(QWidget* dialog) {
+  return test_support::waitFor([dialog] { return QApplication::activeWindow() == dialog; }, 10000);
+}
+
+namespace {
+QWidget* keyboardHolder() {
+  QWidget* focus = QApplication::focusWidget();
+  return focus != nullptr ? focus : QApplication::activeWindow();
+}
+}  // namespace
+
+void ScreensTest::typeAtKeyboard(const QString& text) {
+  // Each key goes where the keyboard is when it is pressed.
+  for (const QChar c : text) {
+    QWidget* to = keyboardHolder();
+    ASSERT_NE(to, nullptr) << "no window has the keyboard";
+    typeText(to, QString(c));
+  }
+  settle();
+}
+
+void ScreensTest::pressAtKeyboard(Qt::Key key) {
+  QWidget* to = keyboardHolder();
+  ASSERT_NE(to, nullptr) << "no window has the keyboard";
+  pressKey(to, key);
+  settle();
+}
+
 void ScreensTest::wait(int ms) {
   QElapsedTimer t;
   t.start();

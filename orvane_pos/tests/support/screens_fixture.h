@@ -69,6 +69,12 @@ class ScreensTest : public ::testing::Test {
   // Keys as a keyboard or a scanner sends them.
   static void typeText(QWidget* widget, const QString& text);
   static void pressKey(QWidget* widget, Qt::Key key);
+  // Waits until the dialog is the active window, as it is for a person the moment it opens.
+  static bool becomesActive(QWidget* dialog);
+  // Keys sent where the keyboard is (the active window when no widget of it has the focus), as
+  // a person types right after a dialog opens, without clicking into a field first.
+  static void typeAtKeyboard(const QString& text);
+  static void pressAtKeyboard(Qt::Key key);
   // Runs the event loop for a while.
   static void wait(int ms);
 

@@ -210,6 +210,10 @@ CustomerDialog::CustomerDialog(AppController& controller, QWidget* parent)
   });
 }
 
+QWidget* CustomerDialog::refusalField(const QString&) const {
+  return name_->text().trimmed().isEmpty() ? name_ : limit_;
+}
+
 DebtPaymentDialog::DebtPaymentDialog(AppController& controller, const Customer& customer,
                                      QWidget* parent)
     : PanelDialog(panel_texts::payDebtTitlePrefix + customer.name, 420, panel_texts::recordPayment,

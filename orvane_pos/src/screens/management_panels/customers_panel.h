@@ -76,6 +76,8 @@ class CustomerDialog : public PanelDialog {
   QLineEdit* debtLimitField() const { return limit_; }
 
  private:
+  // The store checks the name, then the limit.
+  QWidget* refusalField(const QString& sentence) const override;
   QLineEdit* name_;
   QLineEdit* phone_;
   QLineEdit* address_;

@@ -43,6 +43,8 @@ ExpenseDialog::ExpenseDialog(AppController& controller, const QString& saveLabel
   });
 }
 
+QWidget* ExpenseDialog::refusalField(const QString&) const { return amount_; }
+
 // ---- Category chip -------------------------------------------------------------------------
 
 _ExpenseCategoryChip::_ExpenseCategoryChip(const QString& name, QWidget* parent)

@@ -17,6 +17,8 @@ class ExpenseDialog : public PanelDialog {
   QLineEdit* notesField() const { return notes_; }
 
  private:
+  // The store checks the amount alone: a refusal is the amount's.
+  QWidget* refusalField(const QString& sentence) const override;
   QLineEdit* category_;
   QLineEdit* amount_;
   QLineEdit* notes_;

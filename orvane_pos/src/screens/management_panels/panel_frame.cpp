@@ -947,7 +947,13 @@ QLineEdit* PanelDialog::addField(const QString& label, const QString& text, bool
                                  const QString& objectName) {
   auto* field = new QLineEdit(text, this);
   field->setObjectName(objectName);
-  if (numeric) showAsFigureField(field);
+  // A word field's cursor stands at the right edge while it is empty, where typing starts: the
+  // dialog opens with the keyboard in its first field, cursor in sight.
+  if (numeric) {
+    showAsFigureField(field);
+  } else {
+    alignFieldWithRow(field);
+  }
   addLabelled(label, field);
   return field;
 }
@@ -976,6 +982,8 @@ void PanelDialog::save() {
   // double click queued behind it) records nothing more.
   if (saving_ || done_ || !action_) return;
   saving_ = true;
+  // Where the keyboard was, before the disabled button hands it on to the next control.
+  const QPointer<QWidget> pressedFrom(focusWidget());
   save_->setEnabled(false);
   QPointer<PanelDialog> self(this);
   const ActionResult result = action_();
@@ -994,4 +1002,20 @@ void PanelDialog::save() {
     message_->setText(result.sentence());
     message_->show();
   }
+  // What is typed next mends the refused field, never another one.
+  const QString sentence = result.sentence();
+  giveKeyboardTo(refusedField(this, sentence, refusalField(sentence), pressedFrom));
+}
+
+QWidget* PanelDialog::refusalField(const QString&) const { return nullptr; }
+
+void PanelDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (keyboardPlaced_) return;
+  keyboardPlaced_ = true;
+  // The actions are made before the fields, so left to itself the dialog would hand the
+  // keyboard to its saving button: typing would be lost and Enter would save what was offered.
+  QWidget* field = focusWidget();
+  if (field == nullptr) field = firstTypingField(this);
+  giveKeyboardTo(field);
 }

@@ -347,6 +347,15 @@ class PanelDialog : public QDialog {
   QLabel* messageLabel() const { return message_; }
   bool saving() const { return saving_; }
 
+ protected:
+  // On its first showing the dialog's field of choice, or else its first field, takes the
+  // keyboard with its text selected.
+  void showEvent(QShowEvent* event) override;
+  // The field that a refusal with this sentence concerns, when the dialog knows it (a figure
+  // the store checks); none leaves it to the caption named in the sentence, the field the save
+  // was asked from, or the first field.
+  virtual QWidget* refusalField(const QString& sentence) const;
+
  private:
   QVBoxLayout* fields_;
   QLabel* message_;
@@ -355,6 +364,7 @@ class PanelDialog : public QDialog {
   std::function<ActionResult()> action_;
   bool saving_ = false;
   bool done_ = false;  // saved: the dialog is closing and takes no further press
+  bool keyboardPlaced_ = false;
 };
 
 // Opens a dialog modally over the window without waiting for it; it deletes itself on close.

@@ -127,6 +127,7 @@ UserDialog::UserDialog(AppController& controller, const std::optional<ManagedUse
   const auto field = [&](const QString& label, const QString& text, const QString& name) {
     auto* edit = new QLineEdit(text);
     edit->setObjectName(name);
+    alignFieldWithRow(edit);
     labelled(label, edit);
     return edit;
   };
@@ -196,6 +197,14 @@ UserDialog::UserDialog(AppController& controller, const std::optional<ManagedUse
           [this](int index) { chooseRole(roleBox_->itemData(index).toLongLong()); });
   connect(activeSwitch_, &QAbstractButton::toggled, this, &UserDialog::setActive);
   showChoices();
+}
+
+QWidget* UserDialog::refusalField(const QString&) const {
+  if (name_->text().trimmed().isEmpty()) return name_;
+  if (username_->text().trimmed().isEmpty()) return username_;
+  if (roleId_ < 1) return roleBox_;
+  if (!user_ && password_->text().trimmed().isEmpty()) return password_;
+  return nullptr;
 }
 
 void UserDialog::chooseRole(qint64 roleId) {

@@ -39,6 +39,8 @@ class UserDialog : public PanelDialog {
 
  private:
   void showChoices();
+  // The store's checks in its order: name, login name, role, a new user's password.
+  QWidget* refusalField(const QString& sentence) const override;
 
   AppController& controller_;
   std::optional<ManagedUser> user_;

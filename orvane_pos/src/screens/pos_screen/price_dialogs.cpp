@@ -63,7 +63,6 @@ PriceEditorDialog::PriceEditorDialog(AppController& controller, bool approved,
       approvalHolder_(&controller) {
   price_ = lineField(QStringLiteral("priceField"), numberFieldText(price, NumberKind::money),
                      FieldKeys::number);
-  price_->selectAll();
   reason_ = lineField(QStringLiteral("priceReasonField"), texts.reason, FieldKeys::text);
   form()->addWidget(labelled(texts.priceCaption, price_));
   form()->addWidget(labelled(texts.reasonCaption, reason_));

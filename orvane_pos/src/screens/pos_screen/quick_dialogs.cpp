@@ -46,6 +46,8 @@ void ManualCashEntryDialog::_save() {
   endSave(result);
 }
 
+QWidget* ManualCashEntryDialog::refusalField(const QString&) const { return income_; }
+
 // ---- Expense -------------------------------------------------------------------------------
 
 QuickExpenseDialog::QuickExpenseDialog(AppController& controller, QWidget* parent)
@@ -73,6 +75,8 @@ void QuickExpenseDialog::_save() {
   if (!self) return;
   endSave(result);
 }
+
+QWidget* QuickExpenseDialog::refusalField(const QString&) const { return amount_; }
 
 // ---- Incoming goods ------------------------------------------------------------------------
 
@@ -154,6 +158,10 @@ void QuickCustomerDialog::_save() {
       address_->text().trimmed(), name_->text().trimmed(), phone_->text().trimmed(), limit);
   if (!self) return;
   endSave(result);
+}
+
+QWidget* QuickCustomerDialog::refusalField(const QString&) const {
+  return name_->text().trimmed().isEmpty() ? name_ : debtLimit_;
 }
 
 // ---- Openers -------------------------------------------------------------------------------

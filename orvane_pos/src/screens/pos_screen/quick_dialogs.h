@@ -23,6 +23,8 @@ class ManualCashEntryDialog : public SellingDialog {
 
  private:
   void _save() override;
+  // Neither amount above 0: the income, the first of the two, is asked for.
+  QWidget* refusalField(const QString& sentence) const override;
   AppController& controller_;
   QLineEdit* income_;
   QLineEdit* expense_;
@@ -40,6 +42,8 @@ class QuickExpenseDialog : public SellingDialog {
 
  private:
   void _save() override;
+  // The store checks the amount alone: a refusal is the amount's.
+  QWidget* refusalField(const QString& sentence) const override;
   AppController& controller_;
   QLineEdit* category_;
   QLineEdit* amount_;
@@ -85,6 +89,8 @@ class QuickCustomerDialog : public SellingDialog {
 
  private:
   void _save() override;
+  // The store checks the name, then the debt limit.
+  QWidget* refusalField(const QString& sentence) const override;
   AppController& controller_;
   QLineEdit* name_;
   QLineEdit* phone_;

@@ -27,6 +27,7 @@
 #include "screens/pos_screen/sale_actions.h"
 #include "services/money_formatter.h"
 #include "screens/rights_gate.h"
+#include "screens/shared_controls.h"
 
 namespace {
 
@@ -212,7 +213,6 @@ QDialog* _showManualWeightDialog(QWidget* parent, AppController& controller) {
   auto* field = new QLineEdit(fixedDecimals(controller.scaleReading().weight, 3));
   field->setObjectName(QStringLiteral("manualWeightField"));
   showAsFigureField(field);
-  field->selectAll();
   label->setBuddy(field);
   layout->addWidget(field);
   QLabel* error = dialogErrorLine(QStringLiteral("manualWeightError"), dialog);
@@ -244,9 +244,10 @@ QDialog* _showManualWeightDialog(QWidget* parent, AppController& controller) {
     error->setText(set.sentence());
     error->show();
     guard->adjustSize();
+    giveKeyboardTo(field);
   });
   dialog->open();
-  field->setFocus(Qt::OtherFocusReason);
+  giveKeyboardTo(field);
   return dialog;
 }
 

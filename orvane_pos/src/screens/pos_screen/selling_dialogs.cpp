@@ -125,6 +125,8 @@ void SellingDialog::addActions(const QString& saveLabel, const QString& saveObje
 bool SellingDialog::beginSave() {
   if (saving_ || stored_) return false;
   saving_ = true;
+  // Where the keyboard was, before the disabled button hands it on to the next control.
+  pressedFrom_ = focusWidget();
   if (save_ != nullptr) save_->setEnabled(false);
   return true;
 }
@@ -138,7 +140,11 @@ void SellingDialog::endSave(bool stored, const QString& refusal) {
   }
   if (save_ != nullptr) save_->setEnabled(true);
   showError(refusal);
+  // What is typed next mends the refused field, never another one.
+  giveKeyboardTo(refusedField(this, refusal, refusalField(refusal), pressedFrom_));
 }
+
+QWidget* SellingDialog::refusalField(const QString&) const { return nullptr; }
 
 void SellingDialog::endSave(const ActionResult& result) { endSave(result.ok, result.sentence()); }
 

@@ -4,7 +4,10 @@
 // daily-shortage dialog (quick_shortage_dialog.h). This file holds the frame they share and the
 // one function that hands them to the selling screen.
 #include <QDialog>
+#include <QPointer>
 #include <QString>
+
+#include "screens/shared_controls.h"
 
 struct ActionResult;
 class QLabel;
@@ -59,6 +62,10 @@ class SellingDialog : public QDialog {
   void endSave(bool stored, const QString& refusal);
   void endSave(const ActionResult& result);
   void showError(const QString& text);
+  // The field that a refusal with this sentence concerns, when the dialog knows it (a figure
+  // the store or the controller checks); none leaves it to the caption named in the sentence,
+  // the field the save was asked from, or the first field. A refusal gives it the keyboard.
+  virtual QWidget* refusalField(const QString& sentence) const;
 
  private:
   // What the save button does; starts with beginSave().
@@ -70,13 +77,15 @@ class SellingDialog : public QDialog {
   QPushButton* cancel_ = nullptr;
   bool saving_ = false;
   bool stored_ = false;
+  QPointer<QWidget> pressedFrom_;
 };
 
-// Opens a dialog made by the caller: deleted when closed, window-modal, the given field focused.
+// Opens a dialog made by the caller: deleted when closed, window-modal, the keyboard in the given
+// field with what it offers selected.
 template <typename Dialog>
 Dialog* openDialog(Dialog* dialog, QWidget* focus) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
-  if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
+  giveKeyboardTo(focus);
   return dialog;
 }
