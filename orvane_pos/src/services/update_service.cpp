@@ -25,6 +25,7 @@
 #include <limits>
 
 #include "on_demand/library.h"
+#include "platform/append_log.h"
 #include "platform/clock.h"
 #include "platform/detached_process.h"
 #include "platform/patch_script.h"
@@ -911,14 +912,14 @@ void UpdateService::installDownloadedUpdate(const QString& file, const QString& 
 
 void UpdateService::_log(const QString& line) {
   // The same log the patch script writes, with the same time stamp.
-  QFile log(QDir(updatesFolder()).filePath(kLogFileName));
-  if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       platform::clock().now().time_since_epoch())
                       .count();
   const QString time =
       QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-  log.write((time + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
+  // Best effort, as the log is; a full disk leaves no empty log behind.
+  platform::appendLogEntry(QDir(updatesFolder()).filePath(kLogFileName),
+                           (time + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
 }
 
 void UpdateService::_installPatchZip(const QString& archive, const QString& sha256) {

@@ -598,21 +598,28 @@ TEST_F(UpdateServiceTest, AManifestDatedMoreThanADayAheadIsRefused) {
   EXPECT_EQ(UpdateService(o).checkAndDownload().message, kUpToDate);
 }
 
-// On a full disk the download is not kept and the check says why; once there is space again it
-// is downloaded whole, with its signature.
+// On a full disk the download is not kept and the check says why; its line in the update log is
+// written where there is room for it, and where there is none no empty log is left. Once there
+// is space again it is downloaded whole, with its signature.
 TEST_F(UpdateServiceTest, OnAFullDiskADownloadIsNotKeptAndTheCheckSaysWhy) {
   FullDisk disk(updatesFolder());
   if (!disk.mounted()) GTEST_SKIP() << "no full disk to test on: " << disk.whyNot();
   const QByteArray installer(40 * 1024, 'i');
   serveSigned("/files/setup.exe", installer);
   serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers("/files/setup.exe", installer)));
-  for (const qint64 free : {qint64(8 * 1024), qint64(0)}) {
+  const QString log = QDir(updatesFolder()).filePath(QStringLiteral("apply_orvane_patch.log"));
+  for (const qint64 free : {qint64(0), qint64(8 * 1024)}) {
     ASSERT_TRUE(disk.fill(free));
     const UpdateCheckResult r = UpdateService(options()).checkAndDownload();
     EXPECT_FALSE(r.success) << free;
     EXPECT_EQ(r.message, kCannotSave) << free;
     EXPECT_FALSE(r.downloadedFile.has_value()) << free;
     EXPECT_EQ(downloadsBelow(updatesFolder()), QStringList()) << free;
+    if (free == 0) {
+      EXPECT_FALSE(QFileInfo::exists(log));
+    } else {
+      EXPECT_TRUE(readFile(log).contains("download not kept: ")) << readFile(log).toStdString();
+    }
     disk.free();
   }
   const UpdateCheckResult r = UpdateService(options()).checkAndDownload();
