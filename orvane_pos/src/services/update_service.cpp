@@ -38,6 +38,8 @@ namespace {
 
 const QString kNoConnection = QString::fromUtf8("لا يوجد اتصال بالإنترنت أو تعذر الوصول لخادم التحديثات.");
 const QString kCheckFailed = QString::fromUtf8("تعذر فحص التحديثات حاليًا");
+// Ours: no update endpoint in orvane_pos.ini, so there is nowhere to look.
+const QString kNoEndpoint = QString::fromUtf8("عنوان خادم التحديثات غير محدد في ملف orvane_pos.ini.");
 const QString kBadManifest = QString::fromUtf8("ملف التحديث غير صالح");
 const QString kUpToDate = QString::fromUtf8("البرنامج محدث. لا يوجد إصدار جديد.");
 const QString kNoDownloadAddress = QString::fromUtf8("يوجد تحديث جديد لكن رابط التحميل غير متاح.");
@@ -410,8 +412,9 @@ UpdateCheckResult UpdateService::checkAndDownload(bool retry) {
   try {
     QString base = options_.endpoint.trimmed();
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    if (base.isEmpty()) return failedResult(kNoEndpoint);
     const QUrl manifestUrl(base + QStringLiteral("/latest.json"), QUrl::StrictMode);
-    if (base.isEmpty() || !manifestUrl.isValid() ||
+    if (!manifestUrl.isValid() ||
         manifestUrl.scheme() != QLatin1String("https")) {
       return failedResult(kNoConnection);
     }

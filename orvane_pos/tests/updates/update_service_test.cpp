@@ -35,6 +35,7 @@ namespace {
 
 const QString kNoConnection = QString::fromUtf8("لا يوجد اتصال بالإنترنت أو تعذر الوصول لخادم التحديثات.");
 const QString kCheckFailed = QString::fromUtf8("تعذر فحص التحديثات حاليًا");
+const QString kNoEndpoint = QString::fromUtf8("عنوان خادم التحديثات غير محدد في ملف orvane_pos.ini.");
 const QString kBadManifest = QString::fromUtf8("ملف التحديث غير صالح");
 const QString kUpToDate = QString::fromUtf8("البرنامج محدث. لا يوجد إصدار جديد.");
 const QString kNoDownloadAddress = QString::fromUtf8("يوجد تحديث جديد لكن رابط التحميل غير متاح.");
@@ -313,15 +314,18 @@ TEST_F(UpdateServiceTest, AManifestIsBelievedOnlyWithThePublishersSignatureOfIts
   EXPECT_EQ(r.message, kUpToDate);
 }
 
+// An endpoint that cannot be reached means no connection; no endpoint at all says so instead.
 TEST_F(UpdateServiceTest, UnreachableOrSilentEndpointMeansNoConnection) {
   server_.route("/latest.json", {200, {}, "application/json", true});
   struct Case {
     QString endpoint;
+    QString message;
   } cases[] = {
-      {server_.baseUrl()},                      // answers nothing: the time-out ends it
-      {QStringLiteral("https://127.0.0.1:1")},  // refused
-      {QStringLiteral("http://127.0.0.1:1")},   // not https
-      {QString()},                              // not configured
+      {server_.baseUrl(), kNoConnection},                      // answers nothing: the time-out ends it
+      {QStringLiteral("https://127.0.0.1:1"), kNoConnection},  // refused
+      {QStringLiteral("http://127.0.0.1:1"), kNoConnection},   // not https
+      {QString(), kNoEndpoint},                                 // not configured
+      {QStringLiteral(" / "), kNoEndpoint},                     // blank but for a slash
   };
   for (const auto& c : cases) {
     UpdateService::Options o = options();
@@ -332,7 +336,7 @@ TEST_F(UpdateServiceTest, UnreachableOrSilentEndpointMeansNoConnection) {
     timer.start();
     const UpdateCheckResult r = service.checkAndDownload();
     EXPECT_FALSE(r.success) << c.endpoint.toStdString();
-    EXPECT_EQ(r.message, kNoConnection) << c.endpoint.toStdString();
+    EXPECT_EQ(r.message, c.message) << c.endpoint.toStdString();
     EXPECT_LT(timer.elapsed(), 10000);
   }
 }
