@@ -385,7 +385,19 @@ TEST_F(StartupTest, AFirstStartOnAFullDiskLeavesNoStoreAndSaysWhetherItLogged) {
       EXPECT_EQ(readAll(c.appData + "/Orvane Lumo/logs/startup.log").contains(screen->error().toUtf8()),
                 c.logged)
           << screen->error().toStdString();
+      // A log that could not take the entry is not left behind empty.
+      EXPECT_EQ(QFileInfo::exists(c.appData + "/Orvane Lumo/logs/startup.log"), c.logged);
       EXPECT_EQ(QDir(store).entryList(QDir::Files | QDir::Hidden), QStringList{"orvane_lumo.lock"});
+      // On a 1366 x 768 screen the reason reads whole, every line of it inside the card.
+      screen->resize(1366, 768);
+      screen->show();
+      auto* reason = screen->findChild<QLabel*>("startupErrorText");
+      ASSERT_NE(reason, nullptr);
+      QCoreApplication::processEvents();
+      EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << screen->error().toStdString();
+      const QWidget* card = screen->findChild<QWidget*>("startupErrorCard");
+      EXPECT_TRUE(card->rect().contains(QRect(reason->mapTo(card, QPoint(0, 0)), reason->size())));
+      EXPECT_TRUE(screen->rect().contains(QRect(card->mapTo(screen, QPoint(0, 0)), card->size())));
     }
     closeDescriptorsOf(lock);
   }
