@@ -449,3 +449,84 @@ TEST_F(PanelsFitTest, ATwoWordCashierNameIsWholeInTheRecentSales) {
     }
   }
 }
+
+// A cashier's name of four words never makes a list of sales scroll sideways nor cuts another
+// column, on any of the common counter screens: the name takes two even lines, or, where even
+// those do not fit, ends in an ellipsis with the whole name as the cell's tooltip; the time
+// reads whole; and at 1280 x 800 the reports panel keeps its two lists side by side.
+TEST_F(PanelsFitTest, AFourWordCashierNameNeverMakesTheSalesScrollSidewaysNorCutsTheTime) {
+  const QString name = QStringLiteral("عبد الرحمن محمد الجبوري");
+  db()._execute("UPDATE users SET name = ? WHERE username = 'admin'", {name});
+  const QList<Product> products = controller().products();
+  for (int i = 0; i < 3; ++i) sell(products[i % products.size()], 2.25 + i);
+  controller().refreshSideData();
+  // Every row's cells as shown: the time whole, the name whole or cut with its tooltip, the
+  // other columns never cut.
+  const auto rowsRead = [&](RecentSalesTable* sales) {
+    QTableView* table = sales->view();
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(allColumnsInView(table));
+    ASSERT_GT(sales->rowCount(), 0);
+    ASSERT_EQ(sales->cellText(0, 3), name);
+    for (int row = 0; row < sales->rowCount(); ++row) {
+      for (int column = 0; column < sales->columnCount(); ++column) {
+        const QString text = sales->cellText(row, column);
+        QString shown = plain(sales->shownLines(row, column).join(QLatin1Char(' ')));
+        SCOPED_TRACE(text.toStdString());
+        if (column == 3 && shown.contains(QChar(0x2026))) {
+          EXPECT_EQ(sales->cellToolTip(row, column), text);
+        } else {
+          EXPECT_TRUE(shown == text || shown.remove(QLatin1Char(' ')) == QString(text).remove(QLatin1Char(' ')))
+              << shown.toStdString();
+          EXPECT_TRUE(sales->cellToolTip(row, column).isEmpty());
+        }
+      }
+    }
+  };
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(1024, 768), QSize(1024, 640 - 21)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    ReportsPanel* reports = reportsOn(size);
+    ASSERT_NE(reports, nullptr);
+    ASSERT_EQ(window_->size(), size);
+    rowsRead(reports->salesTable());
+    if (size.width() >= 1280) {
+      EXPECT_TRUE(reports->listsSideBySide());
+    }
+    auto* scroller = reports->findChild<QScrollArea*>(QStringLiteral("reportsScroller"));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0);
+    SalesPanel* sales = openModule<SalesPanel>(QStringLiteral("sales"));
+    ASSERT_NE(sales, nullptr);
+    settle();
+    rowsRead(sales->salesTable());
+  }
+}
+
+// On the narrower screens a customer's long name reads whole, or ends in an ellipsis with the
+// whole name shown on hovering it; the card and its balance stay whole.
+TEST_F(PanelsFitTest, ALongCustomerNameIsWholeOrTippedAt1280And1024) {
+  const QString name = QStringLiteral("مصطفى عبد الكريم حسين العبيدي");
+  ASSERT_TRUE(controller().addCustomer(QStringLiteral("السوق الكبير"), name, QStringLiteral("07501112233"), 0).ok);
+  const qint64 id = controller().customers().first().id;
+  sell(controller().products().first(), 3, id);
+  controller().refreshSideData();
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(1024, 768)}) {
+    SCOPED_TRACE(size.width());
+    window_->resize(size);
+    settle();
+    CustomersPanel* panel = openModule<CustomersPanel>(QStringLiteral("customers"));
+    ASSERT_NE(panel, nullptr);
+    settle();
+    const QList<CustomerCard*> cards = panel->cards();
+    ASSERT_EQ(cards.size(), 1);
+    CustomerCard* card = cards.first();
+    EXPECT_TRUE(shownWhole(card, panel));
+    ASSERT_EQ(card->customer().name, name);
+    if (card->shownName() == name) {
+      EXPECT_TRUE(card->nameToolTip().isEmpty());
+    } else {
+      EXPECT_TRUE(card->shownName().contains(QChar(0x2026))) << card->shownName().toStdString();
+      EXPECT_EQ(card->nameToolTip(), name);
+    }
+  }
+}
