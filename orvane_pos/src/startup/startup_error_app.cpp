@@ -91,8 +91,6 @@ StartupErrorApp::StartupErrorApp(QString error, bool logWritten, QWidget* parent
   if (auto* document = text->findChild<QTextDocument*>()) {
     QTextOption option = document->defaultTextOption();
     option.setTextDirection(Qt::LeftToRight);
-    // A path longer than the card (no blank to break at) breaks where it must.
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document->setDefaultTextOption(option);
   }
 
