@@ -74,6 +74,14 @@ class PanelsFitTest : public PanelsTest {
     for (int i = 0; i < 12; ++i) sell(products[i % products.size()], 1.5 + i);
   }
 
+  // Three more sales today by the signed-in administrator, renamed to the given name.
+  void threeSalesBy(const QString& name) {
+    db()._execute("UPDATE users SET name = ? WHERE username = 'admin'", {name});
+    const QList<Product> products = controller().products();
+    for (int i = 0; i < 3; ++i) sell(products[i % products.size()], 2.25 + i);
+    controller().refreshSideData();
+  }
+
   // The reports panel in a window of the given size (smaller than the window's least size where
   // the screen is), laid out.
   ReportsPanel* reportsOn(QSize size) {
@@ -345,8 +353,10 @@ TEST_F(PanelsFitTest, EachRowOfBothReportsListsReadsWhole) {
 }
 
 // On a 1024 x 768 screen the customers' phones and addresses stay readable, on a second line
-// where one is too short, beside a large balance, and none of the three figures is cut.
-TEST_F(PanelsFitTest, At1024ACustomersPhoneAndAddressAreWholeAndNoFigureIsCut) {
+// where one is too short, beside a large balance, and none of the three figures is cut. A long
+// name (five words, in debt) reads whole, or ends in an ellipsis with the whole name shown on
+// hovering it, at 1280 x 800 and 1024 x 768 too.
+TEST_F(PanelsFitTest, At1024ACustomersNamePhoneAndAddressReadWholeAndNoFigureIsCut) {
   const QStringList addresses = {QStringLiteral("حي السلام، شارع فلسطين قرب الجامع"),
                                  QStringLiteral("السوق الكبير"), QStringLiteral("Karrada, Street 62")};
   for (int i = 0; i < addresses.size(); ++i) {
@@ -354,7 +364,13 @@ TEST_F(PanelsFitTest, At1024ACustomersPhoneAndAddressAreWholeAndNoFigureIsCut) {
                     .addCustomer(addresses[i], QStringLiteral("زبون %1").arg(i), QStringLiteral("0750111223%1").arg(i), 0)
                     .ok);
   }
-  for (const QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+  const QString longName = QStringLiteral("مصطفى عبد الكريم حسين العبيدي");
+  ASSERT_TRUE(controller().addCustomer(addresses[1], longName, QStringLiteral("07501112233"), 0).ok);
+  for (const Customer& customer : controller().customers()) {
+    if (customer.name == longName) sell(controller().products().first(), 3, customer.id);
+  }
+  controller().refreshSideData();
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(1024, 768)}) {
     SCOPED_TRACE(size.width());
     window_->resize(size);
     settle();
@@ -363,10 +379,16 @@ TEST_F(PanelsFitTest, At1024ACustomersPhoneAndAddressAreWholeAndNoFigureIsCut) {
     settle();
     EXPECT_TRUE(everyCardWhole(panel->metrics(), panel));
     const QList<CustomerCard*> cards = panel->cards();
-    ASSERT_EQ(cards.size(), addresses.size());
+    ASSERT_EQ(cards.size(), addresses.size() + 1);
     for (CustomerCard* card : cards) {
       EXPECT_TRUE(shownWhole(card, panel));
       EXPECT_EQ(card->shownDetail().join(QLatin1Char(' ')), card->detailText());
+      if (card->shownName() == card->customer().name) {
+        EXPECT_TRUE(card->nameToolTip().isEmpty());
+      } else {
+        EXPECT_TRUE(card->shownName().contains(QChar(0x2026))) << card->shownName().toStdString();
+        EXPECT_EQ(card->nameToolTip(), card->customer().name);
+      }
     }
   }
 }
@@ -411,10 +433,7 @@ bool isInk(QRgb pixel) { return qAlpha(pixel) > 128 && qGray(pixel) < 150; }
 // no letter cut at the row's edge.
 TEST_F(PanelsFitTest, ATwoWordCashierNameIsWholeInTheRecentSales) {
   const QString name = QStringLiteral("علي حسن");
-  db()._execute("UPDATE users SET name = ? WHERE username = 'admin'", {name});
-  const QList<Product> products = controller().products();
-  for (int i = 0; i < 3; ++i) sell(products[i % products.size()], 2.25 + i);
-  controller().refreshSideData();
+  threeSalesBy(name);
   for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
     SCOPED_TRACE(size.width());
     ReportsPanel* panel = reportsOn(size);
@@ -456,10 +475,7 @@ TEST_F(PanelsFitTest, ATwoWordCashierNameIsWholeInTheRecentSales) {
 // reads whole; and at 1280 x 800 the reports panel keeps its two lists side by side.
 TEST_F(PanelsFitTest, AFourWordCashierNameNeverMakesTheSalesScrollSidewaysNorCutsTheTime) {
   const QString name = QStringLiteral("عبد الرحمن محمد الجبوري");
-  db()._execute("UPDATE users SET name = ? WHERE username = 'admin'", {name});
-  const QList<Product> products = controller().products();
-  for (int i = 0; i < 3; ++i) sell(products[i % products.size()], 2.25 + i);
-  controller().refreshSideData();
+  threeSalesBy(name);
   // Every row's cells as shown: the time whole, the name whole or cut with its tooltip, the
   // other columns never cut.
   const auto rowsRead = [&](RecentSalesTable* sales) {
@@ -499,34 +515,5 @@ TEST_F(PanelsFitTest, AFourWordCashierNameNeverMakesTheSalesScrollSidewaysNorCut
     ASSERT_NE(sales, nullptr);
     settle();
     rowsRead(sales->salesTable());
-  }
-}
-
-// On the narrower screens a customer's long name reads whole, or ends in an ellipsis with the
-// whole name shown on hovering it; the card and its balance stay whole.
-TEST_F(PanelsFitTest, ALongCustomerNameIsWholeOrTippedAt1280And1024) {
-  const QString name = QStringLiteral("مصطفى عبد الكريم حسين العبيدي");
-  ASSERT_TRUE(controller().addCustomer(QStringLiteral("السوق الكبير"), name, QStringLiteral("07501112233"), 0).ok);
-  const qint64 id = controller().customers().first().id;
-  sell(controller().products().first(), 3, id);
-  controller().refreshSideData();
-  for (const QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(1024, 768)}) {
-    SCOPED_TRACE(size.width());
-    window_->resize(size);
-    settle();
-    CustomersPanel* panel = openModule<CustomersPanel>(QStringLiteral("customers"));
-    ASSERT_NE(panel, nullptr);
-    settle();
-    const QList<CustomerCard*> cards = panel->cards();
-    ASSERT_EQ(cards.size(), 1);
-    CustomerCard* card = cards.first();
-    EXPECT_TRUE(shownWhole(card, panel));
-    ASSERT_EQ(card->customer().name, name);
-    if (card->shownName() == name) {
-      EXPECT_TRUE(card->nameToolTip().isEmpty());
-    } else {
-      EXPECT_TRUE(card->shownName().contains(QChar(0x2026))) << card->shownName().toStdString();
-      EXPECT_EQ(card->nameToolTip(), name);
-    }
   }
 }
