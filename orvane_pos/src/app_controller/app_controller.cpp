@@ -51,8 +51,9 @@ class StoreUpdateMemory final : public UpdateMemory {
 
 QString ActionResult::sentence() const {
   if (ok) return QString();
-  // A failure's own text is the database's English; it went to the error hook.
-  if (!refused) return texts::kStoreFailed;
+  // A failure's own text is the database's English; it went to the error hook, which may not
+  // have been able to keep it (a full disk).
+  if (!refused) return logged ? texts::kStoreFailed : texts::kStoreFailedNotLogged;
   return errorText.startsWith(kInvalidArgumentPrefix)
              ? errorText.mid(kInvalidArgumentPrefix.size())
              : errorText;
@@ -75,10 +76,6 @@ AppController::AppController(AppDatabase& database, Services services, QObject* 
 
 AppController::~AppController() = default;
 
-void AppController::setErrorHook(std::function<void(const QString&)> hook) {
-  errorHook_ = std::move(hook);
-}
-
 // ---- Notifications and results ----------------------------------------------------------
 
 void AppController::notifyListeners() {
@@ -98,12 +95,10 @@ void AppController::_message(const QString& text) {
   notifyListeners();
 }
 
-void AppController::_reportError(const QString& message) {
-  if (errorHook_) {
-    errorHook_(message);
-  } else {
-    qWarning().noquote() << "AppController:" << message;
-  }
+bool AppController::_reportError(const QString& message) {
+  if (errorHook_) return errorHook_(message);
+  qWarning().noquote() << "AppController:" << message;
+  return false;
 }
 
 ActionResult AppController::_failure(const QString& errorText, bool refused) {
@@ -128,7 +123,7 @@ ActionResult AppController::_guard(const std::function<void()>& body) {
   } catch (...) {
     r = _failure(QStringLiteral("Unknown error"), false);
   }
-  _reportError(r.errorText);
+  r.logged = _reportError(r.errorText);
   // The status line tells this operation's outcome: a failure replaces the success text of
   // the one before (and notifies).
   _message(r.sentence());

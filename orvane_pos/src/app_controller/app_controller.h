@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "app_database/app_database.h"
 #include "models/models.h"
@@ -58,9 +59,12 @@ struct ActionResult {
   QString errorText;
   // A file written by the operation (the PDF sheet, the workbook).
   QString path;
+  // For a failure: whether the error hook recorded errorText (its entry reached startup.log).
+  bool logged = false;
 
   // What a person is shown: for a refusal, errorText without the "Invalid argument(s): "
-  // prefix (the Arabic sentence); for a failure, a sentence of ours that asks to try again.
+  // prefix (the Arabic sentence); for a failure, a sentence of ours that asks to try again and
+  // says that the error was recorded only when it was.
   QString sentence() const;
   explicit operator bool() const { return ok; }
 };
@@ -103,8 +107,21 @@ class AppController : public QObject {
   AppController(const AppController&) = delete;
   AppController& operator=(const AppController&) = delete;
 
-  // Where errors that no screen shows go (start-up: startup.log). Default: the console.
-  void setErrorHook(std::function<void(const QString& message)> hook);
+  // Where errors that no screen shows go (start-up: startup.log). Default: the console, which
+  // records nothing. The hook answers whether it recorded the error (the entry reached the
+  // disk), so that no dialog says an error was recorded when it was not; a hook that answers
+  // nothing (a test's list of errors) keeps every error it is given.
+  template <class Hook>
+  void setErrorHook(Hook hook) {
+    if constexpr (std::is_void_v<std::invoke_result_t<Hook&, const QString&>>) {
+      errorHook_ = [hook = std::move(hook)](const QString& message) mutable {
+        hook(message);
+        return true;
+      };
+    } else {
+      errorHook_ = std::move(hook);
+    }
+  }
 
   // ---- State (read only for the screens) ----------------------------------------------
   AppDatabase& database() const { return database_; }
@@ -418,7 +435,8 @@ class AppController : public QObject {
   // Runs body; turns what it throws into a result and reports unexpected errors.
   ActionResult _guard(const std::function<void()>& body);
   ActionResult _failure(const QString& errorText, bool refused);
-  void _reportError(const QString& message);
+  // Hands the error to the hook; whether it was recorded.
+  bool _reportError(const QString& message);
 
   void _reloadProducts();
   // After a sale: only the stock of the products it sold changed, so those rows are read again
@@ -464,7 +482,7 @@ class AppController : public QObject {
   std::unique_ptr<ReceiptService> receiptService_;
   std::unique_ptr<ExportService> exportService_;
   std::unique_ptr<UpdateService> updateService_;
-  std::function<void(const QString&)> errorHook_;
+  std::function<bool(const QString&)> errorHook_;
 
   bool loading_ = true;
   bool setupCompleted_ = false;

@@ -705,8 +705,9 @@ ActionResult AppController::setManualWeight(double kg) {
     scaleService_->setManualWeight(kg);
   } catch (const std::exception& e) {
     const QString text = QString::fromUtf8(e.what());
-    _reportError(text);
-    return _atCounter(_failure(text, false));
+    ActionResult failed = _failure(text, false);
+    failed.logged = _reportError(text);
+    return _atCounter(failed);
   }
   return {};
 }

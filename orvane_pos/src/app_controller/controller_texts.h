@@ -83,9 +83,12 @@ inline const QString kProbeOkPrefix = QStringLiteral("الاتصال حقيقي:
 inline const QString kProbeOkSuffix = QStringLiteral(" كغم من الميزان");
 
 // Ours: what a dialog shows when the store or a service fails (the error itself, often the
-// database's English, goes to startup.log).
+// database's English, goes to startup.log), and the same when its entry could not be written
+// there (a full disk).
 inline const QString kStoreFailed =
     QStringLiteral("تعذر إتمام العملية. تم تسجيل الخطأ في ملف startup.log، أعد المحاولة.");
+inline const QString kStoreFailedNotLogged =
+    QStringLiteral("تعذر إتمام العملية. تعذر تسجيل الخطأ في ملف startup.log، أعد المحاولة.");
 
 // Refusals of an operation that the signed-in user has no right to.
 inline const QString kNoRight = QStringLiteral("لا تملك الصلاحية لهذه العملية");

@@ -12,8 +12,8 @@
 // Qt's QSaveFile is not used: with the Qt of Debian 12 its commit() reports success when the
 // buffered flush fails for lack of space, leaving an empty file in place of the target.
 //
-// Appending logs (the start-up log, the update log) and the lock file are not whole files and
-// do not come here.
+// Appending logs (the start-up log, the update log) are not whole files: they go through
+// append_log.h. The lock file does not come here either.
 //
 // A writer killed mid-write (kill -9, a cut of power) leaves its hidden file behind, as large
 // as what was written. removeWholeFileLeftovers takes them away; each owner of a folder that

@@ -25,6 +25,7 @@
 #include <limits>
 
 #include "on_demand/library.h"
+#include "platform/append_log.h"
 #include "platform/clock.h"
 #include "platform/detached_process.h"
 #include "platform/patch_script.h"
@@ -37,6 +38,8 @@ namespace {
 
 const QString kNoConnection = QString::fromUtf8("لا يوجد اتصال بالإنترنت أو تعذر الوصول لخادم التحديثات.");
 const QString kCheckFailed = QString::fromUtf8("تعذر فحص التحديثات حاليًا");
+// Ours: no update endpoint in orvane_pos.ini, so there is nowhere to look.
+const QString kNoEndpoint = QString::fromUtf8("عنوان خادم التحديثات غير محدد في ملف orvane_pos.ini.");
 const QString kBadManifest = QString::fromUtf8("ملف التحديث غير صالح");
 const QString kUpToDate = QString::fromUtf8("البرنامج محدث. لا يوجد إصدار جديد.");
 const QString kNoDownloadAddress = QString::fromUtf8("يوجد تحديث جديد لكن رابط التحميل غير متاح.");
@@ -426,8 +429,9 @@ UpdateCheckResult UpdateService::checkAndDownload(bool retry) {
   try {
     QString base = options_.endpoint.trimmed();
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    if (base.isEmpty()) return failedResult(kNoEndpoint);
     const QUrl manifestUrl(base + QStringLiteral("/latest.json"), QUrl::StrictMode);
-    if (base.isEmpty() || !manifestUrl.isValid() ||
+    if (!manifestUrl.isValid() ||
         manifestUrl.scheme() != QLatin1String("https")) {
       return failedResult(kNoConnection);
     }
@@ -968,14 +972,14 @@ void UpdateService::installDownloadedUpdate(const QString& file, const QString& 
 
 void UpdateService::_log(const QString& line) {
   // The same log the patch script writes, with the same time stamp.
-  QFile log(QDir(updatesFolder()).filePath(kLogFileName));
-  if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       platform::clock().now().time_since_epoch())
                       .count();
   const QString time =
       QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-  log.write((time + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
+  // Best effort, as the log is; a full disk leaves no empty log behind.
+  platform::appendLogEntry(QDir(updatesFolder()).filePath(kLogFileName),
+                           (time + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
 }
 
 void UpdateService::_installPatchZip(const QString& archive, const QString& sha256) {

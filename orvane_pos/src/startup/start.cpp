@@ -32,7 +32,8 @@ Started start(const QString& storeFolder) {
     started.store->open();
     // The window never shows a controller that is still loading.
     started.controller = std::make_unique<AppController>(*started.store);
-    started.controller->setErrorHook([](const QString& message) { _writeStartupLog(message, {}); });
+    started.controller->setErrorHook(
+        [](const QString& message) { return _writeStartupLog(message, {}); });
     started.controller->initialize();
     PosScreen::keepFacesAheadFor(*started.controller);
     // The Cairo font (its loading started in main) and the theme the stored setting theme_mode

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QStyle>
@@ -102,8 +103,15 @@ StartupErrorApp::StartupErrorApp(QString error, bool logWritten, QWidget* parent
   cardLayout->addWidget(folder);
   cardLayout->addWidget(text);
 
+  // The card is centred between stretches, not by an alignment: a layout measures the height of
+  // an aligned item for the whole row's width, so the card's wrapped lines, laid out in its 560
+  // points, would get too little height and the last of them would be cut.
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(card);
+  row->addStretch(1);
   auto* outer = new QVBoxLayout(this);
   outer->addStretch(1);
-  outer->addWidget(card, 0, Qt::AlignHCenter);
+  outer->addLayout(row);
   outer->addStretch(1);
 }

@@ -2,14 +2,12 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <QFile>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "platform/append_log.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 
@@ -37,22 +35,9 @@ bool _writeStartupLog(const QString& message, const QString& stack) noexcept {
     if (!platform::makeFolder(platform::productFolder() + QStringLiteral("/logs"))) return false;
     const QByteArray entry =
         startupLogEntry(QString::fromStdString(platform::nowText()), message, stack);
-    // One write with O_APPEND: entries from two processes never interleave.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const char* data = entry.constData();
-    qsizetype left = entry.size();
-    while (left > 0) {
-      const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      data += n;
-      left -= n;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    return left == 0 && synced && closed;
+    // One write with O_APPEND: entries from two processes never interleave. An entry that
+    // does not reach the disk (a full disk) leaves no empty log behind.
+    return platform::appendLogEntry(path, entry);
   } catch (...) {
     // The log is best effort; the caller goes on.
     return false;

@@ -11,6 +11,8 @@
 #include "app_database/store_users_texts.h"
 #include "controller_fixture.h"
 #include "full_disk.h"
+#include "scoped_env.h"
+#include "startup/startup_log.h"
 
 namespace {
 
@@ -420,6 +422,38 @@ TEST_F(Operations, OnAFullDiskTheDocumentsFailAndTheStatusSaysSo) {
   EXPECT_FALSE(workbook.ok);
   EXPECT_EQ(workbook.sentence(), texts::kStoreFailed);
   EXPECT_EQ(c.statusMessage(), texts::kStoreFailed);
+  EXPECT_EQ(filesBelow(), QStringList());
+
+  // The sentence says that the error was recorded only when its entry reached startup.log: a
+  // log on the full disk keeps nothing, and no empty log is left there.
+  const QString elsewhere = QFileInfo(documentsFolder()).absolutePath() + QStringLiteral("/appdata");
+  const struct {
+    const char* what;
+    QString appData;
+    bool logged;
+  } logs[] = {
+      {"the log on another disk", elsewhere, true},
+      {"the log on the full disk", documentsFolder() + QStringLiteral("/appdata"), false},
+  };
+  c.setErrorHook([](const QString& m) { return startup::_writeStartupLog(m, {}); });
+  for (const auto& l : logs) {
+    SCOPED_TRACE(l.what);
+    ScopedEnv appData("APPDATA", l.appData.toUtf8());
+    const QString log = l.appData + QStringLiteral("/Orvane Lumo/logs/startup.log");
+    const QString sentence = l.logged ? texts::kStoreFailed : texts::kStoreFailedNotLogged;
+    const ActionResult failed = c.printDailyShortage(record);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.logged, l.logged);
+    EXPECT_EQ(failed.sentence(), sentence);
+    EXPECT_EQ(c.statusMessage(), sentence);
+    EXPECT_EQ(QFileInfo::exists(log), l.logged);
+    if (l.logged) {
+      QFile written(log);
+      ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(written.readAll().contains("No space left on device"));
+    }
+  }
+  EXPECT_NE(texts::kStoreFailedNotLogged, texts::kStoreFailed);
   EXPECT_EQ(filesBelow(), QStringList());
 
   disk.free();

@@ -74,6 +74,14 @@ class PanelsFitTest : public PanelsTest {
     for (int i = 0; i < 12; ++i) sell(products[i % products.size()], 1.5 + i);
   }
 
+  // Three more sales today by the signed-in administrator, renamed to the given name.
+  void threeSalesBy(const QString& name) {
+    db()._execute("UPDATE users SET name = ? WHERE username = 'admin'", {name});
+    const QList<Product> products = controller().products();
+    for (int i = 0; i < 3; ++i) sell(products[i % products.size()], 2.25 + i);
+    controller().refreshSideData();
+  }
+
   // The reports panel in a window of the given size (smaller than the window's least size where
   // the screen is), laid out.
   ReportsPanel* reportsOn(QSize size) {
@@ -345,8 +353,10 @@ TEST_F(PanelsFitTest, EachRowOfBothReportsListsReadsWhole) {
 }
 
 // On a 1024 x 768 screen the customers' phones and addresses stay readable, on a second line
-// where one is too short, beside a large balance, and none of the three figures is cut.
-TEST_F(PanelsFitTest, At1024ACustomersPhoneAndAddressAreWholeAndNoFigureIsCut) {
+// where one is too short, beside a large balance, and none of the three figures is cut. A long
+// name (five words, in debt) reads whole, or ends in an ellipsis with the whole name shown on
+// hovering it, at 1280 x 800 and 1024 x 768 too.
+TEST_F(PanelsFitTest, At1024ACustomersNamePhoneAndAddressReadWholeAndNoFigureIsCut) {
   const QStringList addresses = {QStringLiteral("حي السلام، شارع فلسطين قرب الجامع"),
                                  QStringLiteral("السوق الكبير"), QStringLiteral("Karrada, Street 62")};
   for (int i = 0; i < addresses.size(); ++i) {
@@ -354,7 +364,13 @@ TEST_F(PanelsFitTest, At1024ACustomersPhoneAndAddressAreWholeAndNoFigureIsCut) {
                     .addCustomer(addresses[i], QStringLiteral("زبون %1").arg(i), QStringLiteral("0750111223%1").arg(i), 0)
                     .ok);
   }
-  for (const QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+  const QString longName = QStringLiteral("مصطفى عبد الكريم حسين العبيدي");
+  ASSERT_TRUE(controller().addCustomer(addresses[1], longName, QStringLiteral("07501112233"), 0).ok);
+  for (const Customer& customer : controller().customers()) {
+    if (customer.name == longName) sell(controller().products().first(), 3, customer.id);
+  }
+  controller().refreshSideData();
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(1024, 768)}) {
     SCOPED_TRACE(size.width());
     window_->resize(size);
     settle();
@@ -363,10 +379,16 @@ TEST_F(PanelsFitTest, At1024ACustomersPhoneAndAddressAreWholeAndNoFigureIsCut) {
     settle();
     EXPECT_TRUE(everyCardWhole(panel->metrics(), panel));
     const QList<CustomerCard*> cards = panel->cards();
-    ASSERT_EQ(cards.size(), addresses.size());
+    ASSERT_EQ(cards.size(), addresses.size() + 1);
     for (CustomerCard* card : cards) {
       EXPECT_TRUE(shownWhole(card, panel));
       EXPECT_EQ(card->shownDetail().join(QLatin1Char(' ')), card->detailText());
+      if (card->shownName() == card->customer().name) {
+        EXPECT_TRUE(card->nameToolTip().isEmpty());
+      } else {
+        EXPECT_TRUE(card->shownName().contains(QChar(0x2026))) << card->shownName().toStdString();
+        EXPECT_EQ(card->nameToolTip(), card->customer().name);
+      }
     }
   }
 }
@@ -411,10 +433,7 @@ bool isInk(QRgb pixel) { return qAlpha(pixel) > 128 && qGray(pixel) < 150; }
 // no letter cut at the row's edge.
 TEST_F(PanelsFitTest, ATwoWordCashierNameIsWholeInTheRecentSales) {
   const QString name = QStringLiteral("علي حسن");
-  db()._execute("UPDATE users SET name = ? WHERE username = 'admin'", {name});
-  const QList<Product> products = controller().products();
-  for (int i = 0; i < 3; ++i) sell(products[i % products.size()], 2.25 + i);
-  controller().refreshSideData();
+  threeSalesBy(name);
   for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
     SCOPED_TRACE(size.width());
     ReportsPanel* panel = reportsOn(size);
@@ -447,5 +466,54 @@ TEST_F(PanelsFitTest, ATwoWordCashierNameIsWholeInTheRecentSales) {
       EXPECT_GE(inkTop, cell.top() + 2) << row;
       EXPECT_LE(inkBottom, cell.bottom() - 2) << row;
     }
+  }
+}
+
+// A cashier's name of four words never makes a list of sales scroll sideways nor cuts another
+// column, on any of the common counter screens: the name takes two even lines, or, where even
+// those do not fit, ends in an ellipsis with the whole name as the cell's tooltip; the time
+// reads whole; and at 1280 x 800 the reports panel keeps its two lists side by side.
+TEST_F(PanelsFitTest, AFourWordCashierNameNeverMakesTheSalesScrollSidewaysNorCutsTheTime) {
+  const QString name = QStringLiteral("عبد الرحمن محمد الجبوري");
+  threeSalesBy(name);
+  // Every row's cells as shown: the time whole, the name whole or cut with its tooltip, the
+  // other columns never cut.
+  const auto rowsRead = [&](RecentSalesTable* sales) {
+    QTableView* table = sales->view();
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(allColumnsInView(table));
+    ASSERT_GT(sales->rowCount(), 0);
+    ASSERT_EQ(sales->cellText(0, 3), name);
+    for (int row = 0; row < sales->rowCount(); ++row) {
+      for (int column = 0; column < sales->columnCount(); ++column) {
+        const QString text = sales->cellText(row, column);
+        QString shown = plain(sales->shownLines(row, column).join(QLatin1Char(' ')));
+        SCOPED_TRACE(text.toStdString());
+        if (column == 3 && shown.contains(QChar(0x2026))) {
+          EXPECT_EQ(sales->cellToolTip(row, column), text);
+        } else {
+          EXPECT_TRUE(shown == text || shown.remove(QLatin1Char(' ')) == QString(text).remove(QLatin1Char(' ')))
+              << shown.toStdString();
+          EXPECT_TRUE(sales->cellToolTip(row, column).isEmpty());
+        }
+      }
+    }
+  };
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(1024, 768), QSize(1024, 640 - 21)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    ReportsPanel* reports = reportsOn(size);
+    ASSERT_NE(reports, nullptr);
+    ASSERT_EQ(window_->size(), size);
+    rowsRead(reports->salesTable());
+    if (size.width() >= 1280) {
+      EXPECT_TRUE(reports->listsSideBySide());
+    }
+    auto* scroller = reports->findChild<QScrollArea*>(QStringLiteral("reportsScroller"));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0);
+    SalesPanel* sales = openModule<SalesPanel>(QStringLiteral("sales"));
+    ASSERT_NE(sales, nullptr);
+    settle();
+    rowsRead(sales->salesTable());
   }
 }

@@ -207,8 +207,9 @@ TEST_F(PanelsTest, ExcelWritesTodaysSalesOnceAPressAndSaysWhereTheFileWent) {
 }
 
 // Where a cell's text breaks when its column is too narrow for it on one line: a date and a
-// time at the blank (each still a left-to-right run), a code at its last dash; a text without
-// either is cut with an ellipsis.
+// time at the blank (each still a left-to-right run), a name of several words at the blank that
+// makes the two lines most even, a code at its last dash; a text without either is cut with an
+// ellipsis.
 TEST(PanelTableCells, BreakIntoTwoPartsAtTheBlankOrACodesLastDash) {
   const QString run = leftToRightRun(QStringLiteral("2026-12-15 18:08:25.167895"));
   struct Case {
@@ -223,6 +224,7 @@ TEST(PanelTableCells, BreakIntoTwoPartsAtTheBlankOrACodesLastDash) {
        {leftToRightRun(QStringLiteral("ORV-20261215-")), leftToRightRun(QStringLiteral("05167895"))}},
       {run.left(5) + QStringLiteral("-1") + QChar(0x2069),
        {leftToRightRun(QStringLiteral("2026-")), leftToRightRun(QStringLiteral("1"))}},
+      {QStringLiteral("عبد الرحمن محمد الجبوري"), {QStringLiteral("عبد الرحمن"), QStringLiteral("محمد الجبوري")}},
       {QStringLiteral("ORV1"), {}},
       {QStringLiteral("ORV-"), {}},
   };

@@ -279,4 +279,8 @@ TEST_F(CounterTest, LatinAndDigitTextsKeepTheirRowsAlignment) {
   EXPECT_EQ(market->text(), settings.marketName);
   EXPECT_TRUE(market->shownText().endsWith(QChar(0x2026)));
   EXPECT_LE(market->fontMetrics().horizontalAdvance(market->shownText()), market->width());
+  // Hovering the cut name shows it whole; the caption, whole, has no tooltip.
+  EXPECT_TRUE(market->isCut());
+  EXPECT_EQ(market->shownToolTip(), settings.marketName);
+  EXPECT_TRUE(caption->shownToolTip().isEmpty());
 }

@@ -249,3 +249,13 @@ TEST_F(ScreensTest, EveryRailButtonIsInSightOnA1024By640ScreenUnderATitleBar) {
     EXPECT_EQ(rail->scrollArea()->verticalScrollBar()->maximum(), 0);
   }
 }
+
+// A cashier's name of four words is cut to fit the user pill; hovering the pill shows it whole
+// with the role. A name that fits has no tooltip.
+TEST(UserPillTest, ANameCutToFitShowsWholeOnHover) {
+  UserPill pill;
+  pill.set(QStringLiteral("ع"), QStringLiteral("عبد الرحمن محمد الجبوري"), pos_texts::cashierRole);
+  EXPECT_EQ(pill.toolTip(), QStringLiteral("عبد الرحمن محمد الجبوري") + QLatin1Char('\n') + pos_texts::cashierRole);
+  pill.set(QStringLiteral("ع"), QStringLiteral("علي"), pos_texts::cashierRole);
+  EXPECT_TRUE(pill.toolTip().isEmpty());
+}

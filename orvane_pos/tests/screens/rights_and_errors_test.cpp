@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app_controller/controller_texts.h"
 #include "screens/pos_screen/product_boards.h"
 #include "screens/pos_screen/sale_actions.h"
 #include "screens/pos_screen/sale_console.h"
@@ -122,6 +123,14 @@ TEST_F(ScreensTest, StoreFailureDuringCompletionKeepsTheDialogAndTheCart) {
   EXPECT_EQ(s.window()->findChild<CompleteSaleDialog*>(), d);
   EXPECT_TRUE(d->confirmButton()->isEnabled());
   EXPECT_EQ(controller().cart().size(), 1);
+  EXPECT_EQ(count("sales"), 0);
+  // The dialog says that the error was recorded; where it could not be (a full disk under the
+  // log), it does not say so.
+  EXPECT_EQ(d->errorText(), controller_texts::kStoreFailed);
+  controller().setErrorHook([](const QString&) { return false; });
+  d->confirmButton()->click();
+  settle();
+  EXPECT_EQ(d->errorText(), controller_texts::kStoreFailedNotLogged);
   EXPECT_EQ(count("sales"), 0);
   // Once the store works again the same dialog completes the sale.
   db()._execute("ALTER TABLE sale_items_gone RENAME TO sale_items");

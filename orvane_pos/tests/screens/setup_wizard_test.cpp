@@ -167,6 +167,14 @@ TEST_F(SetupWizardTest, AFailingFinishLeavesTheWizardUsable) {
   EXPECT_EQ(w.errorText(), wizard_texts::finishFailed);
   EXPECT_FALSE(reportedErrors_.isEmpty());  // the error went to the error hook
 
+  // Where the error could not be recorded (a full disk under the log), the wizard does not say
+  // it was.
+  controller().setErrorHook([](const QString&) { return false; });
+  finish(w);
+  EXPECT_FALSE(controller().setupCompleted());
+  EXPECT_EQ(w.errorText(), wizard_texts::finishFailedNotLogged);
+  EXPECT_NE(wizard_texts::finishFailedNotLogged, wizard_texts::finishFailed);
+
   // Once the store works again the same wizard finishes, with what was typed.
   db()._execute("ALTER TABLE app_settings_away RENAME TO app_settings");
   w.nextButton()->click();

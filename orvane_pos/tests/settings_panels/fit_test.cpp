@@ -291,9 +291,9 @@ TEST_F(SettingsFitTest, EveryScrollingColumnEndsBelowItsLastControl) {
   }
 }
 
-// Whatever the scale's status says, at 1366 x 768 the scale section stays whole: a long title
-// takes a second line or ends in an ellipsis (never cut inside a word without one), nothing
-// scrolls sideways, the fields are whole and the serial port field shows its port.
+// Whatever the scale's status says, on every common counter screen the scale section stays
+// whole: the status title reads whole (on a second line where it is long), nothing scrolls
+// sideways, the fields are whole and the serial port field shows its port.
 TEST_F(SettingsFitTest, TheScaleSectionStaysWholeWhateverTheStatusSays) {
   SettingsPanel* panel = openSettings();
   ASSERT_NE(panel, nullptr);
@@ -329,18 +329,17 @@ TEST_F(SettingsFitTest, TheScaleSectionStaysWholeWhateverTheStatusSays) {
       EXPECT_EQ(window_->size(), size);
       EXPECT_EQ(sideways->horizontalScrollBar()->maximum(), 0);
       EXPECT_TRUE(shownWhole(panel->currentSection(), panel));
-      // The title: whole (on up to two lines), or cut at its end with an ellipsis.
+      // The title: whole, on up to two lines.
       ElidedLabel* title = scale->statusTitle();
       scrollIntoView(title);
       settle();
       const QString shown = title->shownText();
-      // (Qt keeps the joining form of a letter cut before the ellipsis with a joiner.)
-      const QString joined = QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QChar(0x200D));
-      if (!shown.contains(QChar(0x2026))) {
-        EXPECT_EQ(joined, title->text());
-      } else {
-        EXPECT_TRUE(title->text().startsWith(joined.chopped(1).trimmed()))
-            << shown.toStdString() << " of " << title->text().toStdString();
+      EXPECT_FALSE(title->isCut()) << shown.toStdString();
+      EXPECT_EQ(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')), title->text());
+      // The status under it may end in an ellipsis; hovering it then shows it whole.
+      ElidedLabel* detail = scale->statusDetail();
+      if (detail->isCut()) {
+        EXPECT_EQ(detail->shownToolTip(), detail->text());
       }
       for (const QString& line : shown.split(QLatin1Char('\n'))) {
         EXPECT_LE(title->fontMetrics().horizontalAdvance(line), title->width()) << line.toStdString();

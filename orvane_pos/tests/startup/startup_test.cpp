@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <thread>
 
 #include <sys/stat.h>
@@ -415,7 +416,19 @@ TEST_F(StartupTest, AFirstStartOnAFullDiskLeavesNoStoreAndSaysWhetherItLogged) {
       EXPECT_EQ(readAll(c.appData + "/Orvane Lumo/logs/startup.log").contains(screen->error().toUtf8()),
                 c.logged)
           << screen->error().toStdString();
+      // A log that could not take the entry is not left behind empty.
+      EXPECT_EQ(QFileInfo::exists(c.appData + "/Orvane Lumo/logs/startup.log"), c.logged);
       EXPECT_EQ(QDir(store).entryList(QDir::Files | QDir::Hidden), QStringList{"orvane_lumo.lock"});
+      // On a 1366 x 768 screen the reason reads whole, every line of it inside the card.
+      screen->resize(1366, 768);
+      screen->show();
+      auto* reason = screen->findChild<QLabel*>("startupErrorText");
+      ASSERT_NE(reason, nullptr);
+      QCoreApplication::processEvents();
+      EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << screen->error().toStdString();
+      const QWidget* card = screen->findChild<QWidget*>("startupErrorCard");
+      EXPECT_TRUE(card->rect().contains(QRect(reason->mapTo(card, QPoint(0, 0)), reason->size())));
+      EXPECT_TRUE(screen->rect().contains(QRect(card->mapTo(screen, QPoint(0, 0)), card->size())));
     }
     closeDescriptorsOf(lock);
   }
@@ -426,6 +439,36 @@ TEST_F(StartupTest, AFirstStartOnAFullDiskLeavesNoStoreAndSaysWhetherItLogged) {
   ASSERT_NE(qobject_cast<OrvaneApp*>(started.window.get()), nullptr);
   ASSERT_TRUE(started.store);
   EXPECT_EQ(started.store->db().execAndGet("PRAGMA user_version").getInt(), 1);
+}
+
+// On a 1366 x 768 screen the reason reads whole, however many lines it takes: a system error
+// naming a long path breaks over lines that all get their height, none wider than the card.
+TEST(StartupErrorScreen, TheReasonReadsWholeOnEveryLine) {
+  const QString folder = QStringLiteral("/home/kassier/.local/share/Orvane Lumo/");
+  const QString errors[] = {
+      QStringLiteral("FileSystemException: Cannot open file, path = '") + folder +
+          QStringLiteral("orvane_lumo.lock' (OS Error: No space left on device, errno = 28)"),
+      QStringLiteral("Cannot create directory '") + folder +
+          QStringLiteral("backups/2026-12-16': No space left on device"),
+      QStringLiteral("disk I/O error: /media/usb/Orvane Lumo/backups/2026/12/16/before_patch/orvane_pos.sqlite-wal"),
+  };
+  for (const QString& error : errors) {
+    SCOPED_TRACE(error.toStdString());
+    StartupErrorApp screen(error, false);
+    screen.resize(1366, 768);
+    screen.show();
+    QCoreApplication::processEvents();
+    auto* reason = screen.findChild<QLabel*>("startupErrorText");
+    auto* card = screen.findChild<QWidget*>("startupErrorCard");
+    ASSERT_TRUE(reason && card);
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+    EXPECT_TRUE(card->rect().contains(QRect(reason->mapTo(card, QPoint(0, 0)), reason->size())));
+    // No laid-out line is wider than the label, and the label is as tall as all of them.
+    const QTextDocument* document = reason->findChild<QTextDocument*>();
+    ASSERT_NE(document, nullptr);
+    EXPECT_LE(document->idealWidth(), reason->width());
+    EXPECT_GE(reason->height(), static_cast<int>(document->size().height()) - 1);
+  }
 }
 
 TEST(StartupErrorScreen, ShowsHeadingWhereTheLogIsAndTheSelectableError) {

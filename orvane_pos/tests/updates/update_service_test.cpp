@@ -35,6 +35,7 @@ namespace {
 
 const QString kNoConnection = QString::fromUtf8("لا يوجد اتصال بالإنترنت أو تعذر الوصول لخادم التحديثات.");
 const QString kCheckFailed = QString::fromUtf8("تعذر فحص التحديثات حاليًا");
+const QString kNoEndpoint = QString::fromUtf8("عنوان خادم التحديثات غير محدد في ملف orvane_pos.ini.");
 const QString kBadManifest = QString::fromUtf8("ملف التحديث غير صالح");
 const QString kUpToDate = QString::fromUtf8("البرنامج محدث. لا يوجد إصدار جديد.");
 const QString kNoDownloadAddress = QString::fromUtf8("يوجد تحديث جديد لكن رابط التحميل غير متاح.");
@@ -313,15 +314,18 @@ TEST_F(UpdateServiceTest, AManifestIsBelievedOnlyWithThePublishersSignatureOfIts
   EXPECT_EQ(r.message, kUpToDate);
 }
 
+// An endpoint that cannot be reached means no connection; no endpoint at all says so instead.
 TEST_F(UpdateServiceTest, UnreachableOrSilentEndpointMeansNoConnection) {
   server_.route("/latest.json", {200, {}, "application/json", true});
   struct Case {
     QString endpoint;
+    QString message;
   } cases[] = {
-      {server_.baseUrl()},                      // answers nothing: the time-out ends it
-      {QStringLiteral("https://127.0.0.1:1")},  // refused
-      {QStringLiteral("http://127.0.0.1:1")},   // not https
-      {QString()},                              // not configured
+      {server_.baseUrl(), kNoConnection},                      // answers nothing: the time-out ends it
+      {QStringLiteral("https://127.0.0.1:1"), kNoConnection},  // refused
+      {QStringLiteral("http://127.0.0.1:1"), kNoConnection},   // not https
+      {QString(), kNoEndpoint},                                 // not configured
+      {QStringLiteral(" / "), kNoEndpoint},                     // blank but for a slash
   };
   for (const auto& c : cases) {
     UpdateService::Options o = options();
@@ -332,7 +336,7 @@ TEST_F(UpdateServiceTest, UnreachableOrSilentEndpointMeansNoConnection) {
     timer.start();
     const UpdateCheckResult r = service.checkAndDownload();
     EXPECT_FALSE(r.success) << c.endpoint.toStdString();
-    EXPECT_EQ(r.message, kNoConnection) << c.endpoint.toStdString();
+    EXPECT_EQ(r.message, c.message) << c.endpoint.toStdString();
     EXPECT_LT(timer.elapsed(), 10000);
   }
 }
@@ -598,21 +602,28 @@ TEST_F(UpdateServiceTest, AManifestDatedMoreThanADayAheadIsRefused) {
   EXPECT_EQ(UpdateService(o).checkAndDownload().message, kUpToDate);
 }
 
-// On a full disk the download is not kept and the check says why; once there is space again it
-// is downloaded whole, with its signature.
+// On a full disk the download is not kept and the check says why; its line in the update log is
+// written where there is room for it, and where there is none no empty log is left. Once there
+// is space again it is downloaded whole, with its signature.
 TEST_F(UpdateServiceTest, OnAFullDiskADownloadIsNotKeptAndTheCheckSaysWhy) {
   FullDisk disk(updatesFolder());
   if (!disk.mounted()) GTEST_SKIP() << "no full disk to test on: " << disk.whyNot();
   const QByteArray installer(40 * 1024, 'i');
   serveSigned("/files/setup.exe", installer);
   serveManifest(manifest("\"version\":\"1.0.41\"," + fileMembers("/files/setup.exe", installer)));
-  for (const qint64 free : {qint64(8 * 1024), qint64(0)}) {
+  const QString log = QDir(updatesFolder()).filePath(QStringLiteral("apply_orvane_patch.log"));
+  for (const qint64 free : {qint64(0), qint64(8 * 1024)}) {
     ASSERT_TRUE(disk.fill(free));
     const UpdateCheckResult r = UpdateService(options()).checkAndDownload();
     EXPECT_FALSE(r.success) << free;
     EXPECT_EQ(r.message, kCannotSave) << free;
     EXPECT_FALSE(r.downloadedFile.has_value()) << free;
     EXPECT_EQ(downloadsBelow(updatesFolder()), QStringList()) << free;
+    if (free == 0) {
+      EXPECT_FALSE(QFileInfo::exists(log));
+    } else {
+      EXPECT_TRUE(readFile(log).contains("download not kept: ")) << readFile(log).toStdString();
+    }
     disk.free();
   }
   const UpdateCheckResult r = UpdateService(options()).checkAndDownload();

@@ -1,11 +1,14 @@
 #include "screens/management_panels/customers_panel.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,6 +31,9 @@ namespace {
 
 constexpr int kBadge = 42;
 constexpr int kPadding = 14;
+// The name's line and each detail line.
+constexpr int kNameHeight = 26;
+constexpr int kLineHeight = 20;
 
 QFont cardFont(int pixelSize, int weight) {
   QFont f(QString::fromLatin1(kAppFontFamily));
@@ -135,10 +141,41 @@ QStringList CustomerCard::shownDetail() const {
   return wrappedLines(detailText(), QFontMetrics(cardFont(12, 400)), detailWidth(), tall() ? 2 : 1);
 }
 
+QString CustomerCard::shownName() const {
+  return QFontMetrics(cardFont(15, 900)).elidedText(customer_.name, Qt::ElideRight, textWidthFor(customer_));
+}
+
+QString CustomerCard::nameToolTip() const { return shownName() == customer_.name ? QString() : customer_.name; }
+
+bool CustomerCard::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = nameRect().contains(help->pos()) ? nameToolTip() : QString();
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, this, nameRect());
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 QString CustomerCard::balanceText() const { return MoneyFormatter::money(customer_.currentBalance); }
 
 QColor CustomerCard::balanceColor() const {
   return QColor::fromRgba(overLimit_ ? meaning_colors::bad : meaning_colors::neutral);
+}
+
+QRect CustomerCard::nameRect() const {
+  // The name over the detail lines, the whole block centred in the card; the name starts
+  // beside the badge.
+  const int lines = static_cast<int>(shownDetail().size());
+  const int top = (height() - kNameHeight - 2 - kLineHeight * lines) / 2;
+  const int textWidth = textWidthFor(customer_);
+  const int from = kBadge + 12;
+  const int x = layoutDirection() == Qt::RightToLeft ? width() - kPadding - from - textWidth : kPadding + from;
+  return {x, top, textWidth, kNameHeight};
 }
 
 void CustomerCard::paintEvent(QPaintEvent*) {
@@ -164,30 +201,25 @@ void CustomerCard::paintEvent(QPaintEvent*) {
                panelIconPixmap(PanelIcon::Person, ink, 22, devicePixelRatioF()));
 
   const int balanceWidth = balanceWidthOf(customer_);
-  const int textWidth = textWidthFor(customer_);
   const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
-  const QRect text = span(kBadge + 12, textWidth);
   const QRect detailBox = span(kBadge + 12, detailWidth());
   const QStringList detail = shownDetail();
-  // The name over the detail lines, the whole block centred in the card.
-  const int lineHeight = 20;
-  const int nameHeight = 26;
-  const int top = (height() - nameHeight - 2 - lineHeight * static_cast<int>(detail.size())) / 2;
+  const QRect name = nameRect();
+  const int top = name.top();
   p.setFont(cardFont(15, 900));
   p.setPen(QColor(0xFF102833));
-  p.drawText(QRect(text.x(), top, text.width(), nameHeight), align,
-             p.fontMetrics().elidedText(customer_.name, Qt::ElideRight, text.width()));
+  p.drawText(name, align, shownName());
   p.setFont(cardFont(12, 400));
   p.setPen(QColor::fromRgba(meaning_colors::secondaryText));
   for (int i = 0; i < detail.size(); ++i) {
-    p.drawText(QRect(detailBox.x(), top + nameHeight + 2 + i * lineHeight, detailBox.width(), lineHeight),
+    p.drawText(QRect(detailBox.x(), top + kNameHeight + 2 + i * kLineHeight, detailBox.width(), kLineHeight),
                align, detail[i]);
   }
   p.setFont(cardFont(16, 900));
   p.setPen(balanceColor());
   const int balanceFrom = room() - 8 - balanceWidth;
   const QRect balance = span(balanceFrom, balanceWidth);
-  p.drawText(tall() ? QRect(balance.x(), top, balance.width(), nameHeight) : balance,
+  p.drawText(tall() ? QRect(balance.x(), top, balance.width(), kNameHeight) : balance,
              Qt::AlignTrailing | Qt::AlignVCenter, balanceText());
 }
 

@@ -38,6 +38,10 @@ class CustomerCard : public QWidget {
   QStringList shownDetail() const;
   // Whether this customer's phone and address fit one line of a card of the present width.
   bool detailFitsOneLine(const Customer& customer) const;
+  // The name as drawn: whole, or cut with an ellipsis on a narrow card, where hovering the name
+  // shows it whole (nameToolTip; empty when the name is whole).
+  QString shownName() const;
+  QString nameToolTip() const;
   // Red over the limit, dark blue otherwise.
   QColor balanceColor() const;
   QPushButton* payButton() const { return pay_; }
@@ -47,9 +51,12 @@ class CustomerCard : public QWidget {
   void payRequested(const Customer& customer);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Where the name is drawn.
+  QRect nameRect() const;
   // The width from the start padding to the buttons; in it, the width beside the badge, the
   // balance's width, and the width of the name and detail lines beside the badge, before the
   // balance.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -633,13 +635,34 @@ constexpr QChar kIsolateEnd(0x2069);
 
 }  // namespace
 
+namespace {
+
+// The blank that splits a text into the two most even lines (a name of four words into two
+// and two, not one and three), or -1. A date and time has one blank only.
+qsizetype evenBlank(const QString& text) {
+  static const QFontMetrics cell(panelFont(13, 400));
+  qsizetype best = -1;
+  int bestWidth = 0;
+  for (qsizetype at = text.indexOf(QLatin1Char(' ')); at >= 0; at = text.indexOf(QLatin1Char(' '), at + 1)) {
+    if (at == 0) continue;
+    const int widest = std::max(cell.horizontalAdvance(text.left(at)), cell.horizontalAdvance(text.mid(at + 1)));
+    if (best < 0 || widest < bestWidth) {
+      best = at;
+      bestWidth = widest;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 QStringList PanelTable::twoParts(const QString& value) {
   // A text shown as a left-to-right run breaks inside the run; each part is a run of its own.
   const bool run = value.size() >= 2 && value.front() == kIsolateStart && value.back() == kIsolateEnd;
   const QString inner = run ? value.mid(1, value.size() - 2) : value;
   QString first;
   QString second;
-  if (const qsizetype blank = inner.indexOf(QLatin1Char(' ')); blank > 0) {
+  if (const qsizetype blank = evenBlank(inner); blank > 0) {
     first = inner.left(blank);
     second = inner.mid(blank + 1);
   } else if (const qsizetype dash = inner.lastIndexOf(QLatin1Char('-')); dash > 0 && dash < inner.size() - 1) {
@@ -659,6 +682,21 @@ QStringList PanelTable::cellLines(const QFontMetrics& metrics, const QString& va
   const QStringList parts = oneLine ? QStringList() : twoParts(value);
   if (parts.isEmpty()) return {metrics.elidedText(value, Qt::ElideRight, width)};
   return {metrics.elidedText(parts[0], Qt::ElideRight, width), metrics.elidedText(parts[1], Qt::ElideRight, width)};
+}
+
+bool PanelTable::cellCut(const QFontMetrics& metrics, const QString& value, bool oneLine, int width) {
+  if (metrics.horizontalAdvance(value) <= width) return false;
+  const QStringList parts = oneLine ? QStringList() : twoParts(value);
+  return parts.isEmpty() || metrics.horizontalAdvance(parts[0]) > width || metrics.horizontalAdvance(parts[1]) > width;
+}
+
+QString PanelTable::cellToolTip(int row, int column) const {
+  static const QFontMetrics cell(panelFont(13, 400));
+  const QModelIndex index = model_->index(row, column);
+  return cellCut(cell, index.data().toString(), index.data(kOneLineRole).toBool(),
+                 view_->columnWidth(column) - 2 * cellPaddingOf(view_))
+             ? cellText(row, column)
+             : QString();
 }
 
 QStringList PanelTable::shownLines(int row, int column) const {
@@ -703,6 +741,23 @@ class PanelRowDelegate : public QStyledItemDelegate {
     p->setPen(QColor(0xFFEEF4F1));
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     p->restore();
+  }
+
+  // A cell cut with an ellipsis (a long name in a narrow table) shows its whole text on hover.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip) {
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    static const QFontMetrics cell(panelFont(13, 400));
+    const QString text = index.data().toString();
+    if (PanelTable::cellCut(cell, text, index.data(kOneLineRole).toBool(),
+                            option.rect.width() - 2 * cellPaddingOf(view))) {
+      QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
   }
 };
 
@@ -794,6 +849,11 @@ void PanelTable::showTimesAsStored(int column) {
   if (fitToContents_) fitColumns();
 }
 
+void PanelTable::giveWayFirst(int column) {
+  model_->giveWayFirst(column);
+  if (fitToContents_) fitColumns();
+}
+
 void PanelTable::fitColumnsToContents() {
   fitToContents_ = true;
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -810,9 +870,10 @@ PanelTable::ColumnWidths PanelTable::columnWidths(int padding) const {
   // A point of slack for rounding: a text measured to fit is never cut.
   const int kRoom = 2 * padding + 1;
   const int columns = columnCount();
-  ColumnWidths w{QList<int>(columns), QList<int>(columns)};
+  ColumnWidths w{QList<int>(columns), QList<int>(columns), QList<int>(columns)};
   for (int c = 0; c < columns; ++c) {
     w.oneLine[c] = w.twoLines[c] = header.horizontalAdvance(headerText(c));
+    w.least[c] = w.oneLine[c] + kRoom;
     for (const QStringList& row : model_->rows()) {
       const QString text = row.value(c);
       const int whole = cell.horizontalAdvance(text);
@@ -829,8 +890,11 @@ PanelTable::ColumnWidths PanelTable::columnWidths(int padding) const {
 }
 
 int PanelTable::neededWidth() const {
+  const ColumnWidths w = columnWidths(kCellPadding);
   int sum = 0;
-  for (int w : columnWidths(kCellPadding).twoLines) sum += w;
+  for (int c = 0; c < columnCount(); ++c) {
+    sum += model_->givesWay(c) ? w.least[c] : w.twoLines[c];
+  }
   // The card's margins and the vertical scroll bar.
   const QMargins frame = layout()->contentsMargins();
   return sum + frame.left() + frame.right() + 8;
@@ -853,6 +917,11 @@ void PanelTable::fitColumns() {
     padding = kTightCellPadding;
     w = columnWidths(padding);
     w.oneLine = w.twoLines;
+  }
+  // Still too wide: the columns of names give up width, down to their titles', and a name that
+  // no longer fits ends in an ellipsis; only then would the table scroll sideways.
+  for (int c = 0; c < columnCount() && total() > room; ++c) {
+    if (model_->givesWay(c)) w.oneLine[c] = std::max(w.least[c], w.oneLine[c] - (total() - room));
   }
   if (cellPaddingOf(view_) != padding) {
     view_->setProperty(kPaddingProperty, padding);

@@ -246,6 +246,8 @@ class PanelTableModel : public QAbstractTableModel {
   // The column's texts are shown as left-to-right runs (leftToRightRun); rows() keeps them as
   // given.
   void showLeftToRight(int column) { leftToRight_.insert(column); }
+  void giveWayFirst(int column) { givesWay_.insert(column); }
+  bool givesWay(int column) const { return givesWay_.contains(column); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -257,6 +259,7 @@ class PanelTableModel : public QAbstractTableModel {
   QList<QStringList> rows_;
   QSet<int> oneLine_;
   QSet<int> leftToRight_;
+  QSet<int> givesWay_;
 };
 
 // Gives a table or list view a transparent surface and thin scroll bars without a style sheet
@@ -287,15 +290,25 @@ class PanelTable : public QWidget {
   // stored, whatever the direction of the row around it; in a narrow column the date and the
   // time take a line each.
   void showTimesAsStored(int column);
+  // The column holds names (a cashier's): where the table is too narrow for every text even on
+  // two lines, this column alone gives up width, down to its title's, and a name that no longer
+  // fits ends in an ellipsis with the whole name as the cell's tooltip. One long name never
+  // makes the table scroll sideways nor cuts the other columns (the time).
+  void giveWayFirst(int column);
   // The lines a cell shows at its column's present width: the text whole, or its two parts
-  // (at its first blank, or a code at its last dash), each cut with an ellipsis only when even
-  // it does not fit.
+  // (at the blank that makes the two lines most even, or a code at its last dash), each cut with
+  // an ellipsis only when even it does not fit.
   QStringList shownLines(int row, int column) const;
   static QStringList cellLines(const QFontMetrics& metrics, const QString& value, bool oneLine, int width);
+  // Whether cellLines cuts the text (ends a line in an ellipsis).
+  static bool cellCut(const QFontMetrics& metrics, const QString& value, bool oneLine, int width);
+  // What hovering a cell shows: its whole text where the cell is cut, else nothing.
+  QString cellToolTip(int row, int column) const;
   // The two parts a text breaks into, or none.
   static QStringList twoParts(const QString& value);
   // The width the columns take now, and the least width at which no column is cut or hidden
-  // (two-part texts on two lines), margins included.
+  // (two-part texts on two lines; a column that gives way first counted at its title's width,
+  // so that no name, however long, asks the panel for more), margins included.
   int contentWidth() const;
   int neededWidth() const;
   // The height that shows the column titles and `rows` rows of two lines.
@@ -307,7 +320,8 @@ class PanelTable : public QWidget {
 
  private:
   struct ColumnWidths {
-    QList<int> oneLine, twoLines;
+    // Each column's texts on one line, on two, and its title alone.
+    QList<int> oneLine, twoLines, least;
   };
   ColumnWidths columnWidths(int padding) const;
   void fitColumns();

@@ -13,6 +13,7 @@ RecentSalesTable::RecentSalesTable(QWidget* parent)
   setObjectName(QStringLiteral("recentSalesTable"));
   fitColumnsToContents();
   keepOnOneLine(1);  // the total
+  giveWayFirst(3);   // the cashier's name
   showTimesAsStored(4);
 }
 

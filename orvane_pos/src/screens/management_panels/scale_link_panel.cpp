@@ -88,16 +88,17 @@ _BarcodeScaleSyncPanel::_BarcodeScaleSyncPanel(AppController& controller, QWidge
   headerRow_ = new QBoxLayout(QBoxLayout::LeftToRight, header_);
   headerRow_->setContentsMargins(16, 14, 16, 14);
   headerRow_->setSpacing(12);
-  auto* state = new QHBoxLayout;
+  auto* state = new QBoxLayout(QBoxLayout::LeftToRight);
   state->setSpacing(12);
+  stateRow_ = state;
   badge_ = new QLabel(header_);
   badge_->setFixedSize(46, 46);
   badge_->setAlignment(Qt::AlignCenter);
   state->addWidget(badge_);
   auto* words = new QVBoxLayout;
   words->setSpacing(2);
-  // A long state (a serial port up without readings) takes a second line, then ends in an
-  // ellipsis: it never widens the panel past the section.
+  // A long state (a serial port up without readings) takes a second line (a third on a narrow
+  // panel): it never widens the panel past the section.
   title_ = new ElidedLabel(QString(), header_);
   title_->setObjectName(QStringLiteral("scaleLinkTitle"));
   title_->setMaxLines(2);
@@ -373,10 +374,15 @@ void _BarcodeScaleSyncPanel::placeByWidth() {
       box->setMaximumWidth(QWIDGETSIZE_MAX);
     }
   }
-  // The status line needs room of its own; on a narrow panel the weight box goes under it.
+  // The status line needs room of its own; on a narrow panel the weight box goes under it, and
+  // the badge over the title, so that the title has the header's whole width and reads whole
+  // on up to three lines (the serial port's state is long).
   const bool roomy = width >= kWeightBesideStatus;
   headerRow_->setDirection(roomy ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   headerRow_->setAlignment(weightBox_, roomy ? Qt::Alignment() : Qt::AlignLeading);
+  stateRow_->setDirection(roomy ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  stateRow_->setAlignment(badge_, roomy ? Qt::Alignment() : Qt::AlignLeading);
+  title_->setMaxLines(roomy ? 2 : 3);
 }
 
 void _BarcodeScaleSyncPanel::resizeEvent(QResizeEvent* event) {

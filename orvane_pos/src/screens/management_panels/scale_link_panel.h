@@ -106,6 +106,7 @@ class _BarcodeScaleSyncPanel : public PanelCard {
   QBoxLayout* fieldsRow_;
   QList<QWidget*> fieldBoxes_;
   QBoxLayout* headerRow_;
+  QBoxLayout* stateRow_;
   QWidget* weightBox_;
   QPushButton* test_;
   QPushButton* approve_;

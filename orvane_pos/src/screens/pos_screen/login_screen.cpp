@@ -287,7 +287,10 @@ void LoginScreen::_submit() {
   setBusy(false);
   // Only a refused name or password is the cashier's mistake; a store that cannot be read is
   // not, and retyping the password would not help.
-  error_ = result.refused ? pos_texts::loginFailed : pos_texts::storeUnreadable;
+  // The log is named only when the error reached it.
+  error_ = result.refused ? pos_texts::loginFailed
+           : result.logged ? pos_texts::storeUnreadable
+                           : pos_texts::storeUnreadableNotLogged;
   showError();
 }
 

@@ -43,6 +43,8 @@ inline const QString loginFailed = QStringLiteral("اسم المستخدم أو 
 // Ours: sign-in failed because the database could not be read, not because of the password.
 inline const QString storeUnreadable =
     QStringLiteral("تعذر قراءة قاعدة البيانات. أعد المحاولة، وإن تكرر الخطأ راجع ملف startup.log.");
+// The same when the error could not be written to startup.log (a full disk).
+inline const QString storeUnreadableNotLogged = QStringLiteral("تعذر قراءة قاعدة البيانات. أعد المحاولة.");
 inline const QString quickSale = QStringLiteral("نقطة بيع سريعة");
 inline const QString quickEdit = QStringLiteral("تعديل سريع");
 inline const QString quickCustomer = QStringLiteral("عميل سريع");

@@ -2,13 +2,16 @@
 
 #include "screens/pos_screen/product_image.h"
 
+#include <QEvent>
 #include <QFont>
+#include <QHelpEvent>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QToolTip>
 
 #include <algorithm>
 #include <charconv>
@@ -98,6 +101,30 @@ QStringList ElidedLabel::shownLines() const {
 }
 
 QString ElidedLabel::shownText() const { return shownLines().join(QLatin1Char('\n')); }
+
+bool ElidedLabel::isCut() const {
+  // The ellipsis of the last line, counted apart from any the text holds itself.
+  return shownText().count(QChar(0x2026)) > text().count(QChar(0x2026));
+}
+
+QString ElidedLabel::shownToolTip() const {
+  if (!toolTip().isEmpty()) return toolTip();
+  return isCut() ? text() : QString();
+}
+
+bool ElidedLabel::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+    const QString tip = shownToolTip();
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
+    }
+    return true;
+  }
+  return QLabel::event(event);
+}
 
 QSize ElidedLabel::sizeHint() const {
   QSize hint = QLabel::sizeHint();

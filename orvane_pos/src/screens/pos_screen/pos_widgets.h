@@ -70,10 +70,16 @@ class ElidedLabel : public QLabel {
   // Lets a long text break between words onto up to `lines` lines before the last one is cut
   // (1, the default: one line). A run inside a directional isolate (U+2066..U+2069) is one word.
   void setMaxLines(int lines);
+  // Whether the text ends in an ellipsis at the present width. A cut text shows whole as the
+  // label's tooltip, unless the label has a tooltip of its own.
+  bool isCut() const;
+  // What hovering the label shows: its own tooltip, else the whole text when it is cut.
+  QString shownToolTip() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 };
 

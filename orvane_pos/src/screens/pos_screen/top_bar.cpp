@@ -107,11 +107,17 @@ UserPill::UserPill(QWidget* parent) : QWidget(parent) {
   setFixedSize(146, 42);
 }
 
+int UserPill::textRoom() const { return width() - 8 - 42; }
+
 void UserPill::set(const QString& initial, const QString& name, const QString& role) {
   if (initial == initial_ && name == name_ && role == role_) return;
   initial_ = initial;
   name_ = name;
   role_ = role;
+  // A name or role cut to fit the pill (a cashier's name of four words) shows whole on hover.
+  const bool cut = QFontMetrics(appFont(12, 800)).horizontalAdvance(name) > textRoom() ||
+                   QFontMetrics(appFont(10, 600)).horizontalAdvance(role) > textRoom();
+  setToolTip(cut ? name + QLatin1Char('\n') + role : QString());
   update();
 }
 
@@ -129,8 +135,7 @@ void UserPill::paintEvent(QPaintEvent*) {
   p.setPen(Qt::white);
   p.setFont(appFont(13, 800));
   p.drawText(circle, Qt::AlignCenter, initial_);
-  const QRectF text = rtl ? QRectF(8, 3, width() - 8 - 42, height() - 6)
-                          : QRectF(42, 3, width() - 8 - 42, height() - 6);
+  const QRectF text = rtl ? QRectF(8, 3, textRoom(), height() - 6) : QRectF(42, 3, textRoom(), height() - 6);
   const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft);
   p.setPen(rgb(meaning_colors::neutral));
   p.setFont(appFont(12, 800));

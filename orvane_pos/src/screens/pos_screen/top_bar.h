@@ -70,6 +70,8 @@ class UserPill : public QWidget {
   Q_OBJECT
  public:
   explicit UserPill(QWidget* parent = nullptr);
+  // The name and role are cut with an ellipsis where they do not fit; the pill's tooltip then
+  // shows both whole.
   void set(const QString& initial, const QString& name, const QString& role);
   QString initial() const { return initial_; }
   QString name() const { return name_; }
@@ -79,6 +81,8 @@ class UserPill : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The width of the name and role lines.
+  int textRoom() const;
   QString initial_, name_, role_;
 };
 

@@ -489,7 +489,11 @@ void SetupWizard::_next() {
   // the wizard at the controller's notification; a failure (already handed to the error hook)
   // is shown here, and the cashier can try again.
   busy_ = false;
-  if (!result.ok) error_ = result.refused ? result.sentence() : wizard_texts::finishFailed;
+  if (!result.ok) {
+    error_ = result.refused  ? result.sentence()
+             : result.logged ? wizard_texts::finishFailed
+                             : wizard_texts::finishFailedNotLogged;
+  }
   updateButtons();
 }
 

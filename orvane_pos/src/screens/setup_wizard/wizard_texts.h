@@ -27,8 +27,11 @@ inline const QString demoProductsLine = QStringLiteral("طماطم، خيار، 
 // Ours: the speed of a serial scale, and what the scale port field accepts.
 inline const QString scaleBaud = QStringLiteral("سرعة منفذ الميزان (باود)");
 inline const QString scalePortHint = QStringLiteral("منفذ مثل COM1، أو ميزان شبكة بصيغة IP:المنفذ");
-// Ours: a finish that the store could not save.
+// Ours: a finish that the store could not save, with its error recorded in startup.log or not
+// (a full disk).
 inline const QString finishFailed =
     QStringLiteral("تعذر حفظ الإعداد في قاعدة البيانات. تم تسجيل الخطأ في ملف startup.log، أعد المحاولة.");
+inline const QString finishFailedNotLogged =
+    QStringLiteral("تعذر حفظ الإعداد في قاعدة البيانات. تعذر تسجيل الخطأ في ملف startup.log، أعد المحاولة.");
 
 }  // namespace wizard_texts
