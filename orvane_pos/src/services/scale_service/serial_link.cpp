@@ -62,13 +62,13 @@ void SerialLink::post(LineRead read, const ReadyCallback& onReady) {
   if (wasEmpty && onReady) onReady();
 }
 
-TextFramer::TimePoint SerialLink::waitForRoom() {
+TextFramer::TimePoint SerialLink::waitForRoom(qsizetype incoming) {
   std::unique_lock<std::mutex> lock(mailMutex_);
-  if (mailBytes_ < kMailLimit) return TextFramer::TimePoint::max();
+  // A read larger than the limit goes in alone.
+  const auto full = [&] { return !mail_.empty() && mailBytes_ + incoming > kMailLimit; };
+  if (!full()) return TextFramer::TimePoint::max();
   const auto since = steady_clock::now();
-  while (mailBytes_ >= kMailLimit && !stop_.load()) {
-    mailRoom_.wait_for(lock, milliseconds(waitMs_));
-  }
+  while (full() && !stop_.load()) mailRoom_.wait_for(lock, milliseconds(waitMs_));
   return since;
 }
 
@@ -108,8 +108,6 @@ void SerialLink::run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback 
   // (TimePoint::max(): watched throughout.)
   auto unwatchedSince = TextFramer::TimePoint::max();
   while (!stop_.load()) {
-    unwatchedSince = std::min(unwatchedSince, waitForRoom());
-    if (stop_.load()) break;
     const auto before = steady_clock::now();
     int wait = waitMs_;
     if (const auto due = framer.deadline()) {
@@ -131,17 +129,9 @@ void SerialLink::run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback 
         read.binary = true;
       }
       read.bytes = std::move(chunk);
-      {
-        // The mailbox never holds more than kMailLimit bytes (a larger chunk only alone): the
-        // window's thread takes a bounded piece at a time, and a line that floods waits here.
-        std::unique_lock<std::mutex> lock(mailMutex_);
-        if (!mail_.empty() && mailBytes_ + read.bytes.size() > kMailLimit) {
-          unwatchedSince = std::min(unwatchedSince, steady_clock::now());
-          while (!mail_.empty() && mailBytes_ + read.bytes.size() > kMailLimit && !stop_.load()) {
-            mailRoom_.wait_for(lock, milliseconds(waitMs_));
-          }
-        }
-      }
+      // The mailbox never holds more than kMailLimit bytes: the window's thread takes a bounded
+      // piece at a time, and a line that floods waits here.
+      unwatchedSince = std::min(unwatchedSince, waitForRoom(read.bytes.size()));
       post(std::move(read), onReady);
     } else if (status == LineBackend::ReadStatus::timeout) {
       unwatchedSince = TextFramer::TimePoint::max();

@@ -87,9 +87,9 @@ class SerialLink : public std::enable_shared_from_this<SerialLink> {
   SerialLink(std::shared_ptr<LineBackend> backend, int waitMs, LineFraming framing);
   void run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback onFinished);
   void post(LineRead read, const ReadyCallback& onReady);
-  // Waits while the mailbox is full; the time it began waiting (TimePoint::max() when it did
-  // not wait).
-  TextFramer::TimePoint waitForRoom();
+  // Waits while the mailbox has no room for `incoming` more bytes; the time it began waiting
+  // (TimePoint::max() when it did not wait).
+  TextFramer::TimePoint waitForRoom(qsizetype incoming);
   void closePort();
 
   std::shared_ptr<LineBackend> backend_;
