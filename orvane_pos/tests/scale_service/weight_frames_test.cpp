@@ -290,6 +290,86 @@ TEST(WeightFrames, WeightOrNone) {
   }
 }
 
+// Frames that carry a tare, a net or a date beside the weight: a number tagged as a tare (T,
+// TARE, PT before it) is never the weight; a number tagged as the net (N, NT, NET) is; a date or
+// a time is no number of the frame. A blank before a point lets a number begin there, at the
+// line's start too, but a shop's own pattern picks its number itself.
+TEST(WeightFrames, TareNetAndDate) {
+  const struct {
+    QString frame;
+    std::optional<double> kg;
+    std::optional<bool> stable = std::nullopt;
+    QString ownPattern = {};
+  } cases[] = {
+      // The tare after the net, in every way scales tag it.
+      {"G 1.335kg N 1.235kg T 0.100kg", 1.235},
+      {"NET 1.235kg TARE 0.100kg", 1.235, true},
+      {"N:1.235kg T:0.100kg", 1.235},
+      {"W=1.235kg PT=0.100kg", 1.235},
+      {"GS,1.335kg,NT,1.235kg,T,0.100kg", 1.235, true},
+      // The net before the gross.
+      {"N 1.235kg G 1.335kg", 1.235},
+      {"NET 1.235kg GROSS 1.335kg", 1.235, true},
+      // A tare alone on its line (a GROSS / NET / TARE printout) is no weight.
+      {"TARE 0.100kg", std::nullopt},
+      {"T 0.100kg", std::nullopt},
+      {"PT 0.100kg", std::nullopt},
+      {"T:0.100kg", std::nullopt},
+      {"TARE    -0.100 kg", std::nullopt},
+      // A tare in pounds and ounces is a tare whole; so is a net.
+      {"G 2 lb 11.0 oz T 0 lb 3.0 oz", 2 * 0.45359237 + 11 * 0.028349523125},
+      {"N 2 lb 8.0 oz G 2 lb 11.0 oz", 2 * 0.45359237 + 8 * 0.028349523125},
+      // A net that reads as no weight leaves the frame without one, never with its gross.
+      {"N 15 GROSS 1.335kg", std::nullopt},
+      // A letter right after a number is that number's word, not a tag of the next one.
+      {"   1.235 N 0", 1.235},
+      // Dates and times beside the weight.
+      {"N 1.235kg 10:32", 1.235},
+      {"09.05.26 N 1.235kg", 1.235},
+      {"16/12/2026 10:32:05 1.235kg", 1.235},
+      {"0158 09.05.26 10:32 G 1.335kg T 0.100kg N 1.235kg", 1.235},
+      {"2026-12-16 10:32 ST,GS,+0001.235kg", 1.235, true},
+      // Beside a date, a bare whole number is a ticket's number, not grams.
+      {"0158 09.05.26 10:32", std::nullopt},
+      {"10:32", std::nullopt},
+      {"09.05.26", std::nullopt},
+      {"16/12/2026 10:32:05", std::nullopt},
+      // A field of that shape that carries a unit is a garbled weight, never a date.
+      {"G 1.335kg N 12:35 kg", std::nullopt},
+      {"G 1.335kg N 10.12.35 kg", std::nullopt},
+      // A blank before the point, at the line's start too.
+      {"   .500kg", 0.5},
+      {"      .500", 0.5},
+      {" .500 kg ST", 0.5, true},
+      {"\t.500kg", 0.5},
+      // A shop's own pattern picks its number: the point rule is the default pattern's, and so
+      // is the reading of dates (a frame with one reads as it did).
+      {"   .500", 0.5, {}, "([\\d.]+)"},
+      {"W:.500kg", 0.5, {}, "W:([\\d.]+)(KG)"},
+      {"N 1.235kg 10:32", std::nullopt, {}, "([\\d.]+)\\s*(KG)"},
+      // As before: a point after anything but a blank or a sign, or at the start of the line
+      // with nothing before it, is a whole part lost on the line.
+      {"!.235kg", std::nullopt},
+      {",.500", std::nullopt},
+      {".785kg", std::nullopt},
+      {"GROSS 1.335kg", 1.335, true},
+      {"NET 1.235kg", 1.235, true},
+      {"1.235kg;0.100kg", 0.1},
+  };
+  for (const QString& pattern : {QString(), defaultWeightPattern()}) {
+    for (const auto& c : cases) {
+      if (!c.ownPattern.isEmpty() && pattern.isEmpty()) continue;
+      const QString used = c.ownPattern.isEmpty() ? pattern : c.ownPattern;
+      SCOPED_TRACE(c.frame.toStdString() + " / " + used.toStdString());
+      const auto read = parseWeight(c.frame, used);
+      EXPECT_EQ(read.has_value(), c.kg.has_value());
+      if (!read || !c.kg) continue;
+      EXPECT_NEAR(read->weight, *c.kg, 1e-12);
+      EXPECT_EQ(read->stable, c.stable);
+    }
+  }
+}
+
 TEST(WeightFrames, LabelScalePacketsNeedEightBytesAndTheMarker) {
   const QByteArray marker = labelScaleMarker();
   EXPECT_FALSE(looksLikeLabelScaleControlPacket(QByteArray("\x00", 1) + marker));  // 7 bytes

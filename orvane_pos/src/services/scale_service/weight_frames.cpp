@@ -169,7 +169,12 @@ bool namesUnitOrTonnes(QStringView word) {
 // "ST;GS;1.235kg", "NW1.235kg", "[1.235kg]" and "+1.235kg." read, while a byte garbled on the
 // line breaks a number ("1.2\xB35kg", "1.2#5kg", "1.2;5kg", "1.2s5kg", "1.2.35kg", "1.2,35kg",
 // "1.2,,35kg", "1.2 5kg", "!.235kg") and the frame is skipped instead of read as another weight.
-bool hasFrameShape(QString line) {
+//
+// A number may begin at its point only after a blank or a sign ("+   .500kg"; at the start of the
+// line when blanks stood before it): after anything else ("!.235", ",.500", or nothing at all)
+// the whole part was garbled or lost on the line. That rule is the reader's own pattern's: a
+// shop's own pattern picks its number itself (pointRule false).
+bool hasFrameShape(QString line, bool blankBeforeLine, bool pointRule) {
   line.remove(scale_texts::kWordUnstable);
   line.remove(scale_texts::kWordStable);
   for (QChar c : line) {
@@ -210,10 +215,12 @@ bool hasFrameShape(QString line) {
       continue;
     }
     // A blank whole part is blanks or a sign before the point. After anything else ("!.235",
-    // ",.500", the start of the line) the byte or bytes of the whole part were garbled or lost
-    // on the line, and the fraction alone would be a wrong weight.
-    if (fractionOnly && (i == 0 || !(isBlank(line[i - 1]) || line[i - 1] == QLatin1Char('+') ||
-                                     line[i - 1] == QLatin1Char('-')))) {
+    // ",.500", the start of a line with nothing before it) the byte or bytes of the whole part
+    // were garbled or lost on the line, and the fraction alone would be a wrong weight.
+    if (fractionOnly && pointRule &&
+        !(i == 0 ? blankBeforeLine
+                 : isBlank(line[i - 1]) || line[i - 1] == QLatin1Char('+') ||
+                       line[i - 1] == QLatin1Char('-'))) {
       return false;
     }
     qsizetype beforeCommas = i;
@@ -264,6 +271,94 @@ bool hasFrameShape(QString line) {
   return true;
 }
 
+// A date or a time printed beside the weight, as a whole field between blanks: "10:32",
+// "10:32:05", "09.05.26", "16/12/2026", "2026-12-16". Day and month have two digits, the hour
+// one or two. A field of that shape with a unit of weight after it ("12:35 kg", "10.12.35 kg") is
+// a weight garbled on the line, never a date.
+bool isDateOrTime(QStringView field) {
+  static const QRegularExpression shape(QStringLiteral(
+      "^(?:([01]?\\d|2[0-3]):[0-5]\\d(?::[0-5]\\d)?"
+      "|(\\d\\d)([./-])(\\d\\d)\\3(?:\\d\\d|\\d{4})"
+      "|\\d{4}([./-])(0[1-9]|1[0-2])\\5(0[1-9]|[12]\\d|3[01]))$"));
+  const QRegularExpressionMatch m = shape.match(field.toString());
+  if (!m.hasMatch()) return false;
+  if (m.capturedLength(2) == 0) return true;
+  // Day and month in either order: both from 1 to 31, one of them at most 12.
+  const int a = m.capturedView(2).toInt();
+  const int b = m.capturedView(4).toInt();
+  return a >= 1 && a <= 31 && b >= 1 && b <= 31 && (a <= 12 || b <= 12);
+}
+
+// The frame with each date and time field replaced by a mark that is no number, no word and no
+// tag, so that what stands on either side of it reads as it would beside any other field;
+// found tells whether there was one.
+QString withoutDatesAndTimes(const QString& line, bool& found) {
+  const qsizetype n = line.size();
+  QString out;
+  out.reserve(n);
+  qsizetype i = 0;
+  while (i < n) {
+    if (line[i].isSpace()) {
+      out += line[i++];
+      continue;
+    }
+    const qsizetype start = i;
+    while (i < n && !line[i].isSpace()) ++i;
+    const QStringView field = QStringView(line).sliced(start, i - start);
+    bool date = isDateOrTime(field);
+    if (date) {
+      qsizetype k = i;
+      while (k < n && isBlank(line[k])) ++k;
+      const qsizetype word = k;
+      while (k < n && isAsciiLetter(line[k])) ++k;
+      if (k > word && namesUnitOrTonnes(QStringView(line).sliced(word, k - word))) {
+        // The unit of a number before it, unless another number follows it and it is that
+        // number's tag ("10:32 G 1.335kg").
+        while (k < n && isBlank(line[k])) ++k;
+        const bool numberAfter =
+            k < n && (isAsciiDigit(line[k]) || line[k] == QLatin1Char('+') ||
+                      line[k] == QLatin1Char('-') || line[k] == QLatin1Char('.'));
+        date = numberAfter;
+      }
+    }
+    if (date) {
+      found = true;
+      out += QLatin1Char('|');
+    } else {
+      out += field;
+    }
+  }
+  return out;
+}
+
+// What the word right before a number (across blanks and the marks ":", "=", "," and ";") tags
+// it as. A word that stands right after another number (across blanks) is that number's own
+// word ("1.235 N"), not a tag of the next.
+enum class NumberTag { none, tare, net };
+
+NumberTag tagBefore(const QString& upper, qsizetype numberStart) {
+  qsizetype k = numberStart;
+  while (k > 0 && (isBlank(upper[k - 1]) || upper[k - 1] == QLatin1Char(':') ||
+                   upper[k - 1] == QLatin1Char('=') || upper[k - 1] == QLatin1Char(',') ||
+                   upper[k - 1] == QLatin1Char(';'))) {
+    --k;
+  }
+  const qsizetype end = k;
+  while (k > 0 && isAsciiLetter(upper[k - 1])) --k;
+  if (k == end) return NumberTag::none;
+  const QStringView word = QStringView(upper).sliced(k, end - k);
+  qsizetype before = k;
+  while (before > 0 && isBlank(upper[before - 1])) --before;
+  if (before > 0 && isAsciiDigit(upper[before - 1])) return NumberTag::none;
+  static const QLatin1StringView kTareTags[] = {QLatin1StringView("T"), QLatin1StringView("TARE"),
+                                                QLatin1StringView("PT")};
+  static const QLatin1StringView kNetTags[] = {QLatin1StringView("N"), QLatin1StringView("NT"),
+                                               QLatin1StringView("NET")};
+  if (isOneOf(word, kTareTags)) return NumberTag::tare;
+  if (isOneOf(word, kNetTags)) return NumberTag::net;
+  return NumberTag::none;
+}
+
 }  // namespace
 
 QRegularExpression compileWeightPattern(const QString& pattern) {
@@ -286,13 +381,21 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& line, const QString&
 
 std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
                                              const QRegularExpression& pattern) {
-  const QString line = rawLine.trimmed();
-  if (line.isEmpty() || !hasAsciiDigit(line) || line.contains(markerAsText())) return std::nullopt;
-  if (!hasFrameShape(line)) return std::nullopt;
-  const QString upper = line.toUpper();
+  if (rawLine.contains(markerAsText())) return std::nullopt;
   // A shop's own pattern picks the number and its unit itself: only what its unit group names
   // is judged here. The reader's own pattern sees every number of the frame and weighs them.
   const bool ownPattern = pattern.pattern() != kDefaultWeightPattern;
+  // For the reader's own pattern a date or a time is no number of the frame.
+  bool hasDate = false;
+  const QString undated = ownPattern ? rawLine : withoutDatesAndTimes(rawLine, hasDate);
+  const QString line = undated.trimmed();
+  if (line.isEmpty() || !hasAsciiDigit(line)) return std::nullopt;
+  qsizetype lineStart = 0;
+  while (undated[lineStart].isSpace()) ++lineStart;
+  if (!hasFrameShape(line, lineStart > 0 && isBlank(undated[lineStart - 1]), !ownPattern)) {
+    return std::nullopt;
+  }
+  const QString upper = line.toUpper();
 
   static const QRegularExpression unstableWords = wholeWordOf(kUnstableWords);
   static const QRegularExpression stableWords = wholeWordOf(kStableWords);
@@ -308,11 +411,21 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
                           upper.contains(QLatin1String("NET"));
   static const QRegularExpression blanks(QStringLiteral("\\s+"));
 
-  // The last number that counts, and the last that carries a unit of weight, in kg.
+  // The last number that counts, the last that carries a unit of weight, and the last tagged
+  // as the net, in kg.
   std::optional<double> lastCounting;
   std::optional<double> lastWithUnit;
-  bool lastInPounds = false;
-  qsizetype lastUnitEnd = 0;
+  std::optional<double> lastNet;
+  // A number tagged as the net came, whether or not it reads as a weight.
+  bool netTagged = false;
+  // The pounds just read, which ounces right after them join: their weight, where their match
+  // ends, and their tag.
+  struct Pounds {
+    double kg;
+    qsizetype end;
+    NumberTag tag;
+  };
+  std::optional<Pounds> pounds;
   // A number with a word after it that is no unit of weight ("12 pcs", "50 %", "1.235jg").
   bool countOrRatio = false;
   // A counting number with a decimal mark came before.
@@ -326,6 +439,9 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
     // A number in tonnes and a tare marked T look alike, and either read as the weight on the
     // pan would be a thousand times wrong or the tare.
     if (word.kind == NumberWord::Kind::tonnes) return std::nullopt;
+    // The tags of the reader's own pattern; a shop's own pattern picks its number itself.
+    NumberTag tag = ownPattern ? NumberTag::none : tagBefore(upper, m.capturedStart(0));
+    netTagged = netTagged || tag == NumberTag::net;
     // A count or a ratio read as kilograms would be charged as a weight.
     if (word.kind == NumberWord::Kind::other) {
       countOrRatio = true;
@@ -349,7 +465,10 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
     // weight with decimals ("ST,GS,+ 1.235 1"): that is a status or device digit, as it is in a
     // frame without a tag.
     const bool tagged = hasTagWord && (ownPattern || !afterDecimal);
-    const bool counts = hasUnit || hadDecimalMark || tagged || std::fabs(*value) > 100;
+    // Beside a date or a time, a bare whole number is the ticket's or the scale's number
+    // ("0158 09.05.26 10:32"), not grams.
+    const bool counts =
+        hasUnit || hadDecimalMark || (!hasDate && (tagged || std::fabs(*value) > 100));
     if (!counts) continue;
     afterDecimal = afterDecimal || hadDecimalMark;
 
@@ -359,17 +478,19 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
     } else if (std::fabs(*value) > 100) {
       kg = *value / 1000.0;  // a bare number above 100 is grams
     }
-    if (hasUnit) {
-      // Pounds and then ounces with only blanks between ("2 lb  8.0 oz") are one weight.
-      const bool ounces = word.kgPer == kOunceInKg;
-      if (ounces && lastInPounds &&
-          upper.sliced(lastUnitEnd, m.capturedStart(0) - lastUnitEnd).trimmed().isEmpty()) {
-        kg = *lastWithUnit + std::copysign(kg, *lastWithUnit);
-      }
-      lastWithUnit = kg;
-      lastInPounds = word.kgPer == kPoundInKg;
-      lastUnitEnd = m.capturedEnd(0);
+    // Pounds and then ounces with only blanks between ("2 lb  8.0 oz") are one weight, tagged
+    // where its pounds are.
+    if (hasUnit && word.kgPer == kOunceInKg && pounds &&
+        upper.sliced(pounds->end, m.capturedStart(0) - pounds->end).trimmed().isEmpty()) {
+      kg = pounds->kg + std::copysign(kg, pounds->kg);
+      tag = pounds->tag;
     }
+    pounds.reset();
+    if (hasUnit && word.kgPer == kPoundInKg) pounds = Pounds{kg, m.capturedEnd(0), tag};
+    // A tare is never the weight on the pan.
+    if (tag == NumberTag::tare) continue;
+    if (hasUnit) lastWithUnit = kg;
+    if (tag == NumberTag::net) lastNet = kg;
     lastCounting = kg;
   }
   std::optional<double> weight = lastCounting;
@@ -382,6 +503,9 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
     } else if (countOrRatio) {
       return std::nullopt;
     }
+    // Where the frame tags its net, that is the weight, whatever gross comes after it; a net
+    // that does not read leaves the frame without a weight rather than with its gross.
+    if (netTagged) weight = lastNet;
   }
   if (!weight || !(std::fabs(*weight) <= kMaxWeightKg)) return std::nullopt;
 

@@ -32,9 +32,11 @@ QRegularExpression compileWeightPattern(const QString& pattern);
 // One text frame. Group 1 of the pattern is the number, group 2 (when present) the word after
 // it: a unit of weight (KG, KGS, G, GM, GR, LB, LBS, OZ, maybe with letters or a point after it)
 // converts; a status word or a single letter leaves the number in kilograms; "T" makes the frame
-// no weight. With the default pattern, the weight is the last number that carries a unit, else
-// the last bare number that counts; a number with any other word after it is no weight, and
-// makes the whole frame none when no number carries a unit.
+// no weight. With the default pattern, the weight is the number tagged as the net (N, NT, NET
+// before it), else the last number that carries a unit, else the last bare number that counts; a
+// number tagged as a tare (T, TARE, PT before it) is never the weight; a date or a time is no
+// number of the frame; a number with any other word after it is no weight, and makes the whole
+// frame none when no number carries a unit.
 std::optional<ParsedWeightFrame> parseWeight(const QString& line, const QRegularExpression& pattern);
 std::optional<ParsedWeightFrame> parseWeight(const QString& line, const QString& pattern = {});
 
