@@ -420,12 +420,10 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
   bool netTagged = false;
   // The pounds just read, which ounces right after them join: their weight, where their match
   // ends, and their tag.
-  struct Pounds {
-    double kg;
-    qsizetype end;
-    NumberTag tag;
-  };
-  std::optional<Pounds> pounds;
+  bool afterPounds = false;
+  double poundsKg = 0;
+  qsizetype poundsEnd = 0;
+  NumberTag poundsTag = NumberTag::none;
   // A number with a word after it that is no unit of weight ("12 pcs", "50 %", "1.235jg").
   bool countOrRatio = false;
   // A counting number with a decimal mark came before.
@@ -480,13 +478,17 @@ std::optional<ParsedWeightFrame> parseWeight(const QString& rawLine,
     }
     // Pounds and then ounces with only blanks between ("2 lb  8.0 oz") are one weight, tagged
     // where its pounds are.
-    if (hasUnit && word.kgPer == kOunceInKg && pounds &&
-        upper.sliced(pounds->end, m.capturedStart(0) - pounds->end).trimmed().isEmpty()) {
-      kg = pounds->kg + std::copysign(kg, pounds->kg);
-      tag = pounds->tag;
+    if (hasUnit && word.kgPer == kOunceInKg && afterPounds &&
+        upper.sliced(poundsEnd, m.capturedStart(0) - poundsEnd).trimmed().isEmpty()) {
+      kg = poundsKg + std::copysign(kg, poundsKg);
+      tag = poundsTag;
     }
-    pounds.reset();
-    if (hasUnit && word.kgPer == kPoundInKg) pounds = Pounds{kg, m.capturedEnd(0), tag};
+    afterPounds = hasUnit && word.kgPer == kPoundInKg;
+    if (afterPounds) {
+      poundsKg = kg;
+      poundsEnd = m.capturedEnd(0);
+      poundsTag = tag;
+    }
     // A tare is never the weight on the pan.
     if (tag == NumberTag::tare) continue;
     if (hasUnit) lastWithUnit = kg;
