@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace {
 
 using namespace weight_frames;
@@ -163,18 +165,38 @@ TEST(WeightFrames, CommaSeparatedFields) {
   }
 }
 
+// A frame and what it reads: its weight and what it says of stability, or none.
+struct Reading {
+  QString frame;
+  std::optional<double> kg;
+  std::optional<bool> stable = std::nullopt;
+  // A shop's own pattern, which the frame is read with alone.
+  QString ownPattern = {};
+};
+
+// Each frame read by a link that names no pattern and by one stored with the pattern every link
+// is given; a frame with a shop's own pattern by a link with that pattern.
+void expectReadings(std::span<const Reading> cases) {
+  for (const QString& pattern : {QString(), defaultWeightPattern()}) {
+    for (const Reading& c : cases) {
+      if (!c.ownPattern.isEmpty() && pattern.isEmpty()) continue;
+      const QString used = c.ownPattern.isEmpty() ? pattern : c.ownPattern;
+      SCOPED_TRACE(c.frame.toStdString() + " / " + used.toStdString());
+      const auto read = parseWeight(c.frame, used);
+      EXPECT_EQ(read.has_value(), c.kg.has_value());
+      if (!read || !c.kg) continue;
+      EXPECT_NEAR(read->weight, *c.kg, 1e-12);
+      EXPECT_EQ(read->stable, c.stable);
+    }
+  }
+}
+
 // Frames whose every number a shop might charge: the weight they read, or none where any
 // reading would be a wrong weight (a count, a ratio, a blanked or glued field, a cut fraction).
 // Line ends around a frame are trimmed; framing bytes never reach the reader.
 TEST(WeightFrames, WeightOrNone) {
   constexpr double oz = 0.028349523125;
-  const struct {
-    QString frame;
-    std::optional<double> kg;
-    std::optional<bool> stable = std::nullopt;
-    // A shop's own pattern, which the frame is read with alone.
-    QString ownPattern = {};
-  } cases[] = {
+  const Reading cases[] = {
       // Units of weight beyond the kilogram, the gram and the pound. "1G" is a range digit and
       // the gross tag; the weight after it is the last that counts.
       {"\n 1G      43.520oz \r", 43.520 * oz},
@@ -275,19 +297,7 @@ TEST(WeightFrames, WeightOrNone) {
       {"+00001300", 1.3, {}, "\\+(\\d{8})"},
       {"N 1.300 2", 1.3, {}, "N\\s*([\\d.]+)"},
   };
-  // A link that names no pattern, and one stored with the pattern every link is given.
-  for (const QString& pattern : {QString(), defaultWeightPattern()}) {
-    for (const auto& c : cases) {
-      if (!c.ownPattern.isEmpty() && pattern.isEmpty()) continue;
-      const QString used = c.ownPattern.isEmpty() ? pattern : c.ownPattern;
-      SCOPED_TRACE(c.frame.toStdString() + " / " + used.toStdString());
-      const auto read = parseWeight(c.frame, used);
-      EXPECT_EQ(read.has_value(), c.kg.has_value());
-      if (!read || !c.kg) continue;
-      EXPECT_NEAR(read->weight, *c.kg, 1e-12);
-      EXPECT_EQ(read->stable, c.stable);
-    }
-  }
+  expectReadings(cases);
 }
 
 // Frames that carry a tare, a net or a date beside the weight: a number tagged as a tare (T,
@@ -295,12 +305,7 @@ TEST(WeightFrames, WeightOrNone) {
 // a time is no number of the frame. A blank before a point lets a number begin there, at the
 // line's start too, but a shop's own pattern picks its number itself.
 TEST(WeightFrames, TareNetAndDate) {
-  const struct {
-    QString frame;
-    std::optional<double> kg;
-    std::optional<bool> stable = std::nullopt;
-    QString ownPattern = {};
-  } cases[] = {
+  const Reading cases[] = {
       // The tare after the net, in every way scales tag it.
       {"G 1.335kg N 1.235kg T 0.100kg", 1.235},
       {"NET 1.235kg TARE 0.100kg", 1.235, true},
@@ -356,18 +361,7 @@ TEST(WeightFrames, TareNetAndDate) {
       {"NET 1.235kg", 1.235, true},
       {"1.235kg;0.100kg", 0.1},
   };
-  for (const QString& pattern : {QString(), defaultWeightPattern()}) {
-    for (const auto& c : cases) {
-      if (!c.ownPattern.isEmpty() && pattern.isEmpty()) continue;
-      const QString used = c.ownPattern.isEmpty() ? pattern : c.ownPattern;
-      SCOPED_TRACE(c.frame.toStdString() + " / " + used.toStdString());
-      const auto read = parseWeight(c.frame, used);
-      EXPECT_EQ(read.has_value(), c.kg.has_value());
-      if (!read || !c.kg) continue;
-      EXPECT_NEAR(read->weight, *c.kg, 1e-12);
-      EXPECT_EQ(read->stable, c.stable);
-    }
-  }
+  expectReadings(cases);
 }
 
 TEST(WeightFrames, LabelScalePacketsNeedEightBytesAndTheMarker) {
