@@ -276,6 +276,11 @@ bool hasFrameShape(QString line, bool blankBeforeLine, bool pointRule) {
 // one or two. A field of that shape with a unit of weight after it ("12:35 kg", "10.12.35 kg") is
 // a weight garbled on the line, never a date.
 bool isDateOrTime(QStringView field) {
+  // Most fields of a frame are no date at all: they are told at a glance.
+  if (field.size() < 4 || field.size() > 10 || !isAsciiDigit(field.front()) ||
+      !isAsciiDigit(field.back())) {
+    return false;
+  }
   static const QRegularExpression shape(QStringLiteral(
       "^(?:([01]?\\d|2[0-3]):[0-5]\\d(?::[0-5]\\d)?"
       "|(\\d\\d)([./-])(\\d\\d)\\3(?:\\d\\d|\\d{4})"
