@@ -2,14 +2,21 @@
 // the figure is typed at once, Enter saves. What is stored is what was typed; after a refusal
 // the next keys mend the refused field.
 #include <QApplication>
+#include <QComboBox>
+#include <functional>
 #include <QLineEdit>
 #include <QPointer>
 
 #include "panels_fixture.h"
 #include "screens/management_panels/customers_panel.h"
 #include "screens/management_panels/expenses_panel.h"
+#include "screens/management_panels/inventory_panel.h"
 #include "screens/management_panels/panel_texts.h"
+#include "screens/management_panels/purchases_panel.h"
 #include "screens/management_panels/reports_panel.h"
+#include "screens/pos_screen/pos_texts.h"
+#include "screens/pos_screen/quick_dialogs.h"
+#include "screens/pos_screen/top_bar.h"
 
 class KeyboardTest : public PanelsTest {
  protected:
@@ -206,4 +213,86 @@ TEST_F(KeyboardTest, AfterAnExpenseIsRefusedTheNextFigureIsItsAmount) {
   }
   EXPECT_EQ(count("expenses"), 2);
   EXPECT_EQ(count("expense_categories", "name = '500'"), 0);
+}
+
+// «مشتريات سريعة», «إضافة مشتريات» and «إضافة مخزون» offer a product and its figures; what the
+// cashier types is the box count. Typed at once, with no click: the digit lands in the box count
+// (the offered 1 replaced), ↓ leaves the product as offered, and Enter stores the typed boxes of
+// that product at its own box weight and price.
+TEST_F(KeyboardTest, IncomingGoodsTypedAtOnceStoreTheTypedBoxes) {
+  struct Case {
+    const char* dialog;
+    std::function<void()> open;
+    std::function<QDialog*()> shown;
+    std::function<QComboBox*(QDialog*)> product;
+    std::function<QLineEdit*(QDialog*)> boxes;
+  };
+  const Case cases[] = {
+      {"quick purchases",
+       [this] {
+         controller().selectModule(QStringLiteral("home"));
+         settle();
+         for (HeaderQuickButton* b : screen().topBar()->quickButtons()) {
+           if (b->text() == pos_texts::quickPurchases) b->click();
+         }
+       },
+       [] { return openDialog<QuickIncomingDialog>(); },
+       [](QDialog* d) { return static_cast<QuickIncomingDialog*>(d)->productBox(); },
+       [](QDialog* d) { return static_cast<QuickIncomingDialog*>(d)->boxCountField(); }},
+      {"purchases panel",
+       [this] {
+         PurchasesPanel* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
+         ASSERT_NE(panel, nullptr);
+         panel->addPurchaseButton()->click();
+       },
+       [] { return openDialog<PurchaseDialog>(); },
+       [](QDialog* d) { return static_cast<PurchaseDialog*>(d)->productMenu(); },
+       [](QDialog* d) { return static_cast<PurchaseDialog*>(d)->boxesField(); }},
+      {"inventory panel",
+       [this] {
+         InventoryPanel* panel = openModule<InventoryPanel>(QStringLiteral("inventory"));
+         ASSERT_NE(panel, nullptr);
+         panel->addStockButton()->click();
+       },
+       [] { return openDialog<IncomingDialog>(); },
+       [](QDialog* d) { return static_cast<IncomingDialog*>(d)->productMenu(); },
+       [](QDialog* d) { return static_cast<IncomingDialog*>(d)->boxesField(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    db()._execute("DELETE FROM daily_incomings");
+    controller().reloadProducts();
+    settle();
+    const Product offered = controller().products().first();
+    c.open();
+    settle();
+    QPointer<QDialog> dialog(c.shown());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(becomesActive(dialog));
+    QComboBox* product = c.product(dialog);
+    QLineEdit* boxes = c.boxes(dialog);
+    // The keyboard in the box count, its offered figure selected; the product as offered.
+    EXPECT_EQ(QApplication::focusWidget(), boxes);
+    EXPECT_EQ(boxes->selectedText(), QStringLiteral("1"));
+    EXPECT_EQ(product->currentText(), offered.name);
+    // The drop-down is one Shift+Tab away, and Tab leads back to the box count.
+    pressAtKeyboard(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), product);
+    pressAtKeyboard(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), boxes);
+    pressAtKeyboard(Qt::Key_Down);
+    typeAtKeyboard(QStringLiteral("5"));
+    pressAtKeyboard(Qt::Key_Return);
+    EXPECT_FALSE(dialog && dialog->isVisible());
+    const auto rows = db()._query(
+        "SELECT product_id, boxes_count, box_weight_kg, purchase_price FROM daily_incomings");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("product_id").toLongLong(), offered.id);
+    EXPECT_EQ(rows[0].value("boxes_count").toDouble(), 5);
+    EXPECT_EQ(rows[0].value("box_weight_kg").toDouble(), offered.boxWeightKg);
+    EXPECT_EQ(rows[0].value("purchase_price").toDouble(), offered.purchasePrice);
+    EXPECT_DOUBLE_EQ(
+        db()._scalar("SELECT stock_boxes FROM products WHERE id = ?", {offered.id}).toDouble(),
+        offered.stockBoxes + 5);
+  }
 }
