@@ -91,14 +91,18 @@ double TypedNumbers::read(const QString& text, NumberKind kind, const QString& c
 
 QLineEdit* refusedDeliveryFigure(QLineEdit* boxes, QLineEdit* boxWeight,
                                  QLineEdit* purchasePrice) {
-  const std::optional<double> count = readNumberField(boxes->text(), NumberKind::quantity);
-  const std::optional<double> kg = readNumberField(boxWeight->text(), NumberKind::quantity);
-  const std::optional<double> price = readNumberField(purchasePrice->text(), NumberKind::money);
-  if (!count || !kg || !price) return nullptr;
-  if (!(value_limits::withinQuantity(*count) && *count > 0)) return boxes;
-  if (!(value_limits::withinQuantity(*kg) && *kg >= 0)) return boxWeight;
-  if (!value_limits::withinQuantity(*count * *kg)) return boxes;
-  if (!(value_limits::withinMoney(*price) && *price >= 0)) return purchasePrice;
+  const std::optional<double> typedCount = readNumberField(boxes->text(), NumberKind::quantity);
+  const std::optional<double> typedKg = readNumberField(boxWeight->text(), NumberKind::quantity);
+  const std::optional<double> typedPrice =
+      readNumberField(purchasePrice->text(), NumberKind::money);
+  if (!typedCount || !typedKg || !typedPrice) return nullptr;
+  const double count = typedCount.value_or(0);
+  const double kg = typedKg.value_or(0);
+  const double price = typedPrice.value_or(0);
+  if (!(value_limits::withinQuantity(count) && count > 0)) return boxes;
+  if (!(value_limits::withinQuantity(kg) && kg >= 0)) return boxWeight;
+  if (!value_limits::withinQuantity(count * kg)) return boxes;
+  if (!(value_limits::withinMoney(price) && price >= 0)) return purchasePrice;
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <functional>
+#include <vector>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -215,62 +216,94 @@ TEST_F(KeyboardTest, AfterAnExpenseIsRefusedTheNextFigureIsItsAmount) {
   EXPECT_EQ(count("expense_categories", "name = '500'"), 0);
 }
 
-// «مشتريات سريعة», «إضافة مشتريات» and «إضافة مخزون» offer a product and its figures; what the
-// cashier types is the box count. Typed at once, with no click: the digit lands in the box count
-// (the offered 1 replaced), ↓ leaves the product as offered, and Enter stores the typed boxes of
-// that product at its own box weight and price.
-TEST_F(KeyboardTest, IncomingGoodsTypedAtOnceStoreTheTypedBoxes) {
-  struct Case {
-    const char* dialog;
+// «مشتريات سريعة», «إضافة مشتريات» and «إضافة مخزون»: each offers a product and its figures, and
+// what the cashier types is the box count.
+class IncomingKeyboardTest : public KeyboardTest {
+ protected:
+  struct Dialog {
+    const char* name;
     std::function<void()> open;
     std::function<QDialog*()> shown;
     std::function<QComboBox*(QDialog*)> product;
     std::function<QLineEdit*(QDialog*)> boxes;
+    std::function<QLineEdit*(QDialog*)> supplier;
   };
-  const Case cases[] = {
-      {"quick purchases",
-       [this] {
-         controller().selectModule(QStringLiteral("home"));
-         settle();
-         for (HeaderQuickButton* b : screen().topBar()->quickButtons()) {
-           if (b->text() == pos_texts::quickPurchases) b->click();
-         }
-       },
-       [] { return openDialog<QuickIncomingDialog>(); },
-       [](QDialog* d) { return static_cast<QuickIncomingDialog*>(d)->productBox(); },
-       [](QDialog* d) { return static_cast<QuickIncomingDialog*>(d)->boxCountField(); }},
-      {"purchases panel",
-       [this] {
-         PurchasesPanel* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
-         ASSERT_NE(panel, nullptr);
-         panel->addPurchaseButton()->click();
-       },
-       [] { return openDialog<PurchaseDialog>(); },
-       [](QDialog* d) { return static_cast<PurchaseDialog*>(d)->productMenu(); },
-       [](QDialog* d) { return static_cast<PurchaseDialog*>(d)->boxesField(); }},
-      {"inventory panel",
-       [this] {
-         InventoryPanel* panel = openModule<InventoryPanel>(QStringLiteral("inventory"));
-         ASSERT_NE(panel, nullptr);
-         panel->addStockButton()->click();
-       },
-       [] { return openDialog<IncomingDialog>(); },
-       [](QDialog* d) { return static_cast<IncomingDialog*>(d)->productMenu(); },
-       [](QDialog* d) { return static_cast<IncomingDialog*>(d)->boxesField(); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.dialog);
+  std::vector<Dialog> dialogs() {
+    return {
+        {"quick purchases",
+         [this] {
+           controller().selectModule(QStringLiteral("home"));
+           settle();
+           for (HeaderQuickButton* b : screen().topBar()->quickButtons()) {
+             if (b->text() == pos_texts::quickPurchases) b->click();
+           }
+         },
+         [] { return openDialog<QuickIncomingDialog>(); },
+         [](QDialog* d) { return static_cast<QuickIncomingDialog*>(d)->productBox(); },
+         [](QDialog* d) { return static_cast<QuickIncomingDialog*>(d)->boxCountField(); },
+         [](QDialog* d) { return static_cast<QuickIncomingDialog*>(d)->supplierField(); }},
+        {"purchases panel",
+         [this] {
+           PurchasesPanel* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
+           ASSERT_NE(panel, nullptr);
+           panel->addPurchaseButton()->click();
+         },
+         [] { return openDialog<PurchaseDialog>(); },
+         [](QDialog* d) { return static_cast<PurchaseDialog*>(d)->productMenu(); },
+         [](QDialog* d) { return static_cast<PurchaseDialog*>(d)->boxesField(); },
+         [](QDialog* d) { return static_cast<PurchaseDialog*>(d)->supplierField(); }},
+        {"inventory panel",
+         [this] {
+           InventoryPanel* panel = openModule<InventoryPanel>(QStringLiteral("inventory"));
+           ASSERT_NE(panel, nullptr);
+           panel->addStockButton()->click();
+         },
+         [] { return openDialog<IncomingDialog>(); },
+         [](QDialog* d) { return static_cast<IncomingDialog*>(d)->productMenu(); },
+         [](QDialog* d) { return static_cast<IncomingDialog*>(d)->boxesField(); },
+         [](QDialog* d) { return static_cast<IncomingDialog*>(d)->supplierField(); }},
+    };
+  }
+  // The dialog opened and active, with nothing stored yet; `offered` is the product it offers.
+  QPointer<QDialog> open(const Dialog& d, Product* offered) {
     db()._execute("DELETE FROM daily_incomings");
     controller().reloadProducts();
     settle();
-    const Product offered = controller().products().first();
-    c.open();
+    *offered = controller().products().first();
+    d.open();
     settle();
-    QPointer<QDialog> dialog(c.shown());
+    QPointer<QDialog> dialog(d.shown());
+    EXPECT_TRUE(dialog);
+    if (dialog) {
+      EXPECT_TRUE(becomesActive(dialog));
+    }
+    return dialog;
+  }
+  // The one delivery stored: that many boxes of the offered product, at its own figures.
+  void expectStored(const Product& offered, double boxes) {
+    const auto rows = db()._query(
+        "SELECT product_id, boxes_count, box_weight_kg, purchase_price FROM daily_incomings");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("product_id").toLongLong(), offered.id);
+    EXPECT_EQ(rows[0].value("boxes_count").toDouble(), boxes);
+    EXPECT_EQ(rows[0].value("box_weight_kg").toDouble(), offered.boxWeightKg);
+    EXPECT_EQ(rows[0].value("purchase_price").toDouble(), offered.purchasePrice);
+    EXPECT_DOUBLE_EQ(
+        db()._scalar("SELECT stock_boxes FROM products WHERE id = ?", {offered.id}).toDouble(),
+        offered.stockBoxes + boxes);
+  }
+};
+
+// Typed at once, with no click: the digit lands in the box count (the offered 1 replaced), ↓
+// leaves the product as offered, and Enter stores the typed boxes of that product.
+TEST_F(IncomingKeyboardTest, TheBoxCountTypedAtOnceIsStored) {
+  for (const Dialog& d : dialogs()) {
+    SCOPED_TRACE(d.name);
+    Product offered;
+    QPointer<QDialog> dialog = open(d, &offered);
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(becomesActive(dialog));
-    QComboBox* product = c.product(dialog);
-    QLineEdit* boxes = c.boxes(dialog);
+    QComboBox* product = d.product(dialog);
+    QLineEdit* boxes = d.boxes(dialog);
     // The keyboard in the box count, its offered figure selected; the product as offered.
     EXPECT_EQ(QApplication::focusWidget(), boxes);
     EXPECT_EQ(boxes->selectedText(), QStringLiteral("1"));
@@ -284,15 +317,31 @@ TEST_F(KeyboardTest, IncomingGoodsTypedAtOnceStoreTheTypedBoxes) {
     typeAtKeyboard(QStringLiteral("5"));
     pressAtKeyboard(Qt::Key_Return);
     EXPECT_FALSE(dialog && dialog->isVisible());
-    const auto rows = db()._query(
-        "SELECT product_id, boxes_count, box_weight_kg, purchase_price FROM daily_incomings");
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].value("product_id").toLongLong(), offered.id);
-    EXPECT_EQ(rows[0].value("boxes_count").toDouble(), 5);
-    EXPECT_EQ(rows[0].value("box_weight_kg").toDouble(), offered.boxWeightKg);
-    EXPECT_EQ(rows[0].value("purchase_price").toDouble(), offered.purchasePrice);
-    EXPECT_DOUBLE_EQ(
-        db()._scalar("SELECT stock_boxes FROM products WHERE id = ?", {offered.id}).toDouble(),
-        offered.stockBoxes + 5);
+    expectStored(offered, 5);
+  }
+}
+
+// No boxes, with Enter pressed in the supplier's field: refused, and the keyboard goes back to
+// the box count with the refused figure selected; the supplier stays as typed.
+TEST_F(IncomingKeyboardTest, ARefusedDeliveryLeavesTheKeyboardInTheBoxCount) {
+  for (const Dialog& d : dialogs()) {
+    SCOPED_TRACE(d.name);
+    Product offered;
+    QPointer<QDialog> dialog = open(d, &offered);
+    ASSERT_TRUE(dialog);
+    typeAtKeyboard(QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i) pressAtKeyboard(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), d.supplier(dialog));
+    typeAtKeyboard(QStringLiteral("مزرعة"));
+    pressAtKeyboard(Qt::Key_Return);
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(count("daily_incomings"), 0);
+    EXPECT_EQ(QApplication::focusWidget(), d.boxes(dialog));
+    EXPECT_EQ(d.boxes(dialog)->selectedText(), QStringLiteral("0"));
+    typeAtKeyboard(QStringLiteral("2"));
+    pressAtKeyboard(Qt::Key_Return);
+    EXPECT_FALSE(dialog && dialog->isVisible());
+    expectStored(offered, 2);
+    EXPECT_EQ(count("suppliers", "name = '" + QStringLiteral("مزرعة").toStdString() + "'"), 1);
   }
 }

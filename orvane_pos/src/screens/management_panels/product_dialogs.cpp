@@ -218,7 +218,7 @@ QWidget* ProductDialog::refusalField(const QString&) const {
   if (name_->text().trimmed().isEmpty()) return name_;
   if (!categoryId_ || *categoryId_ < 1) return categoryMenu_;
   const auto refused = [](const Figure& f) {
-    const double value = *readNumberField(f.field->text(), f.kind);
+    const double value = readNumberField(f.field->text(), f.kind).value_or(0);
     const bool within = f.kind == NumberKind::money ? value_limits::withinMoney(value)
                                                     : value_limits::withinQuantity(value);
     return !within || (f.aboveZero ? !(value > 0) : value < 0);

@@ -84,9 +84,10 @@ void PriceEditorDialog::releaseApproval() {
 }
 
 QWidget* PriceEditorDialog::refusedPrice() const {
-  const std::optional<double> price = readNumberField(price_->text(), NumberKind::money);
-  if (!price) return nullptr;
-  return value_limits::withinMoney(*price) && *price > 0 ? nullptr : price_;
+  const std::optional<double> typed = readNumberField(price_->text(), NumberKind::money);
+  if (!typed) return nullptr;
+  const double price = typed.value_or(0);
+  return value_limits::withinMoney(price) && price > 0 ? nullptr : price_;
 }
 
 LinePriceDialog::LinePriceDialog(AppController& controller, const CartLine& line, bool approved,
