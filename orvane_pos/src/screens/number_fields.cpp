@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <cmath>
 
+#include "models/value_limits.h"
 #include "platform/numbers.h"
 #include "screens/pos_screen/pos_widgets.h"
 #include "services/money_formatter.h"
@@ -86,6 +87,23 @@ double TypedNumbers::read(const QString& text, NumberKind kind, const QString& c
   if (value) return *value;
   if (!refusal_) refusal_ = numberFieldRefusal(text, kind, caption);
   return 0;
+}
+
+QLineEdit* refusedDeliveryFigure(QLineEdit* boxes, QLineEdit* boxWeight,
+                                 QLineEdit* purchasePrice) {
+  const std::optional<double> typedCount = readNumberField(boxes->text(), NumberKind::quantity);
+  const std::optional<double> typedKg = readNumberField(boxWeight->text(), NumberKind::quantity);
+  const std::optional<double> typedPrice =
+      readNumberField(purchasePrice->text(), NumberKind::money);
+  if (!typedCount || !typedKg || !typedPrice) return nullptr;
+  const double count = typedCount.value_or(0);
+  const double kg = typedKg.value_or(0);
+  const double price = typedPrice.value_or(0);
+  if (!(value_limits::withinQuantity(count) && count > 0)) return boxes;
+  if (!(value_limits::withinQuantity(kg) && kg >= 0)) return boxWeight;
+  if (!value_limits::withinQuantity(count * kg)) return boxes;
+  if (!(value_limits::withinMoney(price) && price >= 0)) return purchasePrice;
+  return nullptr;
 }
 
 namespace {

@@ -68,6 +68,12 @@ class TypedNumbers {
   std::optional<ActionResult> refusal_;
 };
 
+// Of a delivery's figures, the field that a refused save concerns, in the order a delivery is
+// checked: boxes above 0, kilograms per box from 0, the boxes times the kilograms within what a
+// stock can hold (the boxes answer for that: they are what is typed), a purchase price from 0.
+// None when every figure is one a delivery takes, or one does not read (its refusal names it).
+QLineEdit* refusedDeliveryFigure(QLineEdit* boxes, QLineEdit* boxWeight, QLineEdit* purchasePrice);
+
 // Makes `field` a field that takes figures, as every such field of the program shows them: the
 // figures read left to right with their sign in front ("-1", never "1-" as a right-to-left field
 // would lay it out), standing at the right edge like the captions of the right-to-left forms, and

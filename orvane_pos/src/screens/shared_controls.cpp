@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLabel>
@@ -137,13 +138,18 @@ void giveKeyboardTo(QWidget* field) {
 QWidget* firstTypingField(QWidget* dialog) {
   for (QWidget* w = dialog->nextInFocusChain(); w != nullptr && w != dialog;
        w = w->nextInFocusChain()) {
-    if (isTypingField(w, dialog)) return w;
+    if (!isTypingField(w, dialog)) continue;
+    const auto* box = qobject_cast<const QComboBox*>(w);
+    if (box != nullptr && !box->isEditable() && box->currentIndex() >= 0) continue;
+    return w;
   }
   return nullptr;
 }
 
-QWidget* refusedField(QWidget* dialog, const QString& sentence, QWidget* known,
-                      QWidget* pressedFrom) {
+namespace {
+
+// The field whose caption the sentence names between « and ».
+QWidget* fieldNamedIn(QWidget* dialog, const QString& sentence) {
   for (QLabel* caption : dialog->findChildren<QLabel*>()) {
     const QString name = caption->text();
     if (!name.isEmpty() && isTypingField(caption->buddy(), dialog) &&
@@ -151,9 +157,36 @@ QWidget* refusedField(QWidget* dialog, const QString& sentence, QWidget* known,
       return caption->buddy();
     }
   }
-  if (isTypingField(known, dialog)) return known;
-  if (isTypingField(pressedFrom, dialog)) return pressedFrom;
-  return firstTypingField(dialog);
+  return nullptr;
+}
+
+// The keyboard back in the field, its text as it stands and nothing selected, the cursor where
+// it was.
+void giveKeyboardBack(QWidget* field) {
+  if (field == nullptr) return;
+  field->setFocus(Qt::OtherFocusReason);
+  if (auto* line = qobject_cast<QLineEdit*>(field)) {
+    line->deselect();
+  } else if (auto* text = qobject_cast<QPlainTextEdit*>(field)) {
+    QTextCursor cursor = text->textCursor();
+    cursor.clearSelection();
+    text->setTextCursor(cursor);
+  } else if (auto* inner = field->findChild<QLineEdit*>(); inner != nullptr) {
+    inner->deselect();  // a spin box's or an editable drop-down's own line
+  }
+}
+
+}  // namespace
+
+void giveKeyboardAfterRefusal(QWidget* dialog, const QString& sentence, QWidget* known,
+                              QWidget* pressedFrom) {
+  QWidget* refused = fieldNamedIn(dialog, sentence);
+  if (refused == nullptr && isTypingField(known, dialog)) refused = known;
+  if (refused != nullptr) {
+    giveKeyboardTo(refused);
+    return;
+  }
+  giveKeyboardBack(isTypingField(pressedFrom, dialog) ? pressedFrom : firstTypingField(dialog));
 }
 
 // ---- Drop-down -----------------------------------------------------------------------------

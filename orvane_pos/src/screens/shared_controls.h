@@ -39,23 +39,28 @@ void markUnpickableDays(QCalendarWidget* calendar);
 void useThinScrollBars(QAbstractScrollArea* view);
 
 // Where the keyboard stands in a dialog whose first job is typing. Such a dialog opens with the
-// keyboard in its first field, and after a refusal the keyboard goes to the field refused; a
-// cashier types at once and presses Enter, so a figure typed while the keyboard was elsewhere
-// would be lost and Enter would save what the dialog offered instead.
+// keyboard in the first field the user must type, and after a refusal the keyboard goes to the
+// field refused; a cashier types at once and presses Enter, so a figure typed while the keyboard
+// was elsewhere would be lost and Enter would save what the dialog offered instead.
 //
 // The field takes the focus with its text selected, so that what is typed replaces what the
 // field offered (a balance, a default category, a refused figure) rather than running on
 // after it.
 void giveKeyboardTo(QWidget* field);
-// The first field of the dialog that takes typing or a choice (a text field, a drop-down), in
-// the order Tab visits them; none for a dialog of buttons only.
+// The first field of the dialog that takes typing or a choice still to be made, in the order Tab
+// visits them; none for a dialog of buttons only. A drop-down that already shows the dialog's
+// choice (the product offered, a role) is passed over: the figures after it are what is typed,
+// and keys meant for them would change the choice. Tab or a click still reaches it.
 QWidget* firstTypingField(QWidget* dialog);
-// The field a refusal concerns, for the dialog to give the keyboard to: the field whose caption
-// the sentence names («caption», as a figure that does not read is refused); else `known`, when
-// the dialog knows it; else `pressedFrom`, the field that had the keyboard when the save was
-// asked for; else the first field.
-QWidget* refusedField(QWidget* dialog, const QString& sentence, QWidget* known,
-                      QWidget* pressedFrom);
+// After a refusal: the field the refusal concerns takes the keyboard with its text selected, so
+// that the correction replaces what was refused. That field is the one whose caption the
+// sentence names («caption», as a figure that does not read is refused), else `known`, when the
+// dialog knows it. A refusal about nothing typed (a missing right, a failure of the store, a
+// choice) leaves the keyboard in `pressedFrom`, the field that had it when the save was asked
+// for (else the first field), with nothing selected: a figure or name that was right is never
+// offered for replacement by a refusal about something else.
+void giveKeyboardAfterRefusal(QWidget* dialog, const QString& sentence, QWidget* known,
+                              QWidget* pressedFrom);
 
 class DropDown : public QComboBox {
   Q_OBJECT

@@ -1,11 +1,13 @@
 // The products panel and its dialogs on a real store: the figures, the product dialog's
 // starting values and refusals, deleting, the categories dialog, colours and pictures.
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "catalog_fixture.h"
 #include "screens/management_panels/product_dialogs.h"
@@ -84,6 +86,63 @@ TEST_F(ProductsPanelTest, ANewProductWithoutCategoriesIsRefusedWithTheFullText) 
             QStringLiteral("Invalid argument(s): ") + text("اختر فئة المنتج"));
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(count("products"), before);
+}
+
+// «منتج جديد» typed with the keyboard alone: a refusal sends the keyboard to the figure the store
+// refused, selected, and leaves the name that was right as typed.
+TEST_F(ProductsPanelTest, ARefusedNewProductLeavesTheKeyboardOnTheRefusedFigure) {
+  ProductsPanel* panel = open();
+  ASSERT_NE(panel, nullptr);
+  struct Case {
+    QString name;
+    std::function<void()> typeFigures;  // after the name, before Enter
+    QLineEdit* (ProductDialog::*refused)() const;
+    QString refusedText, sentence, mended;
+    double price, stockKg;
+  };
+  const auto tabs = [](int n) {
+    for (int i = 0; i < n; ++i) pressAtKeyboard(Qt::Key_Tab);
+  };
+  const Case cases[] = {
+      // Enter straight after the name: the sale price is still 0.
+      {text("رمان تجربة"), [] {}, &ProductDialog::salePriceField, QStringLiteral("0"),
+       text("أدخل سعر بيع صحيح"), QStringLiteral("2500"), 2500, 0},
+      // Past the category, the sale type and the purchase price to the sale price, then a
+      // negative stock.
+      {text("كيوي تجربة"),
+       [&] {
+         tabs(4);
+         typeAtKeyboard(QStringLiteral("1800"));
+         tabs(1);
+         typeAtKeyboard(QStringLiteral("-3"));
+       },
+       &ProductDialog::stockKgField, QStringLiteral("-3"), text("تحقق من الأرقام المدخلة"),
+       QStringLiteral("3"), 1800, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    panel->newProductButton()->click();
+    settle();
+    QPointer<ProductDialog> dialog(openDialog<ProductDialog>());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(becomesActive(dialog));
+    ASSERT_EQ(QApplication::focusWidget(), dialog->nameField());
+    typeAtKeyboard(c.name);
+    c.typeFigures();
+    pressAtKeyboard(Qt::Key_Return);
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(dialog->messageLabel()->text(), QStringLiteral("Invalid argument(s): ") + c.sentence);
+    QLineEdit* refused = (dialog.data()->*c.refused)();
+    EXPECT_EQ(QApplication::focusWidget(), refused);
+    EXPECT_EQ(refused->selectedText(), c.refusedText);
+    typeAtKeyboard(c.mended);
+    pressAtKeyboard(Qt::Key_Return);
+    EXPECT_FALSE(dialog && dialog->isVisible());
+    const QVariantMap stored = storedProduct(c.name);
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored.value("price_per_kg").toDouble(), c.price);
+    EXPECT_EQ(stored.value("stock_kg").toDouble(), c.stockKg);
+  }
 }
 
 TEST_F(ProductsPanelTest, ProductDialogStartsFromTheStoredFiguresExactly) {

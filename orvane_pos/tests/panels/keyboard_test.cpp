@@ -2,14 +2,22 @@
 // the figure is typed at once, Enter saves. What is stored is what was typed; after a refusal
 // the next keys mend the refused field.
 #include <QApplication>
+#include <QComboBox>
+#include <functional>
+#include <vector>
 #include <QLineEdit>
 #include <QPointer>
 
 #include "panels_fixture.h"
 #include "screens/management_panels/customers_panel.h"
 #include "screens/management_panels/expenses_panel.h"
+#include "screens/management_panels/inventory_panel.h"
 #include "screens/management_panels/panel_texts.h"
+#include "screens/management_panels/purchases_panel.h"
 #include "screens/management_panels/reports_panel.h"
+#include "screens/pos_screen/pos_texts.h"
+#include "screens/pos_screen/quick_dialogs.h"
+#include "screens/pos_screen/top_bar.h"
 
 class KeyboardTest : public PanelsTest {
  protected:
@@ -206,4 +214,134 @@ TEST_F(KeyboardTest, AfterAnExpenseIsRefusedTheNextFigureIsItsAmount) {
   }
   EXPECT_EQ(count("expenses"), 2);
   EXPECT_EQ(count("expense_categories", "name = '500'"), 0);
+}
+
+// «مشتريات سريعة», «إضافة مشتريات» and «إضافة مخزون»: each offers a product and its figures, and
+// what the cashier types is the box count.
+class IncomingKeyboardTest : public KeyboardTest {
+ protected:
+  struct Dialog {
+    const char* name;
+    std::function<void()> open;
+    std::function<QDialog*()> shown;
+    std::function<QComboBox*(QDialog*)> product;
+    std::function<QLineEdit*(QDialog*)> boxes;
+    std::function<QLineEdit*(QDialog*)> supplier;
+  };
+  std::vector<Dialog> dialogs() {
+    return {
+        {"quick purchases",
+         [this] {
+           controller().selectModule(QStringLiteral("home"));
+           settle();
+           for (HeaderQuickButton* b : screen().topBar()->quickButtons()) {
+             if (b->text() == pos_texts::quickPurchases) b->click();
+           }
+         },
+         [] { return openDialog<QuickIncomingDialog>(); },
+         [](QDialog* d) { return static_cast<QuickIncomingDialog*>(d)->productBox(); },
+         [](QDialog* d) { return static_cast<QuickIncomingDialog*>(d)->boxCountField(); },
+         [](QDialog* d) { return static_cast<QuickIncomingDialog*>(d)->supplierField(); }},
+        {"purchases panel",
+         [this] {
+           PurchasesPanel* panel = openModule<PurchasesPanel>(QStringLiteral("purchases"));
+           ASSERT_NE(panel, nullptr);
+           panel->addPurchaseButton()->click();
+         },
+         [] { return openDialog<PurchaseDialog>(); },
+         [](QDialog* d) { return static_cast<PurchaseDialog*>(d)->productMenu(); },
+         [](QDialog* d) { return static_cast<PurchaseDialog*>(d)->boxesField(); },
+         [](QDialog* d) { return static_cast<PurchaseDialog*>(d)->supplierField(); }},
+        {"inventory panel",
+         [this] {
+           InventoryPanel* panel = openModule<InventoryPanel>(QStringLiteral("inventory"));
+           ASSERT_NE(panel, nullptr);
+           panel->addStockButton()->click();
+         },
+         [] { return openDialog<IncomingDialog>(); },
+         [](QDialog* d) { return static_cast<IncomingDialog*>(d)->productMenu(); },
+         [](QDialog* d) { return static_cast<IncomingDialog*>(d)->boxesField(); },
+         [](QDialog* d) { return static_cast<IncomingDialog*>(d)->supplierField(); }},
+    };
+  }
+  // The dialog opened and active, with nothing stored yet; `offered` is the product it offers.
+  QPointer<QDialog> open(const Dialog& d, Product* offered) {
+    db()._execute("DELETE FROM daily_incomings");
+    controller().reloadProducts();
+    settle();
+    *offered = controller().products().first();
+    d.open();
+    settle();
+    QPointer<QDialog> dialog(d.shown());
+    EXPECT_TRUE(dialog);
+    if (dialog) {
+      EXPECT_TRUE(becomesActive(dialog));
+    }
+    return dialog;
+  }
+  // The one delivery stored: that many boxes of the offered product, at its own figures.
+  void expectStored(const Product& offered, double boxes) {
+    const auto rows = db()._query(
+        "SELECT product_id, boxes_count, box_weight_kg, purchase_price FROM daily_incomings");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("product_id").toLongLong(), offered.id);
+    EXPECT_EQ(rows[0].value("boxes_count").toDouble(), boxes);
+    EXPECT_EQ(rows[0].value("box_weight_kg").toDouble(), offered.boxWeightKg);
+    EXPECT_EQ(rows[0].value("purchase_price").toDouble(), offered.purchasePrice);
+    EXPECT_DOUBLE_EQ(
+        db()._scalar("SELECT stock_boxes FROM products WHERE id = ?", {offered.id}).toDouble(),
+        offered.stockBoxes + boxes);
+  }
+};
+
+// Typed at once, with no click: the digit lands in the box count (the offered 1 replaced), ↓
+// leaves the product as offered, and Enter stores the typed boxes of that product.
+TEST_F(IncomingKeyboardTest, TheBoxCountTypedAtOnceIsStored) {
+  for (const Dialog& d : dialogs()) {
+    SCOPED_TRACE(d.name);
+    Product offered;
+    QPointer<QDialog> dialog = open(d, &offered);
+    ASSERT_TRUE(dialog);
+    QComboBox* product = d.product(dialog);
+    QLineEdit* boxes = d.boxes(dialog);
+    // The keyboard in the box count, its offered figure selected; the product as offered.
+    EXPECT_EQ(QApplication::focusWidget(), boxes);
+    EXPECT_EQ(boxes->selectedText(), QStringLiteral("1"));
+    EXPECT_EQ(product->currentText(), offered.name);
+    // The drop-down is one Shift+Tab away, and Tab leads back to the box count.
+    pressAtKeyboard(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), product);
+    pressAtKeyboard(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), boxes);
+    pressAtKeyboard(Qt::Key_Down);
+    typeAtKeyboard(QStringLiteral("5"));
+    pressAtKeyboard(Qt::Key_Return);
+    EXPECT_FALSE(dialog && dialog->isVisible());
+    expectStored(offered, 5);
+  }
+}
+
+// No boxes, with Enter pressed in the supplier's field: refused, and the keyboard goes back to
+// the box count with the refused figure selected; the supplier stays as typed.
+TEST_F(IncomingKeyboardTest, ARefusedDeliveryLeavesTheKeyboardInTheBoxCount) {
+  for (const Dialog& d : dialogs()) {
+    SCOPED_TRACE(d.name);
+    Product offered;
+    QPointer<QDialog> dialog = open(d, &offered);
+    ASSERT_TRUE(dialog);
+    typeAtKeyboard(QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i) pressAtKeyboard(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), d.supplier(dialog));
+    typeAtKeyboard(QStringLiteral("مزرعة"));
+    pressAtKeyboard(Qt::Key_Return);
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(count("daily_incomings"), 0);
+    EXPECT_EQ(QApplication::focusWidget(), d.boxes(dialog));
+    EXPECT_EQ(d.boxes(dialog)->selectedText(), QStringLiteral("0"));
+    typeAtKeyboard(QStringLiteral("2"));
+    pressAtKeyboard(Qt::Key_Return);
+    EXPECT_FALSE(dialog && dialog->isVisible());
+    expectStored(offered, 2);
+    EXPECT_EQ(count("suppliers", "name = '" + QStringLiteral("مزرعة").toStdString() + "'"), 1);
+  }
 }

@@ -2,17 +2,23 @@
 // dialog; each case checks what the store holds afterwards.
 #include "screens/pos_screen/price_dialogs.h"
 
+#include <QApplication>
 #include <QLineEdit>
-#include <cctype>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <cctype>
+#include <optional>
 
 #include "app_controller/controller_texts.h"
 #include "app_database/store_texts.h"
 #include "dialogs_fixture.h"
 #include "screens/number_fields.h"
 #include "screens/pos_screen/dialog_texts.h"
+#include "screens/pos_screen/pos_screen.h"
 #include "screens/pos_screen/price_list.h"
+#include "screens/pos_screen/product_boards.h"
+#include "screens/pos_screen/sale_console.h"
 
 namespace texts = controller_texts;
 
@@ -303,32 +309,107 @@ TEST_F(PriceDialogsTest, QuickPriceStoresThePriceAndAddsOneLinePerPress) {
   EXPECT_DOUBLE_EQ(controller().cart().at(0).quantity, 1.0);
 }
 
-TEST_F(PriceDialogsTest, QuickPriceOfAWeighedProductWaitsForTheScaleWithoutStoringTwice) {
+// The quick price of a weighed tile, typed at once: the price is the product's from the moment
+// it is saved, so the dialog closes then, whatever becomes of the line. A line the scale cannot
+// weigh yet is refused where every refusal of the counter shows, beside the barcode field.
+TEST_F(PriceDialogsTest, QuickPriceClosesOnceThePriceIsStoredAndTheCounterSaysWhyNoLine) {
   makeController();
-  const Product p = insertProduct(QStringLiteral("صنف بالوزن"), SaleType::weight, 2000);
-  const qint64 history = priceRows(p.id);
-  QPointer<QuickProductPriceDialog> d =
-      qobject_cast<QuickProductPriceDialog*>(_showQuickProductPriceDialog(page(), controller(), p));
-  ASSERT_TRUE(d);
-  d->priceField()->setText(QStringLiteral("2500"));
-  // No stable reading yet: the price is stored, the line refused and the dialog stays.
-  d->saveButton()->click();
+  PosScreen& s = showScreen();
+  const Product p = insertProduct(QStringLiteral("صنف بالوزن"), SaleType::weight, 900);
   settle();
-  EXPECT_TRUE(isOpen(d));
-  EXPECT_FALSE(d->errorText().isEmpty());
-  EXPECT_TRUE(controller().cart().isEmpty());
-  EXPECT_DOUBLE_EQ(storedPrice(p.id), 2500.0);
-  EXPECT_EQ(priceRows(p.id), history + 1);
-  // Once the weight is there, the next press adds the line and stores nothing again.
-  controller().setManualWeight(1.25);
-  settle();
-  d->saveButton()->click();
-  settle();
-  EXPECT_FALSE(isOpen(d));
-  ASSERT_EQ(controller().cart().size(), 1);
-  EXPECT_DOUBLE_EQ(controller().cart().at(0).quantity, 1.25);
-  EXPECT_DOUBLE_EQ(controller().cart().at(0).unitPrice, 2500.0);
-  EXPECT_EQ(priceRows(p.id), history + 1);
+  ProductGrid* grid = s.productStudio()->grid();
+  CartBarcodeSearch* counter = s.saleConsole()->barcodeSearch();
+  struct Case {
+    const char* scale;
+    std::optional<double> manualKg;  // none: the link is up, no reading yet
+    const char* typed;
+    double price;
+  };
+  const Case cases[] = {{"link up, no reading", std::nullopt, "950", 950},
+                        {"a weight on the scale", 1.25, "1000", 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    controller().cancelInvoice();
+    if (c.manualKg) {
+      ASSERT_TRUE(controller().setManualWeight(*c.manualKg).ok);
+    } else {
+      ScaleReading linkUp;
+      linkUp.linkUp = true;
+      publishReading(linkUp);
+    }
+    settle();
+    const qint64 history = priceRows(p.id);
+    int i = 0;
+    while (i < grid->productCount() && grid->productAt(i).id != p.id) ++i;
+    ASSERT_LT(i, grid->productCount());
+    grid->verticalScrollBar()->setValue(grid->tileRect(i).top());
+    settle();
+    click(grid->viewport(), grid->priceChipRect(i).center());
+    settle();
+    QPointer<QuickProductPriceDialog> d = shown<QuickProductPriceDialog>();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(becomesActive(d));
+    typeAtKeyboard(QString::fromLatin1(c.typed));
+    pressAtKeyboard(Qt::Key_Return);
+    EXPECT_FALSE(isOpen(d));
+    EXPECT_DOUBLE_EQ(storedPrice(p.id), c.price);
+    EXPECT_EQ(priceRows(p.id), history + 1);
+    if (c.manualKg) {
+      ASSERT_EQ(controller().cart().size(), 1);
+      EXPECT_DOUBLE_EQ(controller().cart().at(0).quantity, *c.manualKg);
+      EXPECT_DOUBLE_EQ(controller().cart().at(0).unitPrice, c.price);
+    } else {
+      EXPECT_TRUE(controller().cart().isEmpty());
+      EXPECT_EQ(counter->refusalText(), texts::kNetworkNoReading);
+    }
+  }
+}
+
+// A line price refused for its reason sends the keyboard to the reason, and one refused for its
+// price to the price: the figure or reason that was right is never the one typed over.
+TEST_F(PriceDialogsTest, ALinePriceRefusalLeavesTheKeyboardOnTheFieldItIsAbout) {
+  makeController();
+  const Product p = insertProduct(QStringLiteral("صنف للسعر"), SaleType::unit, 1000);
+  struct Case {
+    const char* refused;
+    QString price, reason;  // typed at once, Tab between them
+    bool atReason;          // the refusal is about the reason, else the price
+    QString mend, storedReason;
+    double stored;
+  };
+  const Case cases[] = {
+      {"empty reason", QStringLiteral("1200"), QString(), true, QStringLiteral("عرض"),
+       QStringLiteral("عرض"), 1200},
+      {"price of 0", QStringLiteral("0"), QStringLiteral("سبب"), false, QStringLiteral("1300"),
+       QStringLiteral("سبب"), 1300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    lineOf(p);
+    QPointer<LinePriceDialog> d =
+        qobject_cast<LinePriceDialog*>(_showPriceDialog(page(), controller(), controller().cart().last()));
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(becomesActive(d));
+    EXPECT_EQ(QApplication::focusWidget(), d->priceField());
+    typeAtKeyboard(c.price);
+    if (!c.reason.isEmpty()) {
+      pressAtKeyboard(Qt::Key_Tab);
+      typeAtKeyboard(c.reason);
+    }
+    pressAtKeyboard(Qt::Key_Return);
+    ASSERT_TRUE(isOpen(d));
+    EXPECT_EQ(d->errorText(), texts::kEnterPriceAndReason);
+    QLineEdit* refused = c.atReason ? d->reasonField() : d->priceField();
+    QLineEdit* right = c.atReason ? d->priceField() : d->reasonField();
+    EXPECT_EQ(QApplication::focusWidget(), refused);
+    EXPECT_FALSE(right->hasSelectedText());
+    typeAtKeyboard(c.mend);
+    pressAtKeyboard(Qt::Key_Return);
+    EXPECT_FALSE(isOpen(d));
+    EXPECT_DOUBLE_EQ(storedPrice(p.id), c.stored);
+    EXPECT_DOUBLE_EQ(controller().cart().last().unitPrice, c.stored);
+    EXPECT_EQ(controller().cart().last().manualPriceReason, c.storedReason);
+  }
 }
 
 TEST_F(PriceDialogsTest, AStoreFailureDuringThePasswordCheckIsNotAWrongPassword) {

@@ -246,6 +246,66 @@ TEST_F(UsersSection, ANewUserTypedAtOnceIsStoredAndARefusalLeadsToItsField) {
   EXPECT_TRUE(db().authenticateUser("sara", "9"));
 }
 
+// A login name that another user has is refused; the keyboard goes to the login name with it
+// selected, not to the password typed last, so the name typed next replaces the taken one and
+// the password stays as typed. In «إضافة مستخدم» and «تعديل مستخدم» alike.
+TEST_F(UsersSection, ATakenLoginNameSendsTheKeyboardToTheLoginName) {
+  insertUser(QStringLiteral("sara"), QStringLiteral("1111"), QStringLiteral("cashier"));
+  insertUser(QStringLiteral("huda"), QStringLiteral("2222"), QStringLiteral("cashier"));
+  makeController();
+  showScreen();
+  SettingsUsersSection* section = openUsers();
+  ASSERT_NE(section, nullptr);
+  struct Case {
+    const char* dialog;
+    QString editing;  // empty: a new user
+    QString name, taken, password, mended;
+  };
+  const Case cases[] = {
+      {"add", QString(), QStringLiteral("Sara B"), QStringLiteral("sara"), QStringLiteral("9"),
+       QStringLiteral("sara2")},
+      {"edit", QStringLiteral("huda"), QString(), QStringLiteral("sara2"), QStringLiteral("7"),
+       QStringLiteral("huda2")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    if (c.editing.isEmpty()) {
+      section->newUserButton()->click();
+      settle();
+    } else {
+      const QList<ManagedUser> users = controller().managedUsers();
+      int card = 0;
+      while (card < users.size() && users[card].username != c.editing) ++card;
+      ASSERT_LT(card, users.size());
+      ASSERT_NE(editDialog(section, card), nullptr);
+    }
+    QPointer<UserDialog> dialog(openDialog<UserDialog>());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(becomesActive(dialog));
+    ASSERT_EQ(QApplication::focusWidget(), dialog->nameField());
+    if (!c.name.isEmpty()) typeAtKeyboard(c.name);
+    pressAtKeyboard(Qt::Key_Tab);
+    typeAtKeyboard(c.taken);
+    pressAtKeyboard(Qt::Key_Tab);
+    typeAtKeyboard(c.password);
+    pressAtKeyboard(Qt::Key_Return);
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(dialog->messageLabel()->text(), store_texts::kUsernameTaken);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->usernameField());
+    EXPECT_EQ(dialog->usernameField()->selectedText(), c.taken);
+    typeAtKeyboard(c.mended);
+    pressAtKeyboard(Qt::Key_Return);
+    EXPECT_FALSE(dialog && dialog->isVisible());
+    const std::optional<ManagedUser> saved = managed(c.mended);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->name, c.name.isEmpty() ? c.editing + QStringLiteral(" name") : c.name);
+    EXPECT_TRUE(db().authenticateUser(c.mended, c.password));
+  }
+  // The taken name still belongs to its own user alone.
+  EXPECT_EQ(count("users", "username = 'sara'"), 1);
+  EXPECT_EQ(count("users", "username = 'huda'"), 0);
+}
+
 TEST_F(UsersSection, TheLastUserManagerCannotBeDeactivatedOrDemoted) {
   makeController();
   showScreen();

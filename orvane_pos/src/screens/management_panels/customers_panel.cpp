@@ -267,6 +267,8 @@ DebtPaymentDialog::DebtPaymentDialog(AppController& controller, const Customer& 
   });
 }
 
+QWidget* DebtPaymentDialog::refusalField(const QString&) const { return amount_; }
+
 // ---- List --------------------------------------------------------------------------------
 
 namespace {

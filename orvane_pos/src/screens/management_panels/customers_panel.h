@@ -99,6 +99,8 @@ class DebtPaymentDialog : public PanelDialog {
   QLineEdit* amountField() const { return amount_; }
 
  private:
+  // The amount is all there is to refuse.
+  QWidget* refusalField(const QString& sentence) const override;
   QLineEdit* amount_;
 };
 

@@ -48,6 +48,10 @@ void IncomingDialog::chooseProduct(int index) {
   price_->setText(numberFieldText(products_[index].purchasePrice, NumberKind::money));
 }
 
+QWidget* IncomingDialog::refusalField(const QString&) const {
+  return refusedDeliveryFigure(boxes_, boxWeight_, price_);
+}
+
 // ---- Panel ---------------------------------------------------------------------------------
 
 InventoryPanel::InventoryPanel(AppController& controller, QWidget* parent)

@@ -28,6 +28,9 @@ class IncomingDialog : public PanelDialog {
   QLineEdit* supplierField() const { return supplier_; }
 
  private:
+  // A delivery's refused figure.
+  QWidget* refusalField(const QString& sentence) const override;
+
   QList<Product> products_;
   int chosen_ = 0;
   QComboBox* menu_;

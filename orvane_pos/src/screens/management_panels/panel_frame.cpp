@@ -1073,7 +1073,7 @@ void PanelDialog::save() {
   }
   // What is typed next mends the refused field, never another one.
   const QString sentence = result.sentence();
-  giveKeyboardTo(refusedField(this, sentence, refusalField(sentence), pressedFrom));
+  giveKeyboardAfterRefusal(this, sentence, refusalField(sentence), pressedFrom);
 }
 
 QWidget* PanelDialog::refusalField(const QString&) const { return nullptr; }

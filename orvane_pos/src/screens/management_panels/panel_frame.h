@@ -362,12 +362,14 @@ class PanelDialog : public QDialog {
   bool saving() const { return saving_; }
 
  protected:
-  // On its first showing the dialog's field of choice, or else its first field, takes the
-  // keyboard with its text selected.
+  // On its first showing the dialog's field of choice, or else the first field to type (a
+  // drop-down showing the choice the dialog made is passed over), takes the keyboard with its
+  // text selected.
   void showEvent(QShowEvent* event) override;
   // The field that a refusal with this sentence concerns, when the dialog knows it (a figure
-  // the store checks); none leaves it to the caption named in the sentence, the field the save
-  // was asked from, or the first field.
+  // the store checks); none when it concerns nothing typed. A field whose caption the sentence
+  // names comes first. The refused field takes the keyboard, its text selected; a refusal about
+  // nothing typed leaves the keyboard where it was, nothing selected.
   virtual QWidget* refusalField(const QString& sentence) const;
 
  private:

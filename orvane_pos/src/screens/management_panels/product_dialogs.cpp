@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app_controller/app_controller.h"
+#include "models/value_limits.h"
 #include "screens/management_panels/catalog_icons.h"
 #include "screens/management_panels/catalog_texts.h"
 #include "screens/management_panels/panel_texts.h"
@@ -197,6 +198,37 @@ ActionResult ProductDialog::saveProduct() {
                                                         boxWeight, purchase, sale, boxes, stockKg,
                                                         _shelfLifeDays(shelfLife_->text())),
                          false);
+}
+
+QWidget* ProductDialog::refusalField(const QString&) const {
+  struct Figure {
+    QLineEdit* field;
+    NumberKind kind;
+    bool aboveZero;  // else from 0
+  };
+  // In the order the save reads them.
+  const Figure figures[] = {{purchasePrice_, NumberKind::money, false},
+                            {salePrice_, NumberKind::money, true},
+                            {stockKg_, NumberKind::quantity, false},
+                            {boxes_, NumberKind::quantity, false},
+                            {boxWeight_, NumberKind::quantity, false}};
+  for (const Figure& f : figures) {
+    if (!readNumberField(f.field->text(), f.kind)) return f.field;
+  }
+  if (name_->text().trimmed().isEmpty()) return name_;
+  if (!categoryId_ || *categoryId_ < 1) return categoryMenu_;
+  const auto refused = [](const Figure& f) {
+    const double value = readNumberField(f.field->text(), f.kind).value_or(0);
+    const bool within = f.kind == NumberKind::money ? value_limits::withinMoney(value)
+                                                    : value_limits::withinQuantity(value);
+    return !within || (f.aboveZero ? !(value > 0) : value < 0);
+  };
+  // The sale price is checked before the others.
+  if (refused(figures[1])) return salePrice_;
+  for (const Figure& f : figures) {
+    if (refused(f)) return f.field;
+  }
+  return nullptr;
 }
 
 ProductDialog* _showProductDialog(QWidget* parent, AppController& controller,

@@ -48,6 +48,11 @@ class ProductDialog : public PanelDialog {
 
  private:
   ActionResult saveProduct();
+  // The field a refused save concerns, in the order the save checks them: a figure that does
+  // not read, then the store's checks (the name, the category, the sale price above 0, the
+  // purchase price and the stock figures from 0). The red line shows the refusal whole, so the
+  // field is found from what was typed.
+  QWidget* refusalField(const QString& sentence) const override;
 
   AppController& controller_;
   std::optional<Product> existing_;

@@ -744,6 +744,10 @@ void PurchaseDialog::choose(int index) {
   purchasePrice_->setText(numberFieldText(products_[index].purchasePrice, NumberKind::money));
 }
 
+QWidget* PurchaseDialog::refusalField(const QString&) const {
+  return refusedDeliveryFigure(boxes_, boxWeight_, purchasePrice_);
+}
+
 PurchaseDialog* _showPurchaseDialog(QWidget* parent, AppController& controller) {
   const QList<Product> products = controller.products();
   if (products.isEmpty()) return nullptr;

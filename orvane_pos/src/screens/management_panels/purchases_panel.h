@@ -164,6 +164,8 @@ class PurchaseDialog : public PanelDialog {
 
  private:
   void choose(int index);
+  // A delivery's refused figure.
+  QWidget* refusalField(const QString& sentence) const override;
 
   AppController& controller_;
   const QList<Product> products_;

@@ -204,6 +204,11 @@ QWidget* UserDialog::refusalField(const QString&) const {
   if (username_->text().trimmed().isEmpty()) return username_;
   if (roleId_ < 1) return roleBox_;
   if (!user_ && password_->text().trimmed().isEmpty()) return password_;
+  // Then the login name, which no other user may have.
+  const QString login = username_->text().trimmed();
+  for (const ManagedUser& other : controller_.managedUsers()) {
+    if (other.username == login && (!user_ || other.id != user_->id)) return username_;
+  }
   return nullptr;
 }
 

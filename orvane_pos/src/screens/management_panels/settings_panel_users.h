@@ -39,7 +39,9 @@ class UserDialog : public PanelDialog {
 
  private:
   void showChoices();
-  // The store's checks in its order: name, login name, role, a new user's password.
+  // The store's checks in its order: name, login name, role, a new user's password, a login
+  // name no other user has. The rest (the last manager, rights the acting user lacks) are about
+  // the role, the switch and the chips, nothing typed.
   QWidget* refusalField(const QString& sentence) const override;
 
   AppController& controller_;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app_controller/app_controller.h"
+#include "models/value_limits.h"
 #include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/pos_texts.h"
 #include "screens/number_fields.h"
@@ -36,6 +37,8 @@ void PriceAccessDialog::_save() {
       checked.errorText.isEmpty() ? dialog_texts::wrongPassword : checked.errorText;
   endSave(checked.ok, checked.refused ? refusal : checked.sentence());
 }
+
+QWidget* PriceAccessDialog::refusalField(const QString&) const { return password_; }
 
 PriceAccessDialog* _ensurePriceEditAccess(QWidget* parent, AppController& controller,
                                           std::function<void()> granted,
@@ -80,6 +83,13 @@ void PriceEditorDialog::releaseApproval() {
   if (approvalHolder_) approvalHolder_->releasePriceApproval(target_);
 }
 
+QWidget* PriceEditorDialog::refusedPrice() const {
+  const std::optional<double> typed = readNumberField(price_->text(), NumberKind::money);
+  if (!typed) return nullptr;
+  const double price = typed.value_or(0);
+  return value_limits::withinMoney(price) && price > 0 ? nullptr : price_;
+}
+
 LinePriceDialog::LinePriceDialog(AppController& controller, const CartLine& line, bool approved,
                                  QWidget* parent)
     : PriceEditorDialog(
@@ -99,6 +109,11 @@ void LinePriceDialog::_save() {
   const ActionResult result = controller_.updateLinePrice(line_, reason_->text(), approved_, price);
   if (!self) return;
   endSave(result);
+}
+
+QWidget* LinePriceDialog::refusalField(const QString&) const {
+  if (QWidget* price = refusedPrice()) return price;
+  return reason_->text().trimmed().isEmpty() ? reason_ : nullptr;
 }
 
 QuickProductPriceDialog::QuickProductPriceDialog(AppController& controller, const Product& product,
@@ -121,20 +136,22 @@ void QuickProductPriceDialog::_save() {
   if (in.refusal()) return endSave(*in.refusal());
   // The price is the product's from now on, not only this sale's: it is stored first, and the
   // line follows at that price.
-  if (storedPrice_ != price) {
-    const bool stored = controller.updateProductPrices(approved_, product_, product_.purchasePrice,
-                                                       price, reason_->text());
-    if (!self) return;
-    if (!stored) {
-      endSave(false, controller.statusMessage());
-      return;
-    }
-    storedPrice_ = price;
-  }
-  const ActionResult added = controller.addProduct(product_, std::nullopt, price);
+  const bool stored = controller.updateProductPrices(approved_, product_, product_.purchasePrice,
+                                                     price, reason_->text());
   if (!self) return;
-  endSave(added);
+  if (!stored) {
+    endSave(false, controller.statusMessage());
+    return;
+  }
+  // Stored: the dialog has done what it says and closes. A line that cannot be added (a weighed
+  // product with no weight on the scale yet) is refused by the counter, which says why beside
+  // the barcode field; staying open here would read as if the price had not changed.
+  controller.addProduct(product_, std::nullopt, price);
+  if (!self) return;
+  endSave(true, QString());
 }
+
+QWidget* QuickProductPriceDialog::refusalField(const QString&) const { return refusedPrice(); }
 
 // ---- Openers -------------------------------------------------------------------------------
 

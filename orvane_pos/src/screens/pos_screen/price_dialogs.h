@@ -24,6 +24,8 @@ class PriceAccessDialog : public SellingDialog {
 
  private:
   void _save() override;
+  // Every refusal here is about the password.
+  QWidget* refusalField(const QString& sentence) const override;
   AppController& controller_;
   std::optional<PriceApprovalTarget> target_;
   QLineEdit* password_;
@@ -55,6 +57,10 @@ class PriceEditorDialog : public SellingDialog {
                     double price, const Texts& texts, QWidget* parent);
   ~PriceEditorDialog() override;
 
+  // The price field when its figure is one no product may have (not above 0, or beyond any
+  // price); none when it does not read (its refusal names it) or is a price.
+  QWidget* refusedPrice() const;
+
   AppController& controller_;
   // The edit counts as approved by a manager's password.
   const bool approved_;
@@ -79,11 +85,15 @@ class LinePriceDialog : public PriceEditorDialog {
 
  private:
   void _save() override;
+  // The price when it is refused, else the reason when it is blank.
+  QWidget* refusalField(const QString& sentence) const override;
   CartLine line_;
 };
 
 // "سعر سريع - " and the product's name: a new sale price, stored for the product, and one line
-// of the product at that price.
+// of the product at that price. Once the price is stored the dialog closes, whether or not the
+// line could be added: the price is the product's from then on, and a refused line (no weight
+// on the scale yet) is said where every refusal of the counter is, beside the barcode field.
 class QuickProductPriceDialog : public PriceEditorDialog {
   Q_OBJECT
  public:
@@ -92,9 +102,9 @@ class QuickProductPriceDialog : public PriceEditorDialog {
 
  private:
   void _save() override;
+  // The store checks the price alone.
+  QWidget* refusalField(const QString& sentence) const override;
   Product product_;
-  // The price this dialog has stored; a press after the line was refused only retries the line.
-  std::optional<double> storedPrice_;
 };
 
 // Open the password check first when it is needed; the editor follows when it passes, unless

@@ -130,6 +130,10 @@ void QuickIncomingDialog::_save() {
   endSave(result);
 }
 
+QWidget* QuickIncomingDialog::refusalField(const QString&) const {
+  return refusedDeliveryFigure(boxes_, boxWeight_, purchasePrice_);
+}
+
 // ---- Customer ------------------------------------------------------------------------------
 
 QuickCustomerDialog::QuickCustomerDialog(AppController& controller, QWidget* parent)
@@ -182,7 +186,8 @@ QuickIncomingDialog* _showQuickIncomingDialog(QWidget* parent, AppController& co
     return nullptr;
   }
   auto* dialog = new QuickIncomingDialog(controller, controller.products(), parent);
-  return openDialog(dialog, dialog->productBox());
+  // The product is offered; what the cashier types is the box count.
+  return openDialog(dialog, dialog->boxCountField());
 }
 
 QuickCustomerDialog* _showQuickCustomerDialog(QWidget* parent, AppController& controller) {

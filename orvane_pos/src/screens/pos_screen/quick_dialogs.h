@@ -50,7 +50,8 @@ class QuickExpenseDialog : public SellingDialog {
   QLineEdit* notes_;
 };
 
-// "إضافة مشتريات سريعة": boxes of one product of the current list, at a purchase price.
+// "إضافة مشتريات سريعة": boxes of one product of the current list, at a purchase price. The
+// product is offered (the first of the list) and the keyboard opens in the box count.
 class QuickIncomingDialog : public SellingDialog {
   Q_OBJECT
  public:
@@ -66,6 +67,8 @@ class QuickIncomingDialog : public SellingDialog {
 
  private:
   void _save() override;
+  // A delivery's refused figure.
+  QWidget* refusalField(const QString& sentence) const override;
   void choose(int index);
   AppController& controller_;
   QList<Product> products_;

@@ -141,7 +141,7 @@ void SellingDialog::endSave(bool stored, const QString& refusal) {
   if (save_ != nullptr) save_->setEnabled(true);
   showError(refusal);
   // What is typed next mends the refused field, never another one.
-  giveKeyboardTo(refusedField(this, refusal, refusalField(refusal), pressedFrom_));
+  giveKeyboardAfterRefusal(this, refusal, refusalField(refusal), pressedFrom_);
 }
 
 QWidget* SellingDialog::refusalField(const QString&) const { return nullptr; }

@@ -63,8 +63,9 @@ class SellingDialog : public QDialog {
   void endSave(const ActionResult& result);
   void showError(const QString& text);
   // The field that a refusal with this sentence concerns, when the dialog knows it (a figure
-  // the store or the controller checks); none leaves it to the caption named in the sentence,
-  // the field the save was asked from, or the first field. A refusal gives it the keyboard.
+  // the store or the controller checks); none when it concerns nothing typed. A field whose
+  // caption the sentence names comes first. The refused field takes the keyboard, its text
+  // selected; a refusal about nothing typed leaves the keyboard where it was, nothing selected.
   virtual QWidget* refusalField(const QString& sentence) const;
 
  private:
