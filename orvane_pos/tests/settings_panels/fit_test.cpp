@@ -390,7 +390,7 @@ TEST_F(SettingsFitTest, TheUsersListShowsNoSidewaysScrollBar) {
         if (name->isCut()) {
           EXPECT_EQ(name->shownToolTip(), name->text());
         } else {
-          EXPECT_EQ(name->shownText().replace(QLatin1Char('\n'), QLatin1Char(' ')), name->text());
+          EXPECT_EQ(name->shownText(), name->text());
         }
         const auto [inkLeft, inkRight] = inkColumns(name);
         ASSERT_LT(inkLeft, inkRight) << name->text().toStdString();

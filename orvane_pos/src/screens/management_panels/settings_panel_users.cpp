@@ -59,13 +59,12 @@ QWidget* userCard(const ManagedUser& user, bool canEdit, const std::function<voi
   row->addWidget(badge);
   auto* words = new QVBoxLayout;
   words->setSpacing(0);
-  // The name gives way to the list's width like the line under it: a plain label would ask for
-  // its whole width, and one long name would make the whole list scroll sideways. It stands at
-  // the start of the row, a Latin name too.
+  // The name gives way to the list's width: a plain label would ask for its whole width, and one
+  // long name would make the whole list scroll sideways. Cut, it shows whole on hover. It stands
+  // at the start of the row, a Latin name too.
   auto* name = new ElidedLabel(user.name, card);
   name->setObjectName(QStringLiteral("userName"));
   name->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 900; color: #17313B; background: transparent;"));
-  name->setMaxLines(2);
   auto* line = new ElidedLabel(QString(), card);
   line->setObjectName(QStringLiteral("userLine"));
   line->setStyleSheet(QStringLiteral("font-size: 13px; color: #667A78; background: transparent;"));
