@@ -517,7 +517,8 @@ void TopBar::fitQuickActions() {
     Fit fit;
     bool compactTitle;
   };
-  // From the roomiest to the smallest: the buttons' words go before the title's single line.
+  // From the roomiest to the smallest: the title gives up its single line before the buttons
+  // their words.
   static constexpr Look looks[] = {{Fit::wide, false},    {Fit::stacked, false}, {Fit::stacked, true},
                                    {Fit::iconOnly, false}, {Fit::iconOnly, true}};
   const int room = middle_->contentsRect().width();

@@ -13,7 +13,6 @@
 
 class AppController;
 class ElidedLabel;
-class QLabel;
 class QScrollArea;
 
 // One button of the header's quick actions. It shows its icon beside its label when the row has
@@ -54,7 +53,6 @@ class QuickSaleTitle : public QWidget {
   Q_OBJECT
  public:
   explicit QuickSaleTitle(const QString& text, QWidget* parent = nullptr);
-  QString text() const { return text_; }
   void setCompact(bool compact);
   bool compact() const { return compact_; }
   // The lines as drawn in the given look.
