@@ -112,6 +112,22 @@ void shootSettings(ShotContext& ctx) {
   showSection(ctx, panel, QStringLiteral("updates"));
   ctx.save(&ctx.window, QStringLiteral("77_settings_updates.png"));
 
+  // A shop of many users, one of them with a long name: the list scrolls down, never sideways.
+  qint64 cashierRole = 0;
+  for (const RoleOption& role : ctx.controller.roles()) {
+    if (role.name == QStringLiteral("cashier")) cashierRole = role.id;
+  }
+  const QStringList staff = {QStringLiteral("عبد الرحمن محمد عبد الكريم الحسيني"), QStringLiteral("Mohammed Al-Saadi"),
+                             QStringLiteral("علي حسين"), QStringLiteral("زينب كاظم"), QStringLiteral("مصطفى جاسم"),
+                             QStringLiteral("نور الهدى"), QStringLiteral("حيدر عباس")};
+  for (qsizetype i = 0; i < staff.size(); ++i) {
+    ctx.controller.saveUser(std::nullopt, true, staff[i], QStringLiteral("2580"), {}, cashierRole,
+                            QStringLiteral("counter%1").arg(i + 1));
+  }
+  showSection(ctx, panel, QStringLiteral("users"));
+  ctx.settle(12);
+  ctx.save(&ctx.window, QStringLiteral("74b_settings_users_many.png"));
+
   printerEnumerator() = systemPrinters;
   ctx.controller.selectModule(QStringLiteral("home"));
   ctx.settle();

@@ -16,6 +16,7 @@
 #include "screens/pos_screen/sale_console.h"
 #include "screens/pos_screen/top_bar.h"
 #include "screens_fixture.h"
+#include "on_screen.h"
 #include "widget_ink.h"
 
 class CounterTest : public ScreensTest {
@@ -172,13 +173,12 @@ TEST_F(CounterTest, HeaderLabelsFitAtTheShopsScreenSizes) {
     s.window()->resize(size);
     settle();
     for (TopBar* bar : {s.topBar(), page->topBar()}) {
-      const QWidget* viewport = bar->quickActionsArea()->viewport();
       EXPECT_EQ(bar->quickActionsArea()->horizontalScrollBar()->maximum(), 0);
       for (HeaderQuickButton* b : bar->quickButtons()) {
         SCOPED_TRACE(b->text().toStdString() + " at " + std::to_string(size.width()));
         EXPECT_TRUE(b->labelFits());
-        const QRect inView(b->mapTo(viewport, QPoint(0, 0)), b->size());
-        EXPECT_TRUE(viewport->rect().contains(inView));
+        // In view: the back button beside the scrolling row, the others inside it.
+        EXPECT_TRUE(shownWhole(b, bar));
       }
     }
   }
@@ -191,6 +191,93 @@ TEST_F(CounterTest, HeaderLabelsFitAtTheShopsScreenSizes) {
     EXPECT_EQ(b->toolTip(), b->text());
     EXPECT_TRUE(viewport->rect().contains(QRect(b->mapTo(viewport, QPoint(0, 0)), b->size())));
   }
+}
+
+// The quick-sale page's header on each of the shops' screens: every action whole and the one a
+// click at its middle lands on (none behind the clock), each opening its dialog from there,
+// "العودة" with its word, and nothing to scroll sideways. With room (1366, 1280) every button
+// keeps its word and the title its one line; on a 1024-point screen the buttons show their
+// icons, each naming itself on hover, and the title takes two lines.
+TEST_F(CounterTest, TheQuickSaleHeaderHoldsEveryActionWholeOnEveryShopScreen) {
+  makeController();
+  PosScreen& s = showScreen();
+  QStringList opened;
+  const auto note = [&opened](const char* dialog) {
+    return [&opened, dialog](QWidget*, AppController&) { opened << QString::fromLatin1(dialog); };
+  };
+  pos_hooks::hooks().showQuickPriceListDialog = note("prices");
+  pos_hooks::hooks().showQuickCustomerDialog = note("customer");
+  pos_hooks::hooks().showQuickIncomingDialog = note("incoming");
+  pos_hooks::hooks().showQuickExpenseDialog = note("expense");
+  pos_hooks::hooks().showManualCashEntryDialog = note("cash");
+  QuickSalePage* page = s._openQuickSale();
+  settle();
+  TopBar* bar = page->topBar();
+  HeaderQuickButton* back = bar->backButton();
+  ASSERT_NE(back, nullptr);
+  QWidget* window = s.window();
+  const auto clickWhereItStands = [window](QWidget* target) {
+    const QPoint middle = target->mapTo(window, target->rect().center());
+    QWidget* under = window->childAt(middle);
+    EXPECT_EQ(under, target) << (under != nullptr ? under->metaObject()->className() : "nothing");
+    if (under != nullptr) click(under, under->mapFrom(window, middle));
+    settle();
+  };
+  for (const QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(1024, 768), QSize(1024, 640)}) {
+    window->resize(size);
+    settle();
+    const bool narrow = size.width() == 1024;
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    ASSERT_EQ(window->size(), size);
+    EXPECT_EQ(bar->quickActionsArea()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(shownWhole(bar->quickSaleTitle(), bar));
+    EXPECT_EQ(bar->quickSaleTitle()->compact(), narrow);
+    EXPECT_NE(back->fit(), HeaderQuickButton::Fit::iconOnly);
+    for (HeaderQuickButton* b : bar->quickButtons()) {
+      SCOPED_TRACE(b->text().toStdString());
+      EXPECT_TRUE(shownWhole(b, bar));
+      EXPECT_FALSE(QRect(b->mapTo(bar, QPoint(0, 0)), b->size()).intersects(bar->statusStrip()->geometry()));
+      if (b->fit() == HeaderQuickButton::Fit::iconOnly) {
+        EXPECT_TRUE(narrow);
+        EXPECT_EQ(b->toolTip(), b->text());
+      } else {
+        EXPECT_TRUE(b->labelFits());
+      }
+    }
+    opened.clear();
+    for (HeaderQuickButton* b : bar->quickButtons()) {
+      if (b != back) clickWhereItStands(b);
+    }
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("prices"), QStringLiteral("customer"), QStringLiteral("incoming"),
+                                   QStringLiteral("expense"), QStringLiteral("cash")}));
+  }
+  clickWhereItStands(back);
+  EXPECT_EQ(s.quickSalePage(), nullptr);
+}
+
+// Should the header ever be too narrow even for icons alone, its row scrolls sideways under the
+// wheel, and "العودة" stays whole in sight however far it is scrolled.
+TEST_F(CounterTest, AHeaderTooNarrowForItsActionsScrollsUnderTheWheelAndKeepsItsBackButton) {
+  makeController();
+  TopBar bar(controller(), true, [] {});
+  bar.resize(700, 68);
+  bar.show();
+  settle();
+  QScrollBar* sideways = bar.quickActionsArea()->horizontalScrollBar();
+  ASSERT_GT(sideways->maximum(), 0) << "the bar must be too narrow for its row";
+  EXPECT_TRUE(shownWhole(bar.backButton(), &bar));
+  // A notch down over the first quick button moves the row on; a notch up brings it back.
+  turnWheel(bar.quickButtons().at(1), -120);
+  settle();
+  EXPECT_GT(sideways->value(), 0);
+  EXPECT_TRUE(shownWhole(bar.backButton(), &bar));
+  turnWheel(bar.quickActionsArea()->viewport(), 120);
+  settle();
+  EXPECT_EQ(sideways->value(), 0);
+  sideways->setValue(sideways->maximum());
+  settle();
+  EXPECT_TRUE(shownWhole(bar.quickButtons().last(), &bar));
+  EXPECT_TRUE(shownWhole(bar.backButton(), &bar));
 }
 
 TEST_F(CounterTest, FeaturesNotRegisteredLookDisabledUntilTheyAre) {

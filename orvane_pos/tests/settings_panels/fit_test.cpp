@@ -10,6 +10,7 @@
 #include "on_screen.h"
 #include "screens/management_panels/painted_rows.h"
 #include "settings_fixture.h"
+#include "widget_ink.h"
 
 class SettingsFitTest : public SettingsPanelTest {
  protected:
@@ -358,4 +359,56 @@ TEST_F(SettingsFitTest, TheScaleSectionStaysWholeWhateverTheStatusSays) {
       EXPECT_TRUE(shownWhole(scale->approveButton(), panel));
     }
   }
+}
+
+// The users list scrolls down when it is long and never sideways: at each of the shops' screen
+// sizes, with the one administrator or a full shop of long names, it shows no sideways scroll
+// bar, every card lies within the list's width, and each name starts at the right of its card
+// (a Latin one too), whole or cut with an ellipsis that hovering shows whole.
+TEST_F(SettingsFitTest, TheUsersListShowsNoSidewaysScrollBar) {
+  SettingsPanel* panel = openSettings();
+  ASSERT_NE(panel, nullptr);
+  panel->selectSection(QStringLiteral("users"));
+  settle();
+  auto* list = panel->usersSection()->findChild<QScrollArea*>();
+  ASSERT_NE(list, nullptr);
+  const auto check = [&](const char* shop) {
+    for (const QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(1024, 768), QSize(1024, 640)}) {
+      window_->resize(size);
+      settle();
+      SCOPED_TRACE(std::string(shop) + " at " + std::to_string(size.width()) + "x" +
+                   std::to_string(size.height()));
+      EXPECT_EQ(window_->size(), size);
+      EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+      EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+      for (QWidget* card : panel->usersSection()->userCards()) {
+        const int left = card->mapTo(list->viewport(), QPoint(0, 0)).x();
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + card->width(), list->viewport()->width());
+        auto* name = card->findChild<ElidedLabel*>(QStringLiteral("userName"));
+        ASSERT_NE(name, nullptr);
+        if (name->isCut()) {
+          EXPECT_EQ(name->shownToolTip(), name->text());
+        } else {
+          EXPECT_EQ(name->shownText(), name->text());
+        }
+        const auto [inkLeft, inkRight] = inkColumns(name);
+        ASSERT_LT(inkLeft, inkRight) << name->text().toStdString();
+        EXPECT_GE(inkRight, name->width() - 6) << name->text().toStdString();
+      }
+    }
+  };
+  check("the administrator");
+
+  for (int i = 1; i <= 12; ++i) {
+    insertUser(QStringLiteral("cashier.counter.%1@market").arg(i), QStringLiteral("pw"),
+               QStringLiteral("cashier"));
+  }
+  db()._execute("UPDATE users SET name = ? WHERE username = ?",
+                {QStringLiteral("عبد الرحمن محمد عبد الكريم الحسيني"), QStringLiteral("cashier.counter.1@market")});
+  controller().refreshSideData(true);
+  settle();
+  ASSERT_GT(panel->usersSection()->userCards().size(), 12);
+  ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the list must be long enough to scroll down";
+  check("thirteen users");
 }

@@ -59,7 +59,10 @@ QWidget* userCard(const ManagedUser& user, bool canEdit, const std::function<voi
   row->addWidget(badge);
   auto* words = new QVBoxLayout;
   words->setSpacing(0);
-  auto* name = new QLabel(user.name, card);
+  // The name gives way to the list's width: a plain label would ask for its whole width, and one
+  // long name would make the whole list scroll sideways. Cut, it shows whole on hover. It stands
+  // at the start of the row, a Latin name too.
+  auto* name = new ElidedLabel(user.name, card);
   name->setObjectName(QStringLiteral("userName"));
   name->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 900; color: #17313B; background: transparent;"));
   auto* line = new ElidedLabel(QString(), card);

@@ -29,6 +29,7 @@ inline constexpr QRgb lightAmber = 0xFFFFD58A;
 inline constexpr QRgb paleRed = 0xFFFFF1F1;
 inline constexpr QRgb dotGreen = 0xFF41C66E;
 inline constexpr QRgb darkText = 0xFF17313B;
+inline constexpr QRgb titleGreen = 0xFF1F9D5A;  // words on a pale green label
 }  // namespace pos_colors
 
 // The card style of the selling screen: white, a thin pale-green border, a soft shadow.

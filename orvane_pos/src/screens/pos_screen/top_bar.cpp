@@ -1,5 +1,6 @@
 #include "screens/pos_screen/top_bar.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,9 +8,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 #include "app_controller/app_controller.h"
 #include "screens/pos_screen/pos_hooks.h"
@@ -30,6 +33,73 @@ QFont appFont(int pixelSize, int weight) {
 QColor rgb(QRgb v) { return QColor::fromRgba(v); }
 
 }  // namespace
+
+// ---- Quick-sale title ----------------------------------------------------------------------
+
+namespace {
+
+constexpr int kTitleHeight = 44;
+constexpr int kTitlePadding = 12;
+constexpr int kCompactTitlePadding = 8;
+
+}  // namespace
+
+QuickSaleTitle::QuickSaleTitle(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+  setObjectName(QStringLiteral("quickSaleTitle"));
+  setAccessibleName(text);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QFont QuickSaleTitle::font(bool compact) const { return appFont(compact ? 11 : 13, 800); }
+
+QStringList QuickSaleTitle::lines(bool compact) const {
+  if (!compact) return {text_};
+  // Broken at the blank that leaves the wider line narrowest.
+  const QFontMetrics metrics(font(true));
+  QStringList best{text_};
+  int bestWidth = metrics.horizontalAdvance(text_);
+  for (qsizetype at = text_.indexOf(QLatin1Char(' ')); at > 0; at = text_.indexOf(QLatin1Char(' '), at + 1)) {
+    const QStringList two{text_.left(at), text_.mid(at + 1)};
+    const int width = std::max(metrics.horizontalAdvance(two[0]), metrics.horizontalAdvance(two[1]));
+    if (width < bestWidth) {
+      best = two;
+      bestWidth = width;
+    }
+  }
+  return best;
+}
+
+QSize QuickSaleTitle::sizeFor(bool compact) const {
+  const QFontMetrics metrics(font(compact));
+  int text = 0;
+  for (const QString& line : lines(compact)) text = std::max(text, metrics.horizontalAdvance(line));
+  return QSize(text + 2 * (compact ? kCompactTitlePadding : kTitlePadding), kTitleHeight);
+}
+
+void QuickSaleTitle::setCompact(bool compact) {
+  if (compact == compact_) return;
+  compact_ = compact;
+  updateGeometry();
+  update();
+}
+
+void QuickSaleTitle::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(rgb(pos_colors::paleGreen));
+  p.drawRoundedRect(QRectF(rect()), 12, 12);
+  p.setPen(rgb(pos_colors::titleGreen));
+  p.setFont(font(compact_));
+  const QStringList shown = lines(compact_);
+  // The lines close together in the middle: the font's own line spacing leaves more room above
+  // its letters than two lines here have.
+  const int step = std::min(p.fontMetrics().lineSpacing(), p.fontMetrics().height() * 4 / 5);
+  const int top = (height() - step * static_cast<int>(shown.size())) / 2;
+  for (int i = 0; i < shown.size(); ++i) {
+    p.drawText(QRect(0, top + i * step, width(), step), Qt::AlignCenter | Qt::TextDontClip, shown[i]);
+  }
+}
 
 // ---- Status strip --------------------------------------------------------------------------
 
@@ -315,14 +385,23 @@ TopBar::TopBar(AppController& controller, bool quickSaleMode, std::function<void
   brandRow->addLayout(brandTexts, 1);
   row->addWidget(brand);
 
-  // Middle: one row, centred, that scrolls only when even the smallest look does not fit.
-  scroll_ = new QScrollArea(this);
+  // Middle: the quick-sale page's back button, then one row, the two centred together. The row
+  // takes the roomiest look of its buttons and title that fits (fitQuickActions()); should even
+  // the smallest not fit, the row scrolls sideways and the back button stays where it is.
+  middle_ = new QWidget(this);
+  middle_->setObjectName(QStringLiteral("headerMiddle"));
+  auto* middleRow = new QHBoxLayout(middle_);
+  middleRow->setContentsMargins(0, 0, 0, 0);
+  middleRow->setSpacing(6);
+  scroll_ = new QScrollArea(middle_);
   scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars());
+  // The row is 48 points high: a sideways bar of 4 leaves the 44-point buttons whole above it.
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + thinScrollBars() +
+                         QStringLiteral("QScrollBar:horizontal { height: 4px; }"));
   buttonBox_ = new QWidget(scroll_);
   buttonBox_->setObjectName(QStringLiteral("headerQuickActions"));
   buttonBox_->setStyleSheet(QStringLiteral("#headerQuickActions { background: transparent; }"));
@@ -331,7 +410,11 @@ TopBar::TopBar(AppController& controller, bool quickSaleMode, std::function<void
   buttons->setSpacing(6);
   buttons->addStretch(1);
   scroll_->setWidget(buttonBox_);
-  row->addWidget(scroll_, 1);
+  // The row grows to its width before the blanks on either side take what is left.
+  middleRow->addStretch(1);
+  middleRow->addWidget(scroll_, 1000);
+  middleRow->addStretch(1);
+  row->addWidget(middle_, 1);
 
   using pos_hooks::Hooks;
   if (!quickSaleMode) {
@@ -341,17 +424,13 @@ TopBar::TopBar(AppController& controller, bool quickSaleMode, std::function<void
   } else {
     back_ = addQuick(PosIcon::Collapse, pos_texts::back, nullptr, QString(), action, true);
     back_->setObjectName(QStringLiteral("quickSaleBack"));
-    title_ = new QLabel(buttonBox_);
-    title_->setObjectName(QStringLiteral("quickSaleTitle"));
-    title_->setTextFormat(Qt::PlainText);
-    title_->setText(pos_texts::quickSalePageTitle);
-    title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral(
-        "background: #E8FFF2; color: #1F9D5A; border-radius: 12px; padding: 0px 12px;"
-        " font-size: 13px; font-weight: 800; min-height: 40px;"));
+    buttons->removeWidget(back_);
+    back_->setParent(middle_);
+    middleRow->insertWidget(1, back_);
     auto* bolt = new QLabel(buttonBox_);
     bolt->setObjectName(QStringLiteral("quickSaleBolt"));
     bolt->setPixmap(posIconPixmap(PosIcon::Lightning, rgb(meaning_colors::good), 20, devicePixelRatioF()));
+    title_ = new QuickSaleTitle(pos_texts::quickSalePageTitle, buttonBox_);
     buttons->insertWidget(buttons->count() - 1, bolt);
     buttons->insertWidget(buttons->count() - 1, title_);
   }
@@ -369,6 +448,7 @@ TopBar::TopBar(AppController& controller, bool quickSaleMode, std::function<void
              QStringLiteral("daily_shortages.create"));
   }
   buttons->addStretch(1);
+  middle_->installEventFilter(this);
   scroll_->viewport()->installEventFilter(this);
 
   status_ = new HeaderStatusStrip(this);
@@ -408,33 +488,64 @@ void TopBar::updateQuickButtons() {
   }
 }
 
-void TopBar::fitQuickActions() {
-  const int room = scroll_->viewport()->width();
+HeaderQuickButton::Fit TopBar::backFit(HeaderQuickButton::Fit fit) {
+  return fit == HeaderQuickButton::Fit::iconOnly ? HeaderQuickButton::Fit::stacked : fit;
+}
+
+int TopBar::rowWidth(HeaderQuickButton::Fit fit, bool compactTitle) const {
   const auto* layout = static_cast<QHBoxLayout*>(buttonBox_->layout());
-  int fixed = 0;
+  int width = 0;
   int items = 0;
   for (int i = 0; i < layout->count(); ++i) {
     QWidget* w = layout->itemAt(i)->widget();
     if (w == nullptr) continue;
     ++items;
-    if (qobject_cast<HeaderQuickButton*>(w) == nullptr) fixed += w->sizeHint().width();
+    if (auto* button = qobject_cast<HeaderQuickButton*>(w)) {
+      width += button->sizeFor(fit).width();
+    } else if (w == title_) {
+      width += title_->sizeFor(compactTitle).width();
+    } else {
+      width += w->sizeHint().width();
+    }
   }
-  const int gaps = std::max(0, items - 1) * layout->spacing();
+  return width + std::max(0, items - 1) * layout->spacing();
+}
+
+void TopBar::fitQuickActions() {
   using Fit = HeaderQuickButton::Fit;
-  Fit chosen = Fit::iconOnly;
-  for (const Fit fit : {Fit::wide, Fit::stacked}) {
-    int need = fixed + gaps;
-    for (const HeaderQuickButton* b : buttons_) need += b->sizeFor(fit).width();
-    if (need <= room) {
-      chosen = fit;
+  struct Look {
+    Fit fit;
+    bool compactTitle;
+  };
+  // From the roomiest to the smallest: the title gives up its single line before the buttons
+  // their words.
+  static constexpr Look looks[] = {{Fit::wide, false},    {Fit::stacked, false}, {Fit::stacked, true},
+                                   {Fit::iconOnly, false}, {Fit::iconOnly, true}};
+  const int room = middle_->contentsRect().width();
+  const int gap = middle_->layout()->spacing();
+  Look chosen = looks[std::size(looks) - 1];
+  for (const Look& look : looks) {
+    if (look.compactTitle && title_ == nullptr) continue;
+    const int back = back_ != nullptr ? back_->sizeFor(backFit(look.fit)).width() + gap : 0;
+    if (back + rowWidth(look.fit, look.compactTitle) <= room) {
+      chosen = look;
       break;
     }
   }
-  for (HeaderQuickButton* b : buttons_) b->setFit(chosen);
+  for (HeaderQuickButton* b : buttons_) b->setFit(b == back_ ? backFit(chosen.fit) : chosen.fit);
+  if (title_ != nullptr) title_->setCompact(chosen.compactTitle);
+  // No wider than the row, so that the blanks beside it centre it with the back button.
+  scroll_->setMaximumWidth(rowWidth(chosen.fit, chosen.compactTitle));
 }
 
 bool TopBar::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) fitQuickActions();
+  if (watched == middle_ && event->type() == QEvent::Resize) fitQuickActions();
+  if (watched == scroll_->viewport() && event->type() == QEvent::Wheel &&
+      scroll_->horizontalScrollBar()->maximum() > 0) {
+    // The wheel turns up and down and the row scrolls sideways: the sideways bar takes the turn.
+    QCoreApplication::sendEvent(scroll_->horizontalScrollBar(), event);
+    return true;
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -13,7 +13,6 @@
 
 class AppController;
 class ElidedLabel;
-class QLabel;
 class QScrollArea;
 
 // One button of the header's quick actions. It shows its icon beside its label when the row has
@@ -45,6 +44,30 @@ class HeaderQuickButton : public QPushButton {
   PosIcon icon_;
   bool outlined_;
   Fit fit_ = Fit::wide;
+};
+
+// The quick-sale page's title, "نقطة البيع السريعة" on a pale green label. Where the header has
+// little room (a 1024-point screen) it takes two lines of smaller letters, so that every action
+// beside it stays whole.
+class QuickSaleTitle : public QWidget {
+  Q_OBJECT
+ public:
+  explicit QuickSaleTitle(const QString& text, QWidget* parent = nullptr);
+  void setCompact(bool compact);
+  bool compact() const { return compact_; }
+  // The lines as drawn in the given look.
+  QStringList lines(bool compact) const;
+  QSize sizeFor(bool compact) const;
+  QSize sizeHint() const override { return sizeFor(compact_); }
+  QSize minimumSizeHint() const override { return sizeFor(compact_); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QFont font(bool compact) const;
+  QString text_;
+  bool compact_ = false;
 };
 
 class HeaderStatusStrip : public QWidget {
@@ -109,7 +132,9 @@ class TopBar : public QWidget {
   // The quick buttons in order (the back button first on the quick-sale page).
   QList<HeaderQuickButton*> quickButtons() const { return buttons_; }
   HeaderQuickButton* backButton() const { return back_; }
-  // The scrolling row that holds them.
+  QuickSaleTitle* quickSaleTitle() const { return title_; }
+  // The scrolling row that holds the quick buttons (and the page title). The quick-sale page's
+  // back button stands beside it, never scrolled out of view.
   QScrollArea* quickActionsArea() const { return scroll_; }
 
  protected:
@@ -130,8 +155,12 @@ class TopBar : public QWidget {
                               bool outlined = false);
   // What is registered and what the rights allow.
   void updateQuickButtons();
-  // The roomiest look of the buttons that fits the row.
+  // The roomiest look of the buttons and the title that fits the middle part.
   void fitQuickActions();
+  // The width the row of the middle part needs in a look; the back button apart.
+  int rowWidth(HeaderQuickButton::Fit fit, bool compactTitle) const;
+  // The back button keeps its word under its icon where the other buttons show icons only.
+  static HeaderQuickButton::Fit backFit(HeaderQuickButton::Fit fit);
   AppController& controller_;
   bool quickSaleMode_;
   QDateTime now_;
@@ -140,7 +169,8 @@ class TopBar : public QWidget {
   HeaderStatusStrip* status_;
   UserPill* user_;
   HeaderQuickButton* back_ = nullptr;
-  QLabel* title_ = nullptr;
+  QuickSaleTitle* title_ = nullptr;
+  QWidget* middle_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* buttonBox_ = nullptr;
   QList<HeaderQuickButton*> buttons_;
