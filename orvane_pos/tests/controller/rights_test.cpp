@@ -371,8 +371,9 @@ TEST_F(Rights, OnAFullDiskAWrongPasswordSaysItWasNotRecordedAndItsWaitHoldsForTh
   const QString disk = dir_.filePath("disk");
   FullDisk full(disk, 8 * 1024);
   if (!full.mounted()) GTEST_SKIP() << "no full disk to test on: " << full.whyNot();
-  // The shop's store on the small disk, opened as a start opens it, its label scale where
-  // nothing answers, as the fixture's.
+  // The shop's store on the small disk, made and opened again as a start opens it (its log
+  // begins empty, so each write needs room of its own), its label scale where nothing answers,
+  // as the fixture's.
   const BarcodeScaleSettings label = db().loadBarcodeScaleSettings();
   controller_.reset();
   { AppDatabase(disk).open(); }
@@ -443,6 +444,7 @@ TEST_F(Rights, OnAFullDiskAWrongPasswordSaysItWasNotRecordedAndItsWaitHoldsForTh
               texts::waitAfterWrongPasswords(AppController::kFirstWaitSeconds));
     full.free();
   }
+  // Closed before the small disk goes.
   controller_.reset();
   store_.reset();
 }

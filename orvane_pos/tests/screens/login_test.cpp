@@ -97,13 +97,7 @@ TEST_F(LoginTest, OnAFullDiskAWrongPasswordSaysItWasNotRecorded) {
   const QString disk = dir_.filePath("disk");
   FullDisk full(disk, 8 * 1024);
   if (!full.mounted()) GTEST_SKIP() << "no full disk to test on: " << full.whyNot();
-  // The shop's store on the small disk, its label scale where nothing answers, as the
-  // fixture's.
-  const BarcodeScaleSettings label = db().loadBarcodeScaleSettings();
-  { AppDatabase(disk).open(); }
-  store_ = std::make_unique<AppDatabase>(disk);
-  store_->open();
-  store_->saveBarcodeScaleSettings(label);
+  replaceStore(disk);
   LoginScreen& l = login();
   l.userField()->setText(QStringLiteral("admin"));
   for (int i = 0; i < AppController::kAttemptsBeforeWait - 1; ++i) {
@@ -122,6 +116,7 @@ TEST_F(LoginTest, OnAFullDiskAWrongPasswordSaysItWasNotRecorded) {
   l.loginButton()->click();
   settle();
   EXPECT_FALSE(controller().loggedIn());
+  // Closed before the small disk goes.
   window_.reset();
   settle();
   controller_.reset();
