@@ -54,9 +54,15 @@ QString ActionResult::sentence() const {
   // A failure's own text is the database's English; it went to the error hook, which may not
   // have been able to keep it (a full disk).
   if (!refused) return logged ? texts::kStoreFailed : texts::kStoreFailedNotLogged;
-  return errorText.startsWith(kInvalidArgumentPrefix)
-             ? errorText.mid(kInvalidArgumentPrefix.size())
-             : errorText;
+  return refusalSentence(errorText.startsWith(kInvalidArgumentPrefix)
+                             ? errorText.mid(kInvalidArgumentPrefix.size())
+                             : errorText);
+}
+
+QString ActionResult::refusalSentence(const QString& own) const {
+  if (notRecorded.isEmpty()) return own;
+  if (own.isEmpty()) return notRecorded;
+  return own + QStringLiteral(". ") + notRecorded;
 }
 
 AppController::AppController(AppDatabase& database, Services services, QObject* parent)

@@ -61,11 +61,17 @@ struct ActionResult {
   QString path;
   // For a failure: whether the error hook recorded errorText (its entry reached startup.log).
   bool logged = false;
+  // For a refused password whose count of wrong passwords the store could not keep (a full
+  // disk): the sentence that says so. The wait the count earns holds in this run all the same.
+  QString notRecorded;
 
   // What a person is shown: for a refusal, errorText without the "Invalid argument(s): "
   // prefix (the Arabic sentence); for a failure, a sentence of ours that asks to try again and
   // says that the error was recorded only when it was.
   QString sentence() const;
+  // A screen's own refusal sentence (a wrong password), followed by notRecorded when there is
+  // one.
+  QString refusalSentence(const QString& own) const;
   explicit operator bool() const { return ok; }
 };
 
@@ -409,13 +415,14 @@ class AppController : public QObject {
   // program does not give a guesser a fresh count; its wait is bounded on every look.
   AttemptThrottle& _throttle(const QString& key) const;
   void _storeThrottle(const QString& key, const AttemptThrottle& t) const;
-  void _keepThrottle(const QString& key);
   // Counts a wrong password under the key and keeps the count. When the count begins a wait,
   // the wait is stored together with its audit row (lockAction, user and entity id; the typed
-  // login name, or none for a null text), in one transaction.
-  void _countWrongPassword(const QString& key, std::optional<qint64> userId,
-                           const QString& lockAction, const QString& entityId,
-                           const QString& username);
+  // login name, or none for a null text), in one transaction. A count the store cannot keep
+  // still holds in this run; the result is then the sentence that says it was not recorded
+  // (for ActionResult::notRecorded), else empty.
+  QString _countWrongPassword(const QString& key, std::optional<qint64> userId,
+                              const QString& lockAction, const QString& entityId,
+                              const QString& username);
   // Forgets the count and deletes its row.
   void _forgetThrottle(const QString& key);
   // Deletes the counts older releases kept under every name typed at sign-in.

@@ -533,22 +533,27 @@ void AppController::_storeThrottle(const QString& key, const AttemptThrottle& t)
                           QStringLiteral("string"));
 }
 
-void AppController::_countWrongPassword(const QString& key, std::optional<qint64> userId,
-                                        const QString& lockAction, const QString& entityId,
-                                        const QString& username) {
+QString AppController::_countWrongPassword(const QString& key, std::optional<qint64> userId,
+                                           const QString& lockAction, const QString& entityId,
+                                           const QString& username) {
   AttemptThrottle& t = _throttle(key);
-  if (!_countFailure(t)) {
-    _keepThrottle(key);
-    return;
-  }
-  const QString value = waitAuditValue(username, _wrongAttempts(t), _secondsLeft(t));
-  // The wait and its audit row in one transaction: a kill between two writes left waits that
-  // no row explained.
-  _guard([&] {
+  const bool waits = _countFailure(t);
+  const ActionResult kept = _guard([&] {
+    if (!waits) {
+      _storeThrottle(key, t);
+      return;
+    }
+    // The wait and its audit row in one transaction: a kill between two writes left waits that
+    // no row explained.
     database_.upsertSettingWithAudit(kThrottleSettingPrefix + key,
                                      throttleText(t.failures, t.locks, t.until), userId,
-                                     lockAction, QStringLiteral("user"), entityId, value);
+                                     lockAction, QStringLiteral("user"), entityId,
+                                     waitAuditValue(username, _wrongAttempts(t), _secondsLeft(t)));
   });
+  if (kept) return {};
+  // The count (and the wait it began) stays in memory for this run; a restart would forget it,
+  // so the person at the till is told that the attempt was not recorded.
+  return kept.logged ? texts::kAttemptNotRecorded : texts::kAttemptNotRecordedNotLogged;
 }
 
 AppController::AttemptThrottle& AppController::_throttle(const QString& key) const {
@@ -585,11 +590,6 @@ AppController::AttemptThrottle& AppController::_throttle(const QString& key) con
   return *found;
 }
 
-void AppController::_keepThrottle(const QString& key) {
-  const AttemptThrottle& t = _throttle(key);
-  _guard([&] { _storeThrottle(key, t); });
-}
-
 void AppController::_forgetThrottle(const QString& key) {
   throttles_.remove(key);
   // The row goes with the count: nothing of a login's wrong passwords stays once the right
@@ -623,12 +623,14 @@ ActionResult AppController::signIn(const QString& username, const QString& passw
   const ActionResult r = _guard([&] { user = database_.authenticateUser(username, password); });
   if (!r) return r;
   if (!user) {
+    ActionResult refused = _failure(texts::kLoginFailed, true);
     if (counted) {
-      _countWrongPassword(throttleKey, loginId, QStringLiteral("user_login_locked"),
-                          loginId ? QString::number(*loginId) : QString(), name);
+      refused.notRecorded =
+          _countWrongPassword(throttleKey, loginId, QStringLiteral("user_login_locked"),
+                              loginId ? QString::number(*loginId) : QString(), name);
     }
-    _message(texts::kLoginFailed);
-    return _failure(texts::kLoginFailed, true);
+    _message(refused.refusalSentence(texts::kLoginFailed));
+    return refused;
   }
   if (counted) _forgetThrottle(throttleKey);
   const bool sameUser = session_ && session_->id == user->id;
@@ -675,9 +677,12 @@ ActionResult AppController::checkManagerPassword(const QString& password,
   const ActionResult read = _guard([&] { manager = database_.verifyPassword(password); });
   if (!read) return read;
   if (!manager) {
-    _countWrongPassword(throttleKey, asker, QStringLiteral("manager_password_locked"), askerId,
-                        QString());
-    return _failure(QString(), true);  // the unlock dialog says the password is wrong
+    ActionResult refused = _failure(QString(), true);  // the unlock dialog says it is wrong
+    refused.notRecorded = _countWrongPassword(throttleKey, asker,
+                                              QStringLiteral("manager_password_locked"), askerId,
+                                              QString());
+    if (!refused.notRecorded.isEmpty()) _message(refused.notRecorded);
+    return refused;
   }
   _forgetThrottle(throttleKey);
   priceApproval_ = PriceApproval{*manager, std::move(target)};

@@ -90,6 +90,12 @@ inline const QString kStoreFailed =
 inline const QString kStoreFailedNotLogged =
     QStringLiteral("تعذر إتمام العملية. تعذر تسجيل الخطأ في ملف startup.log، أعد المحاولة.");
 
+// Ours: added to the wrong-password sentence when the store could not keep the count of wrong
+// passwords (a full disk): the count and its wait hold until the program closes, not after.
+// Made of the words of the store-failure sentences above and of the setup wizard's.
+inline const QString kAttemptNotRecorded = QStringLiteral("تعذر حفظ المحاولة الخاطئة في قاعدة البيانات. تم تسجيل الخطأ في ملف startup.log.");
+inline const QString kAttemptNotRecordedNotLogged = QStringLiteral("تعذر حفظ المحاولة الخاطئة في قاعدة البيانات. تعذر تسجيل الخطأ في ملف startup.log.");
+
 // Refusals of an operation that the signed-in user has no right to.
 inline const QString kNoRight = QStringLiteral("لا تملك الصلاحية لهذه العملية");
 inline const QString kNoSellRight = QStringLiteral("البيع متوقف: لا تملك صلاحية البيع");

@@ -48,6 +48,11 @@ class AppDatabase {
   // The database file that open() uses for a base folder (empty: the platform's), known before
   // anything is opened: start-up keeps its single-instance lock beside it.
   static QString databaseFilePath(const QString& baseFolder = {});
+  // Throws when the database file of the base folder is reached through a link (the file, or
+  // the folder that holds it) and is not there: the disk or share that holds the shop's store
+  // is away, and a store made there now would hide the shop's once it is back. The error names
+  // the file and the link. Only looks: nothing is created or changed.
+  static void requireStoreBehindLink(const QString& baseFolder = {});
 
   // ---- Audit rows (users.cpp) ---------------------------------------------------------
   // One audit row written on its own, outside any transaction of the caller's; no user id

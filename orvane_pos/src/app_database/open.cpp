@@ -56,13 +56,22 @@ bool entryExists(const QString& path) {
   return std::filesystem::exists(status);
 }
 
-// Makes an empty store file at path when nothing is there, and says whether it did. Only a file
-// made here may be removed again: a link or a file already at path (O_EXCL never follows a link)
-// is left for SQLite to open or to fail on.
+bool isLink(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Makes an empty store file at path when nothing is there, and says whether it did. This is the
+// only place a store file is made: SQLite is never asked to create one, so no link is ever
+// followed to make a file at its target. Only a file made here may be removed again: a link or
+// a file already at path (O_EXCL never follows a link) is left for SQLite to open or to fail on.
 bool createStoreFile(const QString& path) {
   const int fd = ::open(QFile::encodeName(path).constData(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    throwOsError("Cannot create file", path, errno);
+  }
   ::close(fd);
   return true;
 }
@@ -150,6 +159,24 @@ QString AppDatabase::databaseFilePath(const QString& baseFolder) {
   return _lumoSupportPath(base) + QLatin1Char('/') + kDatabaseFileName;
 }
 
+void AppDatabase::requireStoreBehindLink(const QString& baseFolder) {
+  const QString file = databaseFilePath(baseFolder);
+  // The store file and the folder that holds it are where a shop links its store to another
+  // disk or share. While that share is not mounted its mount point is there but empty: a store
+  // made there would take the day's sales and be hidden by the shop's own once the share is
+  // back. Links further up (a home folder that the system keeps elsewhere) are the computer's
+  // layout, and a first start beneath them makes its store as anywhere else.
+  for (const QString& entry : {file, QFileInfo(file).path()}) {
+    if (!isLink(entry)) continue;
+    if (fileExists(file)) return;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(fsPath(entry), ec);
+    throwOsError("Cannot open the store through the link '" + entry.toStdString() + "' to '" +
+                     target.string() + "'",
+                 file, ENOENT);
+  }
+}
+
 void AppDatabase::open() {
   if (!dbPath_.isEmpty() || db_) {
     throw std::logic_error("AppDatabase: open may run once per object (dbPath is already set)");
@@ -160,6 +187,8 @@ void AppDatabase::open() {
   const PrivateFileMode privateFiles;
   const QString base = baseFolder_.isEmpty() ? platform::applicationSupportFolder() : baseFolder_;
   const QString file = databaseFilePath(base);
+  // Before anything is made, a legacy copy included.
+  requireStoreBehindLink(base);
   QString folderError;
   if (!platform::makeFolder(QFileInfo(file).path(), &folderError)) {
     throw std::runtime_error(folderError.toStdString());
@@ -182,8 +211,7 @@ void AppDatabase::open() {
   }
   const bool created = createStoreFile(dbPath_);
   try {
-    db_ = std::make_unique<SQLite::Database>(dbPath_.toStdString(),
-                                             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db_ = std::make_unique<SQLite::Database>(dbPath_.toStdString(), SQLite::OPEN_READWRITE);
     _configure();
     _upgradeVersion();
     _runOpenSteps();

@@ -17,6 +17,9 @@ QString lockFilePath(const QString& storeFolder) {
 }
 
 void _acquireSingleInstanceLock(const QString& storeFolder) {
+  // A store behind a link whose share is away has no folder of its own to lock in: the lock
+  // would be made through the link, on the empty mount point.
+  AppDatabase::requireStoreBehindLink(storeFolder);
   const QString lock = lockFilePath(storeFolder);
   QString folderError;
   if (!platform::makeFolder(QFileInfo(lock).path(), &folderError)) {

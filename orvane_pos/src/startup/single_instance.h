@@ -21,7 +21,8 @@ class StateError : public std::runtime_error {
 QString lockFilePath(const QString& storeFolder = {});
 
 // Takes the lock of the store (creating its folder, 0700, when missing) or throws StateError
-// with the "already open" text. A lock name taken by something else (a link, a FIFO, a file of
+// with the "already open" text. A store reached through a link and not there throws the store's
+// own error (AppDatabase::requireStoreBehindLink) before anything is made. A lock name taken by something else (a link, a FIFO, a file of
 // another account) throws a sentence naming the file; a file that cannot be opened for another
 // reason throws its own error. Once taken,
 // the lock is never released by the program.

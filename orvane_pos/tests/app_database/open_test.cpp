@@ -185,6 +185,63 @@ TEST_F(OpenTest, ALinkedStoreWhoseDiskIsAwayIsKeptAndOpenedOnceTheDiskIsBack) {
   EXPECT_EQ(QFileInfo(dbFile()).symLinkTarget(), target);
 }
 
+// While the share that holds a linked store is not mounted, its mount point is there but empty.
+// Whether the link is the store file or the folder that holds it, the open fails naming the
+// store's path and makes nothing on the mount point: no new empty store to take the day's sales
+// and be hidden once the share is back, no copy of the legacy database waiting beside it. The
+// link stays, and with the share mounted the open reads the shop's store through it.
+TEST_F(OpenTest, AStoreBehindALinkToAnEmptyMountPointIsNeverMade) {
+  const QString shopStore = join(tmp.path(), "shop/Orvane Lumo/orvane_pos.sqlite");
+  {
+    AppDatabase shop(join(tmp.path(), "shop"));
+    shop.open();
+    shop.upsertSetting(QStringLiteral("shop_name"), QStringLiteral("the shop's own"));
+  }
+  makeMarkedDatabase(join(base(), "ORVANE POS/orvane_pos.sqlite"), "legacy");
+  const QString mount = join(tmp.path(), "mnt");
+  const struct {
+    const char* what;
+    QString link;
+    QString target;
+  } cases[] = {
+      {"the store file a link", dbFile(), join(mount, "orvane_pos.sqlite")},
+      {"the store's folder a link", support(), mount},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(QDir().mkpath(mount));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(c.link).path()));
+    ASSERT_TRUE(QFile::link(c.target, c.link));
+    for (int start = 0; start < 2; ++start) {
+      AppDatabase away(base());
+      try {
+        away.open();
+        ADD_FAILURE() << "open succeeded";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("path = '" + dbFile().toStdString() + "'"),
+                  std::string::npos)
+            << e.what();
+      }
+      EXPECT_EQ(QDir(mount).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot),
+                QStringList());
+      EXPECT_EQ(QFileInfo(c.link).symLinkTarget(), c.target);
+    }
+
+    // The share is mounted.
+    ASSERT_TRUE(QFile::copy(shopStore, join(mount, "orvane_pos.sqlite")));
+    {
+      AppDatabase back(base());
+      ASSERT_NO_THROW(back.open());
+      EXPECT_EQ(back.setting(QStringLiteral("shop_name")), QStringLiteral("the shop's own"));
+    }
+    EXPECT_EQ(QFileInfo(c.link).symLinkTarget(), c.target);
+    ASSERT_TRUE(QFile::remove(c.link));
+    QDir().rmdir(support());
+    ASSERT_TRUE(QDir(mount).removeRecursively());
+  }
+}
+
 TEST_F(OpenTest, AnExistingFileIsNeverReplacedByALegacyOne) {
   makeMarkedDatabase(dbFile(), "current");
   makeMarkedDatabase(join(base(), "ORVANE POS/orvane_pos.sqlite"), "legacy");

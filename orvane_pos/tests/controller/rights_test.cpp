@@ -4,6 +4,7 @@
 
 #include "app_controller/controller_texts.h"
 #include "controller_fixture.h"
+#include "full_disk.h"
 
 namespace {
 
@@ -360,6 +361,92 @@ TEST_F(Rights, AWaitIsStoredOnlyWithItsAuditRow) {
   EXPECT_EQ(count("audit_logs", "action = 'manager_password_locked'"), 0);
   EXPECT_EQ(errors.size(), 2);
   db()._execute("DROP TRIGGER fail_row");
+}
+
+// On a full disk the store cannot keep the count of wrong passwords. The refusal says that the
+// attempt was not recorded (naming the log only when the error reached it); the wait that the
+// fifth wrong password begins holds for the rest of the run, the right password included; the
+// stored count is the one from before. At sign-in and at the manager check alike.
+TEST_F(Rights, OnAFullDiskAWrongPasswordSaysItWasNotRecordedAndItsWaitHoldsForTheRun) {
+  const QString disk = dir_.filePath("disk");
+  FullDisk full(disk, 8 * 1024);
+  if (!full.mounted()) GTEST_SKIP() << "no full disk to test on: " << full.whyNot();
+  // The shop's store on the small disk, made and opened again as a start opens it (its log
+  // begins empty, so each write needs room of its own), its label scale where nothing answers,
+  // as the fixture's.
+  const BarcodeScaleSettings label = db().loadBarcodeScaleSettings();
+  controller_.reset();
+  { AppDatabase(disk).open(); }
+  store_ = std::make_unique<AppDatabase>(disk);
+  store_->open();
+  store_->saveBarcodeScaleSettings(label);
+  markSetupCompleted();
+  insertUser("boss", "boss-pw", "manager");
+  const qint64 till = insertUser("till", "till-pw", "cashier");
+  const auto stored = [&](const QString& key) {
+    return db().setting(QStringLiteral("password_wait.") + key);
+  };
+  AppController& c = makeController();
+  c.initialize();
+  ASSERT_TRUE(c.login("till", "till-pw"));
+  const QString manager = QStringLiteral("manager:") + QString::number(till);
+
+  const struct {
+    const char* what;
+    bool logged;  // what the error hook answers
+    QString key;
+    std::function<ActionResult(const char*)> attempt;
+    QString sentence;  // the plain refusal
+  } cases[] = {
+      {"the manager check, its error logged", true, manager,
+       [&](const char* pw) { return c.checkManagerPassword(QString::fromLatin1(pw)); }, QString()},
+      {"sign-in, its error not logged", false, QStringLiteral("login:1"),
+       [&](const char* pw) {
+         c.logout();
+         return c.signIn(QStringLiteral("admin"), QString::fromLatin1(pw));
+       },
+       texts::kLoginFailed},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    QStringList errors;
+    c.setErrorHook([&, logged = k.logged](const QString& m) {
+      errors << m;
+      return logged;
+    });
+    for (int i = 0; i < AppController::kAttemptsBeforeWait - 1; ++i) {
+      const ActionResult r = k.attempt("wrong");
+      EXPECT_TRUE(r.refused);
+      EXPECT_EQ(r.sentence(), k.sentence);
+    }
+    const QString counted = stored(k.key);
+    ASSERT_TRUE(counted.startsWith(QString::number(AppController::kAttemptsBeforeWait - 1) + ","));
+
+    ASSERT_TRUE(full.fill());
+    const ActionResult fifth = k.attempt("wrong");
+    EXPECT_FALSE(fifth.ok);
+    EXPECT_TRUE(fifth.refused);
+    const QString notRecorded =
+        k.logged ? texts::kAttemptNotRecorded : texts::kAttemptNotRecordedNotLogged;
+    EXPECT_EQ(fifth.notRecorded, notRecorded);
+    EXPECT_EQ(fifth.sentence(),
+              k.sentence.isEmpty() ? notRecorded : k.sentence + QStringLiteral(". ") + notRecorded);
+    EXPECT_EQ(c.statusMessage(), fifth.sentence());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("full"))) << errors[0].toStdString();
+    EXPECT_EQ(stored(k.key), counted);
+
+    // The wait holds in this run: even the right password is refused, with the wait's sentence.
+    const ActionResult right = k.attempt(k.key == manager ? "boss-pw" : kAdminPin);
+    EXPECT_FALSE(right.ok);
+    EXPECT_TRUE(right.refused);
+    EXPECT_EQ(right.sentence(),
+              texts::waitAfterWrongPasswords(AppController::kFirstWaitSeconds));
+    full.free();
+  }
+  // Closed before the small disk goes.
+  controller_.reset();
+  store_.reset();
 }
 
 TEST_F(Rights, ACountAndAWaitOutliveARestartOfTheProgram) {

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app_controller/controller_texts.h"
+#include "full_disk.h"
 #include "screens/pos_screen/ahead_images.h"
 #include "screens/pos_screen/login_screen.h"
 #include "screens/pos_screen/pos_texts.h"
@@ -87,6 +89,38 @@ TEST_F(LoginTest, WrongPasswordShowsTheErrorAndLeavesTheButtonUsable) {
   EXPECT_TRUE(l.loginButton()->isEnabled());
   EXPECT_FALSE(l.busy());
   EXPECT_FALSE(controller().loggedIn());
+}
+
+// On a full disk the count of wrong passwords cannot be kept: the card says so after its own
+// sentence, and the wait the fifth one begins holds all the same.
+TEST_F(LoginTest, OnAFullDiskAWrongPasswordSaysItWasNotRecorded) {
+  const QString disk = dir_.filePath("disk");
+  FullDisk full(disk, 8 * 1024);
+  if (!full.mounted()) GTEST_SKIP() << "no full disk to test on: " << full.whyNot();
+  replaceStore(disk);
+  LoginScreen& l = login();
+  l.userField()->setText(QStringLiteral("admin"));
+  for (int i = 0; i < AppController::kAttemptsBeforeWait - 1; ++i) {
+    l.passwordField()->setText(QStringLiteral("0000"));
+    l.loginButton()->click();
+    settle();
+    ASSERT_EQ(l.errorText(), pos_texts::loginFailed);
+  }
+  ASSERT_TRUE(full.fill());
+  l.loginButton()->click();
+  settle();
+  EXPECT_EQ(l.errorText(),
+            pos_texts::loginFailed + QStringLiteral(". ") + controller_texts::kAttemptNotRecorded);
+  EXPECT_EQ(reportedErrors_.size(), 1);
+  l.passwordField()->setText(QString::fromLatin1(kAdminPin));
+  l.loginButton()->click();
+  settle();
+  EXPECT_FALSE(controller().loggedIn());
+  // Closed before the small disk goes.
+  window_.reset();
+  settle();
+  controller_.reset();
+  store_.reset();
 }
 
 // Whenever the login appears, its first empty field has the keyboard.

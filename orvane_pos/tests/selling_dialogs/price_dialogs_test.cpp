@@ -13,6 +13,7 @@
 #include "app_controller/controller_texts.h"
 #include "app_database/store_texts.h"
 #include "dialogs_fixture.h"
+#include "full_disk.h"
 #include "screens/number_fields.h"
 #include "screens/pos_screen/dialog_texts.h"
 #include "screens/pos_screen/pos_screen.h"
@@ -160,6 +161,34 @@ TEST_F(PriceDialogsTest, OnlyAManagersPasswordOpensTheEditorForACashier) {
   check->cancelButton()->click();
   settle();
   EXPECT_EQ(shown<QuickProductPriceDialog>(), nullptr);
+}
+
+// On a full disk the count of wrong manager passwords cannot be kept: the dialog says so after
+// its own sentence and keeps what was typed.
+TEST_F(PriceDialogsTest, OnAFullDiskAWrongPasswordSaysItWasNotRecorded) {
+  const QString disk = dir_.filePath("disk");
+  FullDisk full(disk, 8 * 1024);
+  if (!full.mounted()) GTEST_SKIP() << "no full disk to test on: " << full.whyNot();
+  replaceStore(disk);
+  const Product p = cashierBesideAManager();
+  QPointer<PriceAccessDialog> check =
+      qobject_cast<PriceAccessDialog*>(_showPriceDialog(page(), controller(), lineOf(p)));
+  ASSERT_TRUE(check);
+  ASSERT_TRUE(full.fill());
+  check->passwordField()->setText(QStringLiteral("9999"));
+  pressKey(check->passwordField(), Qt::Key_Return);
+  settle();
+  EXPECT_TRUE(isOpen(check));
+  EXPECT_EQ(check->errorText(),
+            dialog_texts::wrongPassword + QStringLiteral(". ") + texts::kAttemptNotRecorded);
+  EXPECT_EQ(check->passwordField()->text(), QStringLiteral("9999"));
+  check->cancelButton()->click();
+  settle();
+  // Closed before the small disk goes.
+  page_.reset();
+  settle();
+  controller_.reset();
+  store_.reset();
 }
 
 // The manager's approval belongs to the dialog that asked for it: a typo is corrected under

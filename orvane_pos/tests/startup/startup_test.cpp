@@ -373,7 +373,8 @@ TEST_F(StartupTest, AStoreLinkedToAShareThatIsAwayIsKeptForTheNextStart) {
     EXPECT_TRUE(readAll(logPath()).contains(screen->error().toUtf8())) << screen->error();
     EXPECT_EQ(QFileInfo(databasePath()).symLinkTarget(), share + "/orvane_pos.sqlite");
   }
-  closeDescriptorsOf(lockPath());
+  // The start stopped before it took the lock: there is no store to guard.
+  EXPECT_FALSE(QFileInfo::exists(lockPath()));
 
   ASSERT_TRUE(QDir().rename(tmp.path() + "/shop/Orvane Lumo", share));
   startup::Started back = startup::start();
@@ -382,6 +383,61 @@ TEST_F(StartupTest, AStoreLinkedToAShareThatIsAwayIsKeptForTheNextStart) {
   EXPECT_EQ(back.store->setting(QStringLiteral("shop_name")), QStringLiteral("the shop's own"));
   EXPECT_EQ(QFileInfo(databasePath()).symLinkTarget(), share + "/orvane_pos.sqlite");
   EXPECT_EQ(entryCount(readAll(logPath())), 1);
+}
+
+// The store file or its folder a link to a share whose mount point is there but empty (the
+// share not mounted): the start shows the error screen naming the store's path and makes
+// nothing on the mount point, neither a store nor the lock; the link stays. The next start with
+// the share mounted opens the shop's store.
+TEST_F(StartupTest, AStoreBehindALinkToAnEmptyMountPointIsNeverMadeAtStart) {
+  const QString shopStore = tmp.path() + "/shop/Orvane Lumo/orvane_pos.sqlite";
+  {
+    AppDatabase shop(tmp.path() + "/shop");
+    shop.open();
+    shop.upsertSetting(QStringLiteral("shop_name"), QStringLiteral("the shop's own"));
+  }
+  const QString folder = QFileInfo(databasePath()).path();
+  const struct {
+    const char* what;
+    QString link;
+    QString mount;
+    QString target;
+  } cases[] = {
+      {"the store file a link", databasePath(), tmp.path() + "/mnt1",
+       tmp.path() + "/mnt1/orvane_pos.sqlite"},
+      {"the store's folder a link", folder, tmp.path() + "/mnt2", tmp.path() + "/mnt2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(QDir().mkpath(c.mount));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(c.link).path()));
+    ASSERT_TRUE(QFile::link(c.target, c.link));
+    {
+      startup::Started away = startup::start();
+      auto* screen = qobject_cast<StartupErrorApp*>(away.window.get());
+      ASSERT_NE(screen, nullptr);
+      EXPECT_TRUE(screen->error().contains("path = '" + databasePath() + "'")) << screen->error();
+      EXPECT_TRUE(readAll(logPath()).contains(screen->error().toUtf8()));
+      EXPECT_EQ(QDir(c.mount).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                        QDir::NoDotAndDotDot),
+                QStringList());
+      EXPECT_EQ(QFileInfo(c.link).symLinkTarget(), c.target);
+    }
+
+    // The share is mounted.
+    ASSERT_TRUE(QFile::copy(shopStore, c.mount + "/orvane_pos.sqlite"));
+    {
+      startup::Started back = startup::start();
+      ASSERT_NE(qobject_cast<OrvaneApp*>(back.window.get()), nullptr);
+      ASSERT_TRUE(back.store);
+      EXPECT_EQ(back.store->setting(QStringLiteral("shop_name")),
+                QStringLiteral("the shop's own"));
+    }
+    EXPECT_EQ(QFileInfo(c.link).symLinkTarget(), c.target);
+    closeDescriptorsOf(c.mount + "/orvane_lumo.lock");
+    ASSERT_TRUE(QFile::remove(c.link));
+    QDir().rmdir(folder);
+  }
 }
 
 // A first start on a full disk: the error screen says whether its details reached the log,

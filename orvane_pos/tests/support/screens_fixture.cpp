@@ -59,6 +59,14 @@ void ScreensTest::SetUp() {
   store_->saveBarcodeScaleSettings(label);
 }
 
+void ScreensTest::replaceStore(const QString& folder) {
+  const BarcodeScaleSettings label = store_->loadBarcodeScaleSettings();
+  { AppDatabase(folder).open(); }
+  store_ = std::make_unique<AppDatabase>(folder);
+  store_->open();
+  store_->saveBarcodeScaleSettings(label);
+}
+
 void ScreensTest::TearDown() {
   window_.reset();
   settle();

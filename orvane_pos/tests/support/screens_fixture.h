@@ -36,6 +36,10 @@ class ScreensTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // A new store in folder in place of the fixture's (a small disk of the test's), made and
+  // opened again as a start opens it; its label scale, like the fixture's, where nothing answers.
+  // For a test that has not made its controller yet.
+  void replaceStore(const QString& folder);
   // A controller on the store, initialised; with setupDone the first-run setup is completed
   // (and its help dismissed); with signIn the administrator is signed in.
   AppController& makeController(bool setupDone = true, bool signIn = true);

@@ -288,7 +288,7 @@ void LoginScreen::_submit() {
   // Only a refused name or password is the cashier's mistake; a store that cannot be read is
   // not, and retyping the password would not help.
   // The log is named only when the error reached it.
-  error_ = result.refused ? pos_texts::loginFailed
+  error_ = result.refused ? result.refusalSentence(pos_texts::loginFailed)
            : result.logged ? pos_texts::storeUnreadable
                            : pos_texts::storeUnreadableNotLogged;
   showError();

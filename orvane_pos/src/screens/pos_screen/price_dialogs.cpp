@@ -31,10 +31,12 @@ void PriceAccessDialog::_save() {
   QPointer<PriceAccessDialog> self(this);
   const ActionResult checked = controller_.checkManagerPassword(password_->text(), target_);
   if (!self) return;
-  // A wrong password keeps what was typed, for a correction; after too many, the wait; a
-  // store that cannot be read is said as such, never as a wrong password.
-  const QString refusal =
-      checked.errorText.isEmpty() ? dialog_texts::wrongPassword : checked.errorText;
+  // A wrong password keeps what was typed, for a correction (saying so when the store could
+  // not record it); after too many, the wait; a store that cannot be read is said as such,
+  // never as a wrong password.
+  const QString refusal = checked.errorText.isEmpty()
+                              ? checked.refusalSentence(dialog_texts::wrongPassword)
+                              : checked.errorText;
   endSave(checked.ok, checked.refused ? refusal : checked.sentence());
 }
 
