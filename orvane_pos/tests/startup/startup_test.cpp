@@ -455,7 +455,8 @@ void handAway(const QString& path) {
 }
 
 // Every entry below a folder with what it holds (a link's target, a file's bytes, a folder's
-// mode and owner): the same before and after means that nothing was written there.
+// owner, and the mode of another account's folder): the same before and after means that
+// nothing was written there. The shop's own folders may be closed to others meanwhile.
 QMap<QString, QString> contentsOf(const QString& folder) {
   QMap<QString, QString> out;
   QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -463,10 +464,11 @@ QMap<QString, QString> contentsOf(const QString& folder) {
   while (it.hasNext()) {
     const QString path = it.next();
     const QFileInfo info(path);
+    const bool theirs = info.ownerId() != ::geteuid();
     out[path] = info.isSymLink() ? QStringLiteral("link ") + info.symLinkTarget()
-                : info.isDir()   ? QStringLiteral("folder %1 %2")
-                                     .arg(int(info.permissions()), 0, 16)
+                : info.isDir()   ? QStringLiteral("folder of %1 %2")
                                      .arg(info.ownerId())
+                                     .arg(theirs ? int(info.permissions()) : 0, 0, 16)
                                  : QString::fromLatin1(readAll(path).toHex());
   }
   return out;
