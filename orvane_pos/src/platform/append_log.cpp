@@ -32,10 +32,12 @@ int retrying(const Call& call) {
 
 // The folder the log lies in, open, when it is this account's and no one else may write it.
 int openLogFolder(const QByteArray& folder) {
-  const int fd = retrying([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  const int fd =
+      retrying([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
+      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     ::close(fd);
     return -1;
   }
@@ -128,7 +130,8 @@ bool appendLogEntry(const QString& path, const QByteArray& bytes) noexcept {
     // A writer killed half-way left a piece: this entry starts on the next line.
     const QByteArray entry = endsALine(log) ? bytes : '\n' + bytes;
     qsizetype written = 0;
-    const bool whole = writeAll(log.fd, entry.constData(), entry.size(), written) && ::fsync(log.fd) == 0;
+    const bool whole =
+        writeAll(log.fd, entry.constData(), entry.size(), written) && ::fsync(log.fd) == 0;
     if (!whole) {
       // Under the lock the bytes past the old end are this call's alone.
       if (written > 0 && ::ftruncate(log.fd, log.size) != 0) {

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
@@ -81,12 +80,9 @@ bool acceptOwnFolder(const QString& path, const QByteArray& native, const struct
                                         "own account")
                              .arg(path)
                              .arg(st.st_uid));
-  } else if ((st.st_mode & 077) != 0) {
-    // Made by an older release, by hand or under a loose umask: closed as a new one is.
-    if (::fchmod(fd, st.st_mode & 0700) != 0) {
-      ok = fail(errorText, QStringLiteral("Cannot close the folder '%1' to other accounts: %2")
-                               .arg(path, systemText(errno)));
-    }
+  } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0) {
+    // Made by an older release, by hand or under a loose umask: closed as a new one is. A file
+    // system that keeps no modes (a memory stick) refuses, and the folder is used as before.
   }
   ::close(fd);
   return ok;
@@ -109,8 +105,8 @@ bool walkFolders(const QString& path, const QString& own, bool make, QString* er
     if (::lstat(native.constData(), &entry) != 0) {
       const int err = errno;
       if (err != ENOENT) {
-        return fail(errorText,
-                    QStringLiteral("Cannot create directory '%1': %2").arg(current, systemText(err)));
+        return fail(errorText, QStringLiteral("Cannot create directory '%1': %2")
+                                   .arg(current, systemText(err)));
       }
       if (!make) return true;  // nothing below a missing folder exists
       if (::mkdir(native.constData(), 0700) == 0) continue;
@@ -127,8 +123,8 @@ bool walkFolders(const QString& path, const QString& own, bool make, QString* er
     }
     struct stat st {};
     if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      return fail(errorText,
-                  QStringLiteral("Cannot create directory '%1': %2").arg(current, systemText(EEXIST)));
+      return fail(errorText, QStringLiteral("Cannot create directory '%1': %2")
+                                 .arg(current, systemText(EEXIST)));
     }
   }
   return true;

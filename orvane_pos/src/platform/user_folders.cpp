@@ -19,7 +19,8 @@ QString userDownloadsFolder() {
 }
 
 QString downloadsAppFolder() {
-  return QDir(QDir(userDownloadsFolder()).filePath(QString::fromUtf8(kAppFolderName))).absolutePath();
+  const QDir downloads(userDownloadsFolder());
+  return QDir(downloads.filePath(QString::fromUtf8(kAppFolderName))).absolutePath();
 }
 
 QString documentsFolderPath(const QString& documents, const QString& sub) {
@@ -31,7 +32,9 @@ QString documentsFolderPath(const QString& documents, const QString& sub) {
 QString makeDocumentsFolder(const QString& documents, const QString& sub) {
   const QString folder = documentsFolderPath(documents, sub);
   QString folderError;
-  if (!makeFolder(folder, &folderError, documentsFolderPath(documents, {}))) throw std::runtime_error(folderError.toStdString());
+  if (!makeFolder(folder, &folderError, documentsFolderPath(documents, {}))) {
+    throw std::runtime_error(folderError.toStdString());
+  }
   return folder;
 }
 

@@ -262,7 +262,8 @@ TEST(AppendLog, SeveralWritersOnANearlyFullDiskNeitherTakeBackNorGlueEntries) {
       EXPECT_TRUE(it != known.end()) << "not a whole entry: " << line.left(24).toStdString()
                                      << "... (" << line.size() << " bytes)";
       if (it != known.end()) {
-        EXPECT_TRUE(it->second) << "left behind though not written: " << line.left(12).toStdString();
+        EXPECT_TRUE(it->second) << "left behind though not written: "
+                                << line.left(12).toStdString();
         EXPECT_FALSE(found.contains(line));
         found.insert(line);
       }

@@ -107,7 +107,8 @@ TEST(MakeFolder, TheProgramsOwnFoldersAreThisAccountsOrRefused) {
       {"a link of another account in its place",
        [&] {
          ASSERT_TRUE(QDir().rename(own, own + ".aside"));
-         ASSERT_EQ(::symlink(QFile::encodeName(own + ".aside").constData(), ownNative.constData()), 0);
+         const QByteArray aside = QFile::encodeName(own + ".aside");
+         ASSERT_EQ(::symlink(aside.constData(), ownNative.constData()), 0);
          ASSERT_EQ(::lchown(ownNative.constData(), 1500, 1500), 0);
        },
        own},

@@ -51,19 +51,29 @@ bool adminHasTheSettingsPin(const QString& database) {
   }
 }
 
+// A folder in the build tree, where a hard link to the built program can be made (so that the
+// system names the program there); removed by the names that are not text too.
+struct ProgramPlace {
+  QTemporaryDir dir{QStringLiteral(ORVANE_BINARY_DIR "/program-folder-XXXXXX")};
+  QByteArray root = QFile::encodeName(dir.path());
+  QByteArray built = QFile::encodeName(QStringLiteral(ORVANE_BINARY_DIR "/orvane_pos"));
+  ~ProgramPlace() { removeTree(root); }
+};
+
+// The built program in the folder `in`, made here: a hard link, or a copy where none can be made.
+void placeProgram(const ProgramPlace& place, const QByteArray& in) {
+  ASSERT_EQ(::mkdir(in.constData(), 0755), 0);
+  if (::link(place.built.constData(), (in + "/orvane_pos").constData()) == 0) return;
+  ASSERT_TRUE(QFile::copy(QFile::decodeName(place.built), QFile::decodeName(place.root + "/copy")));
+  ASSERT_EQ(::rename((place.root + "/copy").constData(), (in + "/orvane_pos").constData()), 0);
+}
+
 }  // namespace
 
 TEST(ProgramFolder, SettingsComeOnlyFromTheProgramsOwnFolderWhateverItsName) {
-  // The program's file under another name of its own (a hard link, so that the system names it
-  // there), in the build tree, where a hard link to the built program can be made.
-  QTemporaryDir place(QStringLiteral(ORVANE_BINARY_DIR "/program-folder-XXXXXX"));
-  ASSERT_TRUE(place.isValid());
-  // Removed by the names that are not text too.
-  const struct Removed {
-    QByteArray path;
-    ~Removed() { removeTree(path); }
-  } removed{QFile::encodeName(place.path())};
-  const QByteArray built = QFile::encodeName(QStringLiteral(ORVANE_BINARY_DIR "/orvane_pos"));
+  // The program's file under another name of its own.
+  const ProgramPlace place;
+  ASSERT_TRUE(place.dir.isValid());
   enum Settings { inTheWorkingFolder, besideTheProgram, inTheLookAlike };
   const struct {
     const char* what;
@@ -84,16 +94,10 @@ TEST(ProgramFolder, SettingsComeOnlyFromTheProgramsOwnFolderWhateverItsName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Shop shop;
-    const QByteArray root = QFile::encodeName(place.filePath(QString::number(++n)));
+    const QByteArray root = QFile::encodeName(place.dir.filePath(QString::number(++n)));
     const QByteArray folder = root + '/' + c.folder;
     ASSERT_EQ(::mkdir(root.constData(), 0755), 0);
-    const auto placeProgram = [&](const QByteArray& in) {
-      ASSERT_EQ(::mkdir(in.constData(), 0755), 0);
-      if (::link(built.constData(), (in + "/orvane_pos").constData()) == 0) return;
-      ASSERT_TRUE(QFile::copy(QFile::decodeName(built), QFile::decodeName(root + "/copy")));
-      ASSERT_EQ(::rename((root + "/copy").constData(), (in + "/orvane_pos").constData()), 0);
-    };
-    placeProgram(folder);
+    placeProgram(place, folder);
     if (::testing::Test::HasFatalFailure()) return;
     // Started by a name that is text: the process starter takes none other.
     ASSERT_EQ(::symlink((folder + "/orvane_pos").constData(), (root + "/run").constData()), 0);
@@ -103,7 +107,7 @@ TEST(ProgramFolder, SettingsComeOnlyFromTheProgramsOwnFolderWhateverItsName) {
     if (c.settings == inTheLookAlike) {
       // The program there too, for any reader that looks for it by that name.
       settingsFolder = QFile::encodeName(QFile::decodeName(folder));
-      placeProgram(settingsFolder);
+      placeProgram(place, settingsFolder);
       if (::testing::Test::HasFatalFailure()) return;
     }
     ASSERT_TRUE(writeSettings(settingsFolder));
@@ -177,20 +181,12 @@ bool copyFile(const QString& from, const QByteArray& to) {
 // Qt's plugins and configuration, installation settings. None of it is read, up to the first
 // painted face.
 TEST(ProgramFolder, NothingOfTheWorkingFolderIsLoadedAsTheProgramsOwn) {
-  QTemporaryDir place(QStringLiteral(ORVANE_BINARY_DIR "/program-folder-XXXXXX"));
-  ASSERT_TRUE(place.isValid());
-  const struct Removed {
-    QByteArray path;
-    ~Removed() { removeTree(path); }
-  } removed{QFile::encodeName(place.path())};
-  const QByteArray root = QFile::encodeName(place.path());
+  const ProgramPlace place;
+  ASSERT_TRUE(place.dir.isValid());
+  const QByteArray& root = place.root;
   const QByteArray folder = root + "/prog-\xFF\xFE";
-  const QByteArray built = QFile::encodeName(QStringLiteral(ORVANE_BINARY_DIR "/orvane_pos"));
-  ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
-  if (::link(built.constData(), (folder + "/orvane_pos").constData()) != 0) {
-    ASSERT_TRUE(copyFile(QFile::decodeName(built), folder + "/orvane_pos"));
-    ASSERT_EQ(::chmod((folder + "/orvane_pos").constData(), 0755), 0);
-  }
+  placeProgram(place, folder);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(::symlink((folder + "/orvane_pos").constData(), (root + "/run").constData()), 0);
 
   // The working folder, laid out as the program's own folder is.
@@ -203,7 +199,8 @@ TEST(ProgramFolder, NothingOfTheWorkingFolderIsLoadedAsTheProgramsOwn) {
                        cwd + "/fonts/cairo-arabic-400-normal.ttf"));
   ASSERT_TRUE(copyFile(QStringLiteral(ORVANE_BINARY_DIR "/assets/brand/orvane_icon.png"),
                        cwd + "/assets/brand/orvane_icon.png"));
-  ASSERT_TRUE(copyFile(QStringLiteral(ORVANE_BINARY_DIR "/orvane_pos.ini"), cwd + "/orvane_pos.ini"));
+  ASSERT_TRUE(
+      copyFile(QStringLiteral(ORVANE_BINARY_DIR "/orvane_pos.ini"), cwd + "/orvane_pos.ini"));
   for (const char* conf : {"/qt.conf", "/qt6.conf"}) {
     QFile f(QFile::decodeName(cwd + conf));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -544,7 +544,8 @@ TEST_F(OwnFoldersTest, AFolderOfAnotherAccountStopsTheStartAndTakesNothing) {
     const QString foreign = base + "/" + c.foreign;
     const QString link = foreign + "/" + c.log;
     ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
-    ASSERT_EQ(::symlink(QFile::encodeName(bashrc()).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(bashrc()).constData(), QFile::encodeName(link).constData()), 0);
     ASSERT_TRUE(QDir().mkpath(foreign + "/orvane_lumo.lock"));
     for (QString path = link; path.size() >= foreign.size(); path = QFileInfo(path).path()) {
       handAway(path);
@@ -557,7 +558,8 @@ TEST_F(OwnFoldersTest, AFolderOfAnotherAccountStopsTheStartAndTakesNothing) {
     auto* screen = qobject_cast<StartupErrorApp*>(started.window.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->error().contains("'" + foreign + "'")) << screen->error();
-    EXPECT_TRUE(screen->error().contains("belongs to another account (uid 1500)")) << screen->error();
+    EXPECT_TRUE(screen->error().contains("belongs to another account (uid 1500)"))
+        << screen->error();
     EXPECT_FALSE(started.store);
     EXPECT_EQ(readAll(bashrc()), QByteArray("# the shop's shell\n"));
     // Nothing written anywhere in the case's folders but, where the shop's own logs folder
@@ -583,7 +585,9 @@ TEST_F(OwnFoldersTest, AFolderOfAnotherAccountStopsTheStartAndTakesNothing) {
 TEST_F(OwnFoldersTest, AStartUpLogThatIsALinkTakesNoEntry) {
   const QString logs = tmp.path() + "/appdata/Orvane Lumo/logs";
   ASSERT_TRUE(platform::makeFolder(logs));
-  ASSERT_EQ(::symlink(QFile::encodeName(bashrc()).constData(), QFile::encodeName(logPath()).constData()), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(bashrc()).constData(),
+                      QFile::encodeName(logPath()).constData()),
+            0);
   ASSERT_TRUE(QDir().mkpath(lockPath()));  // the start fails: a folder at the lock's name
   startup::Started started = startup::start();
   auto* screen = qobject_cast<StartupErrorApp*>(started.window.get());

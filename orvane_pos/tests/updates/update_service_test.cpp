@@ -1122,7 +1122,8 @@ TEST_F(PatchInstallTest, AnUpdateLogThatIsALinkTakesNoLine) {
     service.installDownloadedUpdate(placeSigned(makeZip({{"orvane_pos", kNewProgram, 0100755}})),
                                     QStringLiteral("1.0.41"));
   }
-  const QString result = QDir(updatesFolder()).filePath(QStringLiteral("apply_orvane_patch.result"));
+  const QString result =
+      QDir(updatesFolder()).filePath(QStringLiteral("apply_orvane_patch.result"));
   ASSERT_TRUE(waitFor([&] { return readFile(ran()) == "new\n"; }, 30000));
   EXPECT_TRUE(readFile(result).contains("result=applied")) << readFile(result).toStdString();
   // The program's own line for an archive it refuses.
