@@ -44,22 +44,26 @@ int openLogFolder(const QByteArray& folder) {
   return fd;
 }
 
-bool lockInTurn(int fd) {
+enum class Turn { locked, noLocks, notGiven };
+
+Turn lockInTurn(int fd) {
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Turn::locked;
+    if (errno != EWOULDBLOCK && errno != EINTR) return Turn::noLocks;
+    if (std::chrono::steady_clock::now() >= deadline) return Turn::notGiven;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
 // A log opened and locked: the file at the name, a regular file of this account with no other
-// name, still in its folder.
+// name, still in its folder. A file system that keeps no locks (some shares) is written
+// without: each entry still goes in one write with O_APPEND.
 struct OpenLog {
   int folder = -1;
   int fd = -1;
   bool created = false;
+  bool locked = false;
   off_t size = 0;
 
   ~OpenLog() {
@@ -87,9 +91,12 @@ bool openAndLock(const QString& path, OpenLog& log, QByteArray& name) {
     if (log.fd < 0) return false;
     struct stat st {};
     if (::fstat(log.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        st.st_nlink > 1 || !lockInTurn(log.fd) || ::fstat(log.fd, &st) != 0) {
+        st.st_nlink > 1) {
       return false;
     }
+    const Turn turn = lockInTurn(log.fd);
+    log.locked = turn == Turn::locked;
+    if (turn == Turn::notGiven || ::fstat(log.fd, &st) != 0) return false;
     // The writer before removed the file it had made and could not fill: a new one is made.
     if (st.st_nlink == 0) {
       ::close(log.fd);
@@ -133,11 +140,14 @@ bool appendLogEntry(const QString& path, const QByteArray& bytes) noexcept {
     const bool whole =
         writeAll(log.fd, entry.constData(), entry.size(), written) && ::fsync(log.fd) == 0;
     if (!whole) {
-      // Under the lock the bytes past the old end are this call's alone.
-      if (written > 0 && ::ftruncate(log.fd, log.size) != 0) {
+      // Under the lock the bytes past the old end are this call's alone; without one, only
+      // while the file is as long as they make it.
+      struct stat st {};
+      const bool onlyOurs =
+          log.locked || (::fstat(log.fd, &st) == 0 && st.st_size == log.size + written);
+      if (written > 0 && onlyOurs && ::ftruncate(log.fd, log.size) != 0) {
         // The piece stays; the next entry still starts on a line of its own.
       }
-      struct stat st {};
       if (log.created && ::fstat(log.fd, &st) == 0 && st.st_size == 0) {
         ::unlinkat(log.folder, name.constData(), 0);
       }

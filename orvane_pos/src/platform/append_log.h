@@ -8,7 +8,8 @@
 // group-writable one, a link or a hard link at the log's name) takes no entry: a log written
 // where others can put a link would append the program's text to whatever file they chose.
 //
-// Writers take the file's lock in turn, so that each entry goes in whole between the others':
+// Writers take the file's lock in turn (where the file system keeps locks; elsewhere each entry
+// still goes in one write with O_APPEND), so that each entry goes in whole between the others':
 // an entry begins on a line of its own (after the piece a killed writer left, a line feed is put
 // first), and one that does not reach the disk whole (a full disk) is taken back off, which
 // under the lock can only be its own bytes. A file that this call created is removed again
