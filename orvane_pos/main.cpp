@@ -4,6 +4,7 @@
 #include "startup/error_handling.h"
 #include "startup/first_paint.h"
 #include "startup/orvane_app.h"
+#include "startup/qt_folders.h"
 #include "startup/start.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
   // The font configuration is read while the application object is made, and the program's
   // fonts are registered while the store opens.
   readFontConfigurationAhead();
+  startup::QtSeesNoWorkingFolder qtFolders;
   startup::OrvaneApplication app(argc, argv);
+  qtFolders.end();
   loadAppFontsAhead();
   QApplication::setApplicationName(QStringLiteral("Orvane Lumo"));
   QApplication::setLayoutDirection(Qt::RightToLeft);

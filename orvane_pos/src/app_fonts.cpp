@@ -16,8 +16,13 @@
 #include <optional>
 #include <thread>
 
+#include "platform/path_trust.h"
+
 QString defaultAppFontsFolder() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts"));
+  // The program's own folder only: where it cannot be told (its name is not text) Qt names the
+  // working folder instead, and fonts found there may be anyone's.
+  const std::optional<QString> folder = platform::programFolder();
+  return folder ? QDir(*folder).filePath(QStringLiteral("fonts")) : QString();
 }
 
 QStringList appFontFallbacks() {
@@ -35,6 +40,7 @@ AppFontsResult registerAppFonts(const QString& folder) {
   static std::mutex registeredMutex;
   const std::lock_guard lock(registeredMutex);
   AppFontsResult result;
+  if (folder.isEmpty()) return result;  // not the working folder: no folder at all
   const QDir dir(folder);
   const QStringList files = dir.entryList({QStringLiteral("cairo-*.ttf")}, QDir::Files, QDir::Name);
   for (const QString& fileName : files) {

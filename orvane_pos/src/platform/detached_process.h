@@ -11,7 +11,9 @@ struct DetachedStart {
   QString program;
   QStringList arguments;  // passed as separate arguments, never through a shell line
   QString workingDirectory;
-  QString logFile;  // standard output and error are appended here; empty discards them
+  // Standard output and error are appended to this log, as appendLogEntry would append (a log
+  // it refuses takes nothing); empty discards them.
+  QString logFile;
 };
 
 // Starts the program; returns false when it could not be started. pid receives the child's

@@ -2,10 +2,12 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QVector>
+#include <optional>
+
+#include "platform/path_trust.h"
 
 namespace platform {
 namespace {
@@ -92,8 +94,9 @@ QString fontconfigFontFile(const QString& family, const QString& mustCover) {
 
 QString bundledFontFile(const QString& fileName) {
   QStringList folders;
-  if (QCoreApplication::instance()) {
-    folders << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts"));
+  // Beside the program only when its folder can be told: never the working folder in its place.
+  if (const std::optional<QString> program = programFolder()) {
+    folders << QDir(*program).filePath(QStringLiteral("fonts"));
   }
   folders << QStringLiteral(ORVANE_NPM_DIR "/node_modules/@fontsource/cairo/files");
   for (const QString& folder : folders) {

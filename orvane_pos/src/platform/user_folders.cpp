@@ -1,7 +1,6 @@
 #include "platform/user_folders.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 #include <stdexcept>
 
@@ -19,18 +18,9 @@ QString userDownloadsFolder() {
   return downloads.isEmpty() ? userDocumentsFolder() : downloads;
 }
 
-QString createFolderPath(const QString& path, bool privateToUser) {
-  if (path.isEmpty()) throw std::runtime_error("cannot create a folder with an empty path");
-  const QString absolute = QDir(path).absolutePath();
-  if (!QDir().mkpath(absolute)) {
-    throw std::runtime_error("cannot create folder " + absolute.toStdString());
-  }
-  if (privateToUser &&
-      !QFile::setPermissions(absolute, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner)) {
-    throw std::runtime_error("cannot restrict folder " + absolute.toStdString());
-  }
-  return absolute;
+QString downloadsAppFolder() {
+  const QDir downloads(userDownloadsFolder());
+  return QDir(downloads.filePath(QString::fromUtf8(kAppFolderName))).absolutePath();
 }
 
 QString documentsFolderPath(const QString& documents, const QString& sub) {
@@ -42,7 +32,9 @@ QString documentsFolderPath(const QString& documents, const QString& sub) {
 QString makeDocumentsFolder(const QString& documents, const QString& sub) {
   const QString folder = documentsFolderPath(documents, sub);
   QString folderError;
-  if (!makeFolder(folder, &folderError)) throw std::runtime_error(folderError.toStdString());
+  if (!makeFolder(folder, &folderError, documentsFolderPath(documents, {}))) {
+    throw std::runtime_error(folderError.toStdString());
+  }
   return folder;
 }
 

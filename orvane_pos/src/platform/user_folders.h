@@ -1,7 +1,6 @@
 #pragma once
 // The per-user folders that documents and downloads are written to. On Windows these are the
 // shell's Documents and Downloads folders; elsewhere the XDG user folders (QStandardPaths).
-#include <QFileDevice>
 #include <QString>
 
 namespace platform {
@@ -14,13 +13,13 @@ QString userDocumentsFolder();
 // The user's downloads folder, or the documents folder when the system has none.
 QString userDownloadsFolder();
 
-// Creates path with every missing parent and returns its absolute path. When privateToUser is
-// set the last folder is restricted to its owner (files that get run are kept there). Throws
-// std::runtime_error when the folder cannot be made.
-QString createFolderPath(const QString& path, bool privateToUser = false);
+// The program's folder below the user's downloads folder (downloads/"Orvane Lumo"), which holds
+// the updates folder.
+QString downloadsAppFolder();
 
 // The program's folder sub below documents ("Orvane Lumo/<sub>"; the user's documents folder
-// when documents is empty), made as makeFolder makes it: closed to other accounts. Returns its
+// when documents is empty), made as makeFolder makes it: "Orvane Lumo" and sub are the
+// program's own, closed to other accounts, and refused when another account's. Returns its
 // absolute path; throws std::runtime_error with makeFolder's reason when it cannot be made.
 QString makeDocumentsFolder(const QString& documents, const QString& sub);
 // The same folder's absolute path, made or not.

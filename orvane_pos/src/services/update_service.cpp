@@ -28,6 +28,7 @@
 #include "platform/append_log.h"
 #include "platform/clock.h"
 #include "platform/detached_process.h"
+#include "platform/folders.h"
 #include "platform/patch_script.h"
 #include "platform/install_settings.h"
 #include "platform/user_folders.h"
@@ -292,16 +293,22 @@ UpdateService::~UpdateService() = default;
 namespace {
 
 QString updatesFolderPath(const QString& chosen) {
-  return chosen.isEmpty()
-             ? QDir(platform::userDownloadsFolder())
-                   .filePath(QString::fromUtf8(platform::kAppFolderName) + QStringLiteral("/updates"))
-             : chosen;
+  return chosen.isEmpty() ? platform::downloadsAppFolder() + QStringLiteral("/updates") : chosen;
 }
 
 }  // namespace
 
+QString UpdateService::defaultUpdatesFolder() { return updatesFolderPath({}); }
+
 QString UpdateService::updatesFolder() const {
-  return platform::createFolderPath(updatesFolderPath(options_.updatesFolder), true);
+  const QString folder = QDir(updatesFolderPath(options_.updatesFolder)).absolutePath();
+  // Files that get run are kept here: the program's folder under downloads and this one below
+  // it (or a chosen folder as a whole) are used only as the shop's own, closed to others.
+  const QString own =
+      options_.updatesFolder.isEmpty() ? platform::downloadsAppFolder() : folder;
+  QString why;
+  if (!platform::makeFolder(folder, &why, own)) throw std::runtime_error(why.toStdString());
+  return folder;
 }
 
 void UpdateService::removeWriterLeftovers() const {
@@ -977,8 +984,15 @@ void UpdateService::_log(const QString& line) {
                       .count();
   const QString time =
       QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-  // Best effort, as the log is; a full disk leaves no empty log behind.
-  platform::appendLogEntry(QDir(updatesFolder()).filePath(kLogFileName),
+  // Best effort, as the log is; a full disk leaves no empty log behind, and a folder that is not
+  // the shop's own takes no line.
+  QString folder;
+  try {
+    folder = updatesFolder();
+  } catch (const std::exception&) {
+    return;
+  }
+  platform::appendLogEntry(QDir(folder).filePath(kLogFileName),
                            (time + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
 }
 

@@ -162,8 +162,11 @@ class UpdateService : public QObject {
   // The SHA-256 of a file's bytes in lower-case hex; empty when it cannot be read.
   static QString sha256Of(const QString& file);
 
-  // The updates folder (created when missing, private to the user).
+  // The updates folder (created when missing, private to the user). Throws std::runtime_error
+  // with the reason when it cannot be made or is another account's.
   QString updatesFolder() const;
+  // Where the updates folder is when none is chosen: downloads/"Orvane Lumo"/updates.
+  static QString defaultUpdatesFolder();
   // Removes what a download, signature or script writer killed mid-write left in the updates
   // folder (a cut download leaves a file as large as what was fetched). Makes no folder.
   void removeWriterLeftovers() const;

@@ -1,11 +1,15 @@
 #include "startup/start.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include "app_fonts.h"
 #include "app_theme.h"
+#include "platform/folders.h"
+#include "platform/user_folders.h"
 #include "screens/pos_screen/pos_screen.h"
 #include "screens/register_screens.h"
+#include "services/update_service.h"
 
 #include "startup/error_handling.h"
 #include "startup/orvane_app.h"
@@ -15,6 +19,32 @@
 #include "startup/startup_log.h"
 
 namespace startup {
+namespace {
+
+// The folders the program keeps its files in, where they exist already: the store's, the logs'
+// and the updates'. Each is used only as the shop's own (closed to others, as a new one is); one
+// that another account made, or put in place of the shop's, stops the start before anything is
+// written into it, with the folder and the reason.
+void checkOwnFolders(const QString& storeFolder) {
+  const QString store = QFileInfo(AppDatabase::databaseFilePath(storeFolder)).path();
+  const QString product = platform::productFolder();
+  const struct {
+    QString path;
+    QString own;  // the program's folder that path lies in
+  } folders[] = {
+      {store, store},
+      {product + QStringLiteral("/logs"), product},
+      {UpdateService::defaultUpdatesFolder(), platform::downloadsAppFolder()},
+  };
+  for (const auto& folder : folders) {
+    QString why;
+    if (!platform::checkOwnFolders(folder.path, folder.own, &why)) {
+      throw std::runtime_error(why.toStdString());
+    }
+  }
+}
+
+}  // namespace
 
 Started start(const QString& storeFolder) {
   Started started;
@@ -22,6 +52,7 @@ Started start(const QString& storeFolder) {
     // Qt's own texts (a field's right-click menu, standard dialog buttons) in Arabic from the
     // first face on, the start-up error screen included.
     installQtTranslations();
+    checkOwnFolders(storeFolder);
     _acquireSingleInstanceLock(storeFolder);
     // The window first, so that the sign-in face's pictures and icons are drawn on workers, for
     // the size it will have, while the store opens, the fonts load and the screen is built.

@@ -32,11 +32,14 @@ QByteArray startupLogEntry(const QString& time, const QString& message, const QS
 bool _writeStartupLog(const QString& message, const QString& stack) noexcept {
   try {
     const QString path = startupLogPath();
-    if (!platform::makeFolder(platform::productFolder() + QStringLiteral("/logs"))) return false;
+    // The product folder and its logs folder are the shop's own: nothing is made or written in
+    // one that another account made.
+    const QString product = platform::productFolder();
+    if (!platform::makeFolder(product + QStringLiteral("/logs"), nullptr, product)) return false;
     const QByteArray entry =
         startupLogEntry(QString::fromStdString(platform::nowText()), message, stack);
-    // One write with O_APPEND: entries from two processes never interleave. An entry that
-    // does not reach the disk (a full disk) leaves no empty log behind.
+    // Entries of several processes go in whole, one after the other, each on lines of its own;
+    // one that does not reach the disk (a full disk) leaves no empty log behind.
     return platform::appendLogEntry(path, entry);
   } catch (...) {
     // The log is best effort; the caller goes on.

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "platform/file_lock.h"
@@ -61,6 +63,77 @@ TEST(MakeFolder, CreatesMissingParentsPrivateAndReportsAFileInTheWay) {
   QString error;
   EXPECT_FALSE(platform::makeFolder(tmp.path() + "/file/sub", &error));
   EXPECT_TRUE(error.contains("file/sub") || error.contains("/file")) << error;
+}
+
+// The program's own folders (from `own` down) are used only when they are this account's, and
+// closed to others when they are; a folder of another account, or a link another account put
+// in place of one, is refused by name and nothing is made in it. Folders above stay as they are.
+TEST(MakeFolder, TheProgramsOwnFoldersAreThisAccountsOrRefused) {
+  QTemporaryDir tmp;
+  const QString shared = tmp.path() + "/shared";  // a data home its group may write
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+  const QString own = shared + "/Orvane Lumo";
+  const QString logs = own + "/logs";
+  const auto modeOf = [](const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+
+  // Missing: looked at, nothing made; then made, closed; the shared folder above keeps its mode.
+  QString error;
+  EXPECT_TRUE(platform::checkOwnFolders(logs, own, &error)) << error;
+  EXPECT_FALSE(QFileInfo::exists(own));
+  ASSERT_TRUE(platform::makeFolder(logs, &error, own)) << error;
+  EXPECT_EQ(modeOf(shared), 0775u);
+  // Opened to others (an older release, a loose umask): closed again by either.
+  ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(logs).constData(), 0775), 0);
+  EXPECT_TRUE(platform::checkOwnFolders(logs, own, &error)) << error;
+  EXPECT_EQ(modeOf(own), 0700u);
+  EXPECT_EQ(modeOf(logs), 0700u);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "handing a folder to another account needs root";
+  const QByteArray ownNative = QFile::encodeName(own);
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    QString named;  // the folder the refusal names
+  } cases[] = {
+      {"the program's folder of another account",
+       [&] { ASSERT_EQ(::chown(ownNative.constData(), 1500, 1500), 0); }, own},
+      {"its logs folder of another account",
+       [&] { ASSERT_EQ(::chown(QFile::encodeName(logs).constData(), 1500, 1500), 0); }, logs},
+      {"a link of another account in its place",
+       [&] {
+         ASSERT_TRUE(QDir().rename(own, own + ".aside"));
+         const QByteArray aside = QFile::encodeName(own + ".aside");
+         ASSERT_EQ(::symlink(aside.constData(), ownNative.constData()), 0);
+         ASSERT_EQ(::lchown(ownNative.constData(), 1500, 1500), 0);
+       },
+       own},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(own).removeRecursively();
+    QDir(own + ".aside").removeRecursively();
+    QFile::remove(own);
+    ASSERT_TRUE(platform::makeFolder(logs, nullptr, own));
+    c.plant();
+    if (HasFatalFailure()) return;
+    for (const bool make : {false, true}) {
+      const QString below = logs + "/sub";
+      error.clear();
+      EXPECT_FALSE(make ? platform::makeFolder(below, &error, own)
+                        : platform::checkOwnFolders(below, own, &error));
+      EXPECT_TRUE(error.contains("'" + c.named + "'")) << error;
+      EXPECT_TRUE(error.contains("another account (uid 1500)")) << error;
+      EXPECT_FALSE(QFileInfo::exists(below));
+    }
+  }
+  // Without `own`, the last folder alone is the program's.
+  EXPECT_FALSE(platform::makeFolder(own, &error));
+  EXPECT_TRUE(error.contains("another account")) << error;
 }
 
 TEST(FileLock, OneHolderAtATimeAndNeverInheritedByChildren) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QMap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -495,6 +497,194 @@ TEST_F(StartupTest, AFirstStartOnAFullDiskLeavesNoStoreAndSaysWhetherItLogged) {
   ASSERT_NE(qobject_cast<OrvaneApp*>(started.window.get()), nullptr);
   ASSERT_TRUE(started.store);
   EXPECT_EQ(started.store->db().execAndGet("PRAGMA user_version").getInt(), 1);
+}
+
+// ---- The program's folders are the shop's own ----------------------------------------------
+
+namespace {
+
+// Another account for folders handed away; tests run as root, which may hand them.
+constexpr uid_t kOtherAccount = 1500;
+
+void handAway(const QString& path) {
+  ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOtherAccount, kOtherAccount), 0) << path;
+}
+
+// Every entry below a folder with what it holds (a link's target, a file's bytes, a folder's
+// owner, and the mode of another account's folder): the same before and after means that
+// nothing was written there. The shop's own folders may be closed to others meanwhile.
+QMap<QString, QString> contentsOf(const QString& folder) {
+  QMap<QString, QString> out;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info(path);
+    const bool theirs = info.ownerId() != ::geteuid();
+    out[path] = info.isSymLink() ? QStringLiteral("link ") + info.symLinkTarget()
+                : info.isDir()   ? QStringLiteral("folder of %1 %2")
+                                     .arg(info.ownerId())
+                                     .arg(theirs ? int(info.permissions()) : 0, 0, 16)
+                                 : QString::fromLatin1(readAll(path).toHex());
+  }
+  return out;
+}
+
+}  // namespace
+
+// The shop's folders, with the downloads folder (whose "Orvane Lumo/updates" takes updates) in
+// the test's own home.
+class OwnFoldersTest : public StartupTest {
+ protected:
+  ScopedEnv home{"HOME", (tmp.path() + "/home").toUtf8()};
+  ScopedEnv config{"XDG_CONFIG_HOME", (tmp.path() + "/home/.config").toUtf8()};
+  QString updatesFolder() const { return tmp.path() + "/home/Downloads/Orvane Lumo/updates"; }
+  QString bashrc() const { return tmp.path() + "/home/.bashrc"; }
+  void SetUp() override {
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + "/home"));
+    QFile f(bashrc());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# the shop's shell\n");
+  }
+};
+
+// Another account made the shop's data folder (the data home its group may write, or sticky),
+// put the start-up log there as a link to the shop's ~/.bashrc, and a folder at the lock's name
+// so that the start fails. Or it made the logs or the updates folder in the shop's own folders.
+// The start stops on the error screen naming the folder and why; nothing is written into the
+// folder, through its link or anywhere else, and no store is made.
+TEST_F(OwnFoldersTest, AFolderOfAnotherAccountStopsTheStartAndTakesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing a folder to another account needs root";
+  struct Case {
+    const char* what;
+    mode_t dataHomeMode;
+    bool shopsOwnRenamedAside;
+    const char* foreign;  // the folder another account made, below the case's folder
+    const char* log;      // in it, a link to the shop's ~/.bashrc where a log would be
+  };
+  const Case cases[] = {
+      {"their data folder in a data home its group may write", 0775, false, "data/Orvane Lumo",
+       "logs/startup.log"},
+      {"the shop's own data folder renamed aside, theirs in its place", 0775, true,
+       "data/Orvane Lumo", "logs/startup.log"},
+      {"their data folder in a sticky data home", 01777, false, "data/Orvane Lumo",
+       "logs/startup.log"},
+      {"their logs folder in the shop's own data folder", 0700, false, "data/Orvane Lumo/logs",
+       "startup.log"},
+      {"their updates folder in the shop's downloads", 0700, false,
+       "home/Downloads/Orvane Lumo/updates", "apply_orvane_patch.log"},
+      {"their program folder in the shop's downloads", 0700, false, "home/Downloads/Orvane Lumo",
+       "updates/apply_orvane_patch.log"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The log lives in the data folder, as it does when APPDATA is not set.
+    const QString base = tmp.path() + QStringLiteral("/case%1").arg(++n);
+    ScopedEnv appData("APPDATA", std::nullopt);
+    ScopedEnv data("XDG_DATA_HOME", (base + "/data").toUtf8());
+    ScopedEnv caseHome("HOME", (base + "/home").toUtf8());
+    ASSERT_TRUE(QDir().mkpath(base + "/data"));
+    ASSERT_TRUE(QDir().mkpath(base + "/home/Downloads"));
+    ASSERT_EQ(::chmod(QFile::encodeName(base + "/data").constData(), c.dataHomeMode), 0);
+    const QString shopFolder = base + "/data/Orvane Lumo";
+    if (c.shopsOwnRenamedAside) {
+      ASSERT_TRUE(platform::makeFolder(shopFolder));
+      QFile store(shopFolder + "/orvane_pos.sqlite");
+      ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+      store.write("the shop's store");
+      store.close();
+      ASSERT_TRUE(QDir().rename(shopFolder, shopFolder + " (moved)"));
+    }
+    // Their folder, the link in it, and a folder at the lock's name to make the start fail.
+    const QString foreign = base + "/" + c.foreign;
+    const QString link = foreign + "/" + c.log;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(bashrc()).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(foreign + "/orvane_lumo.lock"));
+    for (QString path = link; path.size() >= foreign.size(); path = QFileInfo(path).path()) {
+      handAway(path);
+    }
+    handAway(foreign + "/orvane_lumo.lock");
+    if (HasFatalFailure()) return;
+    const QMap<QString, QString> before = contentsOf(base);
+
+    startup::Started started = startup::start();
+    auto* screen = qobject_cast<StartupErrorApp*>(started.window.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->error().contains("'" + foreign + "'")) << screen->error();
+    EXPECT_TRUE(screen->error().contains("belongs to another account (uid 1500)"))
+        << screen->error();
+    EXPECT_FALSE(started.store);
+    EXPECT_EQ(readAll(bashrc()), QByteArray("# the shop's shell\n"));
+    // Nothing written anywhere in the case's folders but, where the shop's own logs folder
+    // could take it, the start-up log's entry.
+    QMap<QString, QString> after = contentsOf(base);
+    const QString ownLog = shopFolder + "/logs/startup.log";
+    const bool logged = after.contains(ownLog) && !before.contains(ownLog);
+    if (logged) {
+      EXPECT_TRUE(readAll(ownLog).contains(screen->error().toUtf8()));
+      after.remove(ownLog);
+      after.remove(shopFolder + "/logs");
+      after.remove(shopFolder);
+    }
+    EXPECT_EQ(after, before);
+    auto* line = screen->findChild<QLabel*>("startupErrorLogLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), StartupErrorApp::logLineText(logged));
+  }
+}
+
+// A start-up log that another account turned into a link while the shop's folder was open to
+// it: the start's error entry is not written through it, the link's target keeps its bytes.
+TEST_F(OwnFoldersTest, AStartUpLogThatIsALinkTakesNoEntry) {
+  const QString logs = tmp.path() + "/appdata/Orvane Lumo/logs";
+  ASSERT_TRUE(platform::makeFolder(logs));
+  ASSERT_EQ(::symlink(QFile::encodeName(bashrc()).constData(),
+                      QFile::encodeName(logPath()).constData()),
+            0);
+  ASSERT_TRUE(QDir().mkpath(lockPath()));  // the start fails: a folder at the lock's name
+  startup::Started started = startup::start();
+  auto* screen = qobject_cast<StartupErrorApp*>(started.window.get());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->findChild<QLabel*>("startupErrorLogLine")->text(),
+            StartupErrorApp::logLineText(false));
+  EXPECT_EQ(readAll(bashrc()), QByteArray("# the shop's shell\n"));
+  EXPECT_EQ(QFileInfo(logPath()).symLinkTarget(), bashrc());
+}
+
+// Folders of the shop's own, made by an older release or by hand under any umask: the start
+// goes on as ever and closes them to other accounts, and its log is written where it was.
+TEST_F(OwnFoldersTest, AShopWhoseFoldersAreItsOwnStartsUnderAnyUmask) {
+  const mode_t kept = ::umask(022);
+  int n = 0;
+  for (const mode_t mask : {mode_t(0), mode_t(002), mode_t(022), mode_t(077)}) {
+    SCOPED_TRACE(mask);
+    const QString base = tmp.path() + QStringLiteral("/umask%1").arg(++n);
+    ScopedEnv appData("APPDATA", std::nullopt);
+    ScopedEnv data("XDG_DATA_HOME", (base + "/data").toUtf8());
+    ScopedEnv caseHome("HOME", (base + "/home").toUtf8());
+    ::umask(mask);
+    const QString shop = base + "/data/Orvane Lumo";
+    const QStringList folders = {shop, shop + "/logs", base + "/home/Downloads/Orvane Lumo",
+                                 base + "/home/Downloads/Orvane Lumo/updates"};
+    for (const QString& folder : folders) ASSERT_TRUE(QDir().mkpath(folder));
+    startup::Started started = startup::start();
+    EXPECT_NE(qobject_cast<OrvaneApp*>(started.window.get()), nullptr);
+    ASSERT_TRUE(started.store);
+    EXPECT_EQ(started.store->dbPath(), shop + "/orvane_pos.sqlite");
+    for (const QString& folder : folders) {
+      struct stat st {};
+      ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 077, 0u) << folder;
+    }
+    // A second start is refused, and its entry goes into the shop's log.
+    startup::Started second = startup::start();
+    EXPECT_NE(qobject_cast<StartupErrorApp*>(second.window.get()), nullptr);
+    EXPECT_EQ(entryCount(readAll(shop + "/logs/startup.log")), 1);
+  }
+  ::umask(kept);
 }
 
 // On a 1366 x 768 screen the reason reads whole, however many lines it takes: a system error

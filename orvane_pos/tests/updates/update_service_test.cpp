@@ -1109,6 +1109,31 @@ TEST_F(PatchInstallTest, AFileUnderALinkedFolderIsNotWrittenThroughTheLink) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// A link at the update log's name (put there by another account while the folder was open to
+// it): neither the patch script's output nor the program's own lines go through it. The patch
+// is applied all the same, and the file the link leads to keeps its bytes.
+TEST_F(PatchInstallTest, AnUpdateLogThatIsALinkTakesNoLine) {
+  const QString shopFile = dir_.filePath(QStringLiteral("bashrc"));
+  writeFile(shopFile, "# the shop's shell\n");
+  QDir().mkpath(updatesFolder());
+  ASSERT_TRUE(QFile::link(shopFile, log()));
+  {
+    UpdateService service(patchOptions());
+    service.installDownloadedUpdate(placeSigned(makeZip({{"orvane_pos", kNewProgram, 0100755}})),
+                                    QStringLiteral("1.0.41"));
+  }
+  const QString result =
+      QDir(updatesFolder()).filePath(QStringLiteral("apply_orvane_patch.result"));
+  ASSERT_TRUE(waitFor([&] { return readFile(ran()) == "new\n"; }, 30000));
+  EXPECT_TRUE(readFile(result).contains("result=applied")) << readFile(result).toStdString();
+  // The program's own line for an archive it refuses.
+  UpdateService service(patchOptions());
+  EXPECT_THROW(service.installDownloadedUpdate(placeSigned("just bytes"), QStringLiteral("1.0.42")),
+               UpdateInstallError);
+  EXPECT_EQ(readFile(shopFile), "# the shop's shell\n");
+  EXPECT_EQ(QFileInfo(log()).symLinkTarget(), shopFile);
+}
+
 TEST_F(PatchInstallTest, ScriptLeavesTheInstallationAloneWhileTheProgramStillRuns) {
   QProcess running;
   running.start(QStringLiteral("sleep"), {QStringLiteral("30")});

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QScopeGuard>
 #include <QDir>
@@ -23,6 +22,8 @@
 #include <iterator>
 #include <optional>
 #include <utility>
+
+#include "platform/path_trust.h"
 
 namespace {
 
@@ -257,14 +258,19 @@ QString _assetForProductName(const QString& productName) {
 
 QString productAssetsBaseFolder() {
   const QString& folder = baseFolderOverride();
-  return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+  if (!folder.isEmpty()) return folder;
+  // The program's own folder only: where it cannot be told (its name is not text) Qt names the
+  // working folder instead, and pictures found there may be anyone's.
+  return platform::programFolder().value_or(QString());
 }
 
 void setProductAssetsBaseFolder(const QString& folder) { baseFolderOverride() = folder; }
 
 QString assetFilePath(const QString& assetPath) {
   // Only what lies inside the assets folder: a token such as "asset:../../x" names nothing.
-  const QDir base(productAssetsBaseFolder());
+  const QString folder = productAssetsBaseFolder();
+  if (folder.isEmpty()) return {};
+  const QDir base(folder);
   const QString assets = QDir::cleanPath(base.absoluteFilePath(QStringLiteral("assets")));
   const QString path = QDir::cleanPath(base.absoluteFilePath(assetPath));
   return path.startsWith(assets + QLatin1Char('/')) ? path : QString();

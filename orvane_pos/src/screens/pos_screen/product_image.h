@@ -40,10 +40,11 @@ struct ProductImageSource {
 ProductImageSource productImageSource(const QString& productName, const QString& imageToken);
 
 // The absolute path of an asset path ("assets/...") in the program's folder; empty when the
-// path leads outside the assets folder.
+// path leads outside the assets folder, or when the program's folder cannot be told.
 QString assetFilePath(const QString& assetPath);
 
-// The folder asset paths are relative to; the program's folder unless set (tests, tools).
+// The folder asset paths are relative to; the program's folder unless set (tests, tools), and
+// empty when that cannot be told.
 QString productAssetsBaseFolder();
 void setProductAssetsBaseFolder(const QString& folder);
 
