@@ -71,7 +71,11 @@ QStringList TextFramer::quiet(TimePoint now) {
 void TextFramer::pausedUntil(TimePoint t, QStringList& frames) {
   if (!lastByteAt_) return;
   if (inBurst_ && t - *lastByteAt_ >= gap_) endBurst(frames);
-  if (heldLine_ && t - *lastByteAt_ >= kLongestHold) releaseHeldLine(frames);
+  if (heldLine_ && t - *lastByteAt_ >= kLongestHold) {
+    // No more of a frame held up for kLongestHold: it has ended.
+    heldLine_ = false;
+    endLine(frames);
+  }
 }
 
 QStringList TextFramer::feed(QStringView text, TimePoint at) {
@@ -162,7 +166,7 @@ void TextFramer::endBurst(QStringList& frames) {
   const bool led = std::exchange(ledByLineEnd_, false) && started_ && !text_.isEmpty();
   if (led && !pausesEndFrames_ && burstRun_ <= kTextLimit) {
     // The last line of a burst that began with a line end: a pause shorter than kLongestHold
-    // holds it up, and what follows is the rest of it (releaseHeldLine ends it). A "line" that
+    // holds it up, and what follows is the rest of it (a longer pause ends it). A "line" that
     // outgrew the buffer this way is no frame but frames ended by pauses, read as such below.
     heldLine_ = true;
     burstStart_ = text_.size();
@@ -171,13 +175,7 @@ void TextFramer::endBurst(QStringList& frames) {
   if (led && unended && pausesEndFrames_) {
     // On a link that ends its frames with pauses, a line end before a frame leaves it whole:
     // this pause ends it.
-    QString frame = text_;
-    keepTail(frame);
-    clearText();
-    tailHasDigit_ = false;
-    burstRun_ = 0;
-    unendedBursts_ = 0;
-    if (!frame.isEmpty()) frames.append(frame);
+    endLine(frames);
     return;
   }
   unendedBursts_ = unended ? unendedBursts_ + 1 : 0;
@@ -197,9 +195,7 @@ void TextFramer::endBurst(QStringList& frames) {
   burstStart_ = text_.size();
 }
 
-void TextFramer::releaseHeldLine(QStringList& frames) {
-  // No more of the frame for kLongestHold: it has ended.
-  heldLine_ = false;
+void TextFramer::endLine(QStringList& frames) {
   QString frame = text_;
   keepTail(frame);
   clearText();

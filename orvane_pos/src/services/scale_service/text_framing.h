@@ -69,7 +69,8 @@ class TextFramer {
   void pausedUntil(TimePoint t, QStringList& frames);
   void beginBurst(QChar first, TimePoint at);
   void endBurst(QStringList& frames);
-  void releaseHeldLine(QStringList& frames);
+  // The text since the last boundary is a whole frame, ended by a pause.
+  void endLine(QStringList& frames);
   void append(QChar c);
   void clearText();
 
