@@ -35,6 +35,23 @@ class PanWeight : public ::testing::TestWithParam<ScaleEnd::Kind> {
     options.timings.silenceLimit = std::chrono::minutes(1);
     return options;
   }
+  // Plays a scale that only answers: each request on the link is answered with the frame for
+  // its number on that link, until done holds (at most 5 s).
+  static bool answerRequests(ScaleEnd& scale, const std::function<QByteArray(qsizetype)>& frame,
+                             const std::function<bool()>& done) {
+    qsizetype answered = 0;
+    return waitFor(
+        [&] {
+          const qsizetype asked = scale.received().count("W\r\n");
+          for (; answered < asked; ++answered) scale.write(frame(answered));
+          return done();
+        },
+        5000);
+  }
+  // The answer to the first request 1.235 kg, to every later one 2 kg.
+  static QByteArray firstAnswerApart(qsizetype n) {
+    return n == 0 ? QByteArray("ST,GS,+0001.235kg\r\n") : QByteArray("ST,GS,+0002.000kg\r\n");
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Links, PanWeight,
@@ -309,20 +326,9 @@ TEST_P(PanWeight, AnAnswerOnlyScaleBackAfterAnOutageReadsItsFirstAnswer) {
   Recorder rec(service);
   service.start(true, scale.settings());
   ASSERT_TRUE(scale.waitForLink(service));
-  // Answers every request with the frame for its number on this link, until done holds.
-  const auto answerUntil = [&](const std::function<QByteArray(qsizetype)>& frame,
-                               const std::function<bool()>& done) {
-    qsizetype answered = 0;
-    return waitFor(
-        [&] {
-          const qsizetype asked = scale.received().count("W\r\n");
-          for (; answered < asked; ++answered) scale.write(frame(answered));
-          return done();
-        },
-        5000);
-  };
-  ASSERT_TRUE(answerUntil([](qsizetype) { return QByteArray("ST,GS,+0000.500kg\r\n"); },
-                          [&] { return service.current().connected; }));
+  ASSERT_TRUE(answerRequests(
+      scale, [](qsizetype) { return QByteArray("ST,GS,+0000.500kg\r\n"); },
+      [&] { return service.current().connected; }));
 
   const size_t away = rec.readings.size();
   scale.unplug();
@@ -336,11 +342,8 @@ TEST_P(PanWeight, AnAnswerOnlyScaleBackAfterAnOutageReadsItsFirstAnswer) {
   scale.plugIn();
   ASSERT_TRUE(scale.waitForLink(service, 2));
   const auto connected = [](const ScaleReading& r) { return r.connected; };
-  ASSERT_TRUE(answerUntil(
-      [](qsizetype n) {
-        return QByteArray(n == 0 ? "ST,GS,+0001.235kg\r\n" : "ST,GS,+0002.000kg\r\n");
-      },
-      [&] { return rec.indexOf(connected, back) >= 0; }));
+  ASSERT_TRUE(answerRequests(scale, firstAnswerApart,
+                             [&] { return rec.indexOf(connected, back) >= 0; }));
   const ScaleReading& first = rec.readings[rec.indexOf(connected, back)];
   EXPECT_TRUE(near(first.weight, 1.235)) << first.weight;
 }
@@ -454,19 +457,13 @@ TEST_P(PanWeight, TheAnswerToTheFirstRequestReads) {
   Recorder rec(service);
   service.start(true, scale.settings());
   ASSERT_TRUE(scale.waitForLink(service));
-  qsizetype answered = 0;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        const qsizetype asked = scale.received().count("W\r\n");
-        for (; answered < asked; ++answered) {
-          scale.write(answered == 0 ? "ST,GS,+0001.235kg\r\n" : "ST,GS,+0002.000kg\r\n");
-        }
-        return service.current().connected;
-      },
-      5000));
-  const long first = rec.indexOf([](const ScaleReading& r) { return r.connected; });
-  ASSERT_GE(first, 0);
-  EXPECT_TRUE(near(rec.readings[first].weight, 1.235)) << rec.readings[first].weight;
+  // Until the reading is published, not merely taken in: it reaches the listeners a turn of the
+  // event loop later.
+  const auto connected = [](const ScaleReading& r) { return r.connected; };
+  ASSERT_TRUE(
+      answerRequests(scale, firstAnswerApart, [&] { return rec.indexOf(connected) >= 0; }));
+  const ScaleReading& first = rec.readings[rec.indexOf(connected)];
+  EXPECT_TRUE(near(first.weight, 1.235)) << first.weight;
 }
 
 TEST_P(PanWeight, AGarbledFrameIsNoWeight) {
