@@ -325,10 +325,14 @@ std::vector<Chunk> byMoment(const std::vector<Chunk>& chunks) {
 std::string describe(const std::vector<Chunk>& chunks) {
   std::string out;
   for (const Chunk& c : chunks) {
-    out += std::to_string(c.atMs) + ":\"";
+    // One piece at a time: g++ 12 takes "<" + to_string(...) for an overlapping copy.
+    out += std::to_string(c.atMs);
+    out += ":\"";
     for (const QChar ch : c.text) {
       if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
-        out += "<" + std::to_string(ch.unicode()) + ">";
+        out += '<';
+        out += std::to_string(ch.unicode());
+        out += '>';
       } else {
         out += static_cast<char>(ch.unicode());
       }
