@@ -2,7 +2,8 @@
 // network scale (127.0.0.1) alike: a reading below zero replaces a stable one, a frame counts
 // only once it is complete (also when it arrives byte by byte at 9600 baud), a garbled frame is
 // no weight, a frame in motion is never stable, a scale that only answers requests (or falls
-// silent with a weight on the pan) stays connected, and a link test gives the live link back.
+// silent with a weight on the pan) stays connected, a link the watchdog or an outage closed reads
+// as any other once open again, and a link test gives the live link back.
 #include "qt_gtest_printers.h"
 #include "scale_end.h"
 #include "scale_test_support.h"
@@ -33,6 +34,23 @@ class PanWeight : public ::testing::TestWithParam<ScaleEnd::Kind> {
     ScaleServiceOptions options = fastOptions();
     options.timings.silenceLimit = std::chrono::minutes(1);
     return options;
+  }
+  // Plays a scale that only answers: each request on the link is answered with the frame for
+  // its number on that link, until done holds (at most 5 s).
+  static bool answerRequests(ScaleEnd& scale, const std::function<QByteArray(qsizetype)>& frame,
+                             const std::function<bool()>& done) {
+    qsizetype answered = 0;
+    return waitFor(
+        [&] {
+          const qsizetype asked = scale.received().count("W\r\n");
+          for (; answered < asked; ++answered) scale.write(frame(answered));
+          return done();
+        },
+        5000);
+  }
+  // The answer to the first request 1.235 kg, to every later one 2 kg.
+  static QByteArray firstAnswerApart(qsizetype n) {
+    return n == 0 ? QByteArray("ST,GS,+0001.235kg\r\n") : QByteArray("ST,GS,+0002.000kg\r\n");
   }
 };
 
@@ -275,30 +293,160 @@ TEST_P(PanWeight, AScaleSwitchedOnLateReadsItsFirstFrame) {
   EXPECT_EQ(rec.indexOfStatus(texts::kSilent), -1);
 }
 
-// A link lost for silence is opened again while the scale is still away; the scale then comes
-// back in the middle of a frame of its stream. The rest of that frame is never read: the only
-// weight ever published is the one on the pan.
-TEST_P(PanWeight, ALinkBackAfterAnOutageReadsNoTail) {
+// A scale that sends one frame per weighing (a print key, or "send when stable") falls silent
+// between customers: the watchdog closes the link and it opens again before the next weighing
+// (weighings 60 s apart with the program's timings; here about 3 s, with a silence limit of 1 s).
+// Every weighing reads, those after a reopening too: a reopened link frames like any other.
+TEST_P(PanWeight, EveryWeighingReadsOnALinkTheWatchdogReopened) {
   ScaleEnd scale(GetParam());
   ScaleService service(fastOptions());
   Recorder rec(service);
   open(service, scale);
-  scale.write("ST,GS,+0001.235kg\r\n");
-  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable && near(r.weight, 1.235); }));
-  ASSERT_TRUE(rec.waitForStatus(texts::kSilent, 5000));
-  const size_t reopened = rec.readings.size();
-  ASSERT_TRUE(scale.waitForService(service, 2, 500));
-  scale.write("35kg\r\n");
-  for (int i = 0; i < 3; ++i) {
-    spin(120);
-    scale.write("ST,GS,+0001.235kg\r\n");
+  int connections = 1;
+  for (const char* weight : {"1.235", "0.500", "2.000"}) {
+    SCOPED_TRACE(weight);
+    const double kg = QByteArray(weight).toDouble();
+    const size_t mark = rec.readings.size();
+    scale.write(QByteArray("ST,GS,+000") + weight + "kg\r\n");
+    ASSERT_TRUE(rec.waitFor(
+        [&](const ScaleReading& r) { return r.stable && near(r.weight, kg); }, 5000, mark));
+    // Silent until the next weighing: closed by the watchdog, then open again.
+    ASSERT_TRUE(rec.waitForStatus(texts::kSilent, 5000, mark));
+    ASSERT_TRUE(scale.waitForService(service, ++connections));
   }
-  ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return r.stable && near(r.weight, 1.235); },
-                          5000, reopened));
-  spin(100);
+}
+
+// A scale that sends only when asked goes away (a network scale switched off, a serial adapter
+// unplugged) and comes back under the same name while the program tries again: the answer to the
+// first request on the link opened again is its first reading, as on a link opened the first time.
+TEST_P(PanWeight, AnAnswerOnlyScaleBackAfterAnOutageReadsItsFirstAnswer) {
+  const bool serial = GetParam() == ScaleEnd::Kind::serial;
+  ScaleEnd scale(GetParam(), true);
+  ScaleService service(unhurriedOptions());
+  Recorder rec(service);
+  service.start(true, scale.settings());
+  ASSERT_TRUE(scale.waitForLink(service));
+  ASSERT_TRUE(answerRequests(
+      scale, [](qsizetype) { return QByteArray("ST,GS,+0000.500kg\r\n"); },
+      [&] { return service.current().connected; }));
+
+  const size_t away = rec.readings.size();
+  scale.unplug();
+  const QString lost = serial ? texts::kSerialLost : texts::kNetworkLost;
+  const QString failed = serial ? texts::kConnectFailed : texts::kNetworkConnectFailedPrefix;
+  ASSERT_TRUE(rec.waitForStatus(lost, 5000, away));
+  // Tried again while the scale is away, in vain.
+  ASSERT_TRUE(rec.waitFor([&](const ScaleReading& r) { return r.statusText.startsWith(failed); },
+                          5000, away));
+  const size_t back = rec.readings.size();
+  scale.plugIn();
+  ASSERT_TRUE(scale.waitForLink(service, 2));
+  const auto connected = [](const ScaleReading& r) { return r.connected; };
+  ASSERT_TRUE(answerRequests(scale, firstAnswerApart,
+                             [&] { return rec.indexOf(connected, back) >= 0; }));
+  const ScaleReading& first = rec.readings[rec.indexOf(connected, back)];
+  EXPECT_TRUE(near(first.weight, 1.235)) << first.weight;
+}
+
+// A scale that sends a control byte (NUL, DEL, XON, SOH) alone 5 ms before each frame, which it
+// begins with its line end, weighings 2 s apart at 9600 baud: every weighing reads, as it does
+// without the byte.
+TEST_P(PanWeight, AControlByteBeforeEachFrameLosesNoWeighing) {
+  ScaleEnd scale(GetParam());
+  ScaleService service(unhurriedOptions());
+  Recorder rec(service);
+  open(service, scale);
+  struct Weighing {
+    char byte;
+    const char* weight;
+  };
+  const Weighing weighings[] = {{'\0', "1.235"}, {'\x7F', "0.500"}, {'\x11', "2.000"},
+                                {'\x01', "0.750"}};
+  QElapsedTimer pace;
+  pace.start();
+  for (int i = 0; i < 4; ++i) {
+    const Weighing& w = weighings[i];
+    SCOPED_TRACE(static_cast<int>(w.byte));
+    // The scale's own pace: the next weighing 2 s after the one before.
+    waitFor([&] { return pace.elapsed() >= 2000 * i; }, 2000 * i + 1000);
+    const double kg = QByteArray(w.weight).toDouble();
+    const size_t mark = rec.readings.size();
+    std::thread scaleSide([&] {
+      scale.write(QByteArray(1, w.byte));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      for (const char b : QByteArray("\r\nST,GS,+000") + w.weight + "kg") {
+        scale.write(QByteArray(1, b));
+        std::this_thread::sleep_for(std::chrono::microseconds(1042));
+      }
+    });
+    const bool read = rec.waitFor(
+        [&](const ScaleReading& r) { return r.stable && near(r.weight, kg); }, 5000, mark);
+    scaleSide.join();
+    ASSERT_TRUE(read);
+  }
   for (const ScaleReading& r : rec.readings) {
-    EXPECT_TRUE(r.weight == 0 || near(r.weight, 1.235)) << r.weight;
+    EXPECT_TRUE(r.weight == 0 || near(r.weight, 1.235) || near(r.weight, 0.5) ||
+                near(r.weight, 2.0) || near(r.weight, 0.75))
+        << r.weight;
   }
+}
+
+// A scale that puts its line end first, held up inside a frame for 150 or 300 ms
+// (`CR LF ST,GS,+0001.2`, the pause, `35kg`): the frame reads whole, and nothing of its first
+// piece is ever published.
+TEST_P(PanWeight, AFrameLedByItsLineEndHeldUpInsideReadsWhole) {
+  for (const int heldMs : {150, 300}) {
+    SCOPED_TRACE(heldMs);
+    ScaleEnd scale(GetParam());
+    ScaleService service(unhurriedOptions());
+    Recorder rec(service);
+    open(service, scale);
+    std::thread scaleSide([&] {
+      scale.write("\r\nST,GS,+0001.2");
+      std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
+      scale.write("35kg");
+    });
+    const bool read = rec.waitFor([](const ScaleReading& r) { return r.weight > 0; }, 5000);
+    scaleSide.join();
+    ASSERT_TRUE(read);
+    for (const ScaleReading& r : rec.readings) {
+      EXPECT_TRUE(r.weight == 0 || near(r.weight, 1.235)) << r.weight;
+    }
+    EXPECT_TRUE(service.current().stable);
+  }
+}
+
+// A reader that gets to its first read late (a loaded machine) while a scale streams into the
+// line: what it finds was already waiting, so the text before its first line end may be the tail
+// of a frame (76 of 1.276 kg) and is not read, however late the read. The line's reader alone,
+// on the real line: the lateness is the 300 ms between the link's opening and its reader's start.
+TEST_P(PanWeight, AFirstReadMadeLateReadsNoTail) {
+  ScaleEnd scale(GetParam());
+  const std::shared_ptr<LineBackend> line = scale.openLine();
+  ASSERT_TRUE(line);
+  const auto openedAt = std::chrono::steady_clock::now() - std::chrono::milliseconds(300);
+  scale.write("76kg\r\nST,GS,+0001.276kg\r\n");
+  ASSERT_TRUE(scale.bytesWaitInLine(5000));
+  const auto reader =
+      SerialLink::create(line, 80, LineFraming{openedAt, std::chrono::milliseconds(100)});
+  reader->start(nullptr, nullptr, nullptr);
+  // Once the first frame has read, the scale's next frame closes the stream.
+  QStringList frames;
+  bool closed = false;
+  const bool read = waitFor(
+      [&] {
+        for (const LineRead& r : reader->takeMail()) frames += r.frames;
+        if (!frames.isEmpty() && !closed) {
+          scale.write("ST,GS,+0001.276kg\r\n");
+          closed = true;
+        }
+        return frames.size() >= 2;
+      },
+      5000);
+  reader->requestStop();
+  EXPECT_TRUE(reader->finished()->waitFor(std::chrono::seconds(5)));
+  ASSERT_TRUE(read) << frames.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(frames, QStringList({"ST,GS,+0001.276kg", "ST,GS,+0001.276kg"}));
 }
 
 // A scale that sends only when asked: its answer to the program's first request on a quiet line
@@ -309,19 +457,13 @@ TEST_P(PanWeight, TheAnswerToTheFirstRequestReads) {
   Recorder rec(service);
   service.start(true, scale.settings());
   ASSERT_TRUE(scale.waitForLink(service));
-  qsizetype answered = 0;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        const qsizetype asked = scale.received().count("W\r\n");
-        for (; answered < asked; ++answered) {
-          scale.write(answered == 0 ? "ST,GS,+0001.235kg\r\n" : "ST,GS,+0002.000kg\r\n");
-        }
-        return service.current().connected;
-      },
-      5000));
-  const long first = rec.indexOf([](const ScaleReading& r) { return r.connected; });
-  ASSERT_GE(first, 0);
-  EXPECT_TRUE(near(rec.readings[first].weight, 1.235)) << rec.readings[first].weight;
+  // Until the reading is published, not merely taken in: it reaches the listeners a turn of the
+  // event loop later.
+  const auto connected = [](const ScaleReading& r) { return r.connected; };
+  ASSERT_TRUE(
+      answerRequests(scale, firstAnswerApart, [&] { return rec.indexOf(connected) >= 0; }));
+  const ScaleReading& first = rec.readings[rec.indexOf(connected)];
+  EXPECT_TRUE(near(first.weight, 1.235)) << first.weight;
 }
 
 TEST_P(PanWeight, AGarbledFrameIsNoWeight) {

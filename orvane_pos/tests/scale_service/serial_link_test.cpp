@@ -87,9 +87,8 @@ TEST(SerialScale, StreamsThenFallsSilentAndIsReconnected) {
   ASSERT_TRUE(rec.waitForStatus(texts::kConnectFailed, 3000, afterSilent));
   ASSERT_TRUE(rec.waitForStatus(opened, 3000, afterSilent));
   quietLine();
-  // A link opened again after it was lost does not read the text before its first line end:
-  // the scale may be back in the middle of a frame.
-  scale.write("0.500kg\r\n0.500kg\r\n");
+  // A link opened again frames as any opening: on a quiet line the first frame reads.
+  scale.write("0.500kg\r\n");
   ASSERT_TRUE(rec.waitFor([](const ScaleReading& r) { return near(r.weight, 0.5) && r.stable; },
                           3000, afterSilent));
 }
@@ -246,8 +245,8 @@ TEST(SerialScale, ASilentScaleIsNotReplacedByAnotherPort) {
   ASSERT_TRUE(rec.waitForStatus(texts::kConnectFailed, 5000, silent));
   ASSERT_TRUE(rec.waitForStatus(openedStatus("COM7", 9600, QStringLiteral("none")), 5000, silent));
   quietLine();
-  // The first frame after the link was lost may be a tail and is not read; the next one is.
-  ports.com7().write("ST,GS,+  6.066kg\r\nST,GS,+  6.066kg\r\n");
+  // The link opened again into a quiet line: the scale's first frame reads.
+  ports.com7().write("ST,GS,+  6.066kg\r\n");
   ASSERT_TRUE(rec.waitFor(
       [](const ScaleReading& r) { return near(r.weight, 6.066) && onPort(r, "COM7"); }, 5000,
       silent));

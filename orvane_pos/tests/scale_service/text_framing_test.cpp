@@ -1,15 +1,19 @@
 // How timed byte streams become frames: line ends always end frames, pauses only on a link that
-// does not end its frames (or after a line end that leads a burst), the text before the first
-// boundary of a link is never read, text is never joined across a long pause, and a burst that
-// outgrew the buffer still reads its last frame. Every time is the time the bytes came off the
-// line; when the window's thread gets them plays no part.
+// does not end its frames (or after a line end that leads a burst, once the frame has been held
+// up for half a second), the text before the first boundary of a link is never read, text is
+// never joined across a long pause, and a burst that outgrew the buffer still reads its last
+// frame. Control bytes are no part of a frame nor of its timing. Every time is the time the bytes
+// came off the line; when the window's thread gets them plays no part, and neither does how the
+// reads split them.
 #include "services/scale_service/text_framing.h"
 #include "services/scale_service/weight_frames.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,15 +38,14 @@ struct ReadFrame {
 // Plays the chunks against a framer as the line's reader does: the line is seen quiet at each
 // deadline that falls before the next chunk arrives, and after the last chunk it stays quiet.
 // Hand-over times are checked to be no earlier than arrival and otherwise ignored, as the
-// reader ignores them. quietOpening: false for a link opened again after the one before was lost.
-std::vector<ReadFrame> play(const std::vector<Chunk>& chunks, milliseconds gap = milliseconds(100),
-                            bool quietOpening = true) {
+// reader ignores them.
+std::vector<ReadFrame> play(const std::vector<Chunk>& chunks, milliseconds gap = milliseconds(100)) {
   const TimePoint opened{milliseconds(1'000'000)};
   auto ms = [&](TimePoint t) {
     return static_cast<int>(std::chrono::duration_cast<milliseconds>(t - opened).count());
   };
   TextFramer framer;
-  framer.open(opened, gap, quietOpening);
+  framer.open(opened, gap);
   std::vector<ReadFrame> read;
   auto take = [&](const QStringList& frames, TimePoint at) {
     for (const QString& f : frames) read.push_back({ms(at), f});
@@ -66,6 +69,23 @@ std::vector<QString> texts(const std::vector<ReadFrame>& frames) {
   return out;
 }
 
+// The frames with the times they were read at, to compare two plays whole.
+std::vector<std::pair<int, QString>> timed(const std::vector<ReadFrame>& frames) {
+  std::vector<std::pair<int, QString>> out;
+  for (const ReadFrame& f : frames) out.emplace_back(f.atMs, f.text);
+  return out;
+}
+
+// The text one character at a time, a millisecond apart from `from` on (a 9600-baud line
+// carries a character every 1.04 ms).
+std::vector<Chunk> paced(const QString& text, int from) {
+  std::vector<Chunk> chunks;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    chunks.push_back({from + static_cast<int>(i), text.mid(i, 1)});
+  }
+  return chunks;
+}
+
 // The same frame every period from `from` on, `count` times.
 std::vector<Chunk> repeated(const QString& frame, int from, int period, int count) {
   std::vector<Chunk> chunks;
@@ -87,7 +107,6 @@ TEST(TextFraming, TimedStreams) {
     std::vector<Chunk> chunks;
     std::vector<QString> frames;
     std::vector<int> readAt = {};  // when each frame is read, where that matters
-    bool quietOpening = true;
   };
   std::vector<Case> cases = {
       // Streams that read.
@@ -151,18 +170,40 @@ TEST(TextFraming, TimedStreams) {
            std::vector<Chunk>{{2010, unended, 2010}},
        {unended, unended, unended, unended}},
 
-      // A scale that puts its line end before each frame: every weighing reads at the pause
-      // after it, never once the next weighing has begun.
+      // A scale that puts its line end before each frame: every weighing reads at the half
+      // second after it (a pause that long ends a frame held up), never once the next weighing
+      // has begun.
       {"line end first, weighings 8 s apart",
        {{1000, "\r\nST,GS,+0001.235kg"}, {9000, "\r\nST,GS,+0000.500kg"},
         {17000, "\r\nST,GS,+0002.000kg"}},
        {"ST,GS,+0001.235kg", "ST,GS,+0000.500kg", "ST,GS,+0002.000kg"},
-       {1100, 9100, 17100}},
+       {1500, 9500, 17500}},
       {"line end first, the first weighing at the opening",
        {{2, "\r\nST,GS,+0001.235kg"}, {8002, "\r\nST,GS,+0000.500kg"},
         {16002, "\r\nST,GS,+0002.000kg"}},
        {"ST,GS,+0000.500kg", "ST,GS,+0002.000kg"},
-       {8102, 16102}},
+       {8502, 16502}},
+      // Such a frame held up inside for less than half a second reads whole, as a line-ended
+      // frame held up the same way does.
+      {"line end first, held 150 ms inside the frame",
+       {{1000, "\r\nST,GS,+0001.2"}, {1150, "35kg"}, {9000, "\r\nST,GS,+0000.500kg"}},
+       {"ST,GS,+0001.235kg", "ST,GS,+0000.500kg"},
+       {1650, 9500}},
+      {"line end first, held 300 ms inside the frame, at the line's pace",
+       paced("\r\nST,GS,+0001.2", 1000) + paced("35kg", 1314) +
+           paced("\r\nST,GS,+0002.000kg", 9000),
+       {"ST,GS,+0001.235kg", "ST,GS,+0002.000kg"},
+       {1817, 9518}},
+      {"line end first, held 300 ms before the number",
+       {{1000, "\r\nST,GS,+"}, {1300, "0001.235kg"}},
+       {"ST,GS,+0001.235kg"},
+       {1800}},
+      // Weighings of a scale that leads with its line end, five a second: each reads when the
+      // next one's line end comes.
+      {"line end first, five a second",
+       repeated(QStringLiteral("\r\nST,GS,+0001.235kg"), 1000, 200, 3),
+       {"ST,GS,+0001.235kg", "ST,GS,+0001.235kg", "ST,GS,+0001.235kg"},
+       {1200, 1400, 1900}},
       // A printout whose lines start with their line end ends on its last line.
       {"a printout with leading line ends",
        {{1000, "\r\nGROSS  1.500 kg\r\nTARE   0.200 kg\r\nNET    1.300 kg"}},
@@ -180,13 +221,16 @@ TEST(TextFraming, TimedStreams) {
                       {600 + heldMs, "45kg\r\nST,GS,+0001.245kg\r\n"}},
                      {"ST,GS,+0001.000kg", "ST,GS,+0001.245kg"}});
   }
-  // A link opened again after an outage, its line quiet until a streaming scale comes back in
-  // the middle of a frame: no tail.
-  cases.push_back({"a link back after an outage, the stream back mid-frame",
-                   {{2000, "35kg\r\nST,GS,+0001.235kg\r\n"}, {2500, "ST,GS,+0001.235kg\r\n"}},
-                   {"ST,GS,+0001.235kg", "ST,GS,+0001.235kg"},
-                   {},
-                   false});
+  // One frame per weighing (CR LF), on a link that the watchdog closed while the scale was
+  // silent and opened again: the line has been quiet since the opening, so the weighing, whenever
+  // it comes, reads at its line end (its CR).
+  for (const int afterMs : {105, 15000}) {
+    const QString weighing = QStringLiteral("ST,GS,+0001.235kg\r\n");
+    cases.push_back({"a weighing " + std::to_string(afterMs) + " ms after the link opened",
+                     paced(weighing, afterMs),
+                     {"ST,GS,+0001.235kg"},
+                     {afterMs + static_cast<int>(weighing.indexOf(QLatin1Char('\r')))}});
+  }
   // Opening into a CR LF stream at two frames a second at every byte of a frame, the window's
   // thread busy for 120 to 200 ms after the opening: never a tail.
   const QString frame = QStringLiteral("ST,GS,+0001.235kg\r\n");
@@ -198,13 +242,152 @@ TEST(TextFraming, TimedStreams) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<ReadFrame> read =
-        play(c.chunks, milliseconds(100), c.quietOpening);
+    const std::vector<ReadFrame> read = play(c.chunks);
     EXPECT_EQ(texts(read), c.frames);
     if (!c.readAt.empty()) {
       std::vector<int> at;
       for (const ReadFrame& f : read) at.push_back(f.atMs);
       EXPECT_EQ(at, c.readAt);
+    }
+  }
+}
+
+// A control byte that comes alone just before a frame (NUL, DEL, XON or SOH 5 ms ahead of
+// `CR LF ST,GS,...`, weighings 2 s apart at the pace of a 9600-baud line) is no part of the frame
+// nor of its timing: every weighing reads, at the time it reads without the byte.
+TEST(TextFraming, AControlByteAloneBeforeAFrameChangesNothing) {
+  const QString weights[] = {"1.235", "0.500", "2.000", "0.750"};
+  for (const char16_t byte : {u'\0', u'\x7F', u'\x11', u'\x01'}) {
+    SCOPED_TRACE(static_cast<int>(byte));
+    std::vector<Chunk> with;
+    std::vector<Chunk> without;
+    std::vector<QString> expected;
+    for (int i = 0; i < 4; ++i) {
+      const int at = 1000 + 2000 * i;
+      const QString frame = QStringLiteral("ST,GS,+000") + weights[i] + QStringLiteral("kg");
+      with.push_back({at, QString(QChar(byte))});
+      with = with + paced(QStringLiteral("\r\n") + frame, at + 5);
+      without = without + paced(QStringLiteral("\r\n") + frame, at + 5);
+      expected.push_back(frame);
+    }
+    const std::vector<ReadFrame> read = play(with);
+    EXPECT_EQ(texts(read), expected);
+    EXPECT_EQ(timed(read), timed(play(without)));
+  }
+}
+
+// The opening of a link is a boundary only when a read found the line empty for the gap after
+// it. A reader that gets to its first read late (a loaded machine), with the middle of a streamed
+// frame waiting in the line, finds bytes stamped long after the opening: they are still the text
+// before the first boundary, never a frame.
+TEST(TextFraming, TheOpeningIsQuietOnlyWhenAReadFoundItSo) {
+  const TimePoint opened{milliseconds(1'000'000)};
+  const milliseconds gap(100);
+  const QString waiting = QStringLiteral("76kg\r\nST,GS,+0001.235kg\r\n");
+  struct Case {
+    std::string name;
+    std::optional<int> foundEmptyUntilMs;  // a read that found nothing, until then
+    int firstBytesMs;
+    std::vector<QString> frames;
+  };
+  const Case cases[] = {
+      {"the first read 300 ms late", std::nullopt, 300, {"ST,GS,+0001.235kg"}},
+      {"the first read 3 s late", std::nullopt, 3000, {"ST,GS,+0001.235kg"}},
+      {"a read found the line empty for less than the gap", 60, 300, {"ST,GS,+0001.235kg"}},
+      {"a read found the line empty for the gap", 100, 300, {"76kg", "ST,GS,+0001.235kg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextFramer framer;
+    framer.open(opened, gap);
+    // The reader is told to look at the line when the opening's quiet would be known.
+    EXPECT_EQ(framer.deadline(), opened + gap);
+    QStringList frames;
+    if (c.foundEmptyUntilMs) frames += framer.quiet(opened + milliseconds(*c.foundEmptyUntilMs));
+    frames += framer.feed(waiting, opened + milliseconds(c.firstBytesMs));
+    EXPECT_EQ(std::vector<QString>(frames.begin(), frames.end()), c.frames);
+  }
+}
+
+// Chunks that share a moment, as one read would hand them over.
+std::vector<Chunk> byMoment(const std::vector<Chunk>& chunks) {
+  std::vector<Chunk> merged;
+  for (const Chunk& c : chunks) {
+    if (!merged.empty() && merged.back().atMs == c.atMs) {
+      merged.back().text += c.text;
+    } else {
+      merged.push_back(c);
+    }
+  }
+  return merged;
+}
+
+std::string describe(const std::vector<Chunk>& chunks) {
+  std::string out;
+  for (const Chunk& c : chunks) {
+    // One piece at a time: g++ 12 takes "<" + to_string(...) for an overlapping copy.
+    out += std::to_string(c.atMs);
+    out += ":\"";
+    for (const QChar ch : c.text) {
+      if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
+        out += '<';
+        out += std::to_string(ch.unicode());
+        out += '>';
+      } else {
+        out += static_cast<char>(ch.unicode());
+      }
+    }
+    out += "\" ";
+  }
+  return out;
+}
+
+// Any split of the same bytes at the same times gives the same frames at the same times: a read
+// may hand over what came at one moment in one piece or in several, with control bytes anywhere
+// among them. Random streams of frame shapes, pieces, line ends and control bytes, with pauses
+// on both sides of the gap and of the longest hold.
+TEST(TextFraming, AnySplitOfTheSameBytesGivesTheSameFrames) {
+  const QString pieces[] = {
+      QStringLiteral("ST,GS,+0001.235kg\r\n"), QStringLiteral("\r\nST,GS,+0000.500kg"),
+      QStringLiteral("ST,GS,+1.235kg"), QStringLiteral("\x02+001.235kg\x03"),
+      QStringLiteral("ST,GS,+0001.2"), QStringLiteral("35kg"), QStringLiteral("\r"),
+      QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("K"), QStringLiteral("\t"),
+      QString(QChar(0)), QStringLiteral("\x7F"), QStringLiteral("\x11"), QStringLiteral("\x13"),
+      QStringLiteral("\x01"),
+  };
+  const int pauses[] = {0, 0, 1, 5, 40, 99, 100, 150, 300, 499, 500, 900, 2500};
+  const int openings[] = {0, 3, 60, 100, 150, 1000};
+  std::mt19937 random(63);
+  auto pick = [&](const auto& list) { return list[random() % std::size(list)]; };
+  for (int stream = 0; stream < 400; ++stream) {
+    std::vector<Chunk> chunks;
+    int at = pick(openings);
+    for (int i = 0; i < 14; ++i) {
+      QString text;
+      for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) text += pick(pieces);
+      chunks.push_back({at, text});
+      at += pick(pauses);
+    }
+    const std::vector<Chunk> moments = byMoment(chunks);
+    SCOPED_TRACE(describe(moments));
+    const auto whole = timed(play(moments));
+
+    std::vector<Chunk> single;
+    for (const Chunk& c : moments) {
+      for (const QChar ch : c.text) single.push_back({c.atMs, QString(ch)});
+    }
+    EXPECT_EQ(timed(play(single)), whole);
+    for (int split = 0; split < 3; ++split) {
+      std::vector<Chunk> cut;
+      for (const Chunk& c : moments) {
+        qsizetype from = 0;
+        while (from < c.text.size()) {
+          const qsizetype n = 1 + static_cast<qsizetype>(random() % 6);
+          cut.push_back({c.atMs, c.text.mid(from, n)});
+          from += n;
+        }
+      }
+      EXPECT_EQ(timed(play(cut)), whole);
     }
   }
 }

@@ -26,6 +26,9 @@ class PtyScale {
 
   bool valid() const { return master_ >= 0 && !path_.isEmpty(); }
   const QString& path() const { return path_; }
+  // The test's own descriptor of the service's side (-1 once released): it shares the line's
+  // input with every other opening of the device.
+  int slave() const { return slave_; }
   void write(const QByteArray& bytes) {
     ASSERT_EQ(::write(master_, bytes.constData(), bytes.size()), bytes.size());
   }

@@ -135,7 +135,6 @@ void ScaleService::_start(bool autoReconnect,
   _failPendingProbes();
   ++_startSequence;
   _stopSerial();
-  _linkLost = false;
   // A new link must not inherit the old one's weight on any screen.
   _emit();
   if (isHelperProtocol(settings)) {
@@ -152,7 +151,6 @@ void ScaleService::stop() {
   _failPendingProbes();
   ++_startSequence;
   _stopSerial();
-  _linkLost = false;
   _emit();
 }
 
@@ -320,7 +318,6 @@ void ScaleService::_handleDisconnected(const QString& port, const QString& statu
     preferredPort = _serialRequest->preferredPort;
   }
   _cooldowns.insert(port, steady_clock::now() + cooldown.value_or(_timings.disconnectCooldown));
-  _linkLost = true;
 
   // A weight the cashier typed stays on the screen when the link behind it drops.
   const std::optional<ManualWeight> manual = _manual;

@@ -276,9 +276,6 @@ class ScaleService : public QObject {
   std::shared_ptr<std::atomic<bool>> _connectCancel;
   std::optional<quint64> _connectingGeneration;  // a serial connect runs for this link
   bool _helperPollRunning = false;
-  // The link before was lost (an error, the end of its data, silence): until the next start, a
-  // line that is quiet when a link opens may come back in the middle of a frame.
-  bool _linkLost = false;
 
   QString _activePort;  // the link's port; kept while a manual weight shows
   std::optional<ScaleConnectionSettings> _activeSettings;

@@ -200,7 +200,7 @@ void ScaleService::_openSerialLink(const QString& port, int baud, const QString&
 void ScaleService::_startLineReader(std::shared_ptr<LineBackend> backend, const QString& port,
                                     const QString& lost) {
   const quint64 generation = _linkGeneration;
-  const LineFraming framing{_linkOpenedAt.value_or(steady_clock::now()), _frameGap(), !_linkLost};
+  const LineFraming framing{_linkOpenedAt.value_or(steady_clock::now()), _frameGap()};
   _serial = SerialLink::create(std::move(backend), static_cast<int>(_timings.readerWait.count()),
                                framing);
   SerialLink* link = _serial.get();
@@ -368,6 +368,7 @@ void ScaleService::_onNetworkConnected(quint64 generation, const ScaleConnection
   _startLineReader(std::move(backend), port, scale_texts::kNetworkLost);
   // The scale is asked for a weight once the line has been quiet for the frame gap, not at
   // once: only then is its answer known to begin a frame (at once, it could not be told from
-  // the tail of a frame that a streaming scale was sending).
+  // the tail of a frame that a streaming scale was sending). The line's reader holds the
+  // request back until one of its reads has found the line quiet that long.
   _startPoll(PollMode::weightRequest, _frameGap());
 }

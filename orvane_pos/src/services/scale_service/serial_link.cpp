@@ -75,7 +75,18 @@ TextFramer::TimePoint SerialLink::waitForRoom(qsizetype incoming) {
 bool SerialLink::write(const QByteArray& bytes) {
   std::lock_guard<std::mutex> lock(portMutex_);
   if (portClosed_ || !backend_) return false;
+  if (!openingSettled_) {
+    waitingWrite_ = bytes;
+    return true;
+  }
   return backend_->write(bytes);
+}
+
+void SerialLink::settleOpening() {
+  std::lock_guard<std::mutex> lock(portMutex_);
+  openingSettled_ = true;
+  if (!portClosed_ && backend_ && !waitingWrite_.isEmpty()) backend_->write(waitingWrite_);
+  waitingWrite_.clear();
 }
 
 void SerialLink::requestStop() {
@@ -97,11 +108,18 @@ void SerialLink::run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback 
   // The framing lives here, with the line: a pause is judged from what the line did, never from
   // when another thread got round to the bytes. A chunk is stamped when the read returns it (the
   // reader waits in the read, so that is when it came); the line is known to have been quiet
-  // from the start of a read that found nothing until that read gave up. Each read waits no
-  // longer than until the burst under way would end, so a pause ends a frame on time.
+  // from the start of a read that found nothing until that read gave up (since the opening, for
+  // the link's first read: the line keeps what comes). Each read waits no longer than until the
+  // framer's next deadline, so a pause ends a frame on time.
   TextFramer framer;
-  framer.open(framing_.openedAt, framing_.gap, framing_.quietOpening);
+  framer.open(framing_.openedAt, framing_.gap);
   bool binary = false;
+  bool settled = false;  // the opening is decided, and writes go out
+  const auto settleWhenDecided = [&] {
+    if (settled || !(binary || framer.openingSettled())) return;
+    settled = true;
+    settleOpening();
+  };
   // While the reader waited for room in the mailbox it did not watch the line: what it then
   // finds may have come at any time since it began waiting, and is dated from then, so that the
   // wait can only shorten a pause, never make one.
@@ -129,6 +147,7 @@ void SerialLink::run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback 
         read.binary = true;
       }
       read.bytes = std::move(chunk);
+      settleWhenDecided();
       // The mailbox never holds more than kMailLimit bytes: the window's thread takes a bounded
       // piece at a time, and a line that floods waits here.
       unwatchedSince = std::min(unwatchedSince, waitForRoom(read.bytes.size()));
@@ -137,6 +156,7 @@ void SerialLink::run(ReadyCallback onReady, EndCallback onEnd, FinishedCallback 
       unwatchedSince = TextFramer::TimePoint::max();
       // A read cut short (a signal) vouches only for the time it waited.
       QStringList frames = framer.quiet(std::min(before + milliseconds(wait), after));
+      settleWhenDecided();
       if (!frames.isEmpty()) post(LineRead{{}, false, std::move(frames)}, onReady);
     } else {
       if (onEnd) onEnd(status == LineBackend::ReadStatus::failed);

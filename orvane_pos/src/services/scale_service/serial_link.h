@@ -45,7 +45,6 @@ struct LineRead {
 struct LineFraming {
   TextFramer::TimePoint openedAt;      // when the link opened; the line is watched from here
   std::chrono::milliseconds gap{100};  // the quiet that ends a burst
-  bool quietOpening = true;            // a quiet line at the opening is a boundary
 };
 
 class SerialLink : public std::enable_shared_from_this<SerialLink> {
@@ -72,7 +71,10 @@ class SerialLink : public std::enable_shared_from_this<SerialLink> {
   void start(ReadyCallback onReady, EndCallback onEnd, FinishedCallback onFinished);
   // Any thread: what the reader has read since the last call, in order.
   std::vector<LineRead> takeMail();
-  // Any thread; false when the port is closed or the bytes could not be queued.
+  // Any thread; false when the port is closed or the bytes could not be queued. Bytes written
+  // before the reader has seen how the line opened (quiet for the gap, or carrying text) wait
+  // for it: a scale's answer then comes after the opening's boundary and reads, however late
+  // the reader got to its first read. Only the last such write is kept (requests repeat).
   bool write(const QByteArray& bytes);
   // Any thread; returns at once.
   void requestStop();
@@ -91,6 +93,8 @@ class SerialLink : public std::enable_shared_from_this<SerialLink> {
   // (TimePoint::max() when it did not wait).
   TextFramer::TimePoint waitForRoom(qsizetype incoming);
   void closePort();
+  // The reader has seen how the line opened: writes go out from now on, the one waiting first.
+  void settleOpening();
 
   std::shared_ptr<LineBackend> backend_;
   const int waitMs_;
@@ -101,6 +105,8 @@ class SerialLink : public std::enable_shared_from_this<SerialLink> {
   qsizetype mailBytes_ = 0;
   std::mutex portMutex_;  // guards writes against the close on the reader thread
   bool portClosed_ = false;
+  bool openingSettled_ = false;  // under portMutex_
+  QByteArray waitingWrite_;      // under portMutex_: written once the opening is settled
   bool started_ = false;
   std::atomic<bool> stop_{false};
   std::shared_ptr<Latch> closed_ = std::make_shared<Latch>();

@@ -12,8 +12,8 @@ bool isLineEnd(QChar c) {
   return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == kEndOfText;
 }
 
-// Control bytes that are no boundary (NUL, a padding byte after a line end and the like): no
-// part of a frame. A tab may stand between a figure and its unit and is kept.
+// Control bytes that are no boundary (NUL, DEL, XON, a padding byte after a line end and the
+// like): no part of a frame. A tab may stand between a figure and its unit and is kept.
 bool isIgnored(QChar c) {
   const char16_t u = c.unicode();
   return (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != kStartOfText &&
@@ -41,45 +41,72 @@ qsizetype keepTail(QString& text) {
 
 }  // namespace
 
-void TextFramer::open(TimePoint at, std::chrono::milliseconds gap, bool quietOpening) {
+void TextFramer::open(TimePoint at, std::chrono::milliseconds gap) {
   *this = TextFramer();
   gap_ = gap;
   openedAt_ = at;
-  quietOpening_ = quietOpening;
 }
 
 std::optional<TextFramer::TimePoint> TextFramer::deadline() const {
-  if (!inBurst_ || !lastByteAt_) return std::nullopt;
-  return *lastByteAt_ + gap_;
+  if (!lastByteAt_) {
+    if (openingQuiet_) return std::nullopt;
+    return openedAt_ + gap_;
+  }
+  if (inBurst_) return *lastByteAt_ + gap_;
+  if (heldLine_) return *lastByteAt_ + kLongestHold;
+  return std::nullopt;
 }
 
 QStringList TextFramer::quiet(TimePoint now) {
   QStringList frames;
-  if (const auto due = deadline(); due && now >= *due) endBurst(frames);
+  if (!lastByteAt_) {
+    // A read found nothing since the opening (the line keeps what comes, so it came later).
+    if (now - openedAt_ >= gap_) openingQuiet_ = true;
+    return frames;
+  }
+  pausedUntil(now, frames);
   return frames;
+}
+
+void TextFramer::pausedUntil(TimePoint t, QStringList& frames) {
+  if (!lastByteAt_) return;
+  if (inBurst_ && t - *lastByteAt_ >= gap_) endBurst(frames);
+  if (heldLine_ && t - *lastByteAt_ >= kLongestHold) {
+    // No more of a frame held up for kLongestHold: it has ended.
+    heldLine_ = false;
+    endLine(frames);
+  }
 }
 
 QStringList TextFramer::feed(QStringView text, TimePoint at) {
   QStringList frames;
-  if (text.isEmpty()) return frames;
-  // The quiet may not have been reported yet (the read that found these bytes ended it): it
-  // still counts.
-  if (const auto due = deadline(); due && at >= *due) endBurst(frames);
-  if (!inBurst_) beginBurst(text, at);
+  // Control bytes that are no boundary take no part, not even in the timing: a NUL or an XON
+  // alone before a frame leaves the stream as it would be without it, however the reads split it.
+  const auto first = std::find_if_not(text.begin(), text.end(), isIgnored);
+  if (first == text.end()) return frames;
+  // A pause that the read which found these bytes ended may not have been reported yet: it still
+  // counts. Never the opening's quiet, which only a read that found the line empty can show: a
+  // reader late to its first read finds bytes that were waiting since long before.
+  pausedUntil(at, frames);
+  if (!inBurst_) beginBurst(*first, at);
   lastByteAt_ = at;
   inBurst_ = true;
 
-  for (const QChar c : text) {
+  for (auto it = first; it != text.end(); ++it) {
+    const QChar c = *it;
     if (isLineEnd(c)) {
-      if (started_ && !text_.isEmpty()) {
-        keepTail(text_);
-        frames.append(text_);
+      if (!text_.isEmpty()) {
+        if (started_) {
+          keepTail(text_);
+          frames.append(text_);
+        }
+        pausesEndFrames_ = false;  // the link has just ended a frame itself
       }
       clearText();
       started_ = true;
       tailHasDigit_ = false;
       burstRun_ = 0;
-      unendedBursts_ = 0;  // the link has just ended a frame itself
+      unendedBursts_ = 0;
     } else if (c.unicode() == kStartOfText) {
       clearText();
       started_ = true;
@@ -90,10 +117,16 @@ QStringList TextFramer::feed(QStringView text, TimePoint at) {
   return frames;
 }
 
-void TextFramer::beginBurst(QStringView text, TimePoint at) {
+void TextFramer::beginBurst(QChar first, TimePoint at) {
+  if (heldLine_) {
+    // The rest of a frame that a pause held up (a longer pause would have ended it first).
+    heldLine_ = false;
+    ledByLineEnd_ = true;
+    return;
+  }
   if (!lastByteAt_) {
-    // The link's first bytes: a boundary only after a quiet that is known to be one.
-    if (quietOpening_ && at - openedAt_ >= gap_) started_ = true;
+    // The link's first bytes: a boundary only after a quiet that a read found.
+    if (openingQuiet_) started_ = true;
   } else if (at - *lastByteAt_ >= kLongestHold && !text_.isEmpty()) {
     // Text held over a long pause is never joined to what follows. A frame with a digit was cut
     // off half-way (a pulled cable): what comes next, up to the next boundary, is the rest of
@@ -101,11 +134,10 @@ void TextFramer::beginBurst(QStringView text, TimePoint at) {
     if (std::any_of(text_.cbegin(), text_.cend(), isDigit)) started_ = false;
     clearText();
   }
-  // A line end as the burst's first byte, with no frame waiting for its end, opens a frame: the
-  // pause after the burst ends the last line it began.
-  const auto first = std::find_if_not(text.begin(), text.end(), isIgnored);
-  const bool quietBefore = lastByteAt_ || at - openedAt_ >= gap_;
-  ledByLineEnd_ = first != text.end() && isLineEnd(*first) && text_.isEmpty() && quietBefore;
+  // A line end as the burst's first byte, with no frame waiting for its end, opens a frame that
+  // a pause ends.
+  const bool quietBefore = lastByteAt_.has_value() || openingQuiet_;
+  ledByLineEnd_ = isLineEnd(first) && text_.isEmpty() && quietBefore;
 }
 
 void TextFramer::append(QChar c) {
@@ -131,15 +163,19 @@ void TextFramer::endBurst(QStringList& frames) {
   // line end. A line-ended scale's stray byte after its line end ("...kg\r\nK") is no part of a
   // frame, while a stray line end before a frame ("\rST,GS,+0.000kg") leaves one whole.
   const bool unended = tailHasDigit_;
-  if (std::exchange(ledByLineEnd_, false) && unended && started_) {
-    // The last line of a burst that began with a line end: ended by this pause.
-    QString frame = text_;
-    keepTail(frame);
-    clearText();
-    tailHasDigit_ = false;
-    burstRun_ = 0;
-    unendedBursts_ = 0;
-    if (!frame.isEmpty()) frames.append(frame);
+  const bool led = std::exchange(ledByLineEnd_, false) && started_ && !text_.isEmpty();
+  if (led && !pausesEndFrames_ && burstRun_ <= kTextLimit) {
+    // The last line of a burst that began with a line end: a pause shorter than kLongestHold
+    // holds it up, and what follows is the rest of it (a longer pause ends it). A "line" that
+    // outgrew the buffer this way is no frame but frames ended by pauses, read as such below.
+    heldLine_ = true;
+    burstStart_ = text_.size();
+    return;
+  }
+  if (led && unended && pausesEndFrames_) {
+    // On a link that ends its frames with pauses, a line end before a frame leaves it whole:
+    // this pause ends it.
+    endLine(frames);
     return;
   }
   unendedBursts_ = unended ? unendedBursts_ + 1 : 0;
@@ -152,8 +188,19 @@ void TextFramer::endBurst(QStringList& frames) {
     keepTail(frame);
     clearText();
     started_ = true;
+    pausesEndFrames_ = true;
     if (!frame.isEmpty()) frames.append(frame);
     return;
   }
   burstStart_ = text_.size();
+}
+
+void TextFramer::endLine(QStringList& frames) {
+  QString frame = text_;
+  keepTail(frame);
+  clearText();
+  tailHasDigit_ = false;
+  burstRun_ = 0;
+  unendedBursts_ = 0;
+  if (!frame.isEmpty()) frames.append(frame);
 }
