@@ -403,50 +403,63 @@ TEST_P(FreshWeight, AnEmptiedPanAfterAStrayLineEndIsNotCharged) {
 // Frames without line ends, two a second, each coming in two pieces 30 ms apart; the window's
 // thread is busy for 150 or 400 ms once it has taken in a first piece. No piece (1.2 kg, 35 kg)
 // is ever shown or charged: only the whole frame's 1.235 kg is.
+//
+// A round whose second piece the writer could only send past the gap (a loaded machine that
+// left the writer asleep) is a frame really held up on the line, which may read as pieces: such
+// a run proves nothing and is played again.
 TEST_P(FreshWeight, PiecesOfAFrameTakenLateAreNeverCharged) {
   AppController& c = openScale();
   std::vector<double> shown;
   QObject::connect(&c, &AppController::scaleReadingChanged,
                    [&] { shown.push_back(c.scaleReading().weight); });
-  std::atomic<int> firstPieces{0};
-  std::atomic<bool> stop{false};
-  std::thread writer([&] {
-    for (int i = 0; i < 10 && !stop; ++i) {
-      scale_.write("ST,GS,+0001.2");
-      ++firstPieces;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      scale_.write("35kg");
-      std::this_thread::sleep_for(std::chrono::milliseconds(470));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    shown.clear();
+    std::atomic<int> firstPieces{0};
+    std::atomic<bool> heldOnTheLine{false};
+    std::thread writer([&] {
+      for (int i = 0; i < 10; ++i) {
+        scale_.write("ST,GS,+0001.2");
+        const auto sent = std::chrono::steady_clock::now();
+        ++firstPieces;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (std::chrono::steady_clock::now() - sent >= std::chrono::milliseconds(70)) {
+          heldOnTheLine = true;
+        }
+        scale_.write("35kg");
+        std::this_thread::sleep_for(std::chrono::milliseconds(470));
+      }
+    });
+    int blockedAfter = 0;
+    std::vector<double> charged;
+    QElapsedTimer since;
+    since.start();
+    QElapsedTimer sinceTap;
+    sinceTap.start();
+    while (since.elapsed() < 5500) {
+      processEvents(2);
+      // The service has just taken in a first piece (its raw sample ends with ".2"): the
+      // window's thread is held up while the rest of the frame comes.
+      const int pieces = firstPieces.load();
+      if (pieces > blockedAfter &&
+          c.scaleService().current().rawSample.endsWith(QStringLiteral("2E 32"))) {
+        blockedAfter = pieces;
+        QThread::msleep(pieces % 2 == 1 ? 150 : 400);
+      }
+      const qsizetype lines = c.cart().size();
+      if (sinceTap.elapsed() >= 40 && c.scaleReading().stable && c.addProduct(tomato_)) {
+        charged.push_back(c.cart()[lines].quantity);
+        sinceTap.restart();
+      }
     }
-  });
-  int blockedAfter = 0;
-  int charged = 0;
-  QElapsedTimer since;
-  since.start();
-  QElapsedTimer sinceTap;
-  sinceTap.start();
-  while (since.elapsed() < 5500) {
-    processEvents(2);
-    // The service has just taken in a first piece (its raw sample ends with ".2"): the window's
-    // thread is held up while the rest of the frame comes.
-    const int pieces = firstPieces.load();
-    if (pieces > blockedAfter &&
-        c.scaleService().current().rawSample.endsWith(QStringLiteral("2E 32"))) {
-      blockedAfter = pieces;
-      QThread::msleep(pieces % 2 == 1 ? 150 : 400);
-    }
-    const qsizetype lines = c.cart().size();
-    if (sinceTap.elapsed() >= 40 && c.scaleReading().stable && c.addProduct(tomato_)) {
-      ++charged;
-      EXPECT_DOUBLE_EQ(c.cart()[lines].quantity, 1.235);
-      sinceTap.restart();
-    }
+    writer.join();
+    if (heldOnTheLine) continue;
+    EXPECT_GE(blockedAfter, 4);
+    EXPECT_FALSE(charged.empty());
+    for (const double kg : charged) EXPECT_DOUBLE_EQ(kg, 1.235);
+    for (const double kg : shown) EXPECT_TRUE(kg == 0 || std::abs(kg - 1.235) < 1e-9) << kg;
+    return;
   }
-  stop = true;
-  writer.join();
-  EXPECT_GE(blockedAfter, 4);
-  EXPECT_GT(charged, 0);
-  for (const double kg : shown) EXPECT_TRUE(kg == 0 || std::abs(kg - 1.235) < 1e-9) << kg;
+  GTEST_SKIP() << "the writer never sent a frame's pieces within the gap on this machine";
 }
 
 // The link opens into a stream of line-ended frames, two a second, at several bytes of a frame,
